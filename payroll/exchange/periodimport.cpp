@@ -191,6 +191,23 @@ QString Quoted(const QStringList& names, const QString& alias = QString())
 
 } // namespace
 
+void TakeExchangeLock(PgConnection& connection)
+{
+    const PgResult r =
+        connection.ExecParams(QStringLiteral("SELECT pg_try_advisory_xact_lock($1,$2)"), {kLockClass, kLockImport});
+    if (r.TextAt(0, 0) == QLatin1String("t"))
+        return;
+    const PgResult who = connection.ExecParams(
+        QStringLiteral("SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid=l.pid"
+                       " WHERE l.locktype='advisory' AND l.granted AND l.classid=$1 AND l.objid=$2"
+                       " AND l.objsubid=2 AND l.database=(SELECT oid FROM pg_database WHERE"
+                       " datname=current_database()) LIMIT 1"),
+        {kLockClass, kLockImport});
+    const QString holder = who.RowCount() > 0 ? who.TextAt(0, 0) : QStringLiteral("?");
+    throw Exception(QStringLiteral("Импорт данных уже выполняет пользователь ") + holder
+                    + QStringLiteral(". Повторите, когда он закончит."));
+}
+
 QStringList ImportTableOrder()
 {
     QStringList names;
@@ -207,7 +224,7 @@ public:
 
     bool Go(QIODevice& body)
     {
-        TakeImportLock();
+        TakeExchangeLock(c_);
         Load(body);
         Plan();
         if (owner_.OnConfirm && !owner_.OnConfirm(owner_.plan_))
@@ -239,23 +256,6 @@ private:
     }
 
     QString FileName() const { return params_.FileName; }
-
-    void TakeImportLock()
-    {
-        const PgResult r =
-            c_.ExecParams(QStringLiteral("SELECT pg_try_advisory_xact_lock($1,$2)"), {kLockClass, kLockImport});
-        if (r.TextAt(0, 0) == QLatin1String("t"))
-            return;
-        const PgResult who =
-            c_.ExecParams(QStringLiteral("SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid=l.pid"
-                                         " WHERE l.locktype='advisory' AND l.granted AND l.classid=$1 AND l.objid=$2"
-                                         " AND l.objsubid=2 AND l.database=(SELECT oid FROM pg_database WHERE"
-                                         " datname=current_database()) LIMIT 1"),
-                          {kLockClass, kLockImport});
-        const QString holder = who.RowCount() > 0 ? who.TextAt(0, 0) : QStringLiteral("?");
-        throw Exception(QStringLiteral("Импорт данных уже выполняет пользователь ") + holder
-                        + QStringLiteral(". Повторите, когда он закончит."));
-    }
 
     // Reads the body block by block into temporary tables.
     void Load(QIODevice& body)
@@ -511,7 +511,8 @@ private:
         // merge only knows the tables of its list.
         for (TLoaded* t : order_) {
             TImportChange& change = t->Change;
-            change.Table = t->Target.Name;
+            change.Table =
+                (params_.BranchMode ? QStringLiteral("Cou") : QString()) + QString::fromLatin1(t->Merge->Name);
             const QString del = DeleteSelect(*t);
             change.Delete = del.isEmpty() ? 0 : Count(del);
             const bool wholesale = params_.BranchMode ? (t->Merge->Delete == kAlways) : params_.Clear;
@@ -599,6 +600,7 @@ private:
     }
 
     void MatchReferences();
+    void AddNewRefEntries(const TImpTable& central, const TImpTable& staging, const QString& key);
 
     TPeriodImport& owner_;
     const TImportParams& params_;
@@ -607,9 +609,165 @@ private:
     std::vector<TLoaded*> order_;
 };
 
+namespace {
+
+// One reference book of the branch matching: the central table, its key
+// (what NewCouId holds), the matches tried in order, and whether entries
+// still unmatched become new central entries.
+struct TRefMatch {
+    const char* Table;
+    const char* Key;
+    std::vector<const char*> Matches; // conditions on the staged row Dst and the central row Src
+    bool AddNew;
+};
+
+// Names alone would merge namesakes: people are matched by their whole name
+// with the personnel number or the insurance number, subdivisions by code
+// and name, legal entities and recipients by name with the tax number.
+const TRefMatch kRefMatches[] = {
+    {"reference", "code", {"Dst.name=Src.name AND Dst.type=Src.type"}, true},
+    {"RefWithC",
+     "code",
+     {"Dst.shifr=Src.shifr AND Dst.type='zpgroups' AND Dst.type=Src.type",
+      "Dst.usrcode=Src.usrcode AND Src.usrcode<>0 AND Dst.type=Src.type AND NOT Dst.type IN ('zpgroups','IncPost')",
+      "Dst.name=Src.name AND Dst.type=Src.type"},
+     true},
+    {"BuhSrcFin", "id", {"Dst.name=Src.name"}, false},
+    {"subdivision", "keysbd", {"Dst.shifr=Src.shifr AND Dst.name=Src.name"}, false},
+    {"Employee",
+     "keyemp",
+     {"Dst.family=Src.family AND Dst.name IS NOT DISTINCT FROM Src.name"
+      " AND Dst.patronymic IS NOT DISTINCT FROM Src.patronymic AND Dst.tabnum=Src.tabnum"},
+     false},
+    {"ZpNu", "code", {"Dst.code=Src.code"}, false},
+    {"ZpCalcs", "id", {"Dst.shifr=Src.shifr AND Dst.name=Src.name"}, false},
+    {"ZpPlace", "keyplc", {"Dst.name=Src.name AND Dst.cou=Src.reg"}, true},
+    {"ZpBank",
+     "id",
+     {"Dst.bik=Src.bik AND COALESCE(Src.bik,'')<>''", "Dst.name=Src.name AND COALESCE(Dst.bik,'')=''"},
+     true},
+    {"Firm", "code", {"Dst.name=Src.name AND COALESCE(Dst.inn,'')=COALESCE(Src.inn,'')"}, true},
+    {"Flat",
+     "keycnt",
+     {"Dst.family=Src.family AND Dst.name IS NOT DISTINCT FROM Src.name"
+      " AND Dst.patronymic IS NOT DISTINCT FROM Src.patronymic"
+      " AND (Dst.numcnt=Src.numcnt OR Dst.inn=Src.inn)"},
+     true},
+    {"ZpCorr",
+     "keycorr",
+     {"Dst.name=Src.name AND COALESCE(Dst.inn,'')=COALESCE(Src.inn,'') AND Dst.mainspr IS NOT DISTINCT FROM "
+      "Src.mainspr"},
+     true},
+    {"ZpHClnd", "id", {"Dst.shifr=Src.shifr"}, false},
+    {"ZpDefPrz", "id", {"Dst.shifr=Src.shifr"}, false},
+    {"IncTypes", "inckey", {"Dst.shifr=Src.shifr"}, true},
+};
+
+} // namespace
+
 void TPeriodImport::TRun::MatchReferences()
 {
-    // Filled in with the branch import's matching of reference entries.
+    const QVariant cou = params_.Cou;
+    for (const TRefMatch& book : kRefMatches) {
+        const QString name = QString::fromLatin1(book.Table);
+        const TImpTable central = DescribeImportTable(c_, name);
+        const TImpTable staging = DescribeImportTable(c_, QStringLiteral("cou") + name);
+        if (!central.Exists() || !staging.Exists())
+            continue;
+        Status(QStringLiteral("Сопоставление ") + name);
+        const QString key = QString::fromLatin1(book.Key);
+        for (const char* match : book.Matches)
+            c_.ExecParams(QStringLiteral("UPDATE ") + staging.Sql() + QStringLiteral(" Dst SET newcouid=Src.") + key
+                              + QStringLiteral(" FROM ") + central.Sql() + QStringLiteral(" Src WHERE ")
+                              + QString::fromLatin1(match)
+                              + QStringLiteral(" AND COALESCE(Dst.newcouid,0)=0 AND Dst.cou=$1"),
+                          {cou});
+        if (name == QLatin1String("ZpPlace"))
+            // A matched place's month moves forward to the branch's, never back.
+            c_.ExecParams(QStringLiteral("UPDATE zpplace Src SET calcmy=Dst.calcmy FROM couzpplace Dst"
+                                         " WHERE Dst.cou=Src.reg AND Dst.newcouid=Src.keyplc AND Dst.cou=$1"
+                                         " AND Src.calcmy<Dst.calcmy"),
+                          {cou});
+        if (book.AddNew)
+            AddNewRefEntries(central, staging, key);
+    }
+}
+
+void TPeriodImport::TRun::AddNewRefEntries(const TImpTable& central, const TImpTable& staging, const QString& key)
+{
+    const QVariant cou = params_.Cou;
+    const PgResult rows =
+        c_.ExecParams(QStringLiteral("SELECT ") + PgQuoteIdent(key) + QStringLiteral(" FROM ") + staging.Sql()
+                          + QStringLiteral(" WHERE cou=$1 AND COALESCE(newcouid,0)=0 ORDER BY 1"),
+                      {cou});
+    if (rows.RowCount() == 0)
+        return;
+    const bool identity = central.Identity.compare(key, Qt::CaseInsensitive) == 0;
+    QStringList target;
+    QStringList source;
+    for (const TImpColumn& column : central.Columns) {
+        const QString lower = column.Name.toLower();
+        if (lower == key.toLower()) {
+            if (identity)
+                continue;
+            // A book without a key generator takes the next free code.
+            target << column.Name;
+            source << QStringLiteral("(SELECT COALESCE(max(") + PgQuoteIdent(key) + QStringLiteral("),0)+1 FROM ")
+                          + central.Sql() + u')';
+            continue;
+        }
+        if (staging.IndexOf(column.Name) < 0)
+            continue;
+        target << column.Name;
+        if (lower == QLatin1String("path"))
+            source << QStringLiteral("'\\'");
+        else if (lower == QLatin1String("usrcode"))
+            source << QStringLiteral("-1");
+        else if (lower == QLatin1String("chgdate"))
+            source << QStringLiteral("CURRENT_DATE");
+        else if (lower == QLatin1String("reg") && central.Name == QLatin1String("zpplace"))
+            source << QStringLiteral("Stg.cou");
+        else if (lower == QLatin1String("maincode") && central.Name == QLatin1String("zpcorr")) {
+            // A recipient's person is the new central entry made just before.
+            auto person = [&](const char* table, const char* code) {
+                if (!DescribeImportTable(c_, QString::fromLatin1(table)).Exists())
+                    return QStringLiteral("0");
+                return QStringLiteral("COALESCE((SELECT F.newcouid FROM ") + QString::fromLatin1(table)
+                       + QStringLiteral(" F WHERE F.") + QString::fromLatin1(code)
+                       + QStringLiteral("=Stg.maincode AND F.cou=Stg.cou),0)");
+            };
+            source << QStringLiteral("CASE WHEN COALESCE(Stg.maincode,0)=0 THEN Stg.maincode WHEN Stg.mainspr=1 THEN ")
+                          + person("coufirm", "code") + QStringLiteral(" WHEN Stg.mainspr=2 THEN ")
+                          + person("couflat", "keycnt") + QStringLiteral(" ELSE Stg.maincode END");
+        } else
+            source << QStringLiteral("Stg.") + PgQuoteIdent(column.Name);
+    }
+    const QString k = PgQuoteIdent(key);
+    const QString insert = QStringLiteral("WITH ins AS (INSERT INTO ") + central.Sql() + u'(' + Quoted(target)
+                           + QStringLiteral(") SELECT ") + source.join(u',') + QStringLiteral(" FROM ") + staging.Sql()
+                           + QStringLiteral(" Stg WHERE Stg.cou=$1 AND Stg.") + k + QStringLiteral("=$2 RETURNING ") + k
+                           + QStringLiteral(") UPDATE ") + staging.Sql() + QStringLiteral(" SET newcouid=(SELECT ") + k
+                           + QStringLiteral(" FROM ins) WHERE cou=$1 AND ") + k + QStringLiteral("=$2");
+    if (identity)
+        MoveSequence(central, central.Identity);
+    QVariantList added;
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        c_.ExecParams(insert, {cou, rows.TextAt(row, 0).toInt()});
+        added << rows.TextAt(row, 0).toInt();
+    }
+    if (central.Name == QLatin1String("inctypes")
+        && DescribeImportTable(c_, QStringLiteral("couinctypelst")).Exists()) {
+        // The position settings of the new income types come with them.
+        QStringList keys;
+        for (const QVariant& v : std::as_const(added))
+            keys << QString::number(v.toInt());
+        c_.ExecParams(
+            QStringLiteral("INSERT INTO inctypelst(hdrcode,code) SELECT Hdr.newcouid,New.newcouid"
+                           " FROM couinctypes Hdr JOIN couinctypelst Lst ON Lst.hdrcode=Hdr.inckey AND Lst.cou=$1"
+                           " JOIN couinctypes New ON New.inckey=Lst.code AND New.cou=$1"
+                           " WHERE Hdr.cou=$1 AND Hdr.inckey=ANY($2::int[])"),
+            {cou, u'{' + keys.join(u',') + u'}'});
+    }
 }
 
 bool TPeriodImport::Run(const TImportParams& params)

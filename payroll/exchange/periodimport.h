@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class PgConnection;
+
 // What an import of an exchange file is asked to do.
 struct TImportParams {
     QString FileName;
@@ -81,3 +83,7 @@ private:
 // Names of the tables of the merge, in the order of the merge (the order of
 // the deletions; additions go the other way round, headers before lines).
 QStringList ImportTableOrder();
+
+// Inside the caller's transaction: one import or branch merge at a time in a
+// database. Throws Exception naming the login whose operation runs.
+void TakeExchangeLock(PgConnection& connection);

@@ -9,40 +9,6 @@
 
 #include <thread>
 
-namespace {
-
-// An exchange file of our own making: the header of March 2023 and a body
-// of the given strings (blocks, column lists, rows), as a sender writes it.
-void WriteExchange(const QString& path, const QStringList& strings, int cou = 0, bool cut = false)
-{
-    QByteArray body;
-    {
-        QBuffer out(&body);
-        out.open(QIODevice::WriteOnly);
-        for (const QString& s : strings)
-            WriteLenString(ToCp1251(s), out);
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    TExchangeHeader header;
-    header.Date = TDateTime::FromDate(2023, 4, 2);
-    header.Prefix = QStringLiteral("F");
-    header.Comm = QStringLiteral("Филиал");
-    header.MinMY = TDateTime::FromDate(2023, 3, 1);
-    header.MaxMY = TDateTime::FromDate(2023, 3, 31);
-    header.Cou = cou;
-    WriteExchangeHeader(header, file);
-    QBuffer in(&body);
-    in.open(QIODevice::ReadOnly);
-    QByteArray packed;
-    QBuffer packedOut(&packed);
-    packedOut.open(QIODevice::WriteOnly);
-    LzhPack(in, packedOut);
-    file.write(cut ? packed.left(packed.size() - 8) : packed);
-}
-
-} // namespace
-
 // The period of March 2023 with sheets and a tax card besides the results and
 // tasks of the fixture.
 class PeriodImport : public ExchangePeriod {
@@ -175,8 +141,8 @@ EXPECT_EQ(rez.Add, 1);
 
 TEST_F(PeriodImport, a_file_column_the_receiver_lacks_is_dropped_and_a_missing_one_gets_its_default)
 {
-    WriteExchange(File("cols.dat"), {"#ZpRez", "KeyRez,NoSuchColumn,EmpCode,CalcMY,Rez", "8000,'x',1,'03/01/2023',12.5",
-                                     "8001,NULL,2,'03/01/2023 00:00:00.000',NULL"});
+    WriteExchangeFile(File("cols.dat"), {"#ZpRez", "KeyRez,NoSuchColumn,EmpCode,CalcMY,Rez",
+                                         "8000,'x',1,'03/01/2023',12.5", "8001,NULL,2,'03/01/2023 00:00:00.000',NULL"});
     ASSERT_TRUE(Import(File("cols.dat")));
     EXPECT_EQ(Scalar("SELECT EmpCode || ' ' || CalcMY || ' ' || Rez FROM ZpRez WHERE KeyRez=8000"),
               "1 2023-03-01 12.5000");
@@ -187,13 +153,13 @@ TEST_F(PeriodImport, a_file_column_the_receiver_lacks_is_dropped_and_a_missing_o
 
 TEST_F(PeriodImport, values_that_look_like_sql_arrive_as_data)
 {
-    WriteExchange(File("evil.dat"), {"#subdivision", "ikey,KeySbd,Shifr,Name",
-                                     "13,13,'1);DROP TABLE x;--','O''Brien \\ ; -- '+NCHAR(1232)+' Ж'"});
+    WriteExchangeFile(File("evil.dat"), {"#subdivision", "ikey,KeySbd,Shifr,Name",
+                                         "13,13,'1);DROP TABLE x;--','O''Brien \\ ; -- '+NCHAR(1232)+' Ж'"});
     ASSERT_TRUE(Import(File("evil.dat")));
     EXPECT_EQ(Scalar("SELECT Shifr FROM subdivision WHERE KeySbd=13"), "1);DROP TABLE x;--");
     EXPECT_EQ(Scalar("SELECT Name FROM subdivision WHERE KeySbd=13"), QStringLiteral("O'Brien \\ ; -- Ӑ Ж"));
     // A value list that ends a statement is a row whose values are wrong.
-    WriteExchange(File("evil2.dat"), {"#ZpRez", "KeyRez,EmpCode", "1);DROP TABLE ZpRez;--"});
+    WriteExchangeFile(File("evil2.dat"), {"#ZpRez", "KeyRez,EmpCode", "1);DROP TABLE ZpRez;--"});
     EXPECT_THROW(Import(File("evil2.dat")), EExchangeError);
     EXPECT_EQ(Scalar("SELECT count(*) FROM ZpRez"), "3");
 }
@@ -214,7 +180,7 @@ TEST_P(PeriodImportBroken, is_refused_by_name_and_place_and_nothing_is_loaded)
     const BrokenFile& b = GetParam();
     const QMap<QString, QString> before = Snapshot();
     const QString path = File(QStringLiteral("broken.dat"));
-    WriteExchange(path, b.Strings, 0, b.Cut);
+    WriteExchangeFile(path, b.Strings, 0, b.Cut);
     QString message;
     try {
         Import(path);
@@ -310,4 +276,64 @@ TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
     }
     db_.Connection().Exec(QStringLiteral("ROLLBACK"));
     EXPECT_TRUE(Import(File("march.dat")));
+}
+
+// The branch import: the file goes into the staging tables of branch 5.
+class BranchImport : public PeriodImport {
+protected:
+    void SetUp() override
+    {
+        PeriodImport::SetUp();
+        Exec(QStringLiteral("INSERT INTO RefWithC (Code, Shifr, Name, Type) VALUES (5, 'G1', 'Группа', 'zpgroups'),"
+                            " (6, 'G2', 'Другое имя', 'zpgroups');"
+                            "INSERT INTO subdivision (KeySbd, Shifr, Name) VALUES (20, '20', 'Склад')"));
+        WriteExchangeFile(File("branch.dat"),
+                          {"#ZpRez", "KeyRez,EmpCode,CalcMY,Rez", "1,1,'03/01/2023',100", "2,2,'03/01/2023',200",
+                           "#RefWithC", "Code,Shifr,Name,Type", "50,'G1','Другое имя','zpgroups'", "#subdivision",
+                           "ikey,KeySbd,Shifr,Name", "3,3,'99','Склад'", "4,4,'10','Бухгалтерия'", "#Flat",
+                           "KeyCnt,Family,Name", "300,'Сидоров','Пётр'", "#ZpCorr", "KeyCorr,Name,MainSpr,MainCode",
+                           "400,'Получатель Б',2,300"},
+                          5);
+    }
+
+    bool ImportBranch()
+    {
+        TImportParams params;
+        params.FileName = File("branch.dat");
+        params.BranchMode = true;
+        params.Cou = 5;
+        TPeriodImport import;
+        return import.Run(params);
+    }
+};
+
+TEST_F(BranchImport, stages_the_rows_with_their_branch_once_however_often_the_file_comes)
+{
+    const QString centralRez = Rows("ZpRez");
+    ASSERT_TRUE(ImportBranch());
+    ASSERT_TRUE(ImportBranch());
+    EXPECT_EQ(Scalar("SELECT string_agg(KeyRez || ':' || Rez || ':' || Cou || ':' || COALESCE(NewCouId, 0), ' '"
+                     " ORDER BY KeyRez) FROM CouZpRez"),
+              "1:100.0000:5:0 2:200.0000:5:0");
+    EXPECT_EQ(Rows("ZpRez"), centralRez) << "the central results stay as they were";
+}
+
+TEST_F(BranchImport, matches_reference_entries_without_merging_namesakes)
+{
+    ASSERT_TRUE(ImportBranch());
+    // The group by its code, not by the name another group has.
+    EXPECT_EQ(Scalar("SELECT NewCouId FROM CouRefWithC WHERE Code=50 AND Cou=5"), "5");
+    // A subdivision of the same name and another code is another one.
+    EXPECT_EQ(Scalar("SELECT COALESCE(NewCouId,0) FROM Cousubdivision WHERE KeySbd=3"), "0");
+    EXPECT_EQ(Scalar("SELECT NewCouId FROM Cousubdivision WHERE KeySbd=4"), "10");
+    // A new person becomes a central entry and the recipient points to it.
+    const QString flat = Scalar("SELECT NewCouId FROM CouFlat WHERE KeyCnt=300");
+    EXPECT_EQ(Scalar("SELECT Family || ' ' || Name || ' ' || Path FROM Flat WHERE KeyCnt=" + flat),
+              QStringLiteral("Сидоров Пётр \\"));
+    const QString corr = Scalar("SELECT NewCouId FROM CouZpCorr WHERE KeyCorr=400");
+    EXPECT_EQ(Scalar("SELECT MainSpr || ':' || MainCode FROM ZpCorr WHERE KeyCorr=" + corr), "2:" + flat);
+    // A second import finds them matched and adds nothing.
+    const QString flats = Scalar("SELECT count(*) FROM Flat");
+    ASSERT_TRUE(ImportBranch());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Flat"), flats);
 }
