@@ -164,3 +164,23 @@ TEST_F(BranchMerge, the_plan_is_shown_first_and_a_refusal_changes_nothing)
         }
     EXPECT_TRUE(tasks);
 }
+
+TEST_F(BranchMerge, a_second_clerk_meanwhile_is_refused_with_the_first_ones_name_and_nothing_half_written)
+{
+    Stage();
+    const QString zdn = Rows("ZpZdn");
+    // The other clerk's import or merge runs and holds the exchange.
+    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    try {
+        Merge();
+        ADD_FAILURE() << "merged";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(
+            e.Message().contains(QStringLiteral("Импорт данных уже выполняет пользователь ") + db_.Connection().User()))
+            << e.Message().toStdString();
+    }
+    db_.Connection().Exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(Rows("ZpZdn"), zdn);
+    ASSERT_TRUE(Merge());
+    EXPECT_NE(Rows("ZpZdn"), zdn);
+}
