@@ -2,7 +2,9 @@
 // sheets and their lines) beside COPY … TO of the same rows on the server,
 // zlib level 1 and the LZHUF coder alone over the same body: megabytes of
 // body per second of each, and the process's peak memory, which the streamed
-// blocks keep bounded.
+// blocks keep bounded. The import of the same file into the database without
+// its period stands beside COPY … FROM of the same rows (the goal: within
+// three times).
 //
 //   cmake --build build --target run_exchange_bench
 // Smaller or larger: LW_BENCH_EMPLOYEES=1000.
@@ -11,6 +13,7 @@
 #include "payroll/exchange/exchangefile.h"
 #include "payroll/exchange/lzhuf.h"
 #include "payroll/exchange/periodexport.h"
+#include "payroll/exchange/periodimport.h"
 #include "platform/pg/pgconnection.h"
 
 #include <QBuffer>
@@ -156,6 +159,69 @@ void LzhufOfTheSameBody(benchmark::State& state)
     SetBytes(state, body.size());
 }
 BENCHMARK(LzhufOfTheSameBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The period's rows as the database holds them, removed before each import
+// so that every run adds them all again.
+void RemoveThePeriod(PgConnection& c)
+{
+    c.Exec(QStringLiteral("DELETE FROM LSLPVed; DELETE FROM LSHPVed;"
+                          " DELETE FROM ZpRez WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31';"
+                          " DELETE FROM ZpZdn WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31'"));
+}
+
+void PeriodImport(benchmark::State& state)
+{
+    Fixture& f = Data();
+    if (!QFile::exists(f.params.FileName))
+        TPeriodExport().Run(f.params);
+    TImportParams params;
+    params.FileName = f.params.FileName;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveThePeriod(f.db.Connection());
+        state.ResumeTiming();
+        TPeriodImport().Run(params);
+    }
+    SetBytes(state, f.Body().size());
+}
+BENCHMARK(PeriodImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same rows sent by COPY … FROM into tables of the same columns.
+void CopyFromOfTheSameRows(benchmark::State& state)
+{
+    Fixture& f = Data();
+    PgConnection& c = f.db.Connection();
+    struct TRows {
+        QString Table;
+        QByteArray Copy;
+    };
+    QList<TRows> tables;
+    for (const char* table : {"ZpRez", "ZpZdn", "ZpEmp", "LSLPVed", "Flat"}) {
+        const PgResult r = c.Exec(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
+        PgCopyRows rows;
+        for (int row = 0; row < r.RowCount(); ++row) {
+            for (int col = 0; col < r.ColumnCount(); ++col)
+                if (r.IsNullAt(row, col))
+                    rows.AddNull();
+                else
+                    rows.Add(r.TextAt(row, col));
+            rows.EndRow();
+        }
+        tables.append({QString::fromLatin1(table), rows.Data()});
+    }
+    for (auto _ : state) {
+        PgTransaction transaction(c);
+        for (const TRows& t : tables) {
+            c.Exec(QStringLiteral("CREATE TEMP TABLE lw_bench_copy (LIKE ") + t.Table
+                   + QStringLiteral(") ON COMMIT DROP"));
+            c.CopyIn(QStringLiteral("COPY lw_bench_copy FROM STDIN"), t.Copy);
+            c.Exec(QStringLiteral("DROP TABLE lw_bench_copy"));
+        }
+        transaction.Commit();
+    }
+    SetBytes(state, f.Body().size());
+}
+BENCHMARK(CopyFromOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

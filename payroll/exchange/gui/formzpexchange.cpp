@@ -12,6 +12,8 @@
 #include "libmain/util/periods.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/exchange/gui/formzpcouimport.h"
+#include "payroll/exchange/gui/formzpimport.h"
 #include "payroll/exchange/periodexport.h"
 #include "platform/dialogs.h"
 
@@ -338,4 +340,6 @@ void RegisterExchangeCommands()
         TFormZpExchange form(mainForm);
         RunModal(form);
     });
+    RegisterImportCommands();
+    RegisterCouImportCommands();
 }

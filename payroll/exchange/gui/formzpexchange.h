@@ -87,5 +87,6 @@ QString MakeExportFileName(const QString& prefix, TDateTime date);
 using TMailLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
 TMailLauncher SetMailLauncher(TMailLauncher launcher);
 
-// Registers the menu command "Экспорт данных за период" (NExportDate).
+// Registers the menu commands "Экспорт данных за период" (NExportDate),
+// "Импорт данных" (NImport) and "Импорт данных из RUZ" (NImportRuz).
 void RegisterExchangeCommands();

@@ -70,6 +70,37 @@ inline ExchangeFileRead ReadExchangeFile(const QString& path)
     return read;
 }
 
+// An exchange file of our own making for March 2023, as a sender writes it:
+// the header (with the branch when given) and a body of the given strings
+// (blocks, column lists, rows); cut drops the packed body's last bytes.
+inline void WriteExchangeFile(const QString& path, const QStringList& strings, int cou = 0, bool cut = false)
+{
+    QByteArray body;
+    {
+        QBuffer out(&body);
+        out.open(QIODevice::WriteOnly);
+        for (const QString& s : strings)
+            WriteLenString(ToCp1251(s), out);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    TExchangeHeader header;
+    header.Date = TDateTime::FromDate(2023, 4, 2);
+    header.Prefix = QStringLiteral("F");
+    header.Comm = QStringLiteral("Филиал");
+    header.MinMY = TDateTime::FromDate(2023, 3, 1);
+    header.MaxMY = TDateTime::FromDate(2023, 3, 31);
+    header.Cou = cou;
+    WriteExchangeHeader(header, file);
+    QBuffer in(&body);
+    in.open(QIODevice::ReadOnly);
+    QByteArray packed;
+    QBuffer packedOut(&packed);
+    packedOut.open(QIODevice::WriteOnly);
+    LzhPack(in, packedOut);
+    file.write(cut ? packed.left(packed.size() - 8) : packed);
+}
+
 // The period of March 2023 on the payroll database.
 class ExchangePeriod : public PayrollDatabaseTest {
 protected:
