@@ -1,11 +1,11 @@
 #include "payroll/exchange/gui/formzpimport.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/msgbox.h"
