@@ -8,6 +8,7 @@
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
+#include "payroll/accounting/reports/gui/mainbookwindow.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
@@ -44,6 +45,7 @@ TProgramSetup WholeWagebookProgram()
     };
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
+    RegisterMainBookCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

@@ -206,6 +206,7 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhReports, QStringLiteral("nBuhAccObor0"), QStringLiteral("Оборотная ведомость по счету"));
     AddItem(buhReports, QStringLiteral("nBuhAccObor1"), QStringLiteral("Оборотная ведомость по счету с аналитикой"));
     AddItem(buhReports, QStringLiteral("nBuhObor"), QStringLiteral("Сводная сальдо-оборотная ведомость"));
+    AddItem(buhReports, QStringLiteral("nBuhMainBook"), QStringLiteral("Главная книга"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

@@ -1,0 +1,158 @@
+#include "payroll/accounting/reports/gui/mainbookwindow.h"
+
+#include "libmain/db/lwquery.h"
+#include "payroll/accounting/gui/postingsums.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/refs/coubranches.h"
+
+#include <QCheckBox>
+
+TFormFltMBook::TFormFltMBook(QWidget* parent) : TFormFltAcc(true, parent)
+{
+    setObjectName(QStringLiteral("FormFltMBook"));
+    SetBaseCaption(QStringLiteral("Фильтр (Главная книга)"));
+    setWindowTitle(QStringLiteral("Фильтр (Главная книга)"));
+    eByBranch_ = new QCheckBox(QStringLiteral("Расшифровывать по RUZ"));
+    eByBranch_->setObjectName(QStringLiteral("EByBranch"));
+    AddRow(QString(), eByBranch_);
+}
+
+TGridMainBook::TGridMainBook(QWidget* parent) : TAccReportWindow(parent)
+{
+    setObjectName(QStringLiteral("GridMainBook"));
+    SetKeyFieldName(QStringLiteral("Path"));
+}
+
+int TGridMainBook::Execute()
+{
+    Cond.GroupsAvailable = AccountGroupsAvailable();
+    return TAccReportWindow::Execute();
+}
+
+QString TGridMainBook::ReportTitle() const
+{
+    return QStringLiteral("Главная книга ");
+}
+
+void TGridMainBook::UpdateCaption()
+{
+    TAccReportWindow::UpdateCaption();
+    const QString account = Cond.GroupsMode() ? Cond.Group.trimmed() : Cond.BaseAcc.trimmed();
+    if (account.isEmpty())
+        return;
+    // The account goes after the period, before the budget's line.
+    QString caption = windowTitle();
+    const qsizetype budget = caption.indexOf(u'\n');
+    caption.insert(budget < 0 ? caption.size() : budget, QStringLiteral(" по счету ") + account);
+    setWindowTitle(caption);
+}
+
+bool TGridMainBook::AskFilter()
+{
+    TFormFltMBook dialog(this);
+    Cond.SrcFin = AccReportContext().SrcFin;
+    dialog.SetCond(Cond);
+    dialog.EByBranch()->setChecked(Options.ByBranch);
+    const bool applied = RunFilterDialog(dialog);
+    // The breakdown is what the dialog showed last, applied or not.
+    Options.ByBranch = dialog.EByBranch()->isChecked();
+    if (!applied)
+        return false;
+    dialog.GetCond(Cond);
+    TAccReportContext& context = AccReportContext();
+    context.BegDate = Cond.DateBeg;
+    context.EndDate = Cond.DateEnd;
+    context.BaseAcc = Cond.BaseAcc;
+    context.AccGroup = Cond.Group;
+    context.SrcFin = Cond.SrcFin;
+    return true;
+}
+
+void TGridMainBook::BuildReport(TLwQuery& query)
+{
+    SetRebuildColumns(true);
+    journals_ = MainBookJournals(Cond.Plan);
+    BuildMainBook(query, Cond, journals_, Options);
+    amountColumns_ = MainBookAmountColumns(query, journals_.size());
+}
+
+QStringList TGridMainBook::SelectLines() const
+{
+    return MainBookSelect();
+}
+
+void TGridMainBook::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("Счет;Path;15"), QStringLiteral("Название счета;Name;30"),
+                        QStringLiteral("Дб Нач.сальдо;DbBeg;10"), QStringLiteral("Кр Нач.сальдо;CrBeg;10")};
+    // A journal without turnover in the period shows no columns.
+    for (int n = 1; n <= journals_.size(); ++n) {
+        const QString shifr = journals_.at(n - 1).Shifr;
+        for (const QString side : {QStringLiteral("Db"), QStringLiteral("Cr")}) {
+            const QString field = side + QStringLiteral("Sum") + QString::number(n);
+            if (amountColumns_.contains(field))
+                lines << (side == QStringLiteral("Db") ? QStringLiteral("Дб ") : QStringLiteral("Кр ")) + shifr + u';'
+                             + field + QStringLiteral(";10");
+        }
+    }
+    lines << QStringLiteral("Дб Итого;DbObor;10") << QStringLiteral("Кр Итого;CrObor;10")
+          << QStringLiteral("Дб Кон.сальдо;DbEnd;10") << QStringLiteral("Кр Кон.сальдо;CrEnd;10");
+}
+
+void TGridMainBook::SetFieldFormats(TLwDataSet* dataSet)
+{
+    TAccReportWindow::SetFieldFormats(dataSet);
+    auto* query = dynamic_cast<TLwQuery*>(dataSet);
+    if (!query || !Options.ByBranch)
+        return;
+    const auto branchRow = [](const TLwField& f) {
+        return f.DataSet().FieldByName(QStringLiteral("IsReg")).AsInteger() != 0;
+    };
+    query->SetOnGetText(QStringLiteral("Path"), [branchRow](const TLwField& f, QString& text, bool) {
+        text = branchRow(f) ? QString() : f.AsString();
+    });
+    query->SetOnGetText(QStringLiteral("Name"), [branchRow](const TLwField& f, QString& text, bool) {
+        if (!branchRow(f)) {
+            text = f.AsString();
+            return;
+        }
+        const int reg = f.DataSet().FieldByName(QStringLiteral("Reg")).AsInteger();
+        text = reg == 0 ? QStringLiteral("  0 - RUZ не определен") : QStringLiteral("  ") + FormatCouName(reg);
+    });
+}
+
+void TGridMainBook::DrillDown(const QString& field)
+{
+    // Only the journal amounts of an account row lead to postings.
+    const bool debit = field.startsWith(QStringLiteral("DbSum"), Qt::CaseInsensitive);
+    const bool credit = field.startsWith(QStringLiteral("CrSum"), Qt::CaseInsensitive);
+    const int n = field.mid(5).toInt();
+    TLwDataSet* data = GetDataSet();
+    const int row = data->CurrentRow();
+    const QString path = data->RowValue(row, data->FieldIndex(QStringLiteral("Path"))).toString().trimmed();
+    if ((!debit && !credit) || n < 1 || n > journals_.size() || path.isEmpty())
+        return;
+    TGridProvDblClick drill(parentWidget());
+    drill.RegDateFrom = Cond.DateBeg;
+    drill.RegDateTo = Cond.DateEnd;
+    const int reg = data->RowValue(row, data->FieldIndex(QStringLiteral("Reg"))).toInt();
+    const bool branchRow = data->RowValue(row, data->FieldIndex(QStringLiteral("IsReg"))).toInt() != 0;
+    drill.CouCode = Cond.Reg != 0 ? Cond.Reg : (branchRow ? reg : 0);
+    drill.ZhoId = journals_.at(n - 1).Id;
+    if (debit) {
+        drill.DebAcc = path;
+        drill.DebSrcFins = Cond.SrcFin;
+    } else {
+        drill.CreAcc = path;
+        drill.CreSrcFins = Cond.SrcFin;
+    }
+    drill.ExtraWhere = RptBudgetCond(Cond, QStringLiteral("Prv.BudCode")).mid(5);
+    drill.List()->IsChild = false;
+    drill.Execute();
+}
+
+void RegisterMainBookCommands()
+{
+    RegisterPayrollCommand(QStringLiteral("nBuhMainBook"),
+                           [](QWidget* main) { OpenAccReport(new TGridMainBook(main)); });
+}
