@@ -22,6 +22,7 @@
 #include "libmain/print/gui/xleditor.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
+#include "libmain/sqlexec/gui/formfieldstable.h"
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 #include "libmain/sqlmon/gui/sqlmonform.h"
 #include "libmain/update/versioninfo.h"
@@ -61,6 +62,7 @@ void InstallProgram(const TProgramSetup& setup)
         setup.RegisterOwnBooks();
     InstallFrameworkSpies();
     InstallSqlToolSpies();
+    InstallScriptFieldsDialog();
     InstallFltGridSpy();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
