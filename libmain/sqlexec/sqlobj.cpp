@@ -264,6 +264,36 @@ void TSqlIndexList::ReadFromDatabase(TLwQuery& query)
 TSqlTable::TSqlTable() : Columns(this), Indexes(this)
 {}
 
+TSqlTable::TSqlTable(const TSqlTable& other) : TSqlTable()
+{
+    *this = other;
+}
+
+TSqlTable& TSqlTable::operator=(const TSqlTable& other)
+{
+    if (this == &other)
+        return *this;
+    TSqlObj::operator=(other);
+    Columns.Items = other.Columns.Items;
+    Indexes.Items = other.Indexes.Items;
+    TriggerNames = other.TriggerNames;
+    UseBaseTypes = other.UseBaseTypes;
+    WithGo = other.WithGo;
+    MultiLine = other.MultiLine;
+    QualifyWithDatabase = other.QualifyWithDatabase;
+    WithIndexes = other.WithIndexes;
+    WithTriggers = other.WithTriggers;
+    ColumnsByName = other.ColumnsByName;
+    SchemaName = other.SchemaName;
+    ReadName = other.ReadName;
+    // The columns and indexes belong to this table now.
+    for (TSqlColumn& c : Columns.Items)
+        c.table_ = this;
+    for (TSqlIndex& i : Indexes.Items)
+        i.table_ = this;
+    return *this;
+}
+
 TSqlTable::~TSqlTable() = default;
 
 QString TSqlTable::FindStatement() const

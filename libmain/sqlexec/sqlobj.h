@@ -39,6 +39,9 @@ constexpr int kSqlTypeOther = 21;
 // the connection, then ask for its script.
 class TSqlObj {
 public:
+    TSqlObj() = default;
+    TSqlObj(const TSqlObj&) = default;
+    TSqlObj& operator=(const TSqlObj&) = default;
     virtual ~TSqlObj();
 
     // A server other than the connection's own (case ignored) is refused
@@ -105,6 +108,7 @@ public:
     QString QuotedName() const;
 
 private:
+    friend class TSqlTable;
     const TSqlTable* table_;
 };
 
@@ -124,6 +128,7 @@ public:
     const TSqlColumn* Find(const QString& name) const;
 
 private:
+    friend class TSqlTable;
     const TSqlTable* table_;
 };
 
@@ -156,6 +161,7 @@ public:
     QString ScriptName(const QString& name) const;
 
 private:
+    friend class TSqlTable;
     const TSqlTable* table_;
 };
 
@@ -170,13 +176,17 @@ public:
     QString GetScript() const;
 
 private:
+    friend class TSqlTable;
     const TSqlTable* table_;
 };
 
-// A table of the database.
+// A table of the database. A copy is a table of its own: its columns and
+// indexes belong to the copy.
 class TSqlTable : public TSqlObj {
 public:
     TSqlTable();
+    TSqlTable(const TSqlTable& other);
+    TSqlTable& operator=(const TSqlTable& other);
     ~TSqlTable() override;
 
     TSqlColumnList Columns;
