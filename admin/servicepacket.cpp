@@ -27,7 +27,7 @@ QStringList ParseServicePacketLines(const QStringList& lines)
         } else {
             out.append(QStringLiteral("INSERT INTO ") + table
                        + (columns.isEmpty() ? QString() : QStringLiteral("(") + columns + u')')
-                       + QStringLiteral(" VALUES (") + line + u')');
+                       + QStringLiteral(" VALUES (") + line + QStringLiteral(");"));
         }
     }
     return out;

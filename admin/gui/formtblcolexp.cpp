@@ -30,6 +30,7 @@ TFormTblColExp::TFormTblColExp(TLwQuery& query, TSqlTable& table, QWidget* paren
     connect(eField_, &QComboBox::currentIndexChanged, this, [this] { FieldChanged(); });
     FieldChanged();
     setMinimumWidth(480);
+    resize(480, 150);
 }
 
 QString TFormTblColExp::GetBaseCaption() const
