@@ -127,6 +127,11 @@ QString TSqlColumn::GetTypeText() const
         return TypeName + u'(' + QString::number(Precision) + (Scale != 0 ? u',' + QString::number(Scale) : QString())
                + u')';
     }
+    if (IsSerial) {
+        if (BaseTypeName == QLatin1String("bigint"))
+            return QStringLiteral("bigserial");
+        return BaseTypeName == QLatin1String("smallint") ? QStringLiteral("smallserial") : QStringLiteral("serial");
+    }
     const bool userType = table_ && !table_->UseBaseTypes && TypeName.compare(BaseTypeName, Qt::CaseInsensitive) != 0;
     if (!userType && !FullTypeName.isEmpty())
         return FullTypeName;
@@ -139,13 +144,16 @@ QString TSqlColumn::GetDefinition() const
     if (!Collation.isEmpty())
         text += QStringLiteral(" COLLATE ") + ObjIdent(Collation);
     if (IsIdentity)
-        text += QStringLiteral(" GENERATED %1 AS IDENTITY (START WITH %2 INCREMENT BY %3)")
-                    .arg(IdentityAlways ? QStringLiteral("ALWAYS") : QStringLiteral("BY DEFAULT"))
+        text += QStringLiteral(" GENERATED %1 AS IDENTITY (%2START WITH %3 INCREMENT BY %4)")
+                    .arg(IdentityAlways ? QStringLiteral("ALWAYS") : QStringLiteral("BY DEFAULT"),
+                         SequenceName.isEmpty() || !table_
+                             ? QString()
+                             : QStringLiteral("SEQUENCE NAME ") + ObjIdent(table_->ScriptName(SequenceName)) + u' ')
                     .arg(Seed)
                     .arg(Increment);
     else if (Generated)
         text += QStringLiteral(" GENERATED ALWAYS AS (%1) STORED").arg(Default);
-    else if (!Default.isEmpty())
+    else if (!Default.isEmpty() && !IsSerial)
         text += QStringLiteral(" DEFAULT ") + Default;
     text += AllowNull ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
     return text;
@@ -185,10 +193,10 @@ const TSqlColumn* TSqlColumnList::Find(const QString& name) const
 
 // TSqlIndex -----------------------------------------------------------------
 
-QString TSqlIndex::ScriptName(const QString& name) const
+QString TSqlTable::ScriptName(const QString& name) const
 {
-    const QString from = table_->ReadName;
-    const QString to = table_->ObjectName;
+    const QString from = ReadName;
+    const QString to = ObjectName;
     if (from.isEmpty() || from == to)
         return name;
     if (name.contains(from, Qt::CaseInsensitive))
@@ -201,10 +209,10 @@ QString TSqlIndex::GetScript() const
     QString text;
     if (!ConstraintName.isEmpty())
         text = QStringLiteral("ALTER TABLE ") + table_->GetQualifiedName() + QStringLiteral(" ADD CONSTRAINT ")
-               + ObjIdent(ScriptName(ConstraintName)) + u' ' + ConstraintText;
+               + ObjIdent(table_->ScriptName(ConstraintName)) + u' ' + ConstraintText;
     else
         text = QStringLiteral("CREATE ") + (IsUnique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ")
-               + ObjIdent(ScriptName(Name)) + QStringLiteral(" ON ") + table_->GetQualifiedName() + Tail;
+               + ObjIdent(table_->ScriptName(Name)) + QStringLiteral(" ON ") + table_->GetQualifiedName() + Tail;
     if (table_->WithGo)
         text += kObjLineBreak + QStringLiteral("GO");
     return text;
@@ -336,6 +344,9 @@ QString TSqlTable::GetIdentityColumn() const
     for (const TSqlColumn& c : Columns.Items)
         if (c.IsIdentity)
             return c.Name;
+    for (const TSqlColumn& c : Columns.Items)
+        if (c.IsSerial)
+            return c.Name;
     return QString();
 }
 
@@ -378,6 +389,9 @@ void TSqlTable::ReadColumns(TLwQuery& query)
           QStringLiteral("  CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS col_typmod,"),
           QStringLiteral("  (a.attidentity <> '')::int AS col_identity, (a.attidentity = 'a')::int AS col_always,"),
           QStringLiteral("  COALESCE(s.seqstart, 0) AS col_seed, COALESCE(s.seqincrement, 0) AS col_increment,"),
+          QStringLiteral("  (SELECT relname::text FROM pg_class WHERE oid = s.seqrelid) AS col_sequence,"),
+          QStringLiteral("  (a.attidentity NOT IN ('a', 'd') AND s.seqrelid IS NOT NULL AND d.adbin IS NOT NULL)::int"),
+          QStringLiteral("    AS col_serial,"),
           QStringLiteral("  pg_get_expr(d.adbin, d.adrelid) AS col_default, (a.attgenerated <> '')::int AS col_gen,"),
           QStringLiteral("  CASE WHEN a.attcollation <> t.typcollation THEN co.collname::text END AS col_collation,"),
           QStringLiteral("  n.nspname::text AS col_schema"),
@@ -387,7 +401,7 @@ void TSqlTable::ReadColumns(TLwQuery& query)
           QStringLiteral("JOIN pg_type t ON t.oid = a.atttypid"),
           QStringLiteral("LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"),
           QStringLiteral("LEFT JOIN pg_collation co ON co.oid = a.attcollation"),
-          QStringLiteral("LEFT JOIN pg_sequence s ON a.attidentity <> ''"),
+          QStringLiteral("LEFT JOIN pg_sequence s ON true"),
           QStringLiteral(
               "  AND s.seqrelid = pg_get_serial_sequence(a.attrelid::regclass::text, a.attname::text)::regclass"),
           QStringLiteral("WHERE a.attrelid = %1::oid AND a.attnum > 0 AND NOT a.attisdropped").arg(ObjectId),
@@ -420,6 +434,8 @@ void TSqlTable::ReadColumns(TLwQuery& query)
         c.IdentityAlways = field("col_always").AsInteger() != 0;
         c.Seed = field("col_seed").AsLargeInt();
         c.Increment = field("col_increment").AsLargeInt();
+        c.SequenceName = field("col_sequence").AsString();
+        c.IsSerial = field("col_serial").AsInteger() != 0;
         c.Default = field("col_default").AsString();
         c.Generated = field("col_gen").AsInteger() != 0;
         c.Collation = field("col_collation").AsString();

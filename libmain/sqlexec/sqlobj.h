@@ -93,8 +93,14 @@ public:
     bool IsIdentity = false;
     // Identity always, rather than by default.
     bool IdentityAlways = false;
+    // A counter column of the older kind: its default draws from a
+    // sequence of its own; written as serial, so a copy gets a counter of
+    // its own.
+    bool IsSerial = false;
     qint64 Seed = 0;
     qint64 Increment = 0;
+    // The identity's sequence (its name alone).
+    QString SequenceName;
     // The default expression; the expression of a stored generated column.
     QString Default;
     bool Generated = false;
@@ -154,11 +160,6 @@ public:
 
     // The statement on the table's qualified name, then "GO" under WithGo.
     QString GetScript() const;
-    // The name the statement gives: index names are unique in a schema, so
-    // a table scripted under another name than it was read under renames
-    // its indexes along (the old table name in the index name replaced by
-    // the new one, else the new name and "_" put before it).
-    QString ScriptName(const QString& name) const;
 
 private:
     friend class TSqlTable;
@@ -211,6 +212,7 @@ public:
 
     QString GetQualifiedName() const;
     bool HasIdentity() const;
+    // The first identity column, else the first serial one.
     QString GetIdentityColumn() const;
     // INSERT INTO <dest>(cols) SELECT cols FROM <this table>; identity
     // values are copied as they are (OVERRIDING SYSTEM VALUE) and the
@@ -219,6 +221,12 @@ public:
     QString GetInsertSelect(const QString& destServer, const QString& destDatabase, const QString& destTable) const;
     // CRLF under MultiLine, else one blank.
     QString Separator() const;
+    // The name an index, constraint or sequence of the table gets in the
+    // script: their names are unique in a schema, so a table scripted under
+    // another name than it was read under renames them along (the old table
+    // name in the name replaced by the new one, else the new name and "_"
+    // put before it).
+    QString ScriptName(const QString& name) const;
 
     void ReadColumns(TLwQuery& query);
     void ReadTriggers(TLwQuery& query);
