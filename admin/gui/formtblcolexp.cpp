@@ -1,6 +1,6 @@
 #include "admin/gui/formtblcolexp.h"
 
-#include "admin/tblcolexp.h"
+#include "admin/admcolexp.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"

@@ -1,8 +1,8 @@
 #include "admin/gui/servicecommands.h"
 
+#include "admin/admpacket.h"
 #include "admin/gui/formmain.h"
 #include "admin/gui/formtblcolexp.h"
-#include "admin/servicepacket.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"

@@ -1,4 +1,4 @@
-#include "admin/tblcolexp.h"
+#include "admin/admcolexp.h"
 
 #include "libmain/sqlexec/sqlobj.h"
 #include "libmain/util/sqltext.h"

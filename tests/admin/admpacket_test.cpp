@@ -1,4 +1,4 @@
-#include "admin/servicepacket.h"
+#include "admin/admpacket.h"
 
 #include "platform/codepage.h"
 #include "platform/exception.h"
