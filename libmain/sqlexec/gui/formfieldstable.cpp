@@ -139,7 +139,10 @@ void ShowTableDataScript(TGridMTable* grid, TLwDataSet& rows, const QString& dat
     script.WithBlobs = false;
     script.WithIdentity = false;
     script.WithSetOptions = true;
-    script.TableName = tableName;
+    // The table as the statements write it; a result of no one table fills
+    // "Table1" unless the user names another.
+    script.TableName =
+        SqlQuoteIdent(tableName.trimmed().isEmpty() ? QStringLiteral("Table1") : tableName.trimmed(), quoteStyle);
     script.IdentityField = TargetIdentity(databaseName, tableName);
     if (!script.Run())
         return;

@@ -39,7 +39,8 @@ private:
 void InstallScriptFieldsDialog();
 
 // The rows' data script (the rows the grid marked, in marking order, else
-// all) in a new SQL console on the database: 4 decimals, BLOB fields and
+// all) into the table (quoted; "Table1" without a name) in a new SQL
+// console on the database: 4 decimals, BLOB fields and
 // the identity not ticked at first, the truncate commented, the session
 // options first. The identity column is the target table's when the
 // database has that table. The console shows modally when a script was

@@ -8,27 +8,9 @@
 #include "platform/datetime.h"
 #include "platform/variant.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/libmain/sqlexec/rowstable.h"
 
 namespace {
-
-struct DataField {
-    const char* name;
-    TFieldType type;
-};
-
-void FillRows(TMTable& t, const QList<DataField>& fields, const QList<QVariantList>& rows)
-{
-    for (const DataField& f : fields)
-        t.AddField(QString::fromLatin1(f.name), f.type, f.type == ftString ? 40 : 0);
-    t.Open();
-    for (const QVariantList& row : rows) {
-        t.Append();
-        for (int c = 0; c < row.size(); ++c)
-            if (!VarIsEmptyOrNull(row[c]))
-                t.Field(c)->SetValue(row[c]);
-        t.Post();
-    }
-}
 
 QStringList Script(TLwDataSet& rows, const QString& table, bool withIdentity = true, const QList<int>& selected = {})
 {
@@ -63,7 +45,7 @@ TEST(TableDataScript, each_value_is_written_as_the_literal_of_its_kind)
     };
     for (const auto& c : cases) {
         TMTable t;
-        FillRows(t, {{"v", c.type}}, {{c.value}});
+        FillRowsTable(t, {{QStringLiteral("v"), c.type}}, {{c.value}});
         const QStringList lines = Script(t, QStringLiteral("t"));
         ASSERT_GE(lines.size(), 8);
         EXPECT_EQ(lines.at(6), QString::fromUtf8(c.literal)) << c.literal;
@@ -73,7 +55,8 @@ TEST(TableDataScript, each_value_is_written_as_the_literal_of_its_kind)
 TEST(TableDataScript, an_unticked_identity_gives_no_identity_lines_and_no_value)
 {
     TMTable t;
-    FillRows(t, {{"id", ftAutoInc}, {"name", ftString}}, {{7, QStringLiteral("a")}});
+    FillRowsTable(t, {{QStringLiteral("id"), ftAutoInc}, {QStringLiteral("name"), ftString}},
+                  {{7, QStringLiteral("a")}});
     EXPECT_EQ(Script(t, QStringLiteral("t"), false),
               QStringList({QStringLiteral("/*"), QStringLiteral("  TRUNCATE TABLE t"), QStringLiteral("*/"),
                            QStringLiteral("INSERT INTO t("), QStringLiteral("\"name\""), QStringLiteral(") VALUES ("),
@@ -89,7 +72,7 @@ TEST(TableDataScript, a_go_line_follows_the_first_block_that_crosses_the_batch_s
     QList<QVariantList> rows;
     for (int i = 0; i < 2000; ++i)
         rows.append({i, QString(30, QChar(u'a' + i % 26))});
-    FillRows(t, {{"n", ftInteger}, {"s", ftString}}, rows);
+    FillRowsTable(t, {{QStringLiteral("n"), ftInteger}, {QStringLiteral("s"), ftString}}, rows);
     const QStringList lines = Script(t, QStringLiteral("t"));
     // Every block is 5 lines after the 3 lines of the commented truncate.
     qsizetype written = 0;
@@ -111,7 +94,7 @@ TEST(TableDataScript, a_go_line_follows_the_first_block_that_crosses_the_batch_s
 TEST(TableDataScript, only_the_selected_rows_are_written_in_the_order_of_selection)
 {
     TMTable t;
-    FillRows(t, {{"n", ftInteger}}, {{0}, {1}, {2}, {3}, {4}});
+    FillRowsTable(t, {{QStringLiteral("n"), ftInteger}}, {{0}, {1}, {2}, {3}, {4}});
     const QStringList lines = Script(t, QStringLiteral("t"), true, {3, 0, 2});
     QStringList values;
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -123,7 +106,12 @@ TEST(TableDataScript, only_the_selected_rows_are_written_in_the_order_of_selecti
 TEST(TableDataScript, table_creation_pads_names_and_types_and_leaves_out_fields_without_a_type)
 {
     TMTable t;
-    FillRows(t, {{"id", ftAutoInc}, {"a_very_long_field", ftString}, {"memo", ftMemo}, {"x", ftVariant}}, {});
+    FillRowsTable(t,
+                  {{QStringLiteral("id"), ftAutoInc},
+                   {QStringLiteral("a_very_long_field"), ftString},
+                   {QStringLiteral("memo"), ftMemo},
+                   {QStringLiteral("x"), ftVariant}},
+                  {});
     QStringList lines;
     ASSERT_TRUE(ScriptCreateTableFromDataSet(lines, t, 2, QStringLiteral("tt")));
     EXPECT_EQ(lines, QStringList({QStringLiteral("CREATE TABLE tt("),
@@ -171,8 +159,8 @@ TEST_F(TableDataRoundTrip, executed_rows_go_in_all_together_or_not_at_all)
     admin.Exec(QStringLiteral("CREATE TABLE dst (n int PRIMARY KEY, s varchar(10))"));
     TMTable rows;
     // The last row repeats a key: the whole load is refused.
-    FillRows(rows, {{"n", ftInteger}, {"s", ftString}},
-             {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {1, QStringLiteral("c")}});
+    FillRowsTable(rows, {{QStringLiteral("n"), ftInteger}, {QStringLiteral("s"), ftString}},
+                  {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}, {1, QStringLiteral("c")}});
     TScriptTable script;
     script.DataSet = &rows;
     script.TableName = QStringLiteral("dst");
