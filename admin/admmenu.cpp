@@ -71,6 +71,7 @@ const std::vector<TAdmMenuEntry>& AdmMenuTable()
         Menu("nUtil", u"Утилиты", Always),
         Item("nUtil", "nSqlExec", u"Выполнение запросов", Always),
         Item("nUtil", "NGSysObj", u"Объекты MS SQL", Admin),
+        Item("nUtil", "nTblColExp", u"Расширение поля таблицы", Admin),
         Item("nUtil", "NDatabases", u"Базы данных", Admin),
         Item("nUtil", "NBaseSave", u"Создание резервной копии", Admin, kBackupReason),
         Item("nUtil", "nbasebackup", u"Удаленное создание резервной копии", Admin, kBackupReason),

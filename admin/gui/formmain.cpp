@@ -8,6 +8,7 @@
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
 #include "admin/gui/gridwordpar.h"
+#include "admin/gui/servicecommands.h"
 #include "admin/gui/usersmenu.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -162,6 +163,7 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("nLinkIni"), [this] { ShowLinkIni(this); });
     BindCommand(QStringLiteral("nValIni"), [this] { ShowIniValues(); });
     BindBackupCommands(*this);
+    BindServiceCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });

@@ -23,6 +23,7 @@
 #include "libmain/print/xlreports/gui/xleditor.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
+#include "libmain/sqlexec/gui/formfieldstable.h"
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 #include "libmain/sqlmon/gui/sqlmonform.h"
 #include "libmain/update/versioninfo.h"
@@ -63,6 +64,7 @@ void InstallProgram(const TProgramSetup& setup)
         setup.RegisterOwnBooks();
     InstallFrameworkSpies();
     InstallSqlToolSpies();
+    InstallScriptFieldsDialog();
     InstallFltGridSpy();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/sqlexec/gui/formfieldstable.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlexec/resultcopy.h"
 #include "libmain/sqlexec/tablescripts.h"
@@ -23,6 +24,9 @@ TGridQuery::TGridQuery(QWidget* parent) : TGridMTable(parent)
         if (QAction* a = Button(QString::fromLatin1(name)))
             a->setVisible(false);
     SetDataSet(&table_);
+    // Rows marked with Ctrl+click or Shift+arrows are the ones "Заполнение"
+    // scripts, in the order they were marked.
+    Grid()->SetRowMarking(true);
 }
 
 void TGridQuery::LoadRows(const TLwDataSet& rows)
@@ -41,7 +45,7 @@ bool TGridQuery::DoAction(int code)
 
 void TGridQuery::FillScriptClick()
 {
-    ShowFillScript(this, table_, DatabaseName, IdentStyle, TableName);
+    ShowTableDataScript(this, table_, DatabaseName, IdentStyle, TableName);
 }
 
 void ShowFillScript(TGridMTable* grid, const TLwDataSet& rows, const QString& databaseName, int identStyle,

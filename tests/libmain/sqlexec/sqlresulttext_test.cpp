@@ -2,33 +2,16 @@
 
 #include "libmain/memtable/mtable.h"
 #include "platform/variant.h"
+#include "tests/libmain/sqlexec/rowstable.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// A table of the given fields and rows (each a list of values).
-void Fill(TMTable& t, const QList<QPair<QString, TFieldType>>& fields, const QList<QVariantList>& rows)
-{
-    for (const auto& [name, type] : fields)
-        t.AddField(name, type, type == ftString ? 40 : 0);
-    t.Open();
-    for (const QVariantList& row : rows) {
-        t.Append();
-        for (int c = 0; c < row.size(); ++c)
-            if (!VarIsEmptyOrNull(row[c]))
-                t.Field(c)->SetValue(row[c]);
-        t.Post();
-    }
-}
-
-} // namespace
 
 TEST(SqlResultText, nulls_and_blobs_show_their_marks_and_columns_are_as_wide_as_their_widest_text)
 {
     TMTable t;
-    Fill(t, {{QStringLiteral("name"), ftString}, {QStringLiteral("pic"), ftBlob}, {QStringLiteral("n"), ftInteger}},
-         {{QStringLiteral("Иванов"), QByteArray("\x01\x02"), 7}, {VarNull(), VarNull(), VarNull()}});
+    FillRowsTable(
+        t, {{QStringLiteral("name"), ftString}, {QStringLiteral("pic"), ftBlob}, {QStringLiteral("n"), ftInteger}},
+        {{QStringLiteral("Иванов"), QByteArray("\x01\x02"), 7}, {VarNull(), VarNull(), VarNull()}});
     EXPECT_EQ(FormatResultTable(t), (QStringList{
                                         QStringLiteral("name   pic    n     "),
                                         QStringLiteral("------ ------ ------"),
@@ -44,7 +27,7 @@ TEST(SqlResultText, a_column_without_a_name_has_a_blank_header)
 {
     for (const QString& unnamed : {QStringLiteral("COLUMN1"), QStringLiteral("?column?")}) {
         TMTable t;
-        Fill(t, {{unnamed, ftInteger}}, {{12}});
+        FillRowsTable(t, {{unnamed, ftInteger}}, {{12}});
         const QStringList lines = FormatResultTable(t);
         EXPECT_EQ(lines.value(0), QStringLiteral("  ")) << unnamed.toStdString();
         EXPECT_EQ(lines.value(1), QStringLiteral("--"));
@@ -58,7 +41,7 @@ TEST(SqlResultText, only_the_first_256_columns_are_shown)
     QList<QPair<QString, TFieldType>> fields;
     for (int i = 0; i < 300; ++i)
         fields.append({QStringLiteral("c%1").arg(i), ftInteger});
-    Fill(t, fields, {});
+    FillRowsTable(t, fields, {});
     const QStringList lines = FormatResultTable(t);
     EXPECT_EQ(lines.value(0).split(u' ', Qt::SkipEmptyParts).size(), kSqlTextMaxColumns);
     EXPECT_EQ(lines.value(3), QStringLiteral("(0 row(s) affected)"));

@@ -270,7 +270,8 @@ TEST_F(SqlConsoleTest, the_fill_button_of_a_grid_opens_a_console_with_the_insert
         aliasesEnabled = console->eAliases()->isEnabled();
     };
     window->Grids()[0]->Button(QStringLiteral("BtnAdd"))->trigger();
-    EXPECT_EQ(nested, QStringLiteral("INSERT INTO \"Table1\" (\"code\", \"title\") VALUES (10, 'Бухгалтерия');\nGO"));
+    EXPECT_EQ(nested, QStringLiteral("SET DateStyle = 'ISO, MDY'\nGO\n/*\n  TRUNCATE TABLE \"Table1\"\n*/\nINSERT INTO "
+                                     "\"Table1\"(\n\"code\",\"title\"\n) VALUES (\n10,'Бухгалтерия'\n);"));
     EXPECT_FALSE(aliasesEnabled);
 }
 
