@@ -88,7 +88,7 @@ void TGridMainBook::GetColumnDefs(QStringList& lines)
     // A journal without turnover in the period shows no columns.
     for (int n = 1; n <= journals_.size(); ++n) {
         const QString shifr = journals_.at(n - 1).Shifr;
-        for (const QString side : {QStringLiteral("Db"), QStringLiteral("Cr")}) {
+        for (const QString& side : {QStringLiteral("Db"), QStringLiteral("Cr")}) {
             const QString field = side + QStringLiteral("Sum") + QString::number(n);
             if (amountColumns_.contains(field))
                 lines << (side == QStringLiteral("Db") ? QStringLiteral("Дб ") : QStringLiteral("Кр ")) + shifr + u';'
