@@ -4,6 +4,7 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/gui/buhdocwindows.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
@@ -42,6 +43,7 @@ TProgramSetup WholeWagebookProgram()
         RegisterOpTemplateWindows();
         RegisterPostingListWindows();
     };
+    RegisterBuhDocCommands();
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterSheetCommands();
