@@ -1,6 +1,8 @@
 #include "payroll/work/cfgprovmatch.h"
 
 #include "libmain/util/sqltext.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
 
 QString CfgProvKatRootSql(const QString& table)
 {
@@ -33,4 +35,22 @@ QString CfgProvMatchSql(const QString& table, int place)
     sql += QStringLiteral(" COALESCE(Cfg.Bud,0) DESC, COALESCE(Cfg.GrpCode,0) DESC, COALESCE(Cfg.ClcID,0) DESC,"
                           " Cfg.Id LIMIT 1)");
     return sql;
+}
+
+void LockCfgProv(PgConnection& connection)
+{
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpCfgProv'))"));
+}
+
+bool CfgProvTaken(PgConnection& connection, const TCfgProvKey& key, int id, bool withPlace)
+{
+    const auto same = [](const char* column, int value) {
+        return QStringLiteral(" AND COALESCE(") + QLatin1String(column) + QStringLiteral(",0)=") + SqlInt(value);
+    };
+    QString sql = QStringLiteral("SELECT 1 FROM ZpCfgProv WHERE Id<>") + SqlInt(id) + same("NuCode", key.NuCode)
+                  + same("GrpCode", key.GrpCode) + same("Bud", key.Bud) + same("Podr", key.Podr) + same("Kat", key.Kat)
+                  + same("ClcID", key.ClcID);
+    if (withPlace)
+        sql += same("Place", key.Place);
+    return connection.Exec(sql + QStringLiteral(" LIMIT 1")).RowCount() > 0;
 }

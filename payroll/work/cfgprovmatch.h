@@ -24,3 +24,24 @@ QString CfgProvKatRootSql(const QString& table);
 // place: the calculation place the sums belong to, or 0 to leave the
 // place column out (a table without it, or postings that ignore it).
 QString CfgProvMatchSql(const QString& table, int place);
+
+class PgConnection;
+
+// The attributes that make a configuration row: no two rows may have the
+// same ones (0 and NULL count alike).
+struct TCfgProvKey {
+    int NuCode = 0;
+    int GrpCode = 0;
+    int Bud = 0;
+    int Podr = 0;
+    int Place = 0;
+    int Kat = 0;
+    int ClcID = 0;
+};
+
+// Takes the configuration for the caller's transaction: two clerks saving
+// rows at once check and write one after the other.
+void LockCfgProv(PgConnection& connection);
+// True when a row other than id has the same attributes (the place only
+// with withPlace, a table that has the column).
+bool CfgProvTaken(PgConnection& connection, const TCfgProvKey& key, int id, bool withPlace);

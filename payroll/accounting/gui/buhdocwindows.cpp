@@ -685,17 +685,21 @@ void TGridDoc::BeforeOperation(int& code, QVariant& key)
     }
 }
 
+void RunAccountingList(TGridTools* list, const TActionSet& operations)
+{
+    list->IsChild = true;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->SetOperations(operations);
+    list->SetRights(operations);
+    list->Execute();
+    if (!list->isVisible())
+        delete list;
+}
+
 void RegisterBuhDocCommands()
 {
     RegisterPayrollCommand(QStringLiteral("nDocs"), [](QWidget* main) {
-        auto* list = new TGridDoc(main);
-        list->IsChild = true;
-        list->setAttribute(Qt::WA_DeleteOnClose);
-        list->SetOperations(
-            ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter, kOpSort, kOpRefresh}));
-        list->SetRights(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter, kOpSort, kOpRefresh}));
-        list->Execute();
-        if (!list->isVisible())
-            delete list;
+        RunAccountingList(new TGridDoc(main), ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter,
+                                                           kOpSort, kOpRefresh}));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"
+#include "libmain/rights/actionset.h"
 #include "platform/datetime.h"
 
 class QAction;
@@ -155,6 +156,9 @@ public:
     void BeforeOperation(int& code, QVariant& key) override;
 };
 
-// The menu items "Документы" and "Настройка проводок" of the payroll's
-// accounting menu.
+// Opens a list of the accounting menu as a free window with its operations;
+// the window goes when it is closed.
+void RunAccountingList(TGridTools* list, const TActionSet& operations);
+
+// The menu item "Документы" of the payroll's accounting menu.
 void RegisterBuhDocCommands();

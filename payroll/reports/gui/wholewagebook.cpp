@@ -5,6 +5,7 @@
 #include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/buhdocwindows.h"
+#include "payroll/accounting/gui/cfgprovwindows.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
@@ -44,6 +45,7 @@ TProgramSetup WholeWagebookProgram()
         RegisterPostingListWindows();
     };
     RegisterBuhDocCommands();
+    RegisterCfgProvCommands();
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterSheetCommands();

@@ -1,5 +1,10 @@
 #include "payroll/accounting/gui/buhdocwindows.h"
 
+#include "libmain/comp/lwfldreflookup.h"
+#include "payroll/accounting/buhrefs.h"
+#include "payroll/accounting/gui/cfgprovwindows.h"
+#include "tests/support/typetext.h"
+
 #include "libmain/books/commonbooks.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -39,6 +44,7 @@ protected:
         WgbkStartTest::SetUp();
         RegisterCommonBooks();
         RegisterPayrollRefs();
+        RegisterBuhRefs();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 1, 'Да' FROM DefRights"
             " WHERE Path='Вагебук' AND Name='Генерация проводок';"
@@ -49,7 +55,7 @@ protected:
             "SELECT setval(pg_get_serial_sequence('zpbuhhdr', 'id'), 10);"
             "INSERT INTO ZpBuhLst (Id, HdrCode, NuCode, ResSum) VALUES (11, 1, 1, 1500.5);"
             "SELECT setval(pg_get_serial_sequence('zpbuhlst', 'id'), 20);"
-            "INSERT INTO buhhoper (Code, Name) VALUES (7, 'Начисление');"
+            "INSERT INTO buhhoper (Code, Plan_Id, Shifr, Name) VALUES (7, 'ПЛАН', 'НАЧ', 'Начисление');"
             "INSERT INTO buhdoper (HCode, Deb, Cre, Sign, Value) VALUES (7, 'ДБ', 'КР', ' ', 0);"
             "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 7);"
             "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub) VALUES ('ПЛАН', '401.20', '20', 'Расходы', 0),"
@@ -271,6 +277,106 @@ TEST_F(BuhDocWindow, a_second_clerk_only_views_the_document_and_learns_the_holde
     EXPECT_EQ(mode, kOpView);
     EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Петрова")))
         << dialogs_.MessageTexts().join(u'|').toStdString();
+}
+
+// --- the posting configuration ---
+
+class CfgProvWindow : public BuhDocWindow {
+protected:
+    TGridCfgProv* OpenConfig()
+    {
+        config_ = std::make_unique<TGridCfgProv>();
+        config_->IsChild = true;
+        config_->SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort}));
+        config_->SetRights(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort}));
+        config_->Execute();
+        QApplication::processEvents();
+        config_->Grid()->setFocus();
+        return config_.get();
+    }
+    // Adds a row with Insert in the list: the clerk types code and template
+    // and saves; what the card's checks said comes back.
+    QStringList AddRow(const QString& code, const std::function<void()>& meanwhile = nullptr)
+    {
+        OpenConfig();
+        dialogs_.Clear();
+        ModalSteps steps;
+        steps.Then(QStringLiteral("FormCfgProv"), [&](QWidget* w) {
+            auto* card = qobject_cast<TFormCfgProv*>(w);
+            ASSERT_NE(card, nullptr);
+            seenPlace_ = !card->PPlace()->isHidden();
+            Retype(card->ENuCode(), code);
+            Retype(card->EOper(), QStringLiteral("НАЧ"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Shot(*card, "formcfgprov");
+            if (meanwhile)
+                meanwhile();
+            QTest::keyClick(card, Qt::Key_F2);
+            if (card->isVisible())
+                QTest::keyClick(card, Qt::Key_F10);
+        });
+        steps.Start();
+        QTest::keyClick(config_->Grid(), Qt::Key_Insert);
+        QApplication::processEvents();
+        return dialogs_.MessageTexts();
+    }
+    static void Retype(TLwFldRefLookup* lookup, const QString& text)
+    {
+        lookup->setFocus();
+        lookup->selectAll();
+        QTest::keyClick(lookup, Qt::Key_Delete);
+        TypeText(lookup, text);
+        if (lookup->Dropped())
+            QTest::keyClick(lookup, Qt::Key_Escape);
+    }
+    QString Rows()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(NuCode || '/' || Oper || '/' || COALESCE(UsrCode::text,'-'),"
+                                     " ' ' ORDER BY Id) FROM ZpCfgProv"));
+    }
+    void TearDown() override
+    {
+        config_.reset();
+        BuhDocWindow::TearDown();
+    }
+
+    std::unique_ptr<TGridCfgProv> config_;
+    bool seenPlace_ = false;
+};
+
+TEST_F(CfgProvWindow, a_combination_that_another_row_has_is_refused)
+{
+    ASSERT_TRUE(Started());
+    EXPECT_EQ(AddRow(QStringLiteral("1")),
+              QStringList{QStringLiteral("Уже существует аналогичная настройка проводок")});
+    EXPECT_TRUE(seenPlace_) << "the configuration has the place column";
+    EXPECT_EQ(AddRow(QStringLiteral("2")), QStringList{});
+    EXPECT_EQ(Rows(), QStringLiteral("1/7/- 2/7/1")) << "the new row carries its writer";
+    EXPECT_GE(config_->GetDataSet()->FieldIndex(QStringLiteral("PlcName")), 0);
+    Shot(*config_, "gridcfgprov");
+}
+
+// Two clerks add the same combination: the second's save sees the first's
+// row and is refused.
+TEST_F(CfgProvWindow, the_second_of_two_clerks_adding_one_combination_is_refused)
+{
+    ASSERT_TRUE(Started());
+    const QStringList said = AddRow(QStringLiteral("2"), [this] {
+        db_.Connection().Exec(QStringLiteral("INSERT INTO ZpCfgProv (NuCode, Oper, UsrCode) VALUES (2, 7, 2)"));
+    });
+    EXPECT_EQ(said, QStringList{QStringLiteral("Уже существует аналогичная настройка проводок")});
+    EXPECT_EQ(Rows(), QStringLiteral("1/7/- 2/7/2"));
+}
+
+TEST_F(CfgProvWindow, without_the_place_column_no_place_is_shown_or_compared)
+{
+    db_.Connection().Exec(QStringLiteral("DROP POLICY IF EXISTS lw_place ON ZpCfgProv;"
+                                         "ALTER TABLE ZpCfgProv DROP COLUMN Place"));
+    ASSERT_TRUE(Started());
+    EXPECT_EQ(AddRow(QStringLiteral("1")),
+              QStringList{QStringLiteral("Уже существует аналогичная настройка проводок")});
+    EXPECT_FALSE(seenPlace_);
+    EXPECT_EQ(config_->GetDataSet()->FieldIndex(QStringLiteral("PlcName")), -1);
 }
 
 } // namespace
