@@ -9,6 +9,7 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
@@ -46,6 +47,7 @@ TProgramSetup WholeWagebookProgram()
     };
     RegisterBuhDocCommands();
     RegisterCfgProvCommands();
+    RegisterPrvPairCommands();
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterSheetCommands();

@@ -197,6 +197,8 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhBooks, QStringLiteral("nBuhOrvZho"), QStringLiteral("Журналы-ордера"));
     AddItem(buhBooks, QStringLiteral("nBuhOrvVed"), QStringLiteral("Ведомости"));
     AddItem(buhBooks, QStringLiteral("nBuhWrp"), QStringLiteral("Рабочие места"));
+    AddItem(buhBooks, QStringLiteral("nBuhPrvRule"), QStringLiteral("Допустимые проводки"));
+    AddItem(buhBooks, QStringLiteral("nBuhPrvInvalid"), QStringLiteral("Недопустимые проводки"));
     AddItem(buh, QStringLiteral("nBuhIni"), QStringLiteral("Настройка на план счетов"));
     // The accounting registers, as the accounting window's report menu
     // offers them.

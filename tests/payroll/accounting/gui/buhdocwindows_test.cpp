@@ -3,7 +3,7 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/gui/cfgprovwindows.h"
-#include "tests/support/typetext.h"
+#include "tests/payroll/accounting/gui/windowdriver.h"
 
 #include "libmain/books/commonbooks.h"
 #include "libmain/comp/dateedit.h"
@@ -305,8 +305,8 @@ protected:
             auto* card = qobject_cast<TFormCfgProv*>(w);
             ASSERT_NE(card, nullptr);
             seenPlace_ = !card->PPlace()->isHidden();
-            Retype(card->ENuCode(), code);
-            Retype(card->EOper(), QStringLiteral("НАЧ"));
+            RetypeLookup(card->ENuCode(), code);
+            RetypeLookup(card->EOper(), QStringLiteral("НАЧ"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             Shot(*card, "formcfgprov");
             if (meanwhile)
@@ -319,15 +319,6 @@ protected:
         QTest::keyClick(config_->Grid(), Qt::Key_Insert);
         QApplication::processEvents();
         return dialogs_.MessageTexts();
-    }
-    static void Retype(TLwFldRefLookup* lookup, const QString& text)
-    {
-        lookup->setFocus();
-        lookup->selectAll();
-        QTest::keyClick(lookup, Qt::Key_Delete);
-        TypeText(lookup, text);
-        if (lookup->Dropped())
-            QTest::keyClick(lookup, Qt::Key_Escape);
     }
     QString Rows()
     {
