@@ -5,6 +5,7 @@
 #include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/buhdocwindows.h"
+#include "payroll/accounting/gui/buhoperdocwindows.h"
 #include "payroll/accounting/gui/cfgprovwindows.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
@@ -48,6 +49,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterBuhDocCommands();
     RegisterCfgProvCommands();
     RegisterPrvPairCommands();
+    RegisterBuhOperDocCommands();
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterSheetCommands();

@@ -184,6 +184,7 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buh, QStringLiteral("nProv"), QStringLiteral("Проводки"));
     AddItem(buh, QStringLiteral("nKassOrders"), QStringLiteral("Кассовые ордера"));
     AddItem(buh, QStringLiteral("nDocs"), QStringLiteral("Документы"));
+    AddItem(buh, QStringLiteral("nBuhOperDocs"), QStringLiteral("Документы типовых операций"));
     AddItem(buh, QStringLiteral("nCfgProv"), QStringLiteral("Настройка проводок"));
     AddItem(buh, QStringLiteral("nCfgProvVd"), QStringLiteral("Настройка проводок на выдачу"));
     // The accounting books and the chart settings, as the accounting window
