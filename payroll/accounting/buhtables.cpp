@@ -325,7 +325,27 @@ void TPrvRuleRec::Clear()
 TPrvInvalidRec::TPrvInvalidRec(const QString& databaseName)
     : TLogRecCustom(DatabaseOr(databaseName), QStringLiteral("BuhPrvInvalid"), QStringLiteral("Id"))
 {
+    read_ = std::make_unique<TFldsRec>(static_cast<const TFldsRec&>(*this));
     Clear();
+}
+
+TPrvInvalidRec::~TPrvInvalidRec() = default;
+
+bool TPrvInvalidRec::DoRead()
+{
+    const bool found = TLogRecCustom::DoRead();
+    read_->AssignValues(*this);
+    return found;
+}
+
+bool TPrvInvalidRec::DoUpdate()
+{
+    // Only a real change of the pair names its writer anew.
+    Stamping = RecordsDiffer(*this, *read_, QStringLiteral("Id,UserName,ChgDate"), false) != 0;
+    const bool ok = TLogRecCustom::DoUpdate();
+    if (ok)
+        read_->AssignValues(*this);
+    return ok;
 }
 
 void TPrvInvalidRec::Clear()

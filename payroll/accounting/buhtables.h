@@ -125,9 +125,18 @@ public:
     void Clear() override;
 };
 
-// A forbidden account pair: records who entered it and when.
+// A forbidden account pair: records who entered it and when, and who
+// changed it last: a pair written again unchanged keeps its stamps.
 class TPrvInvalidRec : public TLogRecCustom {
 public:
     explicit TPrvInvalidRec(const QString& databaseName = QString());
+    ~TPrvInvalidRec() override;
     void Clear() override;
+
+protected:
+    bool DoRead() override;
+    bool DoUpdate() override;
+
+private:
+    std::unique_ptr<TFldsRec> read_;
 };

@@ -1,6 +1,7 @@
 #include "payroll/work/poststatement.h"
 
 #include "libmain/util/sqltext.h"
+#include "payroll/work/cfgprovmatch.h"
 #include "platform/pg/pgconnection.h"
 
 void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, TDateTime vedDate, TDateTime vedPer,
@@ -25,19 +26,12 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
                        " WHERE Ved.VedKey=")
         + key + QStringLiteral(" AND Lst.EmpCode IN (SELECT LV.EmpCode FROM LSLPVed LV WHERE LV.VedCode=") + key
         + QStringLiteral(")"
-                         " GROUP BY 2, 3, 4, 6, 7, 8;"
-                         // The group of the category: a row for the group
-                         // posts every category below it.
-                         "UPDATE psZpRez Dst SET KatRoot=(SELECT MAX(Pat.Code) FROM RefWithC Cod, RefWithC Pat"
-                         " WHERE Cod.Code=Dst.Kat AND Cod.Type='kateg' AND Pat.Type='kateg' AND Pat.FlgGrp='*'"
-                         " AND Cod.Path=Pat.Path || Pat.Shifr || '\\') WHERE Dst.Kat<>0;"
-                         "UPDATE psZpRez Dst SET CfgCode=(SELECT Cfg.Id FROM ZpCfgProv Cfg"
-                         " WHERE COALESCE(Cfg.NuCode,0) IN (0,Dst.NuCode) AND COALESCE(Cfg.Podr,0) IN (0,Dst.Podr)"
-                         " AND COALESCE(Cfg.Kat,0) IN (0,Dst.Kat,Dst.KatRoot) AND COALESCE(Cfg.Bud,0) IN (0,Dst.Bud)"
-                         " AND COALESCE(Cfg.GrpCode,0) IN (0,Dst.GrpCode) AND COALESCE(Cfg.ClcID,0) IN (0,Dst.ClcID)"
-                         " ORDER BY COALESCE(Cfg.NuCode,0) DESC, COALESCE(Cfg.Kat,0) DESC, COALESCE(Cfg.Podr,0) DESC,"
-                         " COALESCE(Cfg.Bud,0) DESC, COALESCE(Cfg.GrpCode,0) DESC, COALESCE(Cfg.ClcID,0) DESC,"
-                         " Cfg.Id LIMIT 1);"
+                         " GROUP BY 2, 3, 4, 6, 7, 8;")
+        // A row for a category group posts every category below it; the
+        // statement's postings ignore the configuration's place.
+        + CfgProvKatRootSql(QStringLiteral("psZpRez")) + QStringLiteral(";")
+        + CfgProvMatchSql(QStringLiteral("psZpRez"), 0)
+        + QStringLiteral(";"
                          "DELETE FROM BuhOperDoc WHERE HTable_Id='LSHPVed' AND HDoc_Id=")
         + key
         + QStringLiteral(";INSERT INTO BuhOperDoc (Plan_Id, BudCode, Place, Shuser, NumDoc, DateDoc, DateReg, SumDoc,"

@@ -44,6 +44,19 @@ const QString kAttributeNames = QStringLiteral(
 
 } // namespace
 
+QStringList ResListSource()
+{
+    return {QStringLiteral("FROM ZpRez res"),
+            QStringLiteral("LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp=res.EmpCode"),
+            QStringLiteral("LEFT OUTER JOIN ZpNu nu ON nu.Code=res.NuCode"),
+            QStringLiteral("LEFT OUTER JOIN ZpZdn Zdn ON Zdn.KeyZdn=res.ZdCode"),
+            MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("res"), QStringLiteral("Clc"),
+                                  QString()),
+            QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=res.Place"),
+            QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
+            QStringLiteral("LEFT OUTER JOIN ZpShz Shz ON Shz.ID=res.ShzCode")};
+}
+
 QStringList ResListSql(const TResListQuery& q)
 {
     // The rows are gathered first (conditions on the source aliases), then
@@ -58,14 +71,7 @@ QStringList ResListSql(const TResListQuery& q)
     if (!q.Summed)
         inner.last() += QStringLiteral(", res.KeyRez, res.ZdCode, Zdn.pPrc, Zdn.pDays, ") + kTaskSum
                         + QStringLiteral(" pSum, Zdn.PrcPost, Zdn.Pac_ID");
-    inner << QStringLiteral("FROM ZpRez res") << QStringLiteral("LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp=res.EmpCode")
-          << QStringLiteral("LEFT OUTER JOIN ZpNu nu ON nu.Code=res.NuCode")
-          << QStringLiteral("LEFT OUTER JOIN ZpZdn Zdn ON Zdn.KeyZdn=res.ZdCode")
-          << MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("res"), QStringLiteral("Clc"),
-                                   QString())
-          << QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=res.Place")
-          << QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")
-          << QStringLiteral("LEFT OUTER JOIN ZpShz Shz ON Shz.ID=res.ShzCode");
+    inner << ResListSource();
     QStringList where;
     if (!q.Where.isEmpty())
         where.append(q.Where);

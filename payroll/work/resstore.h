@@ -24,6 +24,11 @@ struct TResListQuery {
     bool PackInverted = false;
 };
 QStringList ResListSql(const TResListQuery& query);
+// The FROM clause the list of all results reads its rows through, with the
+// aliases its conditions use (res, emp, nu, Zdn, Clc, Plc, Reg, Shz): a
+// statement that sums what the list shows takes the list's condition as it
+// is.
+QStringList ResListSource();
 
 // The results of one employee in one month (where on the aliases Res, Zdn,
 // NU, Clc) with their task, code and calculation names.

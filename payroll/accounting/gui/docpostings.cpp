@@ -10,6 +10,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/showqueryform.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhpostings.h"
@@ -515,4 +516,15 @@ void TGridParProv::ShowGrouped()
                   QStringLiteral("WHERE ") + DocPostingsCond(QString(), Doc()),
                   QStringLiteral("GROUP BY Deb,Cre ORDER BY Deb,Cre")});
     ShowQueryReport(&query, QStringLiteral("Группировка проводок"));
+}
+
+QString TGridAllLstProv::GetWhere()
+{
+    return QStringLiteral("Prv.HTable_Id=") + SqlStr(HTableName) + QStringLiteral(" AND Prv.HDoc_ID=") + SqlInt(HDocId);
+}
+
+int TGridAllLstProv::GetBudCode() const
+{
+    const TFldRec* bud = MasterRec() ? MasterRec()->FindField(QStringLiteral("Bud")) : nullptr;
+    return bud ? bud->GetAsInteger() : 0;
 }

@@ -119,3 +119,16 @@ private:
     std::unique_ptr<TAccGetText> debText_;
     std::unique_ptr<TAccGetText> creText_;
 };
+
+// The postings whose header document is one document (a payment sheet, a
+// payroll accounting document), whichever of its parts made them; a posting
+// added by hand takes the document's budget ("Bud" of the card's record,
+// none without it).
+class TGridAllLstProv : public TGridParProv {
+    Q_OBJECT
+
+public:
+    using TGridParProv::TGridParProv;
+    QString GetWhere() override;
+    int GetBudCode() const override;
+};

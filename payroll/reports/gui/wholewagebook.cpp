@@ -4,9 +4,13 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/gui/buhdocwindows.h"
+#include "payroll/accounting/gui/buhoperdocwindows.h"
+#include "payroll/accounting/gui/cfgprovwindows.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
@@ -43,6 +47,10 @@ TProgramSetup WholeWagebookProgram()
         RegisterOpTemplateWindows();
         RegisterPostingListWindows();
     };
+    RegisterBuhDocCommands();
+    RegisterCfgProvCommands();
+    RegisterPrvPairCommands();
+    RegisterBuhOperDocCommands();
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterMainBookCommands();

@@ -142,16 +142,6 @@ QWidget* LookupPanel(QWidget* parent, const char* panel, const char* name, const
 
 } // namespace
 
-QString TGridAllLstProv::GetWhere()
-{
-    return QStringLiteral("Prv.HTable_Id=") + SqlStr(HTableName) + QStringLiteral(" AND Prv.HDoc_ID=") + SqlInt(HDocId);
-}
-
-int TGridAllLstProv::GetBudCode() const
-{
-    return IntOf(MasterRec(), "Bud");
-}
-
 TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
 {
     setObjectName(QStringLiteral("FormLsVed"));

@@ -17,17 +17,6 @@ class TLwEditCustom;
 class TLwFldRefLookup;
 class TMonthYearEdit;
 
-// The postings whose header document is one payment sheet; a posting
-// added by hand takes the sheet's budget.
-class TGridAllLstProv : public TGridParProv {
-    Q_OBJECT
-
-public:
-    using TGridParProv::TGridParProv;
-    QString GetWhere() override;
-    int GetBudCode() const override;
-};
-
 // "Платежная ведомость": the card of one payment sheet. The header (number,
 // date, period, budget, comment, bank), the pages "Содержание" (its
 // lines), "Дополнительно" (payment term, who compiled and checked it),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payroll/refs/gui/booklookup.h"
+
 #include <utility>
 
 #include <QList>
@@ -30,10 +32,6 @@ QList<int> MarkedValues(const TGridTools& list, const QString& column);
 // The month column shows as "mm/yyyy".
 void ShowMonthColumn(TLwDataSet* dataSet, const QString& column);
 
-// A book look-up on a dialog's grid row (caption, editor, the chosen
-// entry's name beside it); row moves on.
-TLwFldRefLookup* AddBookLookup(QWidget& dialog, QGridLayout& grid, int& row, const char* name, const QString& caption,
-                               const char* field, int book, bool required);
 // The OK button (named okName) and "Отказ" (BtnCancel, which rejects a
 // dialog), right-aligned in a row of their own; answers the row and OK.
 std::pair<QHBoxLayout*, QPushButton*> MakeDialogButtons(QWidget& dialog, const QString& okCaption,

@@ -208,6 +208,13 @@ int TGridRes::Execute()
 {
     TActionSet ops;
     ops.set(kOpView);
+    if (ForChoice) {
+        for (int op : {kOpSelect, kOpFilter, kOpSort})
+            ops.set(op);
+        SetOperations(ops);
+        SetRights(ops);
+        return TGridTools::Execute();
+    }
     if (ZpRights().Value(TZpRights::TaskChange))
         ops.set(kOpChange);
     if (ZpRights().Value(TZpRights::ResultAdd)) {
@@ -238,6 +245,8 @@ QString TGridRes::GetWhere()
     const QString own = TGridTools::GetWhere();
     if (!own.isEmpty())
         parts << own;
+    if (!ExtraWhere.isEmpty())
+        parts << ExtraWhere;
     const QString cou = MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("Plc.Reg"));
     if (!cou.isEmpty())
         parts << cou;

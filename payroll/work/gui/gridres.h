@@ -37,6 +37,13 @@ public:
     TDateTime PeriodTo() const { return to_; }
     bool Summed() const;
 
+    // A choice of results for another window: viewed, chosen, filtered and
+    // sorted, never changed.
+    bool ForChoice = false;
+    // A further condition on the list's aliases (res, emp, nu, ...), fixed
+    // by the window that opened the list.
+    QString ExtraWhere;
+
     // The place filter: the results of that place only.
     void SetPlace(int place);
     // The months: a single month when to is not after from.

@@ -185,6 +185,7 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buh, QStringLiteral("nProv"), QStringLiteral("Проводки"));
     AddItem(buh, QStringLiteral("nKassOrders"), QStringLiteral("Кассовые ордера"));
     AddItem(buh, QStringLiteral("nDocs"), QStringLiteral("Документы"));
+    AddItem(buh, QStringLiteral("nBuhOperDocs"), QStringLiteral("Документы типовых операций"));
     AddItem(buh, QStringLiteral("nCfgProv"), QStringLiteral("Настройка проводок"));
     AddItem(buh, QStringLiteral("nCfgProvVd"), QStringLiteral("Настройка проводок на выдачу"));
     // The accounting books and the chart settings, as the accounting window
@@ -198,6 +199,8 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhBooks, QStringLiteral("nBuhOrvZho"), QStringLiteral("Журналы-ордера"));
     AddItem(buhBooks, QStringLiteral("nBuhOrvVed"), QStringLiteral("Ведомости"));
     AddItem(buhBooks, QStringLiteral("nBuhWrp"), QStringLiteral("Рабочие места"));
+    AddItem(buhBooks, QStringLiteral("nBuhPrvRule"), QStringLiteral("Допустимые проводки"));
+    AddItem(buhBooks, QStringLiteral("nBuhPrvInvalid"), QStringLiteral("Недопустимые проводки"));
     AddItem(buh, QStringLiteral("nBuhIni"), QStringLiteral("Настройка на план счетов"));
     // The accounting registers, as the accounting window's report menu
     // offers them.

@@ -226,6 +226,29 @@ TEST_F(BuhTablesTest, a_forbidden_pair_records_who_entered_it_and_when)
               QStringLiteral("ПЛАН/true/true"));
 }
 
+// Another clerk entered the pair; this one opens it and saves it: unchanged,
+// the other's stamps stay; changed, his own replace them.
+TEST_F(BuhTablesTest, a_forbidden_pair_saved_unchanged_keeps_its_writer)
+{
+    Exec(QStringLiteral("INSERT INTO BuhPrvInvalid (Id, Plan_Id, Deb, Cre, Name, UserName, ChgDate) VALUES"
+                        " (1, 'ПЛАН', '101', '302', 'Старое', 'Петрова', '2023-05-06 07:08:09')"));
+    const auto stamp = [this] {
+        return Scalar(QStringLiteral("SELECT Name || '/' || UserName || '/' || to_char(ChgDate, 'YYYY') FROM"
+                                     " BuhPrvInvalid WHERE Id=1"));
+    };
+    TPrvInvalidRec rec;
+    Set(rec, "Id", QStringLiteral("1"));
+    ASSERT_TRUE(rec.Read());
+    ASSERT_TRUE(rec.Update());
+    EXPECT_EQ(stamp(), QStringLiteral("Старое/Петрова/2023"));
+    Set(rec, "Name", QStringLiteral("О'Нил \\ ; -- Ёж"));
+    ASSERT_TRUE(rec.Update());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || '/' || (UserName=%1)::text || '/' || (ChgDate > '2024-01-01')"
+                                    " FROM BuhPrvInvalid WHERE Id=1")
+                         .arg(QStringLiteral("'") + database_.GetUserComm() + u'\'')),
+              QStringLiteral("О'Нил \\ ; -- Ёж/true/true"));
+}
+
 TEST_F(BuhTablesTest, a_stored_balance_and_an_account_carry_the_current_chart_when_new)
 {
     SetBuhCurrentPlan(QStringLiteral("П2011"));

@@ -76,15 +76,7 @@ protected:
     }
     // Types a code over a look-up's text, its drop-down closed, the clerk
     // still in the field.
-    static void Retype(TLwFldRefLookup* lookup, const QString& text)
-    {
-        lookup->setFocus();
-        lookup->selectAll();
-        QTest::keyClick(lookup, Qt::Key_Delete);
-        TypeText(lookup, text);
-        if (lookup->Dropped())
-            QTest::keyClick(lookup, Qt::Key_Escape);
-    }
+    static void Retype(TLwFldRefLookup* lookup, const QString& text) { RetypeLookup(lookup, text); }
     static void Pick(TFldComboBox* box, const QString& start)
     {
         box->setFocus();

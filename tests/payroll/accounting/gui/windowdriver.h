@@ -1,6 +1,8 @@
 #pragma once
 
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/modalrunner.h"
+#include "tests/support/typetext.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -24,4 +26,16 @@ void DriveWindows(std::function<void(T&)> user)
             window.BtnCancel()->click();
         return dialog.result();
     });
+}
+
+// Types a code over a look-up's text, its drop-down closed, the clerk still
+// in the field.
+inline void RetypeLookup(TLwFldRefLookup* lookup, const QString& text)
+{
+    lookup->setFocus();
+    lookup->selectAll();
+    QTest::keyClick(lookup, Qt::Key_Delete);
+    TypeText(lookup, text);
+    if (lookup->Dropped())
+        QTest::keyClick(lookup, Qt::Key_Escape);
 }
