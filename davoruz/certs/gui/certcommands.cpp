@@ -1,8 +1,10 @@
 #include "davoruz/certs/gui/certcommands.h"
 
+#include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/gui/formcreatedoc.h"
+#include "davoruz/certs/gui/formincardchg.h"
 #include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/newdocsparams.h"
@@ -38,6 +40,10 @@ TCertRun RunGeneration(const QList<TCardRuz>& items, TNewDocsParams& params)
 void RegisterCertCommands()
 {
     InstallProtocolWindow();
+    TCardListHooks& cards = CardListHooks();
+    cards.CreateCertificate = CreateCertificateForCard;
+    cards.CreateCertificates = [](const QList<int>& keys, int year) { CreateCertificatesForCards(keys, year); };
+    cards.ChangeCards = ChangeMarkedCards;
     davoruz::RegisterIncCommand(QStringLiteral("nDocsOut"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
     davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),
