@@ -2,11 +2,13 @@
 
 #include "davoruz/cards/cardcreation.h"
 #include "davoruz/cards/cardlist.h"
+#include "davoruz/cards/cardlistchecks.h"
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/cards/gui/cardform.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
+#include "davoruz/xml/incprotocol.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
@@ -222,7 +224,19 @@ void TGridCards::AddMenus()
                     [this] { CopyFromChosen(); });
     nCertMarked_ = AddCardsUtility(utils_, "nCertMarked", QStringLiteral("Создать справки по выделенным"), kRowsTag,
                                    [this] { CertificatesForMarked(); });
-    utils_->addSeparator();
+    SetActionTag(utils_->addSeparator(), kRowsTag + 3);
+    AddCardsUtility(utils_, "nCheckPassport", QStringLiteral("Проверить формат № паспорта"), kRowsTag + 4, [this] {
+        RunCheck(PassportFormatProtocol,
+                 QStringLiteral("\"Номер и серия\" паспорта гражданина РФ - ошибок не найдено"));
+    });
+    AddCardsUtility(
+        utils_, "nCheckNegative", QStringLiteral("Проверить наличие отрицательных сумм"), kRowsTag + 5,
+        [this] { RunCheck(NegativeIncomeProtocol, QStringLiteral("Отрицательных сумм в доходах не найдено")); });
+    AddCardsUtility(utils_, "nCheckIndex", QStringLiteral("Проверить почтовый индекс"), kRowsTag + 6,
+                    [this] { RunCheck(PostIndexProtocol, QStringLiteral("Неверных почтовых индексов не найдено")); });
+    SetActionTag(utils_->addSeparator(), kRowsTag + 8);
+    AddCardsUtility(utils_, "nSpellKladr", QStringLiteral("Привести наименования в соответствии с КЛАДР"),
+                    kRowsTag + 10, [this] { SpellAsClassifier(); });
 
     btnCert_ = new QAction(QStringLiteral("Создать справку"), this);
     btnCert_->setObjectName(QStringLiteral("BtnCert"));
@@ -483,7 +497,7 @@ void TGridCards::CopyFromLastYear()
 {
     const TIncMainPars& main = IncMainParams();
     if (CopyCardsFromLastYear(main.Place, main.Year))
-        ReopenOn(GetKeyValue());
+        ReopenOn(ReadKeyFromDataSet());
 }
 
 void TGridCards::CopyFromChosen()
@@ -501,6 +515,43 @@ void TGridCards::CopyFromChosen()
                                 value("FIO").toString().trimmed(), main.Place, main.Year, value("iYear").toInt());
     if (made != 0)
         ReopenOn(made);
+}
+
+void TGridCards::RunCheck(const std::function<QStringList(const QList<int>&)>& check, const QString& nothingFound)
+{
+    const QVariant current = ReadKeyFromDataSet();
+    QStringList lines;
+    bool done = false;
+    setEnabled(false);
+    try {
+        lines = check(AllKeys());
+        done = true;
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    setEnabled(true);
+    SetKeyValue(current);
+    LocateKey();
+    if (!done)
+        return;
+    if (lines.isEmpty())
+        ShowMessage(nothingFound);
+    else
+        ShowProtocol(lines);
+}
+
+void TGridCards::SpellAsClassifier()
+{
+    const QList<int> keys = AllKeys();
+    int changed = 0;
+    try {
+        changed = SpellAddressesAsClassifier(keys);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return;
+    }
+    ShowMessage(QStringLiteral("Обновлено ") + QString::number(changed) + QStringLiteral(" записей"));
+    ReopenOn(ReadKeyFromDataSet());
 }
 
 void TGridCards::CertificateForCurrent()
@@ -527,7 +578,7 @@ void TGridCards::ChangeMarked()
         return;
     if (CardListHooks().ChangeCards(keys)) {
         Grid()->ClearMarks();
-        ReopenOn(GetKeyValue());
+        ReopenOn(ReadKeyFromDataSet());
     }
 }
 

@@ -72,6 +72,9 @@ private:
     void CopyFromChosen();
     void CertificatesForMarked();
     void CertificateForCurrent();
+    // Runs the check over every listed card; its protocol, or the message.
+    void RunCheck(const std::function<QStringList(const QList<int>&)>& check, const QString& nothingFound);
+    void SpellAsClassifier();
     void ChangeMarked();
 
     TFltZpPlaces* fltPlace_ = nullptr;

@@ -207,6 +207,46 @@ TEST_F(GridCardsTest, two_clerks_adding_cards_at_once_never_get_the_same_number)
               QStringLiteral("Другой:4 Первая:5"));
 }
 
+TEST_F(GridCardsTest, the_checks_of_the_utilities_menu_go_over_the_listed_cards)
+{
+    // Both cards live on a street the classifier knows with its index.
+    Exec(QStringLiteral("INSERT INTO LwKlAdr (Id, Type, GNINMB, Name) VALUES"
+                        " ('30000000-0000-0000-0000-000000000001', 1, '77', 'Москва');"
+                        "INSERT INTO LwKlAdr (Type, Name, Region, PostIndex) VALUES"
+                        " (5, 'Тверская', '30000000-0000-0000-0000-000000000001', '125009');"
+                        "UPDATE IncCards SET RegCode='77', Street='Тверская', Ind='125009'"));
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    GoTo(list, 902);
+    const auto run = [&](const char* item) {
+        dialogs_.Clear();
+        QAction* action = list->MenuItem(QString::fromLatin1(item));
+        EXPECT_TRUE(action && action->isEnabled()) << item;
+        if (action)
+            action->trigger();
+        QApplication::processEvents();
+        return dialogs_.MessageTexts();
+    };
+    EXPECT_EQ(run("nCheckPassport"),
+              QStringList{QStringLiteral("\"Номер и серия\" паспорта гражданина РФ - ошибок не найдено")});
+    EXPECT_EQ(run("nCheckNegative"), QStringList{QStringLiteral("Отрицательных сумм в доходах не найдено")});
+    EXPECT_EQ(run("nCheckIndex"), QStringList{QStringLiteral("Неверных почтовых индексов не найдено")});
+    Exec(QStringLiteral(
+        "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (8001, 902, 2, -5, 0, 1)"));
+    const QStringList protocol = run("nCheckNegative");
+    ASSERT_EQ(protocol.size(), 1);
+    EXPECT_TRUE(protocol.first().startsWith(QStringLiteral(
+        "Налоговая карточка: №2 Таб.№18 Сидоров Олег Олегович за 2026 год\r\nОтрицательные суммы : -5,00")))
+        << protocol.first().toStdString();
+    const TLwDataSet* rows = list->GetDataSet();
+    EXPECT_EQ(list->AllKeys().value(rows->CurrentRow()), 902) << "the list stays on its row";
+
+    Exec(QStringLiteral("INSERT INTO LwKlAdr (Type, GNINMB, Name) VALUES (3, NULL, 'Москва');"
+                        "UPDATE IncCards SET City='москва' WHERE CardKey=902"));
+    EXPECT_EQ(run("nSpellKladr"), QStringList{QStringLiteral("Обновлено 1 записей")});
+    EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Город")), QStringLiteral("Москва"));
+}
+
 TEST_F(GridCardsTest, only_the_head_branch_may_choose_another_place)
 {
     const struct {
