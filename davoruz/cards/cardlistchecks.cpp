@@ -194,6 +194,18 @@ QStringList PostIndexProtocol(const QList<int>& cardKeys)
     return lines;
 }
 
+QString ClassifierSpelling(TLwQuery& query, const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return name;
+    query.SetSql({QStringLiteral("SELECT Name FROM LwKlAdr WHERE UPPER(Name)=UPPER(") + SqlStr(name)
+                  + QStringLiteral(") ORDER BY Type,Id LIMIT 1")});
+    RunQuery(&query, true);
+    const QString spelled = query.Eof() ? name : query.Field(0).AsString();
+    query.Close();
+    return spelled;
+}
+
 QString PostAddressSql(const QString& card, const QString& names)
 {
     QStringList parts;

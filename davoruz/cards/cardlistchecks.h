@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringList>
 
+class TLwQuery;
+
 // The checks the card list runs over the cards it shows, and the bulk
 // correction of their address names. A check answers its protocol: per card
 // found, its header line "Налоговая карточка: №<n> Таб.№<t> <ФИО> за <год>
@@ -27,6 +29,9 @@ QStringList PostIndexProtocol(const QList<int>& cardKeys);
 // stays empty, it does not empty the address). One transaction; answers how
 // many cards changed.
 int SpellAddressesAsClassifier(const QList<int>& cardKeys);
+// The classifier's spelling of a name: the first entry whose name equals it
+// ignoring case, else the name itself.
+QString ClassifierSpelling(TLwQuery& query, const QString& name);
 // "<index>,<region>,<district>,<city>,<settlement>,<street>,<house>,<building>,<flat>"
 // as an SQL expression, every part NULL-safe: the names (district, city,
 // settlement, street) of alias names, the others of alias card.

@@ -1,5 +1,6 @@
 #include "davoruz/cards/gui/gridcards.h"
 
+#include "davoruz/cards/addressupdate.h"
 #include "davoruz/cards/cardcreation.h"
 #include "davoruz/cards/cardlist.h"
 #include "davoruz/cards/cardlistchecks.h"
@@ -235,6 +236,8 @@ void TGridCards::AddMenus()
     AddCardsUtility(utils_, "nCheckIndex", QStringLiteral("Проверить почтовый индекс"), kRowsTag + 6,
                     [this] { RunCheck(PostIndexProtocol, QStringLiteral("Неверных почтовых индексов не найдено")); });
     SetActionTag(utils_->addSeparator(), kRowsTag + 8);
+    AddCardsUtility(utils_, "nAddrFromFile", QStringLiteral("Обновить адреса из файла ИФНС "), kRowsTag + 9,
+                    [this] { UpdateAddressesFromFile(); });
     AddCardsUtility(utils_, "nSpellKladr", QStringLiteral("Привести наименования в соответствии с КЛАДР"),
                     kRowsTag + 10, [this] { SpellAsClassifier(); });
 
@@ -551,6 +554,31 @@ void TGridCards::SpellAsClassifier()
         return;
     }
     ShowMessage(QStringLiteral("Обновлено ") + QString::number(changed) + QStringLiteral(" записей"));
+    ReopenOn(ReadKeyFromDataSet());
+}
+
+void TGridCards::UpdateAddressesFromFile()
+{
+    const QString path =
+        Dialogs().OpenFileName(QStringLiteral("Выбор файла ИФНС"), QString(), QStringLiteral("Файлы XML (*.xml)"));
+    if (path.isEmpty())
+        return;
+    QStringList changed;
+    try {
+        changed = UpdateAddressesFromTaxOffice(AllKeys(), ReadTaxOfficeRecipients(path));
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return;
+    }
+    if (changed.isEmpty()) {
+        ShowMessage(QStringLiteral("Изменения не найдены"));
+        return;
+    }
+    QStringList lines;
+    for (const QString& person : changed)
+        lines << QStringLiteral("г-н(ка) ") + person + QStringLiteral(" - изменения найдены");
+    lines << QStringLiteral("Обновление закончено");
+    ShowProtocol(lines);
     ReopenOn(ReadKeyFromDataSet());
 }
 

@@ -75,6 +75,8 @@ private:
     // Runs the check over every listed card; its protocol, or the message.
     void RunCheck(const std::function<QStringList(const QList<int>&)>& check, const QString& nothingFound);
     void SpellAsClassifier();
+    // "Обновить адреса из файла ИФНС": the listed cards' addresses from the file.
+    void UpdateAddressesFromFile();
     void ChangeMarked();
 
     TFltZpPlaces* fltPlace_ = nullptr;

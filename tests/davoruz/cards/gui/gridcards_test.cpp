@@ -15,11 +15,15 @@
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
+#include "platform/codepage.h"
+
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -245,6 +249,40 @@ TEST_F(GridCardsTest, the_checks_of_the_utilities_menu_go_over_the_listed_cards)
                         "UPDATE IncCards SET City='москва' WHERE CardKey=902"));
     EXPECT_EQ(run("nSpellKladr"), QStringList{QStringLiteral("Обновлено 1 записей")});
     EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Город")), QStringLiteral("Москва"));
+}
+
+TEST_F(GridCardsTest, the_tax_offices_file_updates_the_listed_cards_and_an_equal_address_changes_nothing)
+{
+    Exec(QStringLiteral("UPDATE IncCards SET DocNum='45 07 123456', Ind='125009', City='Москва'"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ifns.xml"));
+    const auto write = [&](const QString& index) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ToCp1251(QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Файл><Документ>"
+                                           "<ПолучДох><ФИО Фамилия=\"Петров\" Имя=\"Петр\" Отчество=\"Ильич\"/>"
+                                           "<УдЛичнФЛ СерНомДок=\"45 07 123456\"/><АдрМЖРФ Индекс=\"%1\"/>"
+                                           "</ПолучДох></Документ></Файл>\r\n")
+                                .arg(index)));
+    };
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    write(QStringLiteral("125009"));
+    dialogs_.Clear();
+    dialogs_.AnswerFile(path);
+    list->MenuItem(QStringLiteral("nAddrFromFile"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Изменения не найдены")});
+
+    write(QStringLiteral("101000"));
+    dialogs_.Clear();
+    dialogs_.AnswerFile(path);
+    list->MenuItem(QStringLiteral("nAddrFromFile"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts().value(0).section(QStringLiteral("\r\n"), 0, 0),
+              QStringLiteral("г-н(ка) Петров Петр Ильич - изменения найдены"));
+    EXPECT_EQ(Cell(list, list->AllKeys().indexOf(901), QStringLiteral("Индекс")), QStringLiteral("101000"));
+    EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Индекс")), QStringLiteral("125009"));
 }
 
 TEST_F(GridCardsTest, only_the_head_branch_may_choose_another_place)
