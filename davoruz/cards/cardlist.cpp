@@ -122,6 +122,9 @@ void BuildCardFigures(TLwQuery& query, const QString& cardWhere, bool verdicts)
               {QStringLiteral("INSERT INTO %1 (CardKey,MainSpr,MainCode)").arg(kCardListTable),
                QStringLiteral("SELECT Card.CardKey,Card.MainSpr,Card.MainCode FROM IncCards Card"), CardListJoins(),
                cardWhere.trimmed().isEmpty() ? QString() : QStringLiteral("WHERE ") + cardWhere});
+    // The server knows nothing of a fresh table: without its size it joins
+    // the month lines row by row.
+    ListExec(query, QStringLiteral("ANALYZE %1").arg(kCardListTable));
     // The year's base: every month's incomes less its deductions, months
     // below zero included, as the card's running base adds them up.
     CardsExec(query, {QStringLiteral("UPDATE %1 Inc SET TaxBase=B.Base FROM (").arg(kCardListTable),
