@@ -70,7 +70,7 @@ QStringList UpdateAddressesFromTaxOffice(const QList<int>& cardKeys, const QList
     cards.SetSql({QStringLiteral("SELECT CardKey,COALESCE(iFamily,''),COALESCE(iName,''),COALESCE(iPatronymic,''),"
                                  "COALESCE(DocNum,''),")
                       + columns.join(u','),
-                  QStringLiteral("FROM IncCards WHERE CardKey = ANY(") + SqlIntArray(cardKeys)
+                  QStringLiteral("FROM IncCards WHERE CardKey = ANY(") + SqlIntArrayText(cardKeys)
                       + QStringLiteral(") ORDER BY CardNum,CardKey FOR UPDATE")});
     RunQuery(&cards, true);
     for (; !cards.Eof(); cards.Next()) {

@@ -28,7 +28,7 @@ QString CardHeadLine(const TLwQuery& query, int first)
 
 QString KeysCondition(const QList<int>& keys)
 {
-    return QStringLiteral("Card.CardKey = ANY(") + SqlIntArray(keys) + u')';
+    return QStringLiteral("Card.CardKey = ANY(") + SqlIntArrayText(keys) + u')';
 }
 
 QString NameColumnSpelled(const QString& column)
@@ -239,7 +239,7 @@ int SpellAddressesAsClassifier(const QList<int>& cardKeys)
     }
     CardsExec(query,
               {QStringLiteral("CREATE TEMP TABLE IncSpelled ON COMMIT DROP AS SELECT C.CardKey,") + spelled.join(u','),
-               QStringLiteral("FROM IncCards C WHERE C.CardKey = ANY(") + SqlIntArray(cardKeys) + u')'});
+               QStringLiteral("FROM IncCards C WHERE C.CardKey = ANY(") + SqlIntArrayText(cardKeys) + u')'});
     CardsExec(query, {QStringLiteral("DELETE FROM IncSpelled S USING IncCards C WHERE S.CardKey=C.CardKey AND ")
                       + unchanged.join(QStringLiteral(" AND "))});
     // A changed card's address follows its new names.

@@ -65,7 +65,7 @@ QString SqlInt(int n)
     return QString::number(n);
 }
 
-QString SqlIntArray(const QList<int>& values)
+QString SqlIntArrayText(const QList<int>& values)
 {
     QStringList texts;
     texts.reserve(values.size());

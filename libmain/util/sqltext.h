@@ -51,7 +51,7 @@ QString SqlInt(int n);
 QString SqlIntStr(int n); // SqlInt
 // The integers as one array literal ('{1,2,3}'::int[]), for "= ANY(...)":
 // a long key list goes to the server as one value, not as IN-list text.
-QString SqlIntArray(const QList<int>& values);
+QString SqlIntArrayText(const QList<int>& values);
 QString SqlBool(bool b); // "1" / "0"
 // At most n decimals, rounded halves away from zero on the value's 15
 // significant decimal digits, trailing zeros dropped, "." as separator, no
