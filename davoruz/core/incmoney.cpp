@@ -30,3 +30,13 @@ Currency RoundToRoubles(Currency amount, bool toEven)
 {
     return Currency::FromInt(DivideRounded(amount.Raw(), Currency::kScale, toEven));
 }
+
+QString PercentInRoublesSql(const QString& base, int percent)
+{
+    // The server's ROUND of a numeric takes halves away from zero, as
+    // DivideRounded does; numeric division keeps the product exact enough
+    // for the halves to be seen.
+    return QStringLiteral("CASE WHEN (%1) IS NULL THEN NULL ELSE ROUND(GREATEST((%1)::numeric,0)*%2/100.0,0) END")
+        .arg(base)
+        .arg(percent);
+}

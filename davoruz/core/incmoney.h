@@ -2,6 +2,8 @@
 
 #include "platform/currency.h"
 
+#include <QString>
+
 // The roundings of the tax arithmetic. Amounts stay on the money grid of
 // four decimals; a tax is a whole number of roubles.
 
@@ -16,3 +18,8 @@ inline Currency NotBelowZero(Currency amount)
 {
     return amount < Currency() ? Currency() : amount;
 }
+
+// PercentInRoubles(NotBelowZero(base), percent) as an SQL expression over a
+// numeric base (a NULL base stays NULL), so that a working set on the server
+// figures a tax exactly as a card in memory does.
+QString PercentInRoublesSql(const QString& base, int percent);

@@ -65,6 +65,15 @@ QString SqlInt(int n)
     return QString::number(n);
 }
 
+QString SqlIntArrayText(const QList<int>& values)
+{
+    QStringList texts;
+    texts.reserve(values.size());
+    for (int value : values)
+        texts << QString::number(value);
+    return QStringLiteral("'{") + texts.join(u',') + QStringLiteral("}'::int[]");
+}
+
 QString SqlIntStr(int n)
 {
     return SqlInt(n);

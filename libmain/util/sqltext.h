@@ -2,6 +2,7 @@
 
 #include "libmain/util/fieldtype.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,7 +49,10 @@ QString SqlQuoteStr(const QString& s);
 QString SqlStr(const QString& s); // SqlQuoteStr
 QString SqlInt(int n);
 QString SqlIntStr(int n); // SqlInt
-QString SqlBool(bool b);  // "1" / "0"
+// The integers as one array literal ('{1,2,3}'::int[]), for "= ANY(...)":
+// a long key list goes to the server as one value, not as IN-list text.
+QString SqlIntArrayText(const QList<int>& values);
+QString SqlBool(bool b); // "1" / "0"
 // At most n decimals, rounded halves away from zero on the value's 15
 // significant decimal digits, trailing zeros dropped, "." as separator, no
 // thousands separators ("0.###" for n = 3). Throws Exception for NaN and

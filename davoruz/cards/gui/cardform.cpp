@@ -1,6 +1,8 @@
 #include "davoruz/cards/gui/cardform.h"
 
 #include "davoruz/cards/cardchecks.h"
+#include "davoruz/cards/cardcreation.h"
+#include "davoruz/cards/cardsql.h"
 #include "davoruz/cards/gui/childcardgrid.h"
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/incarm.h"
@@ -14,6 +16,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/snilscheck.h"
 #include "platform/dialogs.h"
@@ -67,6 +70,22 @@ void SetCardInt(TTableRec* rec, const char* name, int value)
 {
     if (TFldRec* field = rec ? rec->FindField(QString::fromLatin1(name)) : nullptr)
         field->SetAsInteger(value);
+}
+
+// A new card keeps the number it was given unless another card of its year
+// took it meanwhile; the numbers stay locked until the card is written.
+void KeepCardNumberFree(TTableRec* rec)
+{
+    TLwQuery query;
+    LockCardNumbers(query);
+    const int year = CardInt(rec, "iYear");
+    const int number = CardInt(rec, "CardNum");
+    if (number > 0
+        && CardsScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncCards WHERE iYear=") + SqlInt(year)
+                                  + QStringLiteral(" AND CardNum=") + SqlInt(number)})
+               == 0)
+        return;
+    SetCardInt(rec, "CardNum", NextCardNum(query, year));
 }
 
 // Label and editor in a row of a grid layout.
@@ -432,6 +451,24 @@ void TCardForm::UnlockRec(TTableRec* rec)
     // Inside the save's transaction the lock waits for its end.
     if (!deferUnlock_)
         TChildFormAvto::UnlockRec(rec);
+}
+
+bool TCardForm::InsertRec(TTableRec* rec)
+{
+    TLwDatabase* database = CurDatabase();
+    if (!rec || !database)
+        return TChildFormAvto::InsertRec(rec);
+    try {
+        PgTransaction transaction(database->Connection());
+        KeepCardNumberFree(rec);
+        if (!TChildFormAvto::InsertRec(rec))
+            return false;
+        transaction.Commit();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
+    return true;
 }
 
 bool TCardForm::ApplyRec(int state, TTableRec* rec)

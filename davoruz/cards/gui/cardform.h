@@ -58,6 +58,9 @@ public:
     void BindControls() override;
     bool CheckAll() override;
     bool CanSave() override;
+    // A new card is written as it opens; it takes the next free number of
+    // its year when another card took the one proposed.
+    bool InsertRec(TTableRec* rec) override;
     bool ApplyRec(int state, TTableRec* rec) override;
     void UnlockRec(TTableRec* rec) override;
     QString GetLockKind(TTableRec* rec) const override;

@@ -1,17 +1,22 @@
 #include "davoruz/certs/gui/certcommands.h"
 
+#include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/gui/formcreatedoc.h"
+#include "davoruz/certs/gui/formincardchg.h"
 #include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/gui/gridndfl6.h"
 #include "davoruz/certs/newdocsparams.h"
 #include "davoruz/core/gui/incmainform.h"
+#include "davoruz/core/gui/monform.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/xml/incprotocol.h"
+#include "davoruz/xml/taxparams.h"
 #include "libmain/db/runquery.h"
 #include "platform/dialogs.h"
+#include "platform/exception.h"
 
 #include <QCoreApplication>
 
@@ -39,6 +44,10 @@ TCertRun RunGeneration(const QList<TCardRuz>& items, TNewDocsParams& params)
 void RegisterCertCommands()
 {
     InstallProtocolWindow();
+    TCardListHooks& cards = CardListHooks();
+    cards.CreateCertificate = CreateCertificateForCard;
+    cards.CreateCertificates = [](const QList<int>& keys, int year) { CreateCertificatesForCards(keys, year); };
+    cards.ChangeCards = ChangeMarkedCards;
     davoruz::RegisterIncCommand(QStringLiteral("nDocsOut"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
     davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),
@@ -71,12 +80,35 @@ void CreateCertificatesForCards(const QList<int>& cardKeys, int year)
     params.Packet = 0;
     if (!EditNewDocsParams(params, false))
         return;
-    QList<TCardRuz> items;
-    for (int card : cardKeys)
-        items.append({card, 0});
-    const TCertRun run = RunGeneration(items, params);
-    ShowMessage(QStringLiteral("Сформировано справок=") + QString::number(run.Made));
-    ShowProtocol(run.Protocol);
+    TIncSqlTStrings empty;
+    const TSqlTStrings* current = CurrentEnterprisePars();
+    const TSqlTStrings& pars = current ? *current : empty;
+    QStringList protocol;
+    // The requisites are checked once: without them nothing is written.
+    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), protocol) > 0) {
+        ShowProtocol(protocol);
+        return;
+    }
+    CallMonitor(int(cardKeys.size()), {QStringLiteral("Сформировано справок=1")},
+                QStringLiteral("Формирование справок"), QVariant(),
+                [&](TLwQuery&, int index, int, int& key, const QVariant&) {
+                    const qsizetype before = protocol.size();
+                    const int numReg = params.NumReg;
+                    bool made = false;
+                    try {
+                        made = CreateCertificateFromCard(cardKeys.at(index), params, protocol, 0, pars);
+                    } catch (const std::exception& e) {
+                        params.NumReg = numReg;
+                        const auto* own = dynamic_cast<const Exception*>(&e);
+                        protocol << QStringLiteral("Налоговая карточка %1: ").arg(cardKeys.at(index))
+                                        + (own ? own->Message() : QString::fromUtf8(e.what()));
+                    }
+                    if (protocol.size() > before)
+                        protocol << QStringLiteral("-----------------------------") << QString();
+                    key = 1;
+                    return made;
+                });
+    ShowProtocol(protocol);
 }
 
 bool CreateCertificatesForPlaces(int& packet, int year)

@@ -231,13 +231,17 @@ void TMainForm::UpdateRightsItems()
 {
     const TIncRights& rights = IncRights();
     SetRightItem(QStringLiteral("nDocs"), rights.CanDocs(0), TIncRights::RightName(TIncRights::Docs));
-    // The card list is not in the program yet: the item says so whatever the right.
-    QAction* cards = Item(QStringLiteral("nCards"));
-    const QString cardsTip = rights.CanCards(0)
-                                 ? NotBuiltTip()
-                                 : QStringLiteral("Нет права \"") + TIncRights::RightName(TIncRights::Cards) + u'"';
-    cards->setToolTip(cardsTip);
-    cards->setStatusTip(cardsTip);
+    if (IncCommands().contains(QStringLiteral("nCards"))) {
+        SetRightItem(QStringLiteral("nCards"), rights.CanCards(0), TIncRights::RightName(TIncRights::Cards));
+    } else {
+        // Without the card windows the item says so whatever the right.
+        QAction* cards = Item(QStringLiteral("nCards"));
+        const QString cardsTip = rights.CanCards(0)
+                                     ? NotBuiltTip()
+                                     : QStringLiteral("Нет права \"") + TIncRights::RightName(TIncRights::Cards) + u'"';
+        cards->setToolTip(cardsTip);
+        cards->setStatusTip(cardsTip);
+    }
     QAction* armCfg = Item(QStringLiteral("nARMCfg"));
     const QString cfgTip = rights.CanConfig(0)
                                ? NotBuiltTip()

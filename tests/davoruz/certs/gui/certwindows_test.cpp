@@ -5,6 +5,7 @@
 #include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/newdocsparams.h"
+#include "davoruz/core/gui/monform.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/xml/incprotocol.h"
 #include "libmain/comp/listoperations.h"
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -465,6 +467,45 @@ TEST_F(CertWindowsTest, the_check_and_the_whole_list_to_file_show_the_gaps_and_w
     EXPECT_EQ(protocols.last().count(QStringLiteral("Справка о доходах: №")), 2);
     EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Ошибка экспорта"));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(CertWindowsTest, the_marked_cards_batch_counts_its_certificates_and_protocols_each_failing_card)
+{
+    const int gap = AddCard(QStringLiteral("Безполова"), QStringLiteral("Ирина"), QStringLiteral("Олеговна"));
+    Exec(QStringLiteral("UPDATE IncCards SET Sex=NULL WHERE CardKey=%1").arg(gap));
+    AddLine(card_, salary_, 1, "1234.50");
+    AddLine(gap, salary_, 1, "1000");
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n, v, %1"
+                        " FROM (VALUES ('Инн','7701234567'),('Код причины постановки на учет','770101001'),"
+                        " ('Название полное','Школа'),('Код ГНИ','7701'),('Код региона','77'),"
+                        " ('ФИО отправителя документов в ГНИ','Сидорова'),"
+                        " ('Гражданство (код страны) по умолчанию','643'),('Код ОКТМО','45382000'),('КБК','182'))"
+                        " AS p (n, v)")
+             .arg(ZpCurrent().CurPlaceReg));
+    ASSERT_TRUE(LoadIncSettings());
+    QStringList counters;
+    QString protocol;
+    step_ = [&](QDialog& dialog) {
+        if (auto* monitor = qobject_cast<TMonForm*>(&dialog)) {
+            EXPECT_TRUE(QTest::qWaitFor([monitor] { return monitor->Finished(); }, 60000));
+            for (int row = 0; row < monitor->Grid()->rowCount(); ++row)
+                counters << monitor->Grid()->item(row, 1)->text().trimmed() + u'='
+                                + monitor->Grid()->item(row, 2)->text();
+            QTest::mouseClick(monitor->BtnCancel(), Qt::LeftButton);
+        } else if (auto* memo = dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))) {
+            protocol = memo->toPlainText();
+            dialog.accept();
+        } else {
+            Press(dialog, "BtnOk");
+        }
+    };
+    CreateCertificatesForCards(QList<int>{gap, card_}, 2026);
+    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=1"), QStringLiteral("Ошибки=1")}));
+    EXPECT_EQ(Doc(QStringLiteral("iFamily")), QStringLiteral("Петрова"));
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Безполова"))) << protocol.toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Не заполнен \"Пол\"\n-----------------------------")))
+        << protocol.toStdString();
+    EXPECT_FALSE(protocol.contains(QStringLiteral("Петрова")));
 }
 
 } // namespace

@@ -1,0 +1,303 @@
+#include "davoruz/cards/gui/gridcards.h"
+
+#include "davoruz/cards/gui/cardcommands.h"
+#include "davoruz/cards/gui/cardform.h"
+#include "davoruz/core/inccatalogue.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltselect.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/refs/zpfilters.h"
+#include "tests/davoruz/core/gui/incstart.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/shots.h"
+#include "tests/support/typetext.h"
+
+#include "platform/codepage.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The payroll place 1 (March 2026) with the cards of 2026: Петров (№ 1) with
+// an income of 1 234 567,89 in January and 160 000 withheld, and Сидоров
+// (№ 2) without lines; a card of another place and one of 2025 that the
+// list does not show. The enterprise parameters give the country 643.
+class GridCardsTest : public IncStartTest {
+protected:
+    void SetUp() override
+    {
+        IncStartTest::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO IncTypes (IncKey, Kind, Shifr, Name) VALUES (8001, 0, '2000', 'Оплата труда');"
+            "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, 8001 FROM IncTypes g"
+            " WHERE g.Kind=18 AND g.Shifr='SovIncSums';"
+            "INSERT INTO IncCards (CardKey, iYear, Place, MainSpr, MainCode, CardNum, TabNum, iFamily, iName,"
+            " iPatronymic, Sex) VALUES"
+            " (901, 2026, 1, 3, 10, 1, '17', 'Петров', 'Петр', 'Ильич', 1),"
+            " (902, 2026, 1, 3, 11, 2, '18', 'Сидоров', 'Олег', 'Олегович', 2),"
+            " (903, 2026, 3, 3, 12, 3, '19', 'Чужой', 'Иван', 'Иванович', 1),"
+            " (904, 2025, 1, 3, 10, 1, '17', 'Петров', 'Петр', 'Ильич', 1);"
+            "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (8001, 901, 1, 1234567.89, 0, "
+            "1);"
+            "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) SELECT IncKey, 901, 1, 160000, 0, 1"
+            " FROM IncTypes WHERE Kind=4 AND Shifr='0BasTax___';"
+            "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+            " ('Параметры предприятия', 'Гражданство (код страны) по умолчанию', '643', 1)"));
+        RegisterCardCommands();
+        ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+        ASSERT_TRUE(Open());
+        IncRights().CardsLevel = 2;
+        IncRights().ZpChangeLevel = 1;
+    }
+    void TearDown() override
+    {
+        TCardForm::RememberedSource() = 0;
+        IncStartTest::TearDown();
+    }
+    TGridCards* OpenList()
+    {
+        form_->Item(QStringLiteral("nCards"))->trigger();
+        QApplication::processEvents();
+        auto* list = qobject_cast<TGridCards*>(form_->findChild<TGridCards*>());
+        EXPECT_TRUE(list);
+        if (list) {
+            list->activateWindow();
+            list->Grid()->setFocus();
+        }
+        return list;
+    }
+    static QString Cell(TGridCards* list, int row, const QString& title)
+    {
+        QAbstractItemModel* model = list->Grid()->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == title)
+                return model->data(model->index(row, c)).toString().replace(QChar(0xA0), u' ');
+        return QStringLiteral("<нет колонки %1>").arg(title);
+    }
+    static void GoTo(TGridCards* list, int key)
+    {
+        const int row = list->AllKeys().indexOf(key);
+        ASSERT_GE(row, 0);
+        TLwDBGrid* grid = list->Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, 2)).center());
+    }
+    static void Retype(QDialog& dialog, const char* name, const QString& text)
+    {
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(edit) << name;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+};
+
+TEST_F(GridCardsTest, the_list_shows_the_places_cards_of_the_year_with_their_figures)
+{
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->windowTitle().left(18), QStringLiteral("Налоговые карточки"));
+    ASSERT_EQ(list->AllKeys(), (QList<int>{901, 902}));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("ФИО")), QStringLiteral("Петров Петр Ильич"));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Пол")), QStringLiteral("М"));
+    EXPECT_EQ(Cell(list, 1, QStringLiteral("Пол")), QStringLiteral("Ж"));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Исчислено")), QStringLiteral("160 494,00"));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Удержано")), QStringLiteral("160 000,00"));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Расхождение ПН")), QStringLiteral("494,00"));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Место")), QStringLiteral("Главная касса"));
+    for (const char* empty : {"Исчислено", "Удержано", "Расхождение ПН", "Проверьте"})
+        EXPECT_EQ(Cell(list, 1, QString::fromUtf8(empty)), QString()) << empty;
+    Shot(*list, "gridcards");
+
+    // "Исчислено<>Удержано": the card without lines reads as 0 against 0.
+    list->FltDiffTax()->SetRowText(0, QStringLiteral("Нет"));
+    list->FltDiffTax()->SetIsOn(true);
+    list->Reopen();
+    EXPECT_EQ(list->AllKeys(), QList<int>{902});
+    list->FltDiffTax()->SetRowText(0, QStringLiteral("Да"));
+    list->Reopen();
+    EXPECT_EQ(list->AllKeys(), QList<int>{901});
+}
+
+TEST_F(GridCardsTest, enter_opens_the_card_and_what_the_clerk_saves_reaches_the_list_and_the_database)
+{
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    GoTo(list, 902);
+    QString family;
+    ModalDriver clerk([&](QDialog& dialog) {
+        auto* card = qobject_cast<TCardForm*>(&dialog);
+        ASSERT_TRUE(card);
+        family = dialog.findChild<QLineEdit*>(QStringLiteral("EFamily"))->text();
+        Retype(dialog, "EFamily", QStringLiteral("Сидоров-Д'Арк"));
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(clerk.Runs(), 1);
+    EXPECT_EQ(family, QStringLiteral("Сидоров"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=902")),
+              QStringLiteral("Сидоров-Д'Арк"));
+    const int row = list->AllKeys().indexOf(902);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(list, row, QStringLiteral("ФИО")), QStringLiteral("Сидоров-Д'Арк Олег Олегович"));
+}
+
+TEST_F(GridCardsTest, a_new_card_of_a_year_without_cards_is_number_one_with_the_default_country)
+{
+    Exec(QStringLiteral("DELETE FROM IncCards WHERE iYear=2026"));
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->AllKeys().isEmpty());
+    QString number;
+    ModalDriver clerk([&](QDialog& dialog) {
+        auto* card = qobject_cast<TCardForm*>(&dialog);
+        ASSERT_TRUE(card);
+        number = dialog.findChild<QLineEdit*>(QStringLiteral("ECardNum"))->text();
+        Retype(dialog, "ETabNum", QStringLiteral("55"));
+        Retype(dialog, "EFamily", QStringLiteral("Новикова"));
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    QTest::keyClick(list->Grid(), Qt::Key_Insert);
+    QApplication::processEvents();
+    EXPECT_EQ(number, QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CardNum||'/'||iYear||'/'||Place||'/'||CountryCode||'/'||CntrCode||'/'||"
+                                    "MainSpr||'/'||Status FROM IncCards WHERE iFamily='Новикова'")),
+              QStringLiteral("1/2026/1/643/643/3/1"));
+    EXPECT_EQ(list->AllKeys().size(), 1);
+}
+
+TEST_F(GridCardsTest, two_clerks_adding_cards_at_once_never_get_the_same_number)
+{
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    // The other clerk's new card takes the proposed number before this
+    // clerk's card is written.
+    list->OnInitCard = [this](TFormDataSet*, int code, bool&) {
+        if (code == kOpAdd)
+            Exec(QStringLiteral("INSERT INTO IncCards (iYear, Place, CardNum, iFamily) VALUES (2026, 1, 4, 'Другой')"));
+        return true;
+    };
+    QString shown;
+    QString othersNext;
+    ModalDriver clerk([&](QDialog& dialog) {
+        auto* card = qobject_cast<TCardForm*>(&dialog);
+        ASSERT_TRUE(card);
+        shown = dialog.findChild<QLineEdit*>(QStringLiteral("ECardNum"))->text();
+        // A third clerk asks for a number while this card is open.
+        othersNext = Scalar(QStringLiteral("SELECT MAX(CardNum)+1 FROM IncCards WHERE iYear=2026"));
+        Retype(dialog, "ETabNum", QStringLiteral("56"));
+        Retype(dialog, "EFamily", QStringLiteral("Первая"));
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    QTest::keyClick(list->Grid(), Qt::Key_Insert);
+    QApplication::processEvents();
+    EXPECT_EQ(shown, QStringLiteral("5")) << "the number another card took is not given twice";
+    EXPECT_EQ(othersNext, QStringLiteral("6"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(iFamily||':'||CardNum, ' ' ORDER BY CardNum) FROM IncCards"
+                                    " WHERE iYear=2026 AND CardNum>=4")),
+              QStringLiteral("Другой:4 Первая:5"));
+}
+
+TEST_F(GridCardsTest, the_checks_of_the_utilities_menu_go_over_the_listed_cards)
+{
+    // Both cards live on a street the classifier knows with its index.
+    Exec(QStringLiteral("INSERT INTO LwKlAdr (Id, Type, GNINMB, Name) VALUES"
+                        " ('30000000-0000-0000-0000-000000000001', 1, '77', 'Москва');"
+                        "INSERT INTO LwKlAdr (Type, Name, Region, PostIndex) VALUES"
+                        " (5, 'Тверская', '30000000-0000-0000-0000-000000000001', '125009');"
+                        "UPDATE IncCards SET RegCode='77', Street='Тверская', Ind='125009'"));
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    GoTo(list, 902);
+    const auto run = [&](const char* item) {
+        dialogs_.Clear();
+        QAction* action = list->MenuItem(QString::fromLatin1(item));
+        EXPECT_TRUE(action && action->isEnabled()) << item;
+        if (action)
+            action->trigger();
+        QApplication::processEvents();
+        return dialogs_.MessageTexts();
+    };
+    EXPECT_EQ(run("nCheckPassport"),
+              QStringList{QStringLiteral("\"Номер и серия\" паспорта гражданина РФ - ошибок не найдено")});
+    EXPECT_EQ(run("nCheckNegative"), QStringList{QStringLiteral("Отрицательных сумм в доходах не найдено")});
+    EXPECT_EQ(run("nCheckIndex"), QStringList{QStringLiteral("Неверных почтовых индексов не найдено")});
+    Exec(QStringLiteral(
+        "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (8001, 902, 2, -5, 0, 1)"));
+    const QStringList protocol = run("nCheckNegative");
+    ASSERT_EQ(protocol.size(), 1);
+    EXPECT_TRUE(protocol.first().startsWith(QStringLiteral(
+        "Налоговая карточка: №2 Таб.№18 Сидоров Олег Олегович за 2026 год\r\nОтрицательные суммы : -5,00")))
+        << protocol.first().toStdString();
+    const TLwDataSet* rows = list->GetDataSet();
+    EXPECT_EQ(list->AllKeys().value(rows->CurrentRow()), 902) << "the list stays on its row";
+
+    Exec(QStringLiteral("INSERT INTO LwKlAdr (Type, GNINMB, Name) VALUES (3, NULL, 'Москва');"
+                        "UPDATE IncCards SET City='москва' WHERE CardKey=902"));
+    EXPECT_EQ(run("nSpellKladr"), QStringList{QStringLiteral("Обновлено 1 записей")});
+    EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Город")), QStringLiteral("Москва"));
+}
+
+TEST_F(GridCardsTest, the_tax_offices_file_updates_the_listed_cards_and_an_equal_address_changes_nothing)
+{
+    Exec(QStringLiteral("UPDATE IncCards SET DocNum='45 07 123456', Ind='125009', City='Москва'"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ifns.xml"));
+    const auto write = [&](const QString& index) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ToCp1251(QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Файл><Документ>"
+                                           "<ПолучДох><ФИО Фамилия=\"Петров\" Имя=\"Петр\" Отчество=\"Ильич\"/>"
+                                           "<УдЛичнФЛ СерНомДок=\"45 07 123456\"/><АдрМЖРФ Индекс=\"%1\"/>"
+                                           "</ПолучДох></Документ></Файл>\r\n")
+                                .arg(index)));
+    };
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    write(QStringLiteral("125009"));
+    dialogs_.Clear();
+    dialogs_.AnswerFile(path);
+    list->MenuItem(QStringLiteral("nAddrFromFile"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Изменения не найдены")});
+
+    write(QStringLiteral("101000"));
+    dialogs_.Clear();
+    dialogs_.AnswerFile(path);
+    list->MenuItem(QStringLiteral("nAddrFromFile"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts().value(0).section(QStringLiteral("\r\n"), 0, 0),
+              QStringLiteral("г-н(ка) Петров Петр Ильич - изменения найдены"));
+    EXPECT_EQ(Cell(list, list->AllKeys().indexOf(901), QStringLiteral("Индекс")), QStringLiteral("101000"));
+    EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Индекс")), QStringLiteral("125009"));
+}
+
+TEST_F(GridCardsTest, only_the_head_branch_may_choose_another_place)
+{
+    const struct {
+        int cou;
+        bool editable;
+    } cases[] = {{1, false}, {GetHeadCouCode(), true}};
+    for (const auto& c : cases) {
+        SetCurCou(c.cou);
+        TGridCards list;
+        EXPECT_EQ(list.FltPlace()->UsrEdit(), c.editable) << c.cou;
+        EXPECT_TRUE(list.FltPlace()->IsOn());
+        EXPECT_EQ(list.FltPlace()->GetSql().contains(QStringLiteral("Card.Place")), true);
+    }
+}
+
+} // namespace
