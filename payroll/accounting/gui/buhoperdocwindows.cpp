@@ -43,13 +43,6 @@ int OperDocInt(TTableRec* rec, const char* name)
     return f ? f->GetAsInteger() : 0;
 }
 
-// The postings of one operation document: shown, never edited here.
-class TGridOperDocProv final : public TGridParProv {
-public:
-    using TGridParProv::TGridParProv;
-    QString GetWhere() override { return QStringLiteral("Prv.OperDocCode=") + SqlInt(HDocId); }
-};
-
 } // namespace
 
 TFormBuhDoc::TFormBuhDoc(QWidget* parent) : TChildFormAvto(parent)
@@ -112,9 +105,14 @@ TFormBuhDoc::TFormBuhDoc(QWidget* parent) : TChildFormAvto(parent)
     resize(760, 560);
 }
 
-TGridParProv* TFormBuhDoc::Postings()
+QString TGridOperDocProv::GetWhere()
 {
-    return qobject_cast<TGridParProv*>(GetPageForm(0));
+    return QStringLiteral("Prv.OperDocCode=") + SqlInt(HDocId);
+}
+
+TGridOperDocProv* TFormBuhDoc::Postings()
+{
+    return qobject_cast<TGridOperDocProv*>(GetPageForm(0));
 }
 
 TPageFormClass TFormBuhDoc::PageFormClass(int index) const

@@ -2,11 +2,20 @@
 
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"
+#include "payroll/accounting/gui/docpostings.h"
 
 class TDateEdit;
 class TLwEditCustom;
 class TLwFldRefLookup;
-class TGridParProv;
+
+// The postings of one operation document: shown, never edited here.
+class TGridOperDocProv final : public TGridParProv {
+    Q_OBJECT
+
+public:
+    using TGridParProv::TGridParProv;
+    QString GetWhere() override;
+};
 
 // "Документ по типовой операции": a sum with its dates, number, default
 // accounts and operation template; its postings, derived from the template
@@ -28,7 +37,7 @@ public:
     TLwFldRefLookup* ECre() const { return eCre_; }
     TLwEditCustom* EComm() const { return eComm_; }
     TLwFldRefLookup* EOperCode() const { return eOperCode_; }
-    TGridParProv* Postings();
+    TGridOperDocProv* Postings();
 
     TPageFormClass PageFormClass(int index) const override;
     void SetupPageCard(QWidget* form, int index) override;

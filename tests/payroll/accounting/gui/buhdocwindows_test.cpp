@@ -187,6 +187,31 @@ const DocCloseCase kDocCloseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, DocCardClose, ::testing::ValuesIn(kDocCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The clerk opens a position of the document from its "Суммы" page.
+TEST_F(BuhDocWindow, a_position_opens_in_its_own_card_from_the_sums_page)
+{
+    ASSERT_TRUE(Started());
+    QString code;
+    ASSERT_TRUE(OnCard([&](TFormDoc* card) {
+        ASSERT_NE(card->Sums(), nullptr);
+        ModalSteps inner;
+        inner.Then(QStringLiteral("FormBuhLst"), [&](QWidget* w) {
+            auto* position = qobject_cast<TFormBuhLst*>(w);
+            ASSERT_NE(position, nullptr);
+            code = position->ENuCode()->text();
+            Shot(*position, "formbuhlst");
+            QTest::keyClick(position, Qt::Key_F10);
+        });
+        inner.Start();
+        card->Sums()->Grid()->setFocus();
+        QTest::keyClick(card->Sums()->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(inner.Finished()) << "the position card did not come";
+        QTest::keyClick(card, Qt::Key_F10);
+    }));
+    EXPECT_FALSE(code.isEmpty()) << "the position's code is shown";
+}
+
 TEST_F(BuhDocWindow, postings_are_made_again_only_after_the_clerks_yes)
 {
     ASSERT_TRUE(Started());

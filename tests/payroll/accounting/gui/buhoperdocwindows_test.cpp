@@ -12,6 +12,9 @@
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/support/shots.h"
 
+#include <QTabBar>
+#include <QTabWidget>
+
 namespace {
 
 // Budget 1 is current; today is 10 April 2024. Document 1 was typed in by
@@ -129,6 +132,26 @@ TEST_F(BuhOperDocWindow, a_posting_date_in_the_closed_period_is_refused)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT to_char(DateReg, 'DD.MM.YYYY') FROM BuhOperDoc WHERE Code=1")),
               QStringLiteral("01.04.2024"));
     EXPECT_EQ(Postings(), QStringLiteral("-"));
+}
+
+// The page "Проводки" lists the document's own postings once they are saved.
+TEST_F(BuhOperDocWindow, the_postings_page_lists_the_documents_saved_postings)
+{
+    ASSERT_TRUE(OnCard(1, [&](TFormBuhDoc* card) {
+        ModalDriver::Retype(card->ESumDoc(), QStringLiteral("250,5"));
+        ModalDriver::Key(Qt::Key_Tab);
+        QTest::keyClick(card, Qt::Key_F2);
+    }));
+    ASSERT_TRUE(OnCard(1, [&](TFormBuhDoc* card) {
+        auto* pages = card->findChild<QTabWidget*>();
+        ASSERT_NE(pages, nullptr);
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(0).center());
+        QApplication::processEvents();
+        auto* postings = qobject_cast<TGridOperDocProv*>(card->Postings());
+        ASSERT_NE(postings, nullptr);
+        EXPECT_EQ(postings->GetRecordCount(), 1);
+        QTest::keyClick(card, Qt::Key_F10);
+    }));
 }
 
 TEST_F(BuhOperDocWindow, a_document_made_by_another_document_opens_only_for_viewing)

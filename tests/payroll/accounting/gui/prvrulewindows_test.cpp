@@ -48,6 +48,8 @@ protected:
 TEST_F(PrvPairWindows, each_list_shows_the_pairs_of_the_current_chart)
 {
     const auto rule = Open<TGridPrvRule>();
+    // Both lists are the one pair list over their own table.
+    EXPECT_NE(qobject_cast<TGridPrvPairs*>(rule.get()), nullptr);
     EXPECT_EQ(Rows(rule.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Зарплата")});
     const auto invalid = Open<TGridPrvInvalid>();
     EXPECT_EQ(Rows(invalid.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Здания в зарплату")});
@@ -68,6 +70,7 @@ TEST_F(PrvPairWindows, a_forbidden_pair_saved_unchanged_keeps_who_changed_it)
         steps.Then(QStringLiteral("FormPrvInvalid"), [&](QWidget* w) {
             auto* card = qobject_cast<TFormPrvInvalid*>(w);
             ASSERT_NE(card, nullptr);
+            EXPECT_NE(qobject_cast<TFormPrvPair*>(w), nullptr);
             shown = card->LUser()->text();
             if (!name.isEmpty()) {
                 ModalDriver::Retype(card->EName(), name);
