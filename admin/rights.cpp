@@ -103,8 +103,8 @@ int SetUserRights(TLwQuery& query, const QList<int>& usrCodes, const QList<int>&
     if (usrCodes.isEmpty() || rkeys.isEmpty())
         return 0;
     return CallInt(query,
-                   QStringLiteral("SELECT LwSetUserRights(") + SqlIntArray(usrCodes) + QStringLiteral(", ")
-                       + SqlIntArray(rkeys) + QStringLiteral(", :val)"),
+                   QStringLiteral("SELECT LwSetUserRights(") + SqlIntArrayText(usrCodes) + QStringLiteral(", ")
+                       + SqlIntArrayText(rkeys) + QStringLiteral(", :val)"),
                    value, true);
 }
 
@@ -112,8 +112,8 @@ int ResetUserRights(TLwQuery& query, const QList<int>& usrCodes, const QList<int
 {
     if (usrCodes.isEmpty() || rkeys.isEmpty())
         return 0;
-    return CallInt(query, QStringLiteral("SELECT LwResetUserRights(") + SqlIntArray(usrCodes) + QStringLiteral(", ")
-                              + SqlIntArray(rkeys) + u')');
+    return CallInt(query, QStringLiteral("SELECT LwResetUserRights(") + SqlIntArrayText(usrCodes) + QStringLiteral(", ")
+                              + SqlIntArrayText(rkeys) + u')');
 }
 
 int SetExtremeRights(TLwQuery& query, int usrCode, const QList<TRightRow>& rows, bool greatest)
@@ -136,7 +136,7 @@ int SetDefRights(TLwQuery& query, const QList<int>& rkeys, const QString& value)
 {
     if (rkeys.isEmpty())
         return 0;
-    return CallInt(query, QStringLiteral("SELECT LwSetDefRights(") + SqlIntArray(rkeys) + QStringLiteral(", :val)"),
+    return CallInt(query, QStringLiteral("SELECT LwSetDefRights(") + SqlIntArrayText(rkeys) + QStringLiteral(", :val)"),
                    value, true);
 }
 

@@ -37,14 +37,6 @@ QString SqlTextArray(const QStringList& values)
 
 } // namespace
 
-QString SqlIntArray(const QList<int>& values)
-{
-    QStringList items;
-    for (int v : values)
-        items << SqlInt(v);
-    return QStringLiteral("ARRAY[") + items.join(u',') + QStringLiteral("]::int[]");
-}
-
 QString WithoutWhere(const QString& whereClause)
 {
     QString text = whereClause.trimmed();
@@ -197,8 +189,8 @@ void CopyUserRights(TLwQuery& query, int src, const QList<int>& dsts)
 {
     if (dsts.isEmpty())
         return;
-    Call(query,
-         QStringLiteral("SELECT LwCopyUserRights(") + SqlInt(src) + QStringLiteral(", ") + SqlIntArray(dsts) + u')');
+    Call(query, QStringLiteral("SELECT LwCopyUserRights(") + SqlInt(src) + QStringLiteral(", ") + SqlIntArrayText(dsts)
+                    + u')');
 }
 
 TUserRow ReadUserRow(TLwQuery& query, int uslKey)

@@ -95,8 +95,5 @@ int AddUsersFromLogins(TLwQuery& query, const QStringList& logins, bool enter);
 // The rights of code src replace those of every code of dsts; one transaction.
 void CopyUserRights(TLwQuery& query, int src, const QList<int>& dsts);
 
-// Builds an SQL array literal of the integers ("ARRAY[1,2]::int[]").
-QString SqlIntArray(const QList<int>& values);
-
 // A WHERE clause without its keyword ("WHERE a=1" gives "a=1").
 QString WithoutWhere(const QString& whereClause);

@@ -17,14 +17,6 @@ namespace {
 const QString kListSeparator = QStringLiteral("-----------------------------");
 const QString kEmpName = QStringLiteral("SUBSTRING(i.iFamily||' '||i.iName||' '||i.iPatronymic,1,48)");
 
-QString KeyArrayText(const QList<int>& keys)
-{
-    QStringList texts;
-    for (int key : keys)
-        texts << QString::number(key);
-    return SqlQuoteStr(u'{' + texts.join(u',') + u'}') + QStringLiteral("::int[]");
-}
-
 QString WhereOf(const QString& where, const QString& more)
 {
     QString all = where;
@@ -55,7 +47,7 @@ int DeleteCertificates(const QList<int>& keys)
         return 0;
     TLwQuery query;
     PgTransaction transaction(query.Database()->Connection());
-    query.SetSql({QStringLiteral("DELETE FROM IncDocs WHERE DocKey = ANY (") + KeyArrayText(keys) + u')'});
+    query.SetSql({QStringLiteral("DELETE FROM IncDocs WHERE DocKey = ANY (") + SqlIntArrayText(keys) + u')'});
     RunQuery(&query, false);
     const int deleted = static_cast<int>(query.RowsAffected());
     transaction.Commit();
@@ -72,7 +64,7 @@ void RenumberCertificates(const QList<int>& keys, int start, int step)
     // One statement for all: the numbers follow the order of the keys.
     query.SetSql(
         {QStringLiteral("UPDATE IncDocs d SET NumReg=") + SqlInt(start) + QStringLiteral("+(k.n-1)*") + SqlInt(step),
-         QStringLiteral("FROM unnest(") + KeyArrayText(keys) + QStringLiteral(") WITH ORDINALITY k(key, n)"),
+         QStringLiteral("FROM unnest(") + SqlIntArrayText(keys) + QStringLiteral(") WITH ORDINALITY k(key, n)"),
          QStringLiteral("WHERE d.DocKey=k.key")});
     RunQuery(&query, false);
     transaction.Commit();

@@ -31,14 +31,6 @@ struct TNdflLine {
     Currency DedSum;
 };
 
-QString KeyArray(const QList<int>& keys)
-{
-    QStringList texts;
-    for (int key : keys)
-        texts << QString::number(key);
-    return SqlQuoteStr(u'{' + texts.join(u',') + u'}') + QStringLiteral("::int[]");
-}
-
 QString Roubles(Currency c)
 {
     return QString::number(RoundToRoubles(c).Raw() / Currency::kScale);
@@ -52,13 +44,14 @@ QString XmlDate(const TLwField& field)
 
 QHash<int, QList<TNdflLine>> ReadLines(TLwQuery& query, const QList<int>& keys)
 {
-    query.SetSql(
-        {QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Inc.Shifr IncShifr,Lst.Kind,Lst.LstSum,"
-                        "Ded.Shifr DedShifr,Lst.DedSum"),
-         QStringLiteral("FROM IncDocLst Lst"), QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
-         QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
-         QStringLiteral("WHERE Lst.DocCode = ANY (") + KeyArray(keys) + QStringLiteral(") AND Lst.Kind IN (0,2)"),
-         QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
+    query.SetSql({QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Inc.Shifr IncShifr,Lst.Kind,Lst.LstSum,"
+                                 "Ded.Shifr DedShifr,Lst.DedSum"),
+                  QStringLiteral("FROM IncDocLst Lst"),
+                  QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
+                  QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
+                  QStringLiteral("WHERE Lst.DocCode = ANY (") + SqlIntArrayText(keys)
+                      + QStringLiteral(") AND Lst.Kind IN (0,2)"),
+                  QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
     RunQuery(&query, true);
     QHash<int, QList<TNdflLine>> lines;
     for (; !query.Eof(); query.Next()) {
@@ -284,7 +277,7 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
     const QHash<int, QList<TNdflLine>> lines = ReadLines(query, keys);
     query.SetSql({QStringLiteral("SELECT d.*, t.Shifr EmpDocID FROM IncDocs d"),
                   QStringLiteral("LEFT OUTER JOIN IncTypes t ON (t.IncKey=d.EmpDocCode AND t.Kind=20)"),
-                  QStringLiteral("WHERE d.DocKey = ANY (") + KeyArray(keys) + u')',
+                  QStringLiteral("WHERE d.DocKey = ANY (") + SqlIntArrayText(keys) + u')',
                   QStringLiteral("ORDER BY d.NumReg, d.DocKey")});
     RunQuery(&query, true);
     bool ok = true;

@@ -22,10 +22,10 @@ constexpr int kCodeRole = Qt::UserRole + 1;
 // as arrays rather than as a text of conditions.
 QString PersonArray(const QList<TCardlessPerson>& persons, bool spr)
 {
-    QStringList values;
+    QList<int> values;
     for (const TCardlessPerson& person : persons)
-        values.append(SqlInt(spr ? person.MainSpr : person.MainCode));
-    return QStringLiteral("ARRAY[") + values.join(u',') + QStringLiteral("]::int[]");
+        values.append(spr ? person.MainSpr : person.MainCode);
+    return SqlIntArrayText(values);
 }
 
 } // namespace

@@ -95,9 +95,10 @@ QStringList SrcFinNames()
             QStringLiteral("ЦС и БП (Целевые средства и безвозмездные поступления)")};
 }
 
-QString ReportCaption(const QString& title, TDateTime from, TDateTime to, const QString& budgetName)
+QString ReportCaption(const QString& title, TDateTime from, TDateTime to, const QString& budgetName,
+                      const QString& afterPeriod)
 {
-    QString caption = title + PeriodToStr(false, from, to);
+    QString caption = title + PeriodToStr(false, from, to) + afterPeriod;
     if (!budgetName.isEmpty())
         caption += QStringLiteral("\r(") + budgetName + u')';
     return caption;

@@ -67,7 +67,8 @@ QStringList SrcFinNames();
 
 // The caption rule: title, the period's text, and the current budget's name
 // on a line of its own in parentheses.
-QString ReportCaption(const QString& title, TDateTime from, TDateTime to, const QString& budgetName);
+QString ReportCaption(const QString& title, TDateTime from, TDateTime to, const QString& budgetName,
+                      const QString& afterPeriod = QString());
 
 // --- shared conditions (each a text starting with " AND " or empty) ---
 

@@ -95,16 +95,15 @@ QString JournalTurnover(const TAccReportCond& cond, int journalId, const QString
 
 const QString kMainBookTotalName = QStringLiteral("ИТОГО");
 
-QList<TMainBookJournal> MainBookJournals(const QString& plan)
+QList<TMainBookJournal> MainBookJournals(TLwQuery& query, const QString& plan)
 {
-    auto query = NewBuhQuery();
-    RunQueryLines(query.get(), true,
+    RunQueryLines(&query, true,
                   {QStringLiteral("SELECT Id,Shifr FROM BUHZHO WHERE Plan_Id=") + SqlStr(plan),
                    QStringLiteral("ORDER BY Shifr,Id")});
     QList<TMainBookJournal> journals;
-    for (query->First(); !query->Eof(); query->Next())
-        journals.append({query->Field(0).AsInteger(), query->Field(1).AsString().trimmed()});
-    query->Close();
+    for (query.First(); !query.Eof(); query.Next())
+        journals.append({query.Field(0).AsInteger(), query.Field(1).AsString().trimmed()});
+    query.Close();
     return journals;
 }
 

@@ -21,8 +21,9 @@ struct TMainBookJournal {
     QString Shifr;
 };
 // The chart's journals in the order of their columns (by shifr): the n-th
-// gives the columns DbSum<n> and CrSum<n>, counted from 1.
-QList<TMainBookJournal> MainBookJournals(const QString& plan);
+// gives the columns DbSum<n> and CrSum<n>, counted from 1. Read on the
+// query that builds the book, so the columns and the sums see one state.
+QList<TMainBookJournal> MainBookJournals(TLwQuery& query, const QString& plan);
 
 struct TMainBookOptions {
     bool ByBranch = false;

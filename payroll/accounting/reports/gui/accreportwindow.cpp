@@ -278,7 +278,8 @@ void TAccReportWindow::PrepareQuery()
 
 void TAccReportWindow::UpdateCaption()
 {
-    setWindowTitle(ReportCaption(ReportTitle(), Cond.DateBeg, Cond.DateEnd, Cond.BudCode ? CurBudName() : QString()));
+    setWindowTitle(ReportCaption(ReportTitle(), Cond.DateBeg, Cond.DateEnd, Cond.BudCode ? CurBudName() : QString(),
+                                 CaptionAfterPeriod()));
 }
 
 void TAccReportWindow::SetFieldFormats(TLwDataSet* dataSet)

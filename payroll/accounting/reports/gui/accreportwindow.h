@@ -87,6 +87,8 @@ public:
 
     // The title the caption starts with.
     virtual QString ReportTitle() const = 0;
+    // What the caption says after the period, before the budget's line.
+    virtual QString CaptionAfterPeriod() const { return QString(); }
     // The dialog of the report; true when the user applied it.
     bool AskFilter() override = 0;
 

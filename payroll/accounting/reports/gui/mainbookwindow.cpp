@@ -34,17 +34,10 @@ QString TGridMainBook::ReportTitle() const
     return QStringLiteral("Главная книга ");
 }
 
-void TGridMainBook::UpdateCaption()
+QString TGridMainBook::CaptionAfterPeriod() const
 {
-    TAccReportWindow::UpdateCaption();
     const QString account = Cond.GroupsMode() ? Cond.Group.trimmed() : Cond.BaseAcc.trimmed();
-    if (account.isEmpty())
-        return;
-    // The account goes after the period, before the budget's line.
-    QString caption = windowTitle();
-    const qsizetype budget = caption.indexOf(u'\n');
-    caption.insert(budget < 0 ? caption.size() : budget, QStringLiteral(" по счету ") + account);
-    setWindowTitle(caption);
+    return account.isEmpty() ? QString() : QStringLiteral(" по счету ") + account;
 }
 
 bool TGridMainBook::AskFilter()
@@ -71,7 +64,7 @@ bool TGridMainBook::AskFilter()
 void TGridMainBook::BuildReport(TLwQuery& query)
 {
     SetRebuildColumns(true);
-    journals_ = MainBookJournals(Cond.Plan);
+    journals_ = MainBookJournals(query, Cond.Plan);
     BuildMainBook(query, Cond, journals_, Options);
     amountColumns_ = MainBookAmountColumns(query, journals_.size());
 }

@@ -35,7 +35,7 @@ public:
     int Execute() override;
     QString ReportTitle() const override;
     bool AskFilter() override;
-    void UpdateCaption() override;
+    QString CaptionAfterPeriod() const override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
 

@@ -160,11 +160,6 @@ QString TGridObor::ReportTitle() const
     return QStringLiteral("Сводная сальдо-оборотная ведомость ");
 }
 
-void TGridObor::UpdateCaption()
-{
-    TAccReportWindow::UpdateCaption();
-}
-
 bool TGridObor::AskFilter()
 {
     TFormFltBuhObor dialog(this);

@@ -63,7 +63,6 @@ public:
     bool Operation(int code) override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
-    void UpdateCaption() override;
 
     // The current row's account; empty, with "Не могу прочитать счет!",
     // when its chart row cannot be read.

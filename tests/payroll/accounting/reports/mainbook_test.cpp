@@ -23,10 +23,10 @@ void AddJournals(const std::function<void(const QString&)>& exec)
 // amount for none); a row per RUZ "  Reg|...".
 QStringList MainBook(const TAccReportCond& cond, const TMainBookOptions& options = TMainBookOptions())
 {
-    const QList<TMainBookJournal> journals = MainBookJournals(cond.Plan);
     auto query = NewBuhQuery();
     QStringList rows;
     RunReportTransaction(*query, [&] {
+        const QList<TMainBookJournal> journals = MainBookJournals(*query, cond.Plan);
         BuildMainBook(*query, cond, journals, options);
         RunQueryLines(query.get(), true, MainBookSelect());
         const auto money = [&](const QString& name) {
@@ -66,7 +66,8 @@ protected:
 
 TEST_F(MainBookTest, JournalsAreColumnsInTheOrderOfTheirShifr)
 {
-    const QList<TMainBookJournal> journals = MainBookJournals(QStringLiteral("ПЛАН"));
+    auto query = NewBuhQuery();
+    const QList<TMainBookJournal> journals = MainBookJournals(*query, QStringLiteral("ПЛАН"));
     ASSERT_EQ(journals.size(), 3);
     EXPECT_EQ(journals.at(0).Shifr, QStringLiteral("Ж1"));
     EXPECT_EQ(journals.at(0).Id, 11);
@@ -114,10 +115,10 @@ TEST_F(MainBookTest, RowsPerRuzCarryTheJournalTurnoverOfThatSidesRuz)
 
 TEST_F(MainBookTest, AJournalWithoutTurnoverInThePeriodHasNoColumns)
 {
-    const QList<TMainBookJournal> journals = MainBookJournals(QStringLiteral("ПЛАН"));
     auto query = NewBuhQuery();
     QStringList shown;
     RunReportTransaction(*query, [&] {
+        const QList<TMainBookJournal> journals = MainBookJournals(*query, QStringLiteral("ПЛАН"));
         BuildMainBook(*query, February(QString()), journals, TMainBookOptions());
         shown = MainBookAmountColumns(*query, journals.size());
     });
@@ -128,4 +129,12 @@ TEST_F(MainBookTest, AJournalWithoutTurnoverInThePeriodHasNoColumns)
 TEST_F(MainBookTest, HostileAccountTextStaysAValue)
 {
     EXPECT_TRUE(MainBook(February(QStringLiteral("1'\\;--Ж"))).isEmpty());
+}
+
+TEST(MainBookCaption, TheAccountStandsAfterThePeriodAndBeforeTheBudgetsLine)
+{
+    EXPECT_EQ(ReportCaption(QStringLiteral("Главная книга "), TDateTime::FromDate(2024, 2, 1),
+                            TDateTime::FromDate(2024, 2, 29), QStringLiteral("Местный"),
+                            QStringLiteral(" по счету 101")),
+              QStringLiteral("Главная книга за февраль 2024 г. по счету 101\r(Местный)"));
 }
