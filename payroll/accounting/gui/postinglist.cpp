@@ -60,32 +60,6 @@ const QColor kGreen(0, 0x80, 0);
 // 8421440: the colour of differing КБК.
 const QColor kOtherCbc(0x40, 0x80, 0x80);
 
-// One side's fields of the filter: account, source of financing, КБК,
-// КОСГУ, "Есть субсчета" and, with account groups, the group.
-void AddSideFields(TDBFlt& filter, bool debit)
-{
-    const QString side = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
-    auto* group = new TFltLook(&filter);
-    PlaceFltField(group, &filter, nullptr, QString(), QString(),
-                  debit ? QStringLiteral("Дебет") : QStringLiteral("Кредит"), QStringLiteral("FltGrp") + side,
-                  FltFieldCount(&filter, nullptr));
-    AddFltAccSelect(filter, group, 0, false, QStringLiteral("Prv.") + side, QString(), QStringLiteral("Счет"),
-                    QStringLiteral("Flt") + side);
-    TFltBits* srcFin = AddFltSrcFin(filter, group, 1, side + QStringLiteral(".SrcFin"));
-    srcFin->SetName(QStringLiteral("FltSrcFin") + side);
-    srcFin->SetTitle(debit ? QStringLiteral("Ист.фин.дебета") : QStringLiteral("Ист.фин.кредита"));
-    AddFltCbc(filter, group, QStringLiteral("Prv.") + side + QStringLiteral("CBC"), QStringLiteral("Код бюдж.класс."),
-              QStringLiteral("Flt") + side + QStringLiteral("CBC"));
-    AddFltCosgu(filter, group, QStringLiteral("Flt") + side + QStringLiteral("COSGU"),
-                QStringLiteral("Prv.") + side + QStringLiteral("COSGU"));
-    auto* typeSub = new TFltBoolean(&filter);
-    PlaceFltField(typeSub, &filter, group, QStringLiteral("TypeSub"), side, QStringLiteral("Есть субсчета"),
-                  QStringLiteral("Flt") + side + QStringLiteral("TypeSub"), FltFieldCount(&filter, group));
-    AddFltAccGrpSelect(filter, group, FltFieldCount(&filter, group), false,
-                       QStringLiteral("Grp") + side + QStringLiteral(".Grp"), QString(),
-                       QStringLiteral("Группа счетов"), QStringLiteral("Flt") + side + QStringLiteral("Grp"));
-}
-
 // A yes/no field that writes no condition of its own: the list reads it.
 TFltBoolean* AddListSwitch(TDBFlt& filter, const QString& title, const QString& name)
 {
@@ -97,25 +71,16 @@ TFltBoolean* AddListSwitch(TDBFlt& filter, const QString& title, const QString& 
 
 } // namespace
 
-TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
+TGridProv::TGridProv(QWidget* parent) : TGridPostingsBase(parent)
 {
     setObjectName(QStringLiteral("GridProv"));
     SetBaseCaption(QStringLiteral("КНИГА УЧЕТА ХОЗЯЙСТВЕННЫХ ОПЕРАЦИЙ"));
     setWindowTitle(BaseCaption());
-    SetKeyFieldName(QStringLiteral("KeyProv"));
     TableName = QStringLiteral("BUHPROV");
     DefaultOrderBy = QStringLiteral("Prv.DateDoc,Prv.NumDoc,Prv.Table_Id,Prv.Doc_Id,Prv.KeyProv");
-    budCode_ = CurBudCode();
+    RepeatAdd = true;
     lTotal_ = AddTotalsLine(this);
     lTotal_->setVisible(BuhValues().BuhShowSum);
-
-    nAddOper_ = new QAction(QStringLiteral("Доб.операцию"), this);
-    nAddOper_->setObjectName(QStringLiteral("BtnAddOper"));
-    nAddOper_->setToolTip(QStringLiteral("Добавить операцию"));
-    DMBmp().SetItemImage(nAddOper_, 43);
-    ButtonBar()->insertAction(ButtonBar()->actions().value(1), nAddOper_);
-    addAction(nAddOper_);
-    connect(nAddOper_, &QAction::triggered, this, [this] { AddOperation(); });
 
     auto* doc = MenuBar()->addMenu(QStringLiteral("Документ"));
     doc->menuAction()->setObjectName(QStringLiteral("nDocMenu"));
@@ -145,9 +110,7 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
     nShowSum_->setChecked(BuhValues().BuhShowSum);
     connect(nShowSum_, &QAction::toggled, this, [this](bool on) { ShowSumChanged(on); });
 
-    nBud_ = MenuBar()->addAction(QStringLiteral("Бюджет"));
-    nBud_->setObjectName(QStringLiteral("NBud"));
-    connect(nBud_, &QAction::triggered, this, [this] { ChangeBudget(); });
+    AddBudgetItem();
 
     auto* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils->menuAction()->setObjectName(QStringLiteral("nUtils"));
@@ -180,22 +143,10 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
 
     TDBFlt& filter = *GetFilter();
     filter.Title = QStringLiteral("Фильтр проводок");
-    fltDateReg_ = AddFltPrvDateReg(filter, QStringLiteral("Prv.DateReg"));
-    AddFltPrvPlace(filter, QStringLiteral("Prv.Place"));
-    AddFltPrvShuser(filter, QStringLiteral("Prv.Shuser"))->DateField = fltDateReg_;
-    AddFltPrvDateDoc(filter, QStringLiteral("Prv.DateDoc"));
-    AddFltPrvNumDoc(filter, QStringLiteral("Prv.NumDoc"));
-    AddFltPrvZho(filter, QStringLiteral("Prv.ZhoCode"), nullptr);
-    AddFltPrvComm(filter, QStringLiteral("Prv.Comm"));
-    AddSideFields(filter, true);
-    AddSideFields(filter, false);
-    AddFltPrvSum(filter, QStringLiteral("Prv.SumPrv"));
-    AddFltPrvTableId(filter, QStringLiteral("Prv.Table_Id"));
+    AddPostingFilterFields();
     fltColor_ = AddListSwitch(filter, QStringLiteral("Цветные проводки"), QStringLiteral("FltColor"));
     fltDifCosgu_ = AddListSwitch(filter, QStringLiteral("Разные КОСГУ"), QStringLiteral("FltDifCosgu"));
-    fltCou_ = AddCouBitsFilter(filter, QStringLiteral("Prv.DebReg"));
-    if (fltCou_)
-        fltCou_->ToSQL = false;
+    AddCouFilterField();
     auto* key = new TFltIntSimple(&filter);
     PlaceFltField(key, &filter, nullptr, QStringLiteral("KeyProv"), QStringLiteral("Prv"), QStringLiteral("Код"),
                   QStringLiteral("FltKeyProv"), FltFieldCount(&filter, nullptr));
@@ -208,28 +159,6 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
 }
 
 TGridProv::~TGridProv() = default;
-
-void TGridProv::SetBudCode(int code)
-{
-    budCode_ = code;
-    // The list's budget is the one the user works in.
-    if (CurBudCode() != code)
-        SetCurBudCode(code);
-    UpdateCaption();
-}
-
-void TGridProv::UpdateCaption()
-{
-    QString caption = BaseCaption() + u' ';
-    if (fltDateReg_ && fltDateReg_->IsOn())
-        caption += fltDateReg_->GetPeriodCaption();
-    if (budCode_ != 0 && budCode_ == CurBudCode()) {
-        const QString name = CurBudName().trimmed();
-        if (!name.isEmpty())
-            caption += QStringLiteral(" (") + name + u')';
-    }
-    setWindowTitle(caption.trimmed());
-}
 
 QString TGridProv::FilterJoins() const
 {
@@ -269,15 +198,7 @@ void TGridProv::PrepareQuery()
 
 QString TGridProv::GetWhere()
 {
-    QStringList parts;
-    const QString own = TGridTools::GetWhere();
-    if (!own.isEmpty())
-        parts << own;
-    parts << PlanCond(QStringLiteral("Prv.Plan_Id"));
-    if (budCode_ != 0)
-        parts << QStringLiteral("Prv.BudCode=") + SqlInt(budCode_);
-    if (const QString cou = PostingCouCond(CurCou(), fltCou_); !cou.isEmpty())
-        parts << cou;
+    QStringList parts{TGridPostingsBase::GetWhere()};
     if (!ExtraWhere.isEmpty())
         parts << QStringLiteral("(") + ExtraWhere + u')';
     if (fltColor_ && fltColor_->IsOn())
@@ -285,12 +206,6 @@ QString TGridProv::GetWhere()
     if (fltDifCosgu_ && fltDifCosgu_->IsOn())
         parts << DifferentCosguCond(fltDifCosgu_->Value());
     return parts.join(QStringLiteral(" AND "));
-}
-
-void TGridProv::RebuildColumns()
-{
-    TGridTools::RebuildColumns();
-    AlignCouColumnsLeft(this);
 }
 
 void TGridProv::GetColumnDefs(QStringList& lines)
@@ -316,7 +231,7 @@ void TGridProv::GetColumnDefs(QStringList& lines)
 
 void TGridProv::SetFieldFormats(TLwDataSet* dataSet)
 {
-    TGridTools::SetFieldFormats(dataSet);
+    TGridPostingsBase::SetFieldFormats(dataSet);
     ShowPostingCouNames(qSelect());
     TLwQuery* query = qSelect();
     query->SetOnGetText(QStringLiteral("UsrName"), [query](const TLwField& f, QString& text, bool) {
@@ -333,7 +248,7 @@ void TGridProv::SetFieldFormats(TLwDataSet* dataSet)
 
 void TGridProv::DoAfterOpen()
 {
-    TGridTools::DoAfterOpen();
+    TGridPostingsBase::DoAfterOpen();
     UpdateCaption();
     RefreshTotals();
 }
@@ -407,120 +322,24 @@ void TGridProv::CellStyle(int row, int column, bool current, bool marked, QColor
 
 void TGridProv::ActionStateChanging(QAction* action, bool& enabled)
 {
-    TGridTools::ActionStateChanging(action, enabled);
-    if (!enabled)
-        return;
-    const int op = TagOperation(ActionTag(action));
-    if (op == kOpAdd && action != nChange_)
-        enabled = budCode_ != 0;
-    if ((op == kOpChange || op == kOpDelete) && action != nChange_ && HasRows())
-        enabled = HasCouRight(GetDataSet()->FieldValue(QStringLiteral("Reg")).toInt());
+    // "Изменение отмеченных..." is no operation on the current row.
+    if (action == nChange_)
+        TGridTools::ActionStateChanging(action, enabled);
+    else
+        TGridPostingsBase::ActionStateChanging(action, enabled);
+}
+
+bool TGridProv::MayChangeRow(int reg) const
+{
+    return HasCouRight(reg);
 }
 
 void TGridProv::UpdateActions(bool enabled)
 {
-    TGridTools::UpdateActions(enabled);
-    // "Доб.операцию" goes with the add right and the list's budget.
-    const QAction* add = FindActionByOperation(kOpAdd);
-    nAddOper_->setEnabled(enabled && add && add->isVisible() && add->isEnabled());
+    TGridPostingsBase::UpdateActions(enabled);
     const QAction* change = FindActionByOperation(kOpChange);
     nChange_->setEnabled(enabled && HasRows() && change && change->isVisible());
     nDoc_->setEnabled(enabled && HasRows());
-}
-
-std::unique_ptr<TTableRec> TGridProv::CreateDataRecord()
-{
-    return std::make_unique<TProvRec>();
-}
-
-void TGridProv::BeforeOperation(int& code, QVariant& key)
-{
-    operation_ = false;
-    const Currency rowSum =
-        HasRows() && code != kOpAdd ? GetDataSet()->FieldValue(QStringLiteral("SumPrv")).value<Currency>() : Currency();
-    TGridTools::BeforeOperation(code, key);
-    TTableRec* rec = DataRec();
-    if (!rec || code == kOpNone)
-        return;
-    if (code == kOpAdd) {
-        FillNewPosting(*rec);
-        return;
-    }
-    const QString tableId = rec->FieldByName(QStringLiteral("Table_Id"))->GetAsString().trimmed();
-    const int docId = rec->FieldByName(QStringLiteral("Doc_Id"))->GetAsInteger();
-    auto query = NewBuhQuery();
-    if (code == kOpChange || code == kOpDelete) {
-        // A posting written from a source document changes only there (a
-        // deleted document leaves its postings to the list).
-        const bool fromDoc =
-            !tableId.isEmpty()
-            && (code == kOpChange
-                || DocExists(query.get(), tableId, rec->FieldByName(QStringLiteral("HDoc_Id"))->GetAsInteger()));
-        if (fromDoc) {
-            ShowMessage(QStringLiteral("Проводка добавлена из документа"));
-            code = kOpNone;
-            return;
-        }
-    }
-    if (docId != 0) {
-        RunQueryLines(
-            query.get(), true,
-            {QStringLiteral("SELECT MIN(KeyProv),COUNT(*) FROM BUHPROV"),
-             QStringLiteral("WHERE ") + DocPostingsCond(QString(), TPostingDoc{QString(), 0, tableId, docId})});
-        const int first = query->Field(0).AsInteger();
-        const int count = query->Field(1).AsInteger();
-        query->Close();
-        if (count > 1) {
-            operation_ = true;
-            auto* prov = dynamic_cast<TProvRec*>(rec);
-            if (prov && first != rec->FieldByName(QStringLiteral("KeyProv"))->GetAsInteger()
-                && !prov->ReadByKey(first)) {
-                ShowMessage(QStringLiteral("Невозможно прочитать запись!"));
-                code = kOpNone;
-                return;
-            }
-        }
-    }
-    rec->FieldByName(QStringLiteral("SumPrv"))->SetAsCurrency(rowSum);
-}
-
-bool TGridProv::RunCard(int code, QDialog* card)
-{
-    Q_UNUSED(card);
-    auto* rec = dynamic_cast<TProvRec*>(DataRec());
-    if (!rec || code == kOpNone)
-        return false;
-    if (operation_)
-        return EditOperation(code, *rec);
-    return EditPosting(code, *rec, true, false);
-}
-
-void TGridProv::FillNewPosting(TTableRec& rec) const
-{
-    const auto set = [&rec](const char* field, const QVariant& value) {
-        rec.FieldByName(QString::fromLatin1(field))->SetAsVariant(value);
-    };
-    set("Reg", CurCou());
-    rec.FieldByName(QStringLiteral("DateDoc"))->SetAsDateTime(BuhValues().BuhDocDate);
-    rec.FieldByName(QStringLiteral("DateReg"))->SetAsDateTime(BuhValues().BuhDocDate);
-    set("BudCode", budCode_);
-    set("DebCBC", BuhValues().BuhCurCbc);
-    set("CreCBC", BuhValues().BuhCurCbc);
-    set("DebReg", CurCou());
-    set("CreReg", CurCou());
-    set("ZhoCode", BuhValues().BuhZhoCode);
-}
-
-void TGridProv::AddOperation()
-{
-    if (budCode_ == 0)
-        return;
-    TProvRec rec;
-    FillNewPosting(rec);
-    if (!EditOperation(kOpAdd, rec))
-        return;
-    SetKeyValue(rec.FieldByName(QStringLiteral("KeyProv"))->GetValue());
-    Reopen();
 }
 
 void TGridProv::ShowDoc()
@@ -532,21 +351,11 @@ void TGridProv::ShowDoc()
                    data->FieldValue(QStringLiteral("Table_Id")).toString().trimmed());
 }
 
-void TGridProv::ChangeBudget()
-{
-    if (!ChangeBudgetDialog())
-        return;
-    SetBudCode(CurBudCode());
-    if (HasRows())
-        SetKeyValue(ReadKeyFromDataSet());
-    Reopen();
-}
-
 void TGridProv::ShowSums(bool byAnalytics, const QString& caption)
 {
     QString title = caption;
-    if (fltDateReg_ && fltDateReg_->IsOn())
-        title += u' ' + fltDateReg_->GetPeriodCaption();
+    if (FltDateReg() && FltDateReg()->IsOn())
+        title += u' ' + FltDateReg()->GetPeriodCaption();
     TPrvAll_ sums(this, byAnalytics, title, this);
     try {
         sums.Execute();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/gridtools.h"
+#include "payroll/accounting/gui/postingsbase.h"
 
 #include <memory>
 
@@ -8,8 +8,6 @@ class QAction;
 class QLabel;
 class TAccGetText;
 class TFltBoolean;
-class TFltCou;
-class TFltDate;
 class TTableIdGetText;
 
 // "КНИГА УЧЕТА ХОЗЯЙСТВЕННЫХ ОПЕРАЦИЙ": every posting of the current chart,
@@ -22,30 +20,25 @@ class TTableIdGetText;
 // look at (the legend names them); "Цветные проводки" and "Разные КОСГУ"
 // of the filter pick them out. "Изменение отмеченных..." gives marked
 // postings a new comment, within the user's branch.
-class TGridProv : public TGridTools {
+class TGridProv : public TGridPostingsBase {
     Q_OBJECT
 
 public:
     explicit TGridProv(QWidget* parent = nullptr);
     ~TGridProv() override;
 
-    int BudCode() const { return budCode_; }
-    void SetBudCode(int code);
     // A further condition of a drill-down (empty: none).
     QString ExtraWhere;
 
     QLabel* LTotal() const { return lTotal_; }
-    QAction* NAddOper() const { return nAddOper_; }
     QAction* NDoc() const { return nDoc_; }
     QAction* NAllSum() const { return nAllSum_; }
     QAction* NAccSum() const { return nAccSum_; }
     QAction* NSubSum() const { return nSubSum_; }
     QAction* NGroup() const { return nGroup_; }
-    QAction* NBud() const { return nBud_; }
     QAction* NCopy() const { return nCopy_; }
     QAction* NShowSum() const { return nShowSum_; }
     QAction* NChange() const { return nChange_; }
-    TFltDate* FltDateReg() const { return fltDateReg_; }
     TFltBoolean* FltColor() const { return fltColor_; }
     TFltBoolean* FltDifCosgu() const { return fltDifCosgu_; }
 
@@ -66,50 +59,32 @@ public:
 
     void PrepareQuery() override;
     QString GetWhere() override;
-    void RebuildColumns() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
     void DoAfterOpen() override;
-    void UpdateCaption() override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
+    bool MayChangeRow(int reg) const override;
     void UpdateActions(bool enabled) override;
-    std::unique_ptr<TTableRec> CreateDataRecord() override;
-    void BeforeOperation(int& code, QVariant& key) override;
-    bool RunCard(int code, QDialog* card) override;
 
 private:
-    // A new posting of the list: the user's branch on both sides, the
-    // list's budget, the section's date, КБК and journal.
-    void FillNewPosting(TTableRec& rec) const;
     void RefreshTotals();
     void ShowSumChanged(bool on);
-    void AddOperation();
     void ShowDoc();
     void ShowSums(bool byAnalytics, const QString& caption);
     void ShowGrouped();
-    // "Бюджет": the list shows the budget chosen as the current one.
-    void ChangeBudget();
     void CellStyle(int row, int column, bool current, bool marked, QColor& textColor, QColor& background) const;
 
-    int budCode_ = 0;
-    // The posting is one of an operation of several: its first posting is
-    // opened on the operation card.
-    bool operation_ = false;
     QLabel* lTotal_;
-    QAction* nAddOper_;
     QAction* nDoc_;
     QAction* nAllSum_;
     QAction* nAccSum_;
     QAction* nSubSum_;
     QAction* nGroup_;
-    QAction* nBud_;
     QAction* nCopy_;
     QAction* nShowSum_;
     QAction* nChange_;
-    TFltDate* fltDateReg_ = nullptr;
     TFltBoolean* fltColor_ = nullptr;
     TFltBoolean* fltDifCosgu_ = nullptr;
-    TFltCou* fltCou_ = nullptr;
     std::unique_ptr<TAccGetText> debText_;
     std::unique_ptr<TAccGetText> creText_;
     std::unique_ptr<TTableIdGetText> tableText_;

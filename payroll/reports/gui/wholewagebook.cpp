@@ -12,6 +12,7 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
+#include "payroll/accounting/reports/gui/gridprovoper.h"
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
@@ -54,6 +55,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterMainBookCommands();
+    RegisterProvOperWindows();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

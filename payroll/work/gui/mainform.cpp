@@ -183,6 +183,7 @@ void TMainForm::BuildOrdersMenus()
 
     QMenu* buh = AddMenu(nullptr, QStringLiteral("nBuh"), QStringLiteral("Бухгалтерия"));
     AddItem(buh, QStringLiteral("nProv"), QStringLiteral("Проводки"));
+    AddItem(buh, QStringLiteral("nProvOper"), QStringLiteral("Журнал операций"));
     AddItem(buh, QStringLiteral("nKassOrders"), QStringLiteral("Кассовые ордера"));
     AddItem(buh, QStringLiteral("nDocs"), QStringLiteral("Документы"));
     AddItem(buh, QStringLiteral("nBuhOperDocs"), QStringLiteral("Документы типовых операций"));
