@@ -243,6 +243,12 @@ TFltString* AddFltPrvComm(TDBFlt& filter, const QString& column)
                         QStringLiteral("Содержание операции"), QStringLiteral("FltPrvComm"));
 }
 
+TFltSelect* AddFltHbo(TDBFlt& filter, const QString& column)
+{
+    return PlaceSelect(new TFltSelect(&filter), filter, nullptr, AtEnd(filter, nullptr), BookMultiSelect(kHboRefNumber),
+                       kHboRefNumber, column, QStringLiteral("Типовая операция"), QStringLiteral("FltOperCode"));
+}
+
 TFltAccSelect* AddFltAccSelect(TDBFlt& filter, TFltField* parent, int index, bool multiSelect, const QString& column,
                                const QString& refColumn, const QString& title, const QString& name)
 {

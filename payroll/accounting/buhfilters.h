@@ -62,6 +62,8 @@ TFltPrvShuser* AddFltPrvShuser(TDBFlt& filter, const QString& column);
 TFltString* AddFltPrvNumDoc(TDBFlt& filter, const QString& column);
 TFltSelect* AddFltPrvZho(TDBFlt& filter, const QString& column, TFltField* parent);
 TFltString* AddFltPrvComm(TDBFlt& filter, const QString& column);
+// "Типовая операция": a choice from the operation templates book.
+TFltSelect* AddFltHbo(TDBFlt& filter, const QString& column);
 TFltAccSelect* AddFltAccSelect(TDBFlt& filter, TFltField* parent, int index, bool multiSelect, const QString& column,
                                const QString& refColumn, const QString& title, const QString& name);
 // nullptr (nothing made) unless the chart has account groups.

@@ -6,18 +6,23 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/actionset.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"
 #include "payroll/accounting/gui/buhdocwindows.h"
 #include "payroll/accounting/gui/docpostings.h"
+#include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/accounting/zpbuhdocs.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/coubranches.h"
@@ -29,6 +34,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTabWidget>
 
 #include <exception>
@@ -195,15 +201,53 @@ bool TFormBuhDoc::UpdateRec(TTableRec* rec)
 TGridBuhDoc::TGridBuhDoc(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridBuhDoc"));
-    const QString name = CurBudCode() != 0 ? CurBudName().trimmed() : QString();
-    SetBaseCaption(QStringLiteral("Документы типовых операций")
-                   + (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QStringLiteral(")")));
-    setWindowTitle(BaseCaption());
+    RenewCaption();
     SetKeyFieldName(QStringLiteral("Code"));
     TableName = kOperDocTable;
     DefaultOrderBy = QStringLiteral("Bod.DateDoc,Bod.NumDoc");
     CardClass = CardClassOf<TFormBuhDoc>();
     DocLocking = true;
+    // The list asks its filter before it first opens.
+    Filtered = true;
+
+    nBud_ = MenuBar()->addAction(QStringLiteral("Бюджет"));
+    nBud_->setObjectName(QStringLiteral("NBud"));
+    connect(nBud_, &QAction::triggered, this, [this] { ChangeBudget(); });
+
+    TDBFlt& filter = *GetFilter();
+    fltDateReg_ = AddFltPrvDateReg(filter, QStringLiteral("Bod.DateReg"));
+    AddFltPrvPlace(filter, QStringLiteral("Bod.Place"));
+    TFltPrvShuser* user = AddFltPrvShuser(filter, QStringLiteral("Bod.Shuser"));
+    user->DateField = fltDateReg_;
+    user->SourceTable = kOperDocTable;
+    AddFltPrvDateDoc(filter, QStringLiteral("Bod.DateDoc"))->SetTitle(QStringLiteral("Дата док-та"));
+    AddFltPrvNumDoc(filter, QStringLiteral("Bod.NumDoc"))->SetTitle(QStringLiteral("№ док-та"));
+    AddFltString(&filter, nullptr, FltFieldCount(&filter, nullptr), TFltStrOptions(fsoUpCase) | fsoSubMStr,
+                 QStringLiteral("Comm"), QStringLiteral("Bod"), QStringLiteral("Комментарий"),
+                 QStringLiteral("FltComm"));
+    AddFltAccSelect(filter, nullptr, FltFieldCount(&filter, nullptr), false, QStringLiteral("Bod.Deb"), QString(),
+                    QStringLiteral("Дебет"), QStringLiteral("FltDeb"));
+    AddFltAccSelect(filter, nullptr, FltFieldCount(&filter, nullptr), false, QStringLiteral("Bod.Cre"), QString(),
+                    QStringLiteral("Кредит"), QStringLiteral("FltCre"));
+    AddFltHbo(filter, QStringLiteral("Bod.OperCode"));
+}
+
+void TGridBuhDoc::RenewCaption()
+{
+    const QString name = CurBudCode() != 0 ? CurBudName().trimmed() : QString();
+    SetBaseCaption(QStringLiteral("Документы типовых операций")
+                   + (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QStringLiteral(")")));
+    setWindowTitle(BaseCaption());
+}
+
+void TGridBuhDoc::ChangeBudget()
+{
+    if (!ChangeBudgetDialog())
+        return;
+    RenewCaption();
+    if (HasRows())
+        SetKeyValue(ReadKeyFromDataSet());
+    Reopen();
 }
 
 std::unique_ptr<TTableRec> TGridBuhDoc::CreateDataRecord()
@@ -281,6 +325,7 @@ void TGridBuhDoc::BeforeOperation(int& code, QVariant& key)
 void RegisterBuhOperDocCommands()
 {
     RegisterPayrollCommand(QStringLiteral("nBuhOperDocs"), [](QWidget* main) {
-        RunAccountingList(new TGridBuhDoc(main), ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort}));
+        RunAccountingList(new TGridBuhDoc(main),
+                          ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort}));
     });
 }

@@ -5,6 +5,7 @@
 #include "payroll/accounting/gui/docpostings.h"
 
 class TDateEdit;
+class TFltDate;
 class TLwEditCustom;
 class TLwFldRefLookup;
 
@@ -70,6 +71,9 @@ class TGridBuhDoc : public TGridTools {
 public:
     explicit TGridBuhDoc(QWidget* parent = nullptr);
 
+    QAction* NBud() const { return nBud_; }
+    TFltDate* FltDateReg() const { return fltDateReg_; }
+
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     void PrepareQuery() override;
     QString GetWhere() override;
@@ -77,6 +81,15 @@ public:
     void SetFieldFormats(TLwDataSet* dataSet) override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
     void BeforeOperation(int& code, QVariant& key) override;
+
+private:
+    // The caption with the current budget's name.
+    void RenewCaption();
+    // "Бюджет": another budget becomes the current one; the list follows it.
+    void ChangeBudget();
+
+    QAction* nBud_;
+    TFltDate* fltDateReg_;
 };
 
 void RegisterBuhOperDocCommands();

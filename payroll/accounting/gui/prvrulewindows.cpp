@@ -3,10 +3,13 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/actionset.h"
+#include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
@@ -71,6 +74,15 @@ TGridPrvPairs::TGridPrvPairs(bool invalid, QWidget* parent) : TGridTools(parent)
     else
         CardClass = CardClassOf<TFormPrvRule>();
     DocLocking = true;
+    // The list asks its filter before it first opens.
+    Filtered = true;
+    TDBFlt& filter = *GetFilter();
+    filter.Title = invalid ? QStringLiteral("Фильтр по Недопустимым проводкам") : QStringLiteral("Фильтр");
+    AddFltAccSelect(filter, nullptr, FltFieldCount(&filter, nullptr), false, QStringLiteral("Deb"), QString(),
+                    QStringLiteral("Дебет"), QStringLiteral("FltDeb"));
+    AddFltAccSelect(filter, nullptr, FltFieldCount(&filter, nullptr), false, QStringLiteral("Cre"), QString(),
+                    QStringLiteral("Кредит"), QStringLiteral("FltCre"));
+    AddFltPrvComm(filter, QStringLiteral("Name"));
 }
 
 std::unique_ptr<TTableRec> TGridPrvPairs::CreateDataRecord()

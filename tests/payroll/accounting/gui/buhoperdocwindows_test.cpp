@@ -5,8 +5,11 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/util/dates.h"
 #include "payroll/accounting/gui/docpostings.h"
+#include "payroll/accounting/gui/gridcngcbc.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
@@ -162,6 +165,54 @@ TEST_F(BuhOperDocWindow, a_document_made_by_another_document_opens_only_for_view
         QTest::keyClick(card, Qt::Key_F10);
     }));
     EXPECT_EQ(mode, kOpView);
+}
+
+// "Бюджет": the chosen budget becomes the current one, the caption names it
+// and the list shows its documents.
+TEST_F(BuhOperDocWindow, the_budget_item_turns_the_list_to_the_chosen_budget)
+{
+    Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (2, '02', 'Местный') ON CONFLICT DO NOTHING;"
+                        "INSERT INTO BuhOperDoc (Code, Plan_Id, NumDoc, DateDoc, DateReg, SumDoc, Deb, Cre, BudCode,"
+                        " HTable_Id, Table_Id, HDoc_Id, Doc_Id) VALUES (3, 'ПЛАН', '12', '2024-04-03', '2024-04-03',"
+                        " 300, '401.20.5', '302.11', 2, 'BuhOperDoc', 'BuhOperDoc', 3, 3)"));
+    Open();
+    EXPECT_EQ(Rows(list_.get(), QStringLiteral("NumDoc")), (QStringList{QStringLiteral("10"), QStringLiteral("11")}));
+    Drive([&](QDialog& d) {
+        auto* card = qobject_cast<TFormBudSel*>(&d);
+        ASSERT_NE(card, nullptr);
+        Pick(card->EBud(), QStringLiteral("02"));
+        PressOk(card);
+    });
+    list_->NBud()->trigger();
+    EXPECT_EQ(CurBudCode(), 2);
+    EXPECT_EQ(list_->windowTitle(), QStringLiteral("Документы типовых операций (Местный)"));
+    EXPECT_EQ(Rows(list_.get(), QStringLiteral("NumDoc")), QStringList{QStringLiteral("12")});
+}
+
+// The comment filter finds a word anywhere, whatever its case; a hostile
+// text is only a value.
+TEST_F(BuhOperDocWindow, the_filter_keeps_the_documents_it_names)
+{
+    Exec(QStringLiteral("UPDATE BuhOperDoc SET Comm='Зарплата за апрель' WHERE Code=1;"
+                        "UPDATE BuhOperDoc SET Comm='Налог' WHERE Code=2"));
+    Open();
+    auto* comm = dynamic_cast<TFltString*>(
+        list_->GetFilter()->FindFieldByName(QStringLiteral("FltComm"), QStringLiteral("TFltString")));
+    ASSERT_NE(comm, nullptr);
+    struct Case {
+        QString text;
+        QStringList numbers;
+    };
+    for (const Case& c : {Case{QStringLiteral("ЗАРПЛАТ"), {QStringLiteral("10")}},
+                          Case{QStringLiteral("лог"), {QStringLiteral("11")}}, Case{QStringLiteral("'\\;--Ж"), {}}}) {
+        comm->SetRowText(0, c.text);
+        comm->SetIsOn(true);
+        list_->Reopen();
+        EXPECT_EQ(Rows(list_.get(), QStringLiteral("NumDoc")), c.numbers) << c.text.toStdString();
+    }
+    auto* operation = list_->GetFilter()->FindFieldByName(QStringLiteral("FltOperCode"), QStringLiteral("TFltSelect"));
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->Title(), QStringLiteral("Типовая операция"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltselect.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
@@ -57,6 +59,31 @@ TEST_F(PrvPairWindows, each_list_shows_the_pairs_of_the_current_chart)
     SetBuhCurrentPlan(QStringLiteral("ДРУГОЙ"));
     invalid->Reopen();
     EXPECT_EQ(Rows(invalid.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Чужой план")});
+}
+
+// The filter of the pairs: a debit account takes in its sub-accounts, the
+// description is found anywhere in it.
+TEST_F(PrvPairWindows, the_filter_keeps_the_pairs_of_its_accounts_and_words)
+{
+    Exec(QStringLiteral("INSERT INTO BuhPrvRule (Id, Plan_Id, Deb, Cre, Name) VALUES (3, 'ПЛАН', '101.1', '302.11',"
+                        " 'Здания')"));
+    const auto rule = Open<TGridPrvRule>();
+    EXPECT_EQ(rule->GetFilter()->Title, QStringLiteral("Фильтр"));
+    auto* debit = dynamic_cast<TFltSelect*>(
+        rule->GetFilter()->FindFieldByName(QStringLiteral("FltDeb"), QStringLiteral("TFltAccSelect")));
+    ASSERT_NE(debit, nullptr);
+    debit->SetSelected(QVariant(), QStringLiteral("401"));
+    rule->Reopen();
+    EXPECT_EQ(Rows(rule.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Зарплата")});
+    debit->SetIsOn(false);
+    auto* words = rule->GetFilter()->FindFieldByName(QStringLiteral("FltPrvComm"), QStringLiteral("TFltString"));
+    ASSERT_NE(words, nullptr);
+    words->SetRowText(0, QStringLiteral("дани"));
+    words->SetIsOn(true);
+    rule->Reopen();
+    EXPECT_EQ(Rows(rule.get(), QStringLiteral("Name")), QStringList{QStringLiteral("Здания")});
+    const auto invalid = Open<TGridPrvInvalid>();
+    EXPECT_EQ(invalid->GetFilter()->Title, QStringLiteral("Фильтр по Недопустимым проводкам"));
 }
 
 // The clerk opens the pair and saves it as it is: the other clerk's stamps
