@@ -69,6 +69,10 @@ QString TFltString::GetCondition()
 {
     QString v = value_;
     QString column = GetQualifiedName();
+    // A numeric string over a number column compares the number's text:
+    // what was typed (or stored) never has to be a number.
+    if (IsNumeric)
+        column = QStringLiteral("CAST(") + column + QStringLiteral(" AS text)");
     if (options_ & fsoUpCase) {
         v = v.toUpper();
         column = QStringLiteral("UPPER(") + column + u')';

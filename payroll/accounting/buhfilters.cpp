@@ -243,10 +243,17 @@ TFltString* AddFltPrvComm(TDBFlt& filter, const QString& column)
                         QStringLiteral("Содержание операции"), QStringLiteral("FltPrvComm"));
 }
 
+TFltSelect* PlaceSelectFromBook(TDBFlt& filter, int refNumber, const QString& column, const QString& title,
+                                const QString& name)
+{
+    return PlaceSelect(new TFltSelect(&filter), filter, nullptr, AtEnd(filter, nullptr), BookMultiSelect(refNumber),
+                       refNumber, column, title, name);
+}
+
 TFltSelect* AddFltHbo(TDBFlt& filter, const QString& column)
 {
-    return PlaceSelect(new TFltSelect(&filter), filter, nullptr, AtEnd(filter, nullptr), BookMultiSelect(kHboRefNumber),
-                       kHboRefNumber, column, QStringLiteral("Типовая операция"), QStringLiteral("FltOperCode"));
+    return PlaceSelectFromBook(filter, kHboRefNumber, column, QStringLiteral("Типовая операция"),
+                               QStringLiteral("FltOperCode"));
 }
 
 TFltAccSelect* AddFltAccSelect(TDBFlt& filter, TFltField* parent, int index, bool multiSelect, const QString& column,

@@ -62,6 +62,10 @@ TFltPrvShuser* AddFltPrvShuser(TDBFlt& filter, const QString& column);
 TFltString* AddFltPrvNumDoc(TDBFlt& filter, const QString& column);
 TFltSelect* AddFltPrvZho(TDBFlt& filter, const QString& column, TFltField* parent);
 TFltString* AddFltPrvComm(TDBFlt& filter, const QString& column);
+// A choice from a book at the filter's end (many at once when the book
+// allows it).
+TFltSelect* PlaceSelectFromBook(TDBFlt& filter, int refNumber, const QString& column, const QString& title,
+                                const QString& name);
 // "Типовая операция": a choice from the operation templates book.
 TFltSelect* AddFltHbo(TDBFlt& filter, const QString& column);
 TFltAccSelect* AddFltAccSelect(TDBFlt& filter, TFltField* parent, int index, bool multiSelect, const QString& column,

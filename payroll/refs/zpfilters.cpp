@@ -135,6 +135,11 @@ TZpCustomFilter::TZpCustomFilter(TDBFlt& filter) : TFltLook(&filter)
     SetFilter(&filter);
 }
 
+void TZpCustomFilter::ForgetNamed(const TFltField* field)
+{
+    named_.removeIf([field](const Named& n) { return n.field == field; });
+}
+
 void TZpCustomFilter::NameAfterGroup(TFltField* field, const QString& baseName)
 {
     if (!field)
@@ -182,6 +187,17 @@ void TZpCommonFilter::AddCommonFields()
     NameAfterGroup(grp_, QStringLiteral("FltGrpCode"));
     NameAfterGroup(vidOpl_, QStringLiteral("FltVidOpl"));
     NameAfterGroup(bud_, QStringLiteral("FltBud"));
+}
+
+void TZpCommonFilter::ReplaceKatByGroups()
+{
+    if (!kat_)
+        return;
+    const int at = kat_->Index();
+    ForgetNamed(kat_);
+    delete kat_;
+    kat_ = AddKatGrpFilter(*Filter(), this, QStringLiteral("Kat"));
+    kat_->SetIndex(at);
 }
 
 int TZpCommonFilter::SingleSbdCode() const

@@ -63,6 +63,8 @@ public:
 protected:
     // A choice the group names after itself; baseName is its own name.
     void NameAfterGroup(TFltField* field, const QString& baseName);
+    // The field leaves the choices the group names (it is about to go).
+    void ForgetNamed(const TFltField* field);
     // Fields outside the group that take the group's prefix as well.
     QList<TFltField*> companions_;
 
@@ -88,6 +90,9 @@ public:
     // The one subdivision chosen while the subdivision field is on; 0 when
     // it is off or holds several.
     int SingleSbdCode() const;
+    // The category field gives its place to "Группы категорий" (KatGrp on
+    // Kat): a group chosen takes in every category under it.
+    void ReplaceKatByGroups();
 
 protected:
     // The subclass decides where the five fields come (the constructor

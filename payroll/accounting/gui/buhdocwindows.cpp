@@ -9,6 +9,10 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/records/tablerec.h"
@@ -29,6 +33,7 @@
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpcalcsref.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zpplace.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridres.h"
@@ -634,6 +639,20 @@ TGridDoc::TGridDoc(QWidget* parent) : TGridTools(parent)
     CardClass = CardClassOf<TFormDoc>();
     // A second clerk opening the same document is told who holds it.
     DocLocking = true;
+
+    TDBFlt& filter = *GetFilter();
+    AddFltString(&filter, nullptr, FltFieldCount(&filter, nullptr), TFltStrOptions(), QStringLiteral("NumDoc"),
+                 QStringLiteral("DC"), QStringLiteral("Номер документа"), QStringLiteral("FltNumCode"))
+        ->IsNumeric = true;
+    auto* dateReg = new TFltDate(&filter);
+    PlaceFltField(dateReg, &filter, nullptr, QStringLiteral("DateReg"), QStringLiteral("DC"),
+                  QStringLiteral("Дата регистрации"), QStringLiteral("FltDateReg"), FltFieldCount(&filter, nullptr));
+    dateReg->SetZoomed(true);
+    auto* month = new TFltPeriodSimple(&filter);
+    PlaceFltField(month, &filter, nullptr, QStringLiteral("CalcMY"), QStringLiteral("DC"), QStringLiteral("Период"),
+                  QStringLiteral("FltDateCalcMy"), FltFieldCount(&filter, nullptr));
+    month->SetZoomed(true);
+    AddPlaceFilter(filter, nullptr, QStringLiteral("FltPlace"), true, QStringLiteral("DC.Place"));
 }
 
 std::unique_ptr<TTableRec> TGridDoc::CreateDataRecord()

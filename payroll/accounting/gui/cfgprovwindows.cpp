@@ -5,10 +5,13 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/actionset.h"
+#include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/gui/buhdocwindows.h"
 #include "payroll/core/payrollcommands.h"
@@ -16,6 +19,7 @@
 #include "payroll/refs/nuref.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpcalcsref.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zpplace.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/cfgprovmatch.h"
@@ -140,6 +144,18 @@ TGridCfgProv::TGridCfgProv(QWidget* parent) : TGridTools(parent)
     DefaultOrderBy = QStringLiteral("CP.NuCode,CP.Id");
     CardClass = CardClassOf<TFormCfgProv>();
     DocLocking = true;
+
+    TDBFlt& filter = *GetFilter();
+    AddNuCodeFilter(filter, nullptr, QStringLiteral("FltNu"), 0, QString(), QStringLiteral("CP.NuCode"),
+                    QStringLiteral("Коды НУ"));
+    new TCfgProvCommonFilter(filter);
+    PlaceSelectFromBook(filter, kHboRefNumber, QStringLiteral("CP.Oper"), QStringLiteral("Шаблон проводок"),
+                        QStringLiteral("FltOper"));
+    AddFltAccSelect(filter, nullptr, FltFieldCount(&filter, nullptr), false, QStringLiteral("CP.Deb"), QString(),
+                    QStringLiteral("Дебет"), QStringLiteral("FltDeb"));
+    AddFltAccSelect(filter, nullptr, FltFieldCount(&filter, nullptr), false, QStringLiteral("CP.Cre"), QString(),
+                    QStringLiteral("Кредит"), QStringLiteral("FltCre"));
+    AddCalcFilter(filter, nullptr, QStringLiteral("CP.ClcID"), QStringLiteral("FltClcID"));
 }
 
 std::unique_ptr<TTableRec> TGridCfgProv::CreateDataRecord()
@@ -182,10 +198,21 @@ void TGridCfgProv::GetColumnDefs(QStringList& lines)
           << QStringLiteral("Кредит;Cre;15") << QStringLiteral("Расчет;ClcName;15");
 }
 
+TCfgProvCommonFilter::TCfgProvCommonFilter(TDBFlt& filter) : TZpCommonFilter(filter)
+{
+    SetTitle(QStringLiteral("Реквизиты"));
+    AddCommonFields();
+    ReplaceKatByGroups();
+    SetVisible(true);
+    SetZoomed(true);
+    Rename(QStringLiteral("FltCommon"));
+    SetPrefix(QStringLiteral("CP"));
+}
+
 void RegisterCfgProvCommands()
 {
     RegisterPayrollCommand(QStringLiteral("nCfgProv"), [](QWidget* main) {
-        RunAccountingList(new TGridCfgProv(main),
-                          ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpSort, kOpRefresh}));
+        RunAccountingList(new TGridCfgProv(main), ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy,
+                                                               kOpFilter, kOpSort, kOpRefresh}));
     });
 }

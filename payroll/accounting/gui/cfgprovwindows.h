@@ -2,6 +2,7 @@
 
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"
+#include "payroll/refs/zpfilters.h"
 
 class TLwFldRefLookup;
 class QLabel;
@@ -55,6 +56,14 @@ public:
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
+};
+
+// The payroll attributes of the configuration in the list's filter
+// (prefix CP): subdivision, category groups, employee group, payment
+// system and budget.
+class TCfgProvCommonFilter : public TZpCommonFilter {
+public:
+    explicit TCfgProvCommonFilter(TDBFlt& filter);
 };
 
 void RegisterCfgProvCommands();

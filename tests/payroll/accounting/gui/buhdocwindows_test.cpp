@@ -11,6 +11,9 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/util/dates.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/docpostings.h"
@@ -304,6 +307,42 @@ TEST_F(BuhDocWindow, a_second_clerk_only_views_the_document_and_learns_the_holde
         << dialogs_.MessageTexts().join(u'|').toStdString();
 }
 
+// The documents' filter: by number, by calculation month; a hostile number
+// is only a value.
+TEST_F(BuhDocWindow, the_filter_finds_documents_by_number_and_month)
+{
+    ASSERT_TRUE(Started());
+    TGridDoc* list = Open();
+    const auto ids = [list] {
+        QStringList values;
+        const TLwDataSet* data = list->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            values << data->RowValue(row, data->FieldIndex(QStringLiteral("Id"))).toString();
+        values.sort();
+        return values;
+    };
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    TDBFlt* filter = list->GetFilter();
+    TFltField* number = filter->FindFieldByName(QStringLiteral("FltNumCode"), QStringLiteral("TFltString"));
+    ASSERT_NE(number, nullptr);
+    number->SetRowText(0, QStringLiteral("7"));
+    number->SetIsOn(true);
+    list->Reopen();
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("2")});
+    number->SetRowText(0, QStringLiteral("7'\\;--"));
+    list->Reopen();
+    EXPECT_EQ(ids(), QStringList{});
+    number->SetIsOn(false);
+    auto* month = dynamic_cast<TFltPeriodSimple*>(
+        filter->FindFieldByName(QStringLiteral("FltDateCalcMy"), QStringLiteral("TFltPeriodSimple")));
+    ASSERT_NE(month, nullptr);
+    month->SetDateValue(0, TDateTime::FromDate(2024, 3, 1));
+    month->SetIsOn(true);
+    list->Reopen();
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("1")});
+    EXPECT_NE(filter->FindFieldByName(QStringLiteral("FltPlace"), QStringLiteral("TFltZpPlaces")), nullptr);
+}
+
 // --- the posting configuration ---
 
 class CfgProvWindow : public BuhDocWindow {
@@ -393,6 +432,45 @@ TEST_F(CfgProvWindow, without_the_place_column_no_place_is_shown_or_compared)
               QStringList{QStringLiteral("Уже существует аналогичная настройка проводок")});
     EXPECT_FALSE(seenPlace_);
     EXPECT_EQ(config_->GetDataSet()->FieldIndex(QStringLiteral("PlcName")), -1);
+}
+
+// The configuration's filter: the category field of the payroll attributes
+// gives its place to the category groups; the template and the debit
+// account keep their rows.
+TEST_F(CfgProvWindow, the_filter_finds_rows_by_template_and_account)
+{
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO buhhoper (Code, Plan_Id, Shifr, Name) VALUES (8, 'ПЛАН', 'УД', 'Удержание');"
+                       "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (2, '302.11', '401.20', 8)"));
+    ASSERT_TRUE(Started());
+    TGridCfgProv* config = OpenConfig();
+    const auto codes = [config] {
+        QStringList values;
+        const TLwDataSet* data = config->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            values << data->RowValue(row, data->FieldIndex(QStringLiteral("NuCode"))).toString();
+        return values;
+    };
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    TDBFlt* filter = config->GetFilter();
+    auto* common = filter->FindFieldByName(QStringLiteral("FltCommon"), QStringLiteral("TFltLook"));
+    ASSERT_NE(common, nullptr);
+    ASSERT_GE(common->SubCount(), 2);
+    EXPECT_EQ(common->SubFields(1)->Name(), QStringLiteral("KatGrp"));
+    EXPECT_TRUE(common->SubFields(1)->Title().startsWith(QStringLiteral("Группы категорий")));
+    auto* operation =
+        dynamic_cast<TFltSelect*>(filter->FindFieldByName(QStringLiteral("FltOper"), QStringLiteral("TFltSelect")));
+    ASSERT_NE(operation, nullptr);
+    operation->SetValue(8);
+    config->Reopen();
+    EXPECT_EQ(codes(), QStringList{QStringLiteral("2")});
+    operation->SetIsOn(false);
+    auto* debit =
+        dynamic_cast<TFltSelect*>(filter->FindFieldByName(QStringLiteral("FltDeb"), QStringLiteral("TFltAccSelect")));
+    ASSERT_NE(debit, nullptr);
+    debit->SetSelected(QVariant(), QStringLiteral("401"));
+    config->Reopen();
+    EXPECT_EQ(codes(), QStringList{QStringLiteral("1")});
 }
 
 } // namespace
