@@ -3,9 +3,11 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/buhtables.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/coubranches.h"
@@ -158,6 +160,24 @@ int TGridObor::Execute()
 QString TGridObor::ReportTitle() const
 {
     return QStringLiteral("Сводная сальдо-оборотная ведомость ");
+}
+
+void TGridObor::UpdateCaption()
+{
+    TAccReportWindow::UpdateCaption();
+    // The printed page also says which accounts the sheet covers.
+    QString accounts;
+    if (Cond.GroupsMode()) {
+        accounts = QStringLiteral("По счету: ") + Cond.Group.trimmed();
+    } else if (!Options.SelAcc.trimmed().isEmpty()) {
+        accounts = QStringLiteral("По счетам: ") + Options.SelAcc.trimmed();
+    } else if (const QString acc = Cond.BaseAcc.trimmed(); !acc.isEmpty()) {
+        TPlanRec plan;
+        if (ReadAccByPath(plan, acc))
+            accounts = QStringLiteral("По счету: ") + acc + QStringLiteral(" (")
+                       + plan.FieldByName(QStringLiteral("Name"))->GetAsString().trimmed() + u')';
+    }
+    PrintCaption = accounts.isEmpty() ? windowTitle() : windowTitle() + u'\n' + accounts;
 }
 
 bool TGridObor::AskFilter()

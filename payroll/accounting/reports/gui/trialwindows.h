@@ -63,6 +63,8 @@ public:
     bool Operation(int code) override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
+    // The caption; the printed one adds the accounts the sheet covers.
+    void UpdateCaption() override;
 
     // The current row's account; empty, with "Не могу прочитать счет!",
     // when its chart row cannot be read.

@@ -79,12 +79,18 @@ TEST_F(TrialWindows, TheTopLevelAccountsComeWithTheirTotalAndExpandIntoTheirSubA
     // 401 has no posting of the clerk's RUZ: it goes.
     EXPECT_EQ(Paths(window), (QStringList{"101|Основные средства", "302|Расчеты", "|ИТОГО :"}));
     EXPECT_EQ(window.NExpand()->text(), QStringLiteral("Развернуть"));
+    // Without an account the printed caption is the window's.
+    EXPECT_EQ(window.GetPrintCaption(), window.windowTitle());
     Shot(window, "accrep_trial");
 
     GoTo(window, QStringLiteral("101"));
     PressExpand(window);
     EXPECT_EQ(Paths(window), (QStringList{"101|Основные средства", "101.1|Здания", "101.2|Машины"}));
     EXPECT_EQ(window.Cond.BaseAcc, QStringLiteral("101"));
+    // The printed caption names the account the sheet is about.
+    EXPECT_EQ(
+        window.GetPrintCaption(),
+        QStringLiteral("Сводная сальдо-оборотная ведомость за февраль 2024 г.\nПо счету: 101 (Основные средства)"));
 }
 
 TEST_F(TrialWindows, ReportsOfTheMenuOpenForTheRowsAccountAndAnUnreadableRowSaysSo)
