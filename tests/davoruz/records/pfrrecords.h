@@ -2,6 +2,10 @@
 
 #include "davoruz/records/pfrsettings.h"
 #include "tests/davoruz/incdatabase.h"
+#include "tests/payroll/lockwait.h"
+
+#include <functional>
+#include <thread>
 
 // A year of tax cards with their contribution sums and the payroll's tasks:
 // the catalogue rows of kind 10 by code, people with a payroll account and a
@@ -91,6 +95,29 @@ protected:
                                      " ORDER BY s.BegDate, s.ID) FROM %2 s JOIN %1 r ON r.ID=s.HdrCode"
                                      " WHERE r.iFamily='%3'")
                           .arg(table, stag, family));
+    }
+    // Runs pass while another clerk's pass of 2026 holds the year's numbering
+    // and has written "Чужой" as pack 2; that pass commits once this one
+    // waits for it.
+    void WhileAnotherPassHoldsTheYear(const std::function<void()>& pass)
+    {
+        PgConnection other;
+        other.Open(db_.Params());
+        PgConnection watcher;
+        watcher.Open(db_.Params());
+        other.Exec(QStringLiteral("BEGIN"));
+        other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
+        other.Exec(QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES (2026, 0, 2, 1,"
+                                  " 'Чужой')"));
+        const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
+        std::thread commit([&] {
+            WaitUntilBlocked(watcher, pid);
+            other.Exec(QStringLiteral("COMMIT"));
+        });
+        pass();
+        commit.join();
+        other.Close();
+        watcher.Close();
     }
     QString Field(const QString& family, const QString& expr, const QString& table = QStringLiteral("IncIndSved"))
     {
