@@ -264,28 +264,37 @@ bool IndLst3MonthTaken(int hdrCode, int month, int ownId)
 
 namespace {
 
-QPair<Currency, Currency> RecalcSumsOn(TLwQuery& query, int hdrCode)
+QPair<Currency, Currency> RecalcSumsOn(TLwQuery& query, int hdrCode, QString* version)
 {
+    query.SetSql({QStringLiteral("SELECT xmin::text FROM IncIndSved3 WHERE ID=") + SqlInt(hdrCode)
+                  + QStringLiteral(" FOR UPDATE")});
+    RunQuery(&query, true);
+    const QString before = query.Eof() ? QString() : query.Field(0).AsString();
+    query.Close();
     query.SetSql(
         {QStringLiteral("UPDATE IncIndSved3 h SET"),
          QStringLiteral("  AllSum=COALESCE((SELECT SUM(l.AllSum) FROM IncIndSvedLst3 l WHERE l.HdrCode=h.ID),0),"),
          QStringLiteral("  StrSum=COALESCE((SELECT SUM(l.StrSum) FROM IncIndSvedLst3 l WHERE l.HdrCode=h.ID),0)"),
-         QStringLiteral("WHERE h.ID=") + SqlInt(hdrCode), QStringLiteral("RETURNING h.AllSum, h.StrSum")});
+         QStringLiteral("WHERE h.ID=") + SqlInt(hdrCode),
+         QStringLiteral("RETURNING h.AllSum, h.StrSum, h.xmin::text")});
     RunQuery(&query, true);
     QPair<Currency, Currency> sums;
-    if (!query.Eof())
+    if (!query.Eof()) {
         sums = {query.Field(0).AsCurrency(), query.Field(1).AsCurrency()};
+        if (version && *version == before)
+            *version = query.Field(2).AsString();
+    }
     query.Close();
     return sums;
 }
 
 } // namespace
 
-QPair<Currency, Currency> RecalcIndSved3Sums(int hdrCode)
+QPair<Currency, Currency> RecalcIndSved3Sums(int hdrCode, QString* version)
 {
     TLwQuery query;
     PgTransaction transaction(OpsConnection(query));
-    const QPair<Currency, Currency> sums = RecalcSumsOn(query, hdrCode);
+    const QPair<Currency, Currency> sums = RecalcSumsOn(query, hdrCode, version);
     transaction.Commit();
     return sums;
 }
@@ -316,7 +325,6 @@ TLst3Save SaveIndLst3Month(int& id, int hdrCode, int month, Currency allSum, Cur
         if (query.RowsAffected() == 0)
             return TLst3Save::Gone;
     }
-    RecalcSumsOn(query, hdrCode);
     transaction.Commit();
     return TLst3Save::Saved;
 }

@@ -102,10 +102,12 @@ TIndSvedProtocol ReadIndSvedProtocol(int year, int quarter, int reg, int pack, c
 // Whether another month line of the statement has the month.
 bool IndLst3MonthTaken(int hdrCode, int month, int ownId);
 // Writes the statement's totals as the sums of its month lines and
-// answers them (payments, base).
-QPair<Currency, Currency> RecalcIndSved3Sums(int hdrCode);
-// Saves a month line (id 0: a new one, whose key id then takes) and the
-// statement's totals in one transaction, holding the statement meanwhile,
-// so that two clerks adding the same month cannot both succeed.
+// answers them (payments, base). A card that read the statement's row as
+// version gets the row's new version, unless someone else changed the row
+// since: the card's own save then finds that out.
+QPair<Currency, Currency> RecalcIndSved3Sums(int hdrCode, QString* version = nullptr);
+// Saves a month line (id 0: a new one, whose key id then takes) in one
+// transaction, holding the statement meanwhile, so that two clerks adding
+// the same month cannot both succeed.
 enum class TLst3Save { Saved, MonthTaken, Gone };
 TLst3Save SaveIndLst3Month(int& id, int hdrCode, int month, Currency allSum, Currency strSum);

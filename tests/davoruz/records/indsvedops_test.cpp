@@ -114,15 +114,6 @@ protected:
     {
         return {2026, QDate(2026, 1, 1), QDate(2026, 3, 31), filter, reg};
     }
-    // A payroll result of the person calculated in the month.
-    void Result(int code, const QString& calcMY, int podr)
-    {
-        Exec(QStringLiteral("INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Podr, Rez) VALUES (1, %1, '%2', '%2',"
-                            " %3, 10)")
-                 .arg(emps_.value(code))
-                 .arg(calcMY)
-                 .arg(podr));
-    }
     QString PackSizes()
     {
         return Scalar(QStringLiteral("SELECT string_agg(p, ',' ORDER BY n) FROM (SELECT PackNum n, PackNum || ':' ||"
@@ -335,6 +326,43 @@ TEST_F(IndSvedEditTest, a_statement_has_one_line_a_month_and_its_totals_follow_i
               QStringLiteral("150.1000/130.0000"));
     // The server refuses a second line of a month that two clerks add at once.
     EXPECT_ANY_THROW(Exec(QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode, iMonth) VALUES (%1, 2)").arg(hdr)));
+}
+
+TEST_F(IndSvedEditTest, a_month_another_clerk_is_adding_at_the_same_time_is_refused_once_his_line_is_in)
+{
+    const int hdr = Int(QStringLiteral("INSERT INTO IncIndSved3 (iYear, PackNum, Num, iFamily) VALUES (2026, 2, 1, 'А')"
+                                       " RETURNING ID"));
+    int id = 0;
+    EXPECT_EQ(SaveIndLst3Month(id, hdr, 1, Currency::Parse(QStringLiteral("10")), Currency()), TLst3Save::Saved);
+    EXPECT_NE(id, 0);
+    int again = 0;
+    EXPECT_EQ(SaveIndLst3Month(again, hdr, 1, Currency::Parse(QStringLiteral("5")), Currency()), TLst3Save::MonthTaken);
+    // Moving the line to another month is its own change, not a clash.
+    EXPECT_EQ(SaveIndLst3Month(id, hdr, 2, Currency::Parse(QStringLiteral("10")), Currency()), TLst3Save::Saved);
+    EXPECT_EQ(SaveIndLst3Month(again, 999999, 3, Currency(), Currency()), TLst3Save::Gone);
+
+    // The other clerk holds the statement while he writes May.
+    PgConnection other;
+    other.Open(db_.Params());
+    PgConnection watcher;
+    watcher.Open(db_.Params());
+    other.Exec(QStringLiteral("BEGIN"));
+    other.Exec(QStringLiteral("SELECT ID FROM IncIndSved3 WHERE ID=%1 FOR UPDATE").arg(hdr));
+    other.Exec(QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode, iMonth, AllSum) VALUES (%1, 5, 1)").arg(hdr));
+    const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
+    std::thread commit([&] {
+        WaitUntilBlocked(watcher, pid);
+        other.Exec(QStringLiteral("COMMIT"));
+    });
+    int mine = 0;
+    const TLst3Save saved = SaveIndLst3Month(mine, hdr, 5, Currency::Parse(QStringLiteral("2")), Currency());
+    commit.join();
+    EXPECT_EQ(saved, TLst3Save::MonthTaken);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(iMonth || ':' || AllSum, ',' ORDER BY iMonth) FROM IncIndSvedLst3")),
+        QStringLiteral("2:10.0000,5:1.0000"));
+    other.Close();
+    watcher.Close();
 }
 
 } // namespace

@@ -79,6 +79,15 @@ protected:
                  .arg(repMY)
                  .arg(closed ? 5 : 0));
     }
+    // A payroll result of the person calculated in the month.
+    void Result(int code, const QString& calcMY, int podr)
+    {
+        Exec(QStringLiteral("INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Podr, Rez) VALUES (1, %1, '%2', '%2',"
+                            " %3, 10)")
+                 .arg(emps_.value(code))
+                 .arg(calcMY)
+                 .arg(podr));
+    }
     // "PackNum/Num family" of the records of a table, in pack order.
     QString Numbers(const QString& table = QStringLiteral("IncIndSved"))
     {
