@@ -32,6 +32,7 @@ public:
     TGridIndSvedBase(const QString& table, const QString& caption, QWidget* parent);
 
     TFltIntSimple* FltYear() const { return fltYear_; }
+    TFltIntSimple* FltQuarter() const { return fltQuarter_; }
     TFltIntSimple* FltPackNum() const { return fltPackNum_; }
     QMenu* UtilsMenu() const { return utils_; }
 

@@ -12,7 +12,9 @@
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltselect.h"
+#include "libmain/filter/gui/fltform.h"
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/sqltext.h"
@@ -262,6 +264,36 @@ TEST_F(RecordWindowsTest, the_contribution_check_corrects_the_funded_parts_and_s
     EXPECT_EQ(Field(QStringLiteral("Неверный"), QStringLiteral("NakSum")), QStringLiteral("375.0000"));
     EXPECT_EQ(Field(QStringLiteral("Нулевой"), QStringLiteral("NakSum")), QStringLiteral("0.0000"));
     EXPECT_EQ(CellText(list, 0, QStringLiteral("НакопЧасть")), QStringLiteral("375,00"));
+}
+
+TEST_F(RecordWindowsTest, the_year_cannot_be_switched_off_and_quarter_one_takes_records_without_a_period)
+{
+    Record(QStringLiteral("Первый"), QStringLiteral("1"), QStringLiteral("0"));
+    Exec(QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES (2026, NULL, 3, 1,"
+                        " 'Старый'), (2026, 1, 4, 1, 'Второй')"));
+    auto* list = Open<TGridIndSved>();
+    EXPECT_EQ(list->GetDataSet()->RowCount(), 3);
+    list->FltQuarter()->SetBoundValue(0, 1);
+    list->FltQuarter()->SetIsOn(true);
+    list->Reopen();
+    QStringList shown;
+    for (int row = 0; row < list->GetDataSet()->RowCount(); ++row)
+        shown << CellText(list, row, QStringLiteral("Фамилия"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Первый"), QStringLiteral("Старый")}));
+
+    // The clerk has switched the year off and applies the filter.
+    list->FltYear()->SetIsOn(false);
+    bool stayedOpen = false;
+    step_ = [&](QDialog& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        stayedOpen = dialog.isVisible();
+        dialog.reject();
+    };
+    bool changed = false;
+    EXPECT_FALSE(ExecFltDialog(list->GetFilter(), changed));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Обязательный ввод")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
 }
 
 // ---- the record card and its insurance periods -----------------------------------------
