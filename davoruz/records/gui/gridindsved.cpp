@@ -250,6 +250,9 @@ void TGridIndSvedBase::ChangeSelected()
     const QList<int> keys = SelectedKeys();
     if (keys.isEmpty())
         return;
+    // The pack kind offered is the current record's as it is now.
+    if (!RereadRecord())
+        ShowMessage(QStringLiteral("Не могу прочитать запись"));
     const TLwDataSet* rows = GetDataSet();
     TFormISChg form(this);
     form.SetPackType(rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("PackType"))).toInt());

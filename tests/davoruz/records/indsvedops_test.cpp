@@ -220,6 +220,30 @@ TEST_F(IndSvedEditTest, the_check_corrects_funded_parts_that_differ_and_leaves_z
               QStringLiteral("Неверный=375.0000,Нулевой=1.0000,Верный=1.0000,Чужой=1.0000"));
 }
 
+TEST_F(IndSvedEditTest, a_check_beside_another_clerks_change_waits_for_it_and_corrects_what_he_wrote)
+{
+    const int id = Record(QStringLiteral("Общий"), QStringLiteral("1000"), QStringLiteral("375"));
+    PgConnection other;
+    other.Open(db_.Params());
+    PgConnection watcher;
+    watcher.Open(db_.Params());
+    // The other clerk is changing the insurance part of the same record.
+    other.Exec(QStringLiteral("BEGIN"));
+    other.Exec(QStringLiteral("UPDATE IncIndSved SET StrSum=1600 WHERE ID=%1").arg(id));
+    const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
+    std::thread commit([&] {
+        WaitUntilBlocked(watcher, pid);
+        other.Exec(QStringLiteral("COMMIT"));
+    });
+    const int corrected = CheckIndSvedContributions(QString(), QString(), 16, 6);
+    commit.join();
+    EXPECT_EQ(corrected, 1);
+    EXPECT_EQ(Field(QStringLiteral("Общий"), QStringLiteral("StrSum || '/' || NakSum")),
+              QStringLiteral("1600.0000/600.0000"));
+    other.Close();
+    watcher.Close();
+}
+
 TEST_F(IndSvedEditTest, a_failing_correction_leaves_every_funded_part_as_it_was)
 {
     Record(QStringLiteral("Первый"), QStringLiteral("1000"), QStringLiteral("1"));

@@ -241,6 +241,7 @@ TEST_F(RecordWindowsTest, the_list_shows_the_years_records_and_changes_the_pack_
     };
     Run(list, "nChgSel");
     EXPECT_EQ(shownKind, 0);
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(iFamily || PackType, ',' ORDER BY Num) FROM IncIndSved"
                                     " WHERE iYear=2026")),
               QStringLiteral("Андреев2,Борисов1,Васильев2"));
