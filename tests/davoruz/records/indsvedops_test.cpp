@@ -223,25 +223,13 @@ TEST_F(IndSvedEditTest, the_check_corrects_funded_parts_that_differ_and_leaves_z
 TEST_F(IndSvedEditTest, a_check_beside_another_clerks_change_waits_for_it_and_corrects_what_he_wrote)
 {
     const int id = Record(QStringLiteral("Общий"), QStringLiteral("1000"), QStringLiteral("375"));
-    PgConnection other;
-    other.Open(db_.Params());
-    PgConnection watcher;
-    watcher.Open(db_.Params());
     // The other clerk is changing the insurance part of the same record.
-    other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("UPDATE IncIndSved SET StrSum=1600 WHERE ID=%1").arg(id));
-    const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
-    std::thread commit([&] {
-        WaitUntilBlocked(watcher, pid);
-        other.Exec(QStringLiteral("COMMIT"));
-    });
-    const int corrected = CheckIndSvedContributions(QString(), QString(), 16, 6);
-    commit.join();
+    int corrected = 0;
+    WhileAnotherClerkHolds({QStringLiteral("UPDATE IncIndSved SET StrSum=1600 WHERE ID=%1").arg(id)},
+                           [&] { corrected = CheckIndSvedContributions(QString(), QString(), 16, 6); });
     EXPECT_EQ(corrected, 1);
     EXPECT_EQ(Field(QStringLiteral("Общий"), QStringLiteral("StrSum || '/' || NakSum")),
               QStringLiteral("1600.0000/600.0000"));
-    other.Close();
-    watcher.Close();
 }
 
 TEST_F(IndSvedEditTest, a_failing_correction_leaves_every_funded_part_as_it_was)
@@ -366,27 +354,18 @@ TEST_F(IndSvedEditTest, a_month_another_clerk_is_adding_at_the_same_time_is_refu
     EXPECT_EQ(SaveIndLst3Month(again, 999999, 3, Currency(), Currency()), TLst3Save::Gone);
 
     // The other clerk holds the statement while he writes May.
-    PgConnection other;
-    other.Open(db_.Params());
-    PgConnection watcher;
-    watcher.Open(db_.Params());
-    other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT ID FROM IncIndSved3 WHERE ID=%1 FOR UPDATE").arg(hdr));
-    other.Exec(QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode, iMonth, AllSum) VALUES (%1, 5, 1)").arg(hdr));
-    const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
-    std::thread commit([&] {
-        WaitUntilBlocked(watcher, pid);
-        other.Exec(QStringLiteral("COMMIT"));
-    });
-    int mine = 0;
-    const TLst3Save saved = SaveIndLst3Month(mine, hdr, 5, Currency::Parse(QStringLiteral("2")), Currency());
-    commit.join();
+    TLst3Save saved = TLst3Save::Gone;
+    WhileAnotherClerkHolds(
+        {QStringLiteral("SELECT ID FROM IncIndSved3 WHERE ID=%1 FOR UPDATE").arg(hdr),
+         QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode, iMonth, AllSum) VALUES (%1, 5, 1)").arg(hdr)},
+        [&] {
+            int mine = 0;
+            saved = SaveIndLst3Month(mine, hdr, 5, Currency::Parse(QStringLiteral("2")), Currency());
+        });
     EXPECT_EQ(saved, TLst3Save::MonthTaken);
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT string_agg(iMonth || ':' || AllSum, ',' ORDER BY iMonth) FROM IncIndSvedLst3")),
         QStringLiteral("2:10.0000,5:1.0000"));
-    other.Close();
-    watcher.Close();
 }
 
 } // namespace

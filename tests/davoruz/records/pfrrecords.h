@@ -105,19 +105,17 @@ protected:
                                      " WHERE r.iFamily='%3'")
                           .arg(table, stag, family));
     }
-    // Runs pass while another clerk's pass of 2026 holds the year's numbering
-    // and has written "Чужой" as pack 2; that pass commits once this one
-    // waits for it.
-    void WhileAnotherPassHoldsTheYear(const std::function<void()>& pass)
+    // Runs pass while another clerk's transaction, which ran the held
+    // statements, is open; it commits once pass waits for it.
+    void WhileAnotherClerkHolds(const QStringList& held, const std::function<void()>& pass)
     {
         PgConnection other;
         other.Open(db_.Params());
         PgConnection watcher;
         watcher.Open(db_.Params());
         other.Exec(QStringLiteral("BEGIN"));
-        other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
-        other.Exec(QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES (2026, 0, 2, 1,"
-                                  " 'Чужой')"));
+        for (const QString& statement : held)
+            other.Exec(statement);
         const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
         std::thread commit([&] {
             WaitUntilBlocked(watcher, pid);
@@ -127,6 +125,15 @@ protected:
         commit.join();
         other.Close();
         watcher.Close();
+    }
+    // The same while another clerk's pass of 2026 holds the year's numbering
+    // and has written "Чужой" as pack 2.
+    void WhileAnotherPassHoldsTheYear(const std::function<void()>& pass)
+    {
+        WhileAnotherClerkHolds({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"),
+                                QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES"
+                                               " (2026, 0, 2, 1, 'Чужой')")},
+                               pass);
     }
     QString Field(const QString& family, const QString& expr, const QString& table = QStringLiteral("IncIndSved"))
     {
