@@ -368,15 +368,23 @@ QHash<int, int> WriteRecords(TLwQuery& query, const TIndSvedParams& params, cons
 
 // The month lines of the yearly statement (base, payments, certified
 // workplaces) and of the later form (base, above the limit, payments,
-// certified workplaces), one row per month of the period.
+// certified workplaces), one row per month of the period. Without certified
+// workplaces the statement's payments leave theirs out, as its totals do,
+// and a month with neither payments nor base has no line.
 void WriteMonths(TLwQuery& query, const TIndSvedParams& params, const QList<TGenRecord>& records,
                  const QHash<int, int>& ids, const QHash<QPair<int, int>, TGenMonth>& sums)
 {
     const bool yearly = params.Form == TIndSvedForm::Sved3;
+    const bool net = yearly && !params.IncludeCertified;
     QStringList rows;
     for (const TGenRecord& r : records)
         for (int m = params.FirstDay.month(); m <= params.LastDay.month(); ++m) {
-            const TGenMonth month = sums.value({r.Card->Key, m});
+            TGenMonth month = sums.value({r.Card->Key, m});
+            if (net) {
+                month.All -= month.Att;
+                if (month.All == Currency() && month.Base == Currency())
+                    continue;
+            }
             QStringList v{SqlInt(ids.value(r.Card->Key)), SqlInt(m), SqlMoney(month.Base)};
             if (!yearly)
                 v << SqlMoney(month.Prev);

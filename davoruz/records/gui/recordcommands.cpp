@@ -2,10 +2,21 @@
 
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/records/gui/formpfrcfg.h"
+#include "davoruz/records/gui/gridindsved.h"
+#include "davoruz/records/gui/gridindsved3.h"
+#include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/pfrsettings.h"
 
 void RegisterRecordCommands()
 {
     RegisterPfrSettings();
     davoruz::RegisterIncCommand(QStringLiteral("nPfrExpCfg"), [](davoruz::TMainForm& form) { ShowPfrCfg(&form); });
+    davoruz::RegisterIncCommand(QStringLiteral("nIndSved"), [](davoruz::TMainForm& form) {
+        davoruz::ShowRecordList<davoruz::TGridIndSved>(&form);
+    });
+    davoruz::RegisterIncCommand(QStringLiteral("nIndSved3"), [](davoruz::TMainForm& form) {
+        davoruz::ShowRecordList<davoruz::TGridIndSved3>(&form);
+    });
+    davoruz::RegisterIncCommand(QStringLiteral("nSocPay"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridSocPay>(&form); });
 }

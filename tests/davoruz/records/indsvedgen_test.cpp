@@ -232,26 +232,10 @@ TEST_F(IndSvedGenerationTest, two_users_generating_one_year_get_packs_of_their_o
 {
     const int card = Person(1, QStringLiteral("Наш"));
     Sum(card, "18", 1, QStringLiteral("10"));
-    PgConnection other;
-    other.Open(db_.Params());
-    PgConnection watcher;
-    watcher.Open(db_.Params());
-    // The other user's pass holds the year's numbering and has written pack 2.
-    other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
-    other.Exec(QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES (2026, 0, 2, 1,"
-                              " 'Чужой')"));
-    const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
-    std::thread commit([&] {
-        WaitUntilBlocked(watcher, pid);
-        other.Exec(QStringLiteral("COMMIT"));
-    });
-    const TIndSvedOutcome outcome = GenerateIndSved(Quarter({card}));
-    commit.join();
+    TIndSvedOutcome outcome;
+    WhileAnotherPassHoldsTheYear([&] { outcome = GenerateIndSved(Quarter({card})); });
     EXPECT_EQ(outcome.FirstPack, 3);
     EXPECT_EQ(Numbers(), QStringLiteral("2/1 Чужой, 3/1 Наш"));
-    other.Close();
-    watcher.Close();
 }
 
 } // namespace
@@ -276,9 +260,11 @@ TEST_F(IndSvedGenerationTest, the_yearly_statement_reports_the_base_of_people_wi
                     QStringLiteral("StrSum || '/' || AllSum || '/' || BegDate || '/' || EndDate || '/' || PackType"),
                     QStringLiteral("IncIndSved3")),
               QStringLiteral("1000.0000/1300.0000/2026-01-01/2026-12-31/0"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || ':' || SUM(StrSum) || ':' || SUM(AllSum) || ':' || SUM(AttSum)"
+    // Only the month with payments or a base has a line, its payments
+    // without those of certified workplaces, as the totals.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(iMonth || ':' || StrSum || ':' || AllSum || ':' || AttSum, ',')"
                                     " FROM IncIndSvedLst3")),
-              QStringLiteral("12:1000.0000:1500.0000:200.0000"));
+              QStringLiteral("2:1000.0000:1300.0000:200.0000"));
     // With certified workplaces included every card is reported.
     params.IncludeCertified = true;
     params.CardKeys = {unpaid};
@@ -286,6 +272,10 @@ TEST_F(IndSvedGenerationTest, the_yearly_statement_reports_the_base_of_people_wi
     EXPECT_EQ(Field(QStringLiteral("Неплатящий"), QStringLiteral("PackNum || '/' || StrSum || '/' || AllSum"),
                     QStringLiteral("IncIndSved3")),
               QStringLiteral("3/0.0000/1500.0000"));
+    // ... with a line for every month of the year, paid or not.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || ':' || SUM(l.AllSum) FROM IncIndSvedLst3 l JOIN IncIndSved3 h"
+                                    " ON h.ID=l.HdrCode WHERE h.iFamily='Неплатящий'")),
+              QStringLiteral("12:1500.0000"));
 }
 
 TEST_F(IndSvedGenerationTest, the_monthly_list_takes_every_card_and_names_people_without_contributions)

@@ -2,6 +2,10 @@
 
 #include "davoruz/records/pfrsettings.h"
 #include "tests/davoruz/incdatabase.h"
+#include "tests/payroll/lockwait.h"
+
+#include <functional>
+#include <thread>
 
 // A year of tax cards with their contribution sums and the payroll's tasks:
 // the catalogue rows of kind 10 by code, people with a payroll account and a
@@ -75,6 +79,15 @@ protected:
                  .arg(repMY)
                  .arg(closed ? 5 : 0));
     }
+    // A payroll result of the person calculated in the month.
+    void Result(int code, const QString& calcMY, int podr)
+    {
+        Exec(QStringLiteral("INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Podr, Rez) VALUES (1, %1, '%2', '%2',"
+                            " %3, 10)")
+                 .arg(emps_.value(code))
+                 .arg(calcMY)
+                 .arg(podr));
+    }
     // "PackNum/Num family" of the records of a table, in pack order.
     QString Numbers(const QString& table = QStringLiteral("IncIndSved"))
     {
@@ -91,6 +104,36 @@ protected:
                                      " ORDER BY s.BegDate, s.ID) FROM %2 s JOIN %1 r ON r.ID=s.HdrCode"
                                      " WHERE r.iFamily='%3'")
                           .arg(table, stag, family));
+    }
+    // Runs pass while another clerk's transaction, which ran the held
+    // statements, is open; it commits once pass waits for it.
+    void WhileAnotherClerkHolds(const QStringList& held, const std::function<void()>& pass)
+    {
+        PgConnection other;
+        other.Open(db_.Params());
+        PgConnection watcher;
+        watcher.Open(db_.Params());
+        other.Exec(QStringLiteral("BEGIN"));
+        for (const QString& statement : held)
+            other.Exec(statement);
+        const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
+        std::thread commit([&] {
+            WaitUntilBlocked(watcher, pid);
+            other.Exec(QStringLiteral("COMMIT"));
+        });
+        pass();
+        commit.join();
+        other.Close();
+        watcher.Close();
+    }
+    // The same while another clerk's pass of 2026 holds the year's numbering
+    // and has written "Чужой" as pack 2.
+    void WhileAnotherPassHoldsTheYear(const std::function<void()>& pass)
+    {
+        WhileAnotherClerkHolds({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"),
+                                QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES"
+                                               " (2026, 0, 2, 1, 'Чужой')")},
+                               pass);
     }
     QString Field(const QString& family, const QString& expr, const QString& table = QStringLiteral("IncIndSved"))
     {

@@ -1,6 +1,9 @@
 #include "davoruz/records/gui/cardseventer.h"
 #include "davoruz/records/gui/formchecksum.h"
 #include "davoruz/records/gui/formpfrcfg.h"
+#include "davoruz/records/gui/gridindsved.h"
+#include "davoruz/records/gui/gridindsved3.h"
+#include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/gui/recordcommands.h"
 #include "davoruz/records/pfrsettings.h"
 #include "libmain/forms/sellstform.h"
@@ -238,6 +241,35 @@ TEST_F(PfrWindowsTest, a_code_list_kept_as_typed_reaches_the_settings_as_text_an
     EXPECT_EQ(Stored(QStringLiteral("КодыДекрета")), tricky);
     EXPECT_EQ(PfrKindCodes(1), QList<int>{703});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpNu")), QStringLiteral("3"));
+}
+
+TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payments)
+{
+    const QList<QPair<const char*, QString>> items{
+        {"nIndSved", QStringLiteral("Индивидуальные сведения для ПФР за 2026 год")},
+        {"nIndSved3", QStringLiteral("Индивидуальные сведения СЗВ-6-3 за 2026 год")},
+        {"nSocPay", QStringLiteral("Социальные платежи")}};
+    IncMainParams().Year = 2026;
+    for (const auto& [name, caption] : items) {
+        QAction* item = form_->Item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        item->trigger();
+        QApplication::processEvents();
+    }
+    QStringList titles;
+    for (TFormDataSet* list : form_->findChildren<TFormDataSet*>())
+        if (qobject_cast<davoruz::TGridIndSved*>(list) || qobject_cast<davoruz::TGridIndSved3*>(list)
+            || qobject_cast<davoruz::TGridSocPay*>(list))
+            titles << list->windowTitle();
+    titles.sort();
+    QStringList expected;
+    for (const auto& item : items)
+        expected << item.second;
+    expected.sort();
+    EXPECT_EQ(titles, expected);
+    // A second choice brings the open list forward.
+    form_->Item(QStringLiteral("nSocPay"))->trigger();
+    EXPECT_EQ(form_->findChildren<davoruz::TGridSocPay*>().size(), 1);
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "davoruz/records/indsvedgen.h"
+#include "libmain/forms/childformavto.h"
+
+#include <QDate>
+
+class TDBFlt;
+class TFltBoolean;
+class TFltForm;
+class TFltZpPlaces;
+
+namespace davoruz {
+
+// "Генерация индивидуальных сведений для ПФР" (and "Генерация СЗВ-6-3" for
+// the yearly statement): the filter on the payroll's people fills the window
+// above "Выполнить", which makes one pass of records for the year, period
+// and branch the caller gave. The pass is one transaction: a failure keeps
+// the dialog open and writes nothing.
+class TFormFltMakeIS : public TChildFormAvto {
+    Q_OBJECT
+
+public:
+    explicit TFormFltMakeIS(TIndSvedForm form = TIndSvedForm::Sved, QWidget* parent = nullptr);
+    ~TFormFltMakeIS() override;
+
+    void SetPeriod(int year, int kind, int reg);
+    QDate FirstDay() const { return first_; }
+    QDate LastDay() const { return last_; }
+    // The last pack made, -1 when no record was written (after "Выполнить").
+    int PackNum() const { return pack_; }
+    const TIndSvedOutcome& Outcome() const { return outcome_; }
+
+    TDBFlt* Filter() const { return filter_; }
+    TFltForm* FilterForm() const { return fltForm_; }
+    TFltZpPlaces* FltPlace() const { return fltPlace_; }
+    TFltBoolean* FltCertified() const { return fltCertified_; }
+
+    bool CheckAll() override;
+    QString GetOkCaption() const override { return QStringLiteral("Выполнить"); }
+
+private:
+    TIndSvedForm form_;
+    int year_ = 0;
+    int kind_ = 0;
+    int reg_ = 0;
+    QDate first_;
+    QDate last_;
+    int pack_ = -1;
+    TIndSvedOutcome outcome_;
+    TDBFlt* filter_ = nullptr;
+    TFltForm* fltForm_ = nullptr;
+    TFltZpPlaces* fltPlace_ = nullptr;
+    TFltBoolean* fltCertified_ = nullptr;
+};
+
+// Shows the dialog for the year, period kind and branch; true when the user
+// pressed "Выполнить", pack then holding the last pack made or -1.
+bool RunMakeIndSved(int year, int kind, int reg, int& pack, QWidget* parent = nullptr);
+// The same for the yearly statement of the year.
+bool RunMakeIndSved3(int year, int reg, int& pack, QWidget* parent = nullptr);
+
+} // namespace davoruz
