@@ -3,6 +3,7 @@
 
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certlistops.h"
+#include "davoruz/certs/gui/formdoc.h"
 #include "davoruz/certs/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/increcords.h"
@@ -13,6 +14,7 @@
 #include "davoruz/xml/taxparams.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -78,12 +80,15 @@ TGridDocs::TGridDocs(QWidget* parent) : TGridTools(parent)
     TableName = QStringLiteral("IncDocs");
     DefaultOrderBy = QStringLiteral("i.NumReg,i.DocKey");
     TActionSet ops;
-    for (int op : {kOpAdd, kOpView, kOpPrint, kOpFilter, kOpSort})
+    for (int op : {kOpAdd, kOpChange, kOpView, kOpPrint, kOpFilter, kOpSort})
         ops.set(op);
     SetOperations(ops);
+    CardClass = CardClassOf<TFormDoc>();
     TActionSet rights = ops;
-    if (!IncRights().CanDocs(1))
+    if (!IncRights().CanDocs(1)) {
         rights.reset(kOpAdd);
+        rights.reset(kOpChange);
+    }
     SetRights(rights);
     Grid()->SetRowMarking(true);
     AddFilterFields();
@@ -207,12 +212,14 @@ std::unique_ptr<TTableRec> TGridDocs::CreateDataRecord()
 
 QDialog* TGridDocs::CreateCardForm(int code)
 {
-    Q_UNUSED(code);
-    return nullptr;
+    // A new certificate is written as prepared; the editor opens on those that exist.
+    return code == kOpAdd ? nullptr : TGridTools::CreateCardForm(code);
 }
 
 bool TGridDocs::RunCard(int code, QDialog* card)
 {
+    if (card && !CardsNonModal)
+        return RunModal(*card) == QDialog::Accepted;
     if (code != kOpAdd || card)
         return TGridTools::RunCard(code, card);
     // A new certificate is written as prepared, under a number no other
