@@ -3,6 +3,7 @@
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certtasks.h"
 #include "davoruz/certs/gui/gridincdoclst.h"
+#include "davoruz/certs/gui/repndfl2.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/xml/taxparams.h"
@@ -14,6 +15,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "platform/pg/pgconnection.h"
@@ -65,6 +67,13 @@ TFormDoc::TFormDoc(QWidget* parent) : TChildFormAvto(parent)
     bar_->setObjectName(QStringLiteral("ButtonBar"));
     bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(bar_);
+
+    report_ = AddNdfl2ReportItem(this, TNdfl2Edition::Y2015, {1, 2, 6}, [this](int kind) { PrintForm(kind); });
+    if (report_) {
+        bar_->addAction(report_);
+        if (QWidget* button = bar_->widgetForAction(report_))
+            button->setObjectName(QStringLiteral("BtnNdfl2015"));
+    }
 
     auto* top = new QGridLayout;
     AddField(Body(), top, 0, QStringLiteral("Номер справки"), "NumReg");
@@ -361,6 +370,14 @@ bool TFormDoc::WriteAll(int state, TTableRec* rec)
     }
     lines_.Load(DocKey());
     return true;
+}
+
+void TFormDoc::PrintForm(int kind)
+{
+    // What is printed is what is stored: an edited certificate is saved first.
+    if ((kind == 1 || kind == 2) && InModeSet(Mode(), TModeSet::Edit) && !SaveNow())
+        return;
+    RunNdfl2Report(TNdfl2Edition::Y2015, kind, {DocKey()});
 }
 
 void TFormDoc::UpdateButtons()

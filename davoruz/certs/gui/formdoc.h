@@ -52,6 +52,7 @@ private:
                        int column = 0);
     void YearChanged(int year);
     void LinesPosted();
+    void PrintForm(int kind);
     int DocKey() const;
     bool WriteAll(int state, TTableRec* rec);
 

@@ -5,6 +5,7 @@
 #include "davoruz/certs/certlistops.h"
 #include "davoruz/certs/gui/formdoc.h"
 #include "davoruz/certs/gui/formgetrenum.h"
+#include "davoruz/certs/gui/repndfl2.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
@@ -25,6 +26,7 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/showqueryform.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
@@ -93,7 +95,37 @@ TGridDocs::TGridDocs(QWidget* parent) : TGridTools(parent)
     Grid()->SetRowMarking(true);
     AddFilterFields();
     AddUtilities();
+    AddNdfl2Prints();
     SetDirection(kDocOutgoing);
+}
+
+void TGridDocs::AddNdfl2Prints()
+{
+    QAction* printsItem = MenuItem(QStringLiteral("nPrints"));
+    QMenu* prints = printsItem ? printsItem->menu() : nullptr;
+    if (!prints)
+        return;
+    // Each edition goes to the top, so the newest comes first.
+    for (const TNdfl2EditionInfo& info : Ndfl2Editions()) {
+        const TNdfl2Edition edition = info.Edition;
+        TRepMenuItem* item = AddNdfl2ReportItem(this, edition, {1, 2, 3, 5, 6, 7}, [this, edition](int kind) {
+            const QList<int> keys = kind == 3 ? MarkedKeys(false) : kind == 5 ? AllKeys() : CurrentKeys();
+            const QVariant current = GetKeyValue();
+            RunNdfl2Report(edition, kind, keys);
+            SetKeyValue(current);
+            LocateKey();
+        });
+        if (item)
+            prints->insertAction(prints->actions().value(0), item);
+    }
+}
+
+QList<int> TGridDocs::CurrentKeys() const
+{
+    const TLwDataSet* rows = GetDataSet();
+    if (!rows || !rows->Active() || rows->CurrentRow() < 0)
+        return {};
+    return {rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("DocKey"))).toInt()};
 }
 
 void TGridDocs::AddFilterFields()
