@@ -7,12 +7,16 @@
 #include "davoruz/core/incrights.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/print/gui/officefiles.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "payroll/core/zpcurrent.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/certs/docsetfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
+#include "tests/support/xlsxread.h"
+#include "tests/support/zipparts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -277,6 +281,39 @@ TEST_F(FormDocTest, saving_an_incoming_certificate_at_a_payroll_place_gives_the_
     EXPECT_TRUE(Save());
     EXPECT_EQ(Tasks(), QStringLiteral("101:1400@4"));
     EXPECT_EQ(Int(QStringLiteral("SELECT ClcID FROM ZpZdn")), calc);
+}
+
+TEST_F(FormDocTest, the_form_button_saves_the_edited_certificate_before_it_shows_it)
+{
+    db_.Connection().ExecParams(
+        QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ('2-НДФЛ 2015', 'Davoruz', $1)"),
+        {ZipParts(MinimalWorkbookParts(
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>{QTitle.EmpFio}</t></is></c></row>"))});
+    OpenCard();
+    ASSERT_NE(card_->ReportItem(), nullptr);
+    EXPECT_EQ(card_->ButtonBar()->actions().value(0), card_->ReportItem());
+    card_->Pages()->setCurrentIndex(1);
+    QApplication::processEvents();
+    TFldEdit* family = card_->Edit(QStringLiteral("iFamily"));
+    family->setFocus();
+    family->selectAll();
+    QTest::keyClick(family, Qt::Key_Delete);
+    TypeText(family, QStringLiteral("Сидорова"));
+    QString opened;
+    const TDocumentOpener previous = SetDocumentOpener([&opened](const QString& path) {
+        opened = path;
+        return true;
+    });
+    for (TRepMenuItem* sub : card_->ReportItem()->KindItems())
+        if (sub->Kind == 2)
+            sub->trigger();
+    QApplication::processEvents();
+    SetDocumentOpener(previous);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily FROM IncDocs WHERE DocKey=%1").arg(doc_)),
+              QStringLiteral("Сидорова"));
+    ASSERT_FALSE(opened.isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(XlsxCell(ReadXlsx(opened), QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Сидорова Анна Сергеевна"));
 }
 
 TEST_F(FormDocTest, the_list_opens_the_editor_on_the_current_certificate)
