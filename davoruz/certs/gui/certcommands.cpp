@@ -7,8 +7,10 @@
 #include "davoruz/certs/gui/formincardchg.h"
 #include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
+#include "davoruz/certs/gui/griddocsset.h"
 #include "davoruz/certs/gui/gridndfl6.h"
 #include "davoruz/certs/newdocsparams.h"
+#include "davoruz/core/gui/armcfgform.h"
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/gui/monform.h"
 #include "davoruz/core/incsettings.h"
@@ -54,6 +56,10 @@ void RegisterCertCommands()
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocIncoming); });
     davoruz::RegisterIncCommand(QStringLiteral("nNdfl6"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowNdfl6List(&form); });
+    // The workstation configuration hosts the certificates' task settings.
+    davoruz::ArmCfgDocsPage() = [](QWidget* owner) -> QWidget* { return new davoruz::TGridDocsSet(owner); };
+    davoruz::RegisterIncCommand(QStringLiteral("nARMCfg"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowWorkstationConfig(&form); });
 }
 
 void CreateCertificateForCard(int cardKey, int cardYear)

@@ -3,7 +3,9 @@
 
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certlistops.h"
+#include "davoruz/certs/gui/formdoc.h"
 #include "davoruz/certs/gui/formgetrenum.h"
+#include "davoruz/certs/gui/repndfl2.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
@@ -13,6 +15,7 @@
 #include "davoruz/xml/taxparams.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -23,6 +26,7 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/showqueryform.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
@@ -78,17 +82,50 @@ TGridDocs::TGridDocs(QWidget* parent) : TGridTools(parent)
     TableName = QStringLiteral("IncDocs");
     DefaultOrderBy = QStringLiteral("i.NumReg,i.DocKey");
     TActionSet ops;
-    for (int op : {kOpAdd, kOpView, kOpPrint, kOpFilter, kOpSort})
+    for (int op : {kOpAdd, kOpChange, kOpView, kOpPrint, kOpFilter, kOpSort})
         ops.set(op);
     SetOperations(ops);
+    CardClass = CardClassOf<TFormDoc>();
     TActionSet rights = ops;
-    if (!IncRights().CanDocs(1))
+    if (!IncRights().CanDocs(1)) {
         rights.reset(kOpAdd);
+        rights.reset(kOpChange);
+    }
     SetRights(rights);
     Grid()->SetRowMarking(true);
     AddFilterFields();
     AddUtilities();
+    AddNdfl2Prints();
     SetDirection(kDocOutgoing);
+}
+
+void TGridDocs::AddNdfl2Prints()
+{
+    QAction* printsItem = MenuItem(QStringLiteral("nPrints"));
+    QMenu* prints = printsItem ? printsItem->menu() : nullptr;
+    if (!prints)
+        return;
+    // Each edition goes to the top, so the newest comes first.
+    for (const TNdfl2EditionInfo& info : Ndfl2Editions()) {
+        const TNdfl2Edition edition = info.Edition;
+        TRepMenuItem* item = AddNdfl2ReportItem(this, edition, {1, 2, 3, 5, 6, 7}, [this, edition](int kind) {
+            const QList<int> keys = kind == 3 ? MarkedKeys(false) : kind == 5 ? AllKeys() : CurrentKeys();
+            const QVariant current = GetKeyValue();
+            RunNdfl2Report(edition, kind, keys);
+            SetKeyValue(current);
+            LocateKey();
+        });
+        if (item)
+            prints->insertAction(prints->actions().value(0), item);
+    }
+}
+
+QList<int> TGridDocs::CurrentKeys() const
+{
+    const TLwDataSet* rows = GetDataSet();
+    if (!rows || !rows->Active() || rows->CurrentRow() < 0)
+        return {};
+    return {rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("DocKey"))).toInt()};
 }
 
 void TGridDocs::AddFilterFields()
@@ -207,12 +244,14 @@ std::unique_ptr<TTableRec> TGridDocs::CreateDataRecord()
 
 QDialog* TGridDocs::CreateCardForm(int code)
 {
-    Q_UNUSED(code);
-    return nullptr;
+    // A new certificate is written as prepared; the editor opens on those that exist.
+    return code == kOpAdd ? nullptr : TGridTools::CreateCardForm(code);
 }
 
 bool TGridDocs::RunCard(int code, QDialog* card)
 {
+    if (card && !CardsNonModal)
+        return RunModal(*card) == QDialog::Accepted;
     if (code != kOpAdd || card)
         return TGridTools::RunCard(code, card);
     // A new certificate is written as prepared, under a number no other

@@ -62,6 +62,9 @@ public:
 private:
     void AddFilterFields();
     void AddUtilities();
+    // The Excel forms of the certificates, one item per edition in "Печать".
+    void AddNdfl2Prints();
+    QList<int> CurrentKeys() const;
     bool HostedByCard() const { return cardKey_ != 0; }
     int ExportYear() const;
     void ReopenOn(const QVariant& key);
