@@ -6,6 +6,7 @@
 #include "davoruz/certs/gui/formcreatedoc.h"
 #include "davoruz/certs/gui/formincardchg.h"
 #include "davoruz/certs/gui/formlog.h"
+#include "davoruz/certs/gui/griddocpac.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/gui/gridndfl6.h"
 #include "davoruz/certs/newdocsparams.h"
@@ -52,6 +53,8 @@ void RegisterCertCommands()
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
     davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocIncoming); });
+    davoruz::RegisterIncCommand(QStringLiteral("nPackets"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowPacketList(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nNdfl6"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowNdfl6List(&form); });
 }

@@ -428,3 +428,27 @@ TEST_F(Ndfl2ImportTest, a_second_clerk_importing_into_the_same_packet_is_refused
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ndfl2ImportTest, a_failure_at_the_last_certificate_leaves_nothing_of_the_file)
+{
+    const int stored = Stored(QStringLiteral("Петрова"), QString(), QStringLiteral("1980-04-15"));
+    Exec(QStringLiteral("CREATE FUNCTION refuse_failing() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                        " IF NEW.iFamily = 'Сбой' THEN RAISE EXCEPTION 'сбой записи'; END IF; RETURN NEW; END $$;"
+                        " CREATE TRIGGER refuse_failing BEFORE INSERT ON IncDocs FOR EACH ROW"
+                        " EXECUTE FUNCTION refuse_failing()"));
+    ImportCertSpec newcomer;
+    newcomer.Family = QStringLiteral("Новикова");
+    ImportCertSpec failing;
+    failing.Family = QStringLiteral("Сбой");
+    dialogs_.AnswerFile(Write({newcomer, ImportCertSpec(), failing}));
+    dialogs_.AnswerMessage(mrYes);
+    EXPECT_FALSE(ImportNdfl2Xml(5));
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT BasicInc::numeric(12,2) FROM IncDocs")), QStringLiteral("100.00"));
+    EXPECT_EQ(Lines(stored), QStringLiteral("0:1:%1:100.00:-:0.00").arg(salary_));
+    EXPECT_FALSE(dialogs_.MessageTexts().isEmpty());
+}
+
+} // namespace
