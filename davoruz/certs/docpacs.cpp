@@ -43,9 +43,10 @@ QStringList PacketListSql(const TPacketColumns& columns, const QString& from, co
         lines << QStringLiteral("COALESCE(Doc.Reg,0) Reg,");
     if (columns.Bad)
         lines << QStringLiteral("COALESCE(Doc.Bad,0) Bad,");
-    lines << QStringLiteral("COUNT(*) amount,") << QStringLiteral("SUM(COALESCE(BasicInc,0)) BasicInc,")
-          << QStringLiteral("SUM(COALESCE(BasicTaxBase,0)) BasicTaxBase,")
-          << QStringLiteral("SUM(COALESCE(TaxCalc,0)) TaxCalc,") << QStringLiteral("SUM(COALESCE(Tax,0)) Tax") << from;
+    lines << QStringLiteral("COUNT(*) amount,") << QStringLiteral("SUM(COALESCE(BasicInc,0))::numeric(19,4) BasicInc,")
+          << QStringLiteral("SUM(COALESCE(BasicTaxBase,0))::numeric(19,4) BasicTaxBase,")
+          << QStringLiteral("SUM(COALESCE(TaxCalc,0))::numeric(19,4) TaxCalc,")
+          << QStringLiteral("SUM(COALESCE(Tax,0))::numeric(19,4) Tax") << from;
     if (!where.isEmpty())
         lines << QStringLiteral("WHERE ") + where;
     QString group = QStringLiteral("Doc.Packet");

@@ -19,10 +19,15 @@ QString PacMoney(Currency c)
     return FormatDisplayNumber(QStringLiteral("#,##0.00"), c.ToDouble());
 }
 
-// Sums as the summary prints them: a zero is left blank.
+// Sums as the summary prints them: thousands apart, a zero left blank.
+QString SummaryMoneyText(Currency c)
+{
+    return FormatDisplayNumber(QStringLiteral("#,##0.00;-#,##0.00; "), c.ToDouble()).trimmed();
+}
+
 QString SummaryMoney(const TLwField& field)
 {
-    return FormatDisplayNumber(FormatMoneyDisplay(), field.AsCurrency().ToDouble());
+    return SummaryMoneyText(field.AsCurrency());
 }
 
 QString ParValue(const TSqlTStrings& pars, const QString& name)
@@ -284,7 +289,7 @@ public:
         };
         Cell(530, 180, 1, [this] {
             const TSummaryLine line = Line();
-            return line.HasSum ? FormatDisplayNumber(FormatMoneyDisplay(), line.Sum.ToDouble()) : QString();
+            return line.HasSum ? SummaryMoneyText(line.Sum) : QString();
         });
     }
 
@@ -348,7 +353,15 @@ bool PrintSummaryCertificate(const QList<int>& keys, const TSummaryHeading& head
                              bool preview)
 {
     TPrinterPreview* recorder = GetPrinterPreview();
-    // The four pages make one document.
+    // The four pages make one document, shown or printed as a whole when
+    // the group ends; the recorder's mode is put back afterwards.
+    const bool savedMode = recorder->ShowPreviewMode;
+    recorder->ShowPreviewMode = preview;
+    const auto finish = [recorder, savedMode] {
+        recorder->EndUpdate();
+        if (PrinterPreviewIfAny() == recorder)
+            recorder->ShowPreviewMode = savedMode;
+    };
     recorder->BeginUpdate();
     bool ok = true;
     try {
@@ -361,10 +374,10 @@ bool PrintSummaryCertificate(const QList<int>& keys, const TSummaryHeading& head
         TRep2_NDFL_Svod8 page8(keys, heading);
         ok = ok && RunFormReport(page8, preview);
     } catch (...) {
-        recorder->EndUpdate();
+        finish();
         throw;
     }
-    recorder->EndUpdate();
+    finish();
     return ok;
 }
 

@@ -80,6 +80,7 @@ TFormGetPackNum::TFormGetPackNum(QWidget* parent) : TChildFormAvto(parent)
     auto* form = new QFormLayout(Body());
     ePackNum_ = AddLabeledEdit(Body(), form, QStringLiteral("Сменить номер реестра на"), "EPackNum");
     BtnOk()->setText(GetOkCaption());
+    resize(360, 110);
 }
 
 void TFormGetPackNum::SetLabel(const QString& text)
@@ -132,6 +133,8 @@ TForm2_NDFL_Svod::TForm2_NDFL_Svod(QWidget* parent) : TChildFormAvto(parent)
     eBoss_->setText(ShortFullName(pars.GetValue(QStringLiteral("Руководитель")).trimmed()));
     eBuh_->setText(ShortFullName(pars.GetValue(QStringLiteral("Главный бухгалтер")).trimmed()));
     BtnOk()->setText(GetOkCaption());
+    // Sized to its fields.
+    resize(400, 190);
 }
 
 TSummaryHeading TForm2_NDFL_Svod::Heading() const
@@ -213,7 +216,7 @@ TGridDocPac::TGridDocPac(QWidget* parent) : TGridTools(parent), columns_(LivePac
     });
 
     QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"));
-    QMenu* summary = new QMenu(QStringLiteral("Сводная справка о доходах физических лиц"), this);
+    QMenu* summary = new QMenu(QStringLiteral("Сводная справка о доходах физических лиц"), MenuBar());
     summary->menuAction()->setObjectName(QStringLiteral("nSummary"));
     const char* const kinds[][2] = {
         {"nSummaryPrint", "Печать"}, {"nSummaryPreview", "Просмотр"}, {"nSummarySel", "Печать выделенных"}};
@@ -222,7 +225,7 @@ TGridDocPac::TGridDocPac(QWidget* parent) : TGridTools(parent), columns_(LivePac
         item->setObjectName(QString::fromLatin1(kinds[k][0]));
         connect(item, &QAction::triggered, this, [this, k] { SummaryClick(k + 1); });
     }
-    QAction* reg = new QAction(QStringLiteral("Печать реестра"), this);
+    QAction* reg = new QAction(QStringLiteral("Печать реестра"), MenuBar());
     reg->setObjectName(QStringLiteral("nPrintReestr"));
     connect(reg, &QAction::triggered, this, &TGridDocPac::PrintRegisterClick);
     if (prints) {
