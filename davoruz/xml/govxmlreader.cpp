@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
@@ -56,6 +57,13 @@ std::shared_ptr<TXmlNode> ReadGovXml(const QString& path)
     const QString encoding = match.hasMatch() ? match.captured(1).toLower() : QString();
     QXmlStreamReader reader;
     if (encoding == u"windows-1251" || encoding == u"cp1251") {
+        // Russian text in code page 1251 is never valid UTF-8 (its letters
+        // stand in pairs above 0xBF), so a file that is, with letters beyond
+        // ASCII, was saved in UTF-8 under a wrong declaration.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8.decode(bytes);
+        if (!utf8.hasError() && asUtf8.size() < bytes.size())
+            RefuseXml(path, QStringLiteral("файл записан в кодировке UTF-8, а объявлен в windows-1251"));
         QString text = FromCp1251(bytes);
         if (text.contains(QChar(0xFFFD)))
             RefuseXml(path, QStringLiteral("знак не из кодовой страницы windows-1251"));

@@ -3,19 +3,6 @@
 #include "libmain/print/engine/prform.h"
 #include "libmain/print/engine/printerpreview.h"
 
-TprLabel* AddFormText(TPrintPanel* panel, int x, int y, int w, int h, const QString& caption, int align,
-                      TLwFrameTypes frame)
-{
-    auto* label = panel->Add<TprLabel>(x, y, w, h);
-    label->Caption = caption;
-    label->Alignment = align;
-    label->FrameType = frame;
-    label->AutoSize = false;
-    label->WordWrap = true;
-    label->HMargin = frame ? 2 : 0;
-    return label;
-}
-
 void AddNumberedPageHeader(TPrForm& form, TPrintPanel* header, const QString& pageCaption,
                            const QList<TFormColumn>& columns)
 {

@@ -6,6 +6,7 @@
 #include "davoruz/certs/gui/formcreatedoc.h"
 #include "davoruz/certs/gui/formincardchg.h"
 #include "davoruz/certs/gui/formlog.h"
+#include "davoruz/certs/gui/griddocpac.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/gui/griddocsset.h"
 #include "davoruz/certs/gui/gridndfl6.h"
@@ -54,6 +55,8 @@ void RegisterCertCommands()
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
     davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocIncoming); });
+    davoruz::RegisterIncCommand(QStringLiteral("nPackets"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowPacketList(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nNdfl6"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowNdfl6List(&form); });
     // The workstation configuration hosts the certificates' task settings.

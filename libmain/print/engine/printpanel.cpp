@@ -309,3 +309,16 @@ void DrawDashedLine(int x, int y, int penWidth)
     if (QPainter* canvas = recorder->GetCanvas())
         DrawDashedLine(*canvas, recorder->PenPos, x, y, penWidth);
 }
+
+TprLabel* AddFormText(TPrintPanel* panel, int x, int y, int w, int h, const QString& caption, int align,
+                      TLwFrameTypes frame)
+{
+    auto* label = panel->Add<TprLabel>(x, y, w, h);
+    label->Caption = caption;
+    label->Alignment = align;
+    label->FrameType = frame;
+    label->AutoSize = false;
+    label->WordWrap = true;
+    label->HMargin = frame ? 2 : 0;
+    return label;
+}

@@ -242,3 +242,11 @@ void PrintFrameLines(QPainter& painter, const QRect& rect, const QPen& pen, TLwF
 // is put back.
 void DrawDashedLine(int x, int y, int penWidth);
 void DrawDashedLine(QPainter& painter, QPoint& penPos, int x, int y, int penWidth);
+
+// The frame of a boxed cell of printed forms.
+inline constexpr TLwFrameTypes kFormBox = LwFrTop | LwFrBottom | LwFrLeft | LwFrRight;
+
+// A fixed cell of a printed form: the text wraps inside its box and keeps a
+// small margin from its frame.
+TprLabel* AddFormText(TPrintPanel* panel, int x, int y, int w, int h, const QString& caption, int align = 0,
+                      TLwFrameTypes frame = 0);
