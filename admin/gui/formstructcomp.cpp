@@ -63,7 +63,8 @@ QString RadioText(QGroupBox* group)
 }
 
 // "Выполнить" and "Закрыть" under the body.
-void AddCompareButtons(QDialog& dialog, QVBoxLayout* layout, QPushButton*& run, QPushButton*& close)
+void AddCompareButtons(QDialog& dialog, QVBoxLayout* layout, QPushButton*& run, QPushButton*& close,
+                       const std::function<void()>& onRun)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -75,6 +76,7 @@ void AddCompareButtons(QDialog& dialog, QVBoxLayout* layout, QPushButton*& run, 
     buttons->addWidget(close);
     layout->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(run, &QPushButton::clicked, &dialog, onRun);
 }
 
 // Runs one step on the current database: its error is shown, else the
@@ -114,8 +116,7 @@ TFObjComp::TFObjComp(QWidget* parent) : QDialog(parent)
     groups->addWidget(rgObjects_);
     groups->addWidget(rgCheck_);
     layout->addLayout(groups);
-    AddCompareButtons(*this, layout, btnRun_, btnClose_);
-    connect(btnRun_, &QPushButton::clicked, this, [this] { Run(); });
+    AddCompareButtons(*this, layout, btnRun_, btnClose_, [this] { Run(); });
     resize(420, 220);
 }
 
@@ -163,8 +164,7 @@ TFTblComp::TFTblComp(QWidget* parent) : QDialog(parent)
     rgCheck_ = RadioGroup(this, QStringLiteral(" Проверка на  "), "RgCheck",
                           {QStringLiteral("Недостаток"), QStringLiteral("Отличие типа"), QStringLiteral("Избыток")});
     layout->addWidget(rgCheck_);
-    AddCompareButtons(*this, layout, btnRun_, btnClose_);
-    connect(btnRun_, &QPushButton::clicked, this, [this] { Run(); });
+    AddCompareButtons(*this, layout, btnRun_, btnClose_, [this] { Run(); });
     resize(380, 260);
 }
 
