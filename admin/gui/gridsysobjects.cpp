@@ -18,7 +18,9 @@
 #include "libmain/print/recordsetfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/sqlexec/datascript.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
+#include "libmain/sqlexec/sqlfiles.h"
 #include "libmain/sqlexec/sqlobj.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
@@ -27,6 +29,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -151,6 +154,7 @@ TGridSysObjects::TGridSysObjects(QWidget* parent) : TGridTools(parent)
     add("NSaveTable", QStringLiteral("Сохранить таблицу"), &TGridSysObjects::SaveTableClick);
     add("NLoadTable", QStringLiteral("Восстановить таблицу с файла"), &TGridSysObjects::LoadTableClick);
     add("NTableColExpand", QStringLiteral("Скрипт расширения поля таблицы"), &TGridSysObjects::ColumnExpandClick);
+    add("NInsertTable", QStringLiteral("Скрипт заполнения таблицы"), &TGridSysObjects::InsertTableClick);
     add("NViewTable", QStringLiteral("Просмотр сохраненной таблицы"), &TGridSysObjects::ViewTableClick);
     utilMenu_->addSeparator();
     add("NDBDemo", QStringLiteral("Подготовка демобазы "), &TGridSysObjects::DemoClick);
@@ -285,7 +289,7 @@ void TGridSysObjects::UtilsAboutToShow()
 {
     const QString type = HasRows() ? CurrentObject().Type.toUpper() : QString();
     const bool table = type == QLatin1String("U");
-    for (const char* name : {"NSaveTable", "NLoadTable", "NTableColExpand"})
+    for (const char* name : {"NSaveTable", "NLoadTable", "NTableColExpand", "NInsertTable"})
         if (QAction* item = utilMenu_->findChild<QAction*>(QLatin1String(name)))
             item->setEnabled(table);
     if (QAction* item = utilMenu_->findChild<QAction*>(QStringLiteral("NShowTable")))
@@ -460,6 +464,151 @@ void TGridSysObjects::UpdateSpaceUsed()
         }
     }
     cbSpaceUsed_->setText(caption);
+}
+
+void TGridSysObjects::InsertTableClick()
+{
+    if (!HasRows())
+        return;
+    TFormCfgInsTbl settingsDialog(this);
+    settingsDialog.InitCard(kOpChange, nullptr);
+    if (RunModal(settingsDialog) != QDialog::Accepted)
+        return;
+    const TFillScriptSettings& cfg = FillScriptSettings();
+    const int style = GetSqlObjQuoteStyle();
+    styleItems_[qBound(0, style, 2)]->setChecked(true);
+    QList<TSysObjRow> rows;
+    for (const TSysObjRow& row : SelectedRows())
+        if (row.Type.toUpper() == QLatin1String("U") || row.Type.toUpper() == QLatin1String("V"))
+            rows << row;
+    // Writes the script into the file of the table, or shows it; false when
+    // the user keeps an existing file.
+    const auto deliver = [&](const QStringList& lines, const QString& table) {
+        if (!cfg.ToFile) {
+            ShowSqlConsole(ListDatabaseName(), QString(), false, lines);
+            return true;
+        }
+        const QString name = table + QStringLiteral(".sql");
+        const QString path = cfg.Folder.isEmpty() ? name : QDir(cfg.Folder).filePath(name);
+        if (QFileInfo::exists(path)
+            && !Confirm(QStringLiteral("Файл существуе:\r\n") + QDir::toNativeSeparators(path)
+                        + QStringLiteral("\r\nПереписать?")))
+            return false;
+        if (!WriteSqlFile(path, lines.join(QStringLiteral("\r\n")), false))
+            throw Exception(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(path));
+        return true;
+    };
+    QStringList lines;
+    QString last;
+    for (const TSysObjRow& row : std::as_const(rows)) {
+        TLwQuery query(ListDatabaseName());
+        query.SetSql({QStringLiteral("SELECT *"), QStringLiteral("FROM ") + SqlQuoteIdent(row.Name, 1)});
+        RunQuery(&query, true);
+        QStringList own;
+        const bool first = last.isEmpty();
+        if (!ScriptTableData(cfg.Common ? lines : own, {}, query, cfg.Decimals, style, cfg.Blob, cfg.Identity,
+                             cfg.Truncate, !cfg.Common || first, row.Name))
+            return;
+        last = row.Name;
+        if (!cfg.Common && !deliver(own, row.Name))
+            return;
+    }
+    if (cfg.Common && !last.isEmpty() && !deliver(lines, last))
+        return;
+    Grid()->ClearMarks();
+    ShowMessage(QStringLiteral("Ok"));
+}
+
+TFillScriptSettings& FillScriptSettings()
+{
+    static TFillScriptSettings settings = [] {
+        TFillScriptSettings s;
+        if (const TLwSqlIniFile* ini = ProgramSettings())
+            s.Folder = ini->ReadString(QStringLiteral("CfgGridSysObjects"), QStringLiteral("ScriptPath"), QString());
+        return s;
+    }();
+    return settings;
+}
+
+TFormCfgInsTbl::TFormCfgInsTbl(QWidget* parent) : TChildFormAvto(parent)
+{
+    setObjectName(QStringLiteral("FormCfgInsTbl"));
+    DbBound = false;
+    const TFillScriptSettings& cfg = FillScriptSettings();
+    auto* layout = new QGridLayout(Body());
+    layout->addWidget(new QLabel(QStringLiteral("Ограничитель имен"), Body()), 0, 0);
+    eStyle_ = new QComboBox(Body());
+    eStyle_->setObjectName(QStringLiteral("EStyle"));
+    eStyle_->addItems({QStringLiteral("Отсутствуют"), QStringLiteral("\" \" - Поддержка SQL 6.5"),
+                       QStringLiteral("[ ] - Поддержка SQL 2000")});
+    const int style = GetSqlObjQuoteStyle();
+    eStyle_->setCurrentIndex(style == 1 ? 1 : (style >= 2 ? 2 : 0));
+    layout->addWidget(eStyle_, 0, 1);
+    int r = 1;
+    const auto box = [&](const char* name, const QString& caption, bool on) {
+        auto* b = new QCheckBox(caption, Body());
+        b->setObjectName(QLatin1String(name));
+        b->setChecked(on);
+        boxes_ << b;
+        layout->addWidget(b, r++, 0, 1, 2);
+    };
+    box("CbTruncate", QStringLiteral("Truncate"), cfg.Truncate);
+    box("CbIdentity", QStringLiteral("Identity"), cfg.Identity);
+    box("CbBlob", QStringLiteral("Blob"), cfg.Blob);
+    layout->addWidget(new QLabel(QStringLiteral("Кол-во знаков после запятой"), Body()), r, 0);
+    eDecimals_ = new QLineEdit(QString::number(cfg.Decimals), Body());
+    eDecimals_->setObjectName(QStringLiteral("EDecimals"));
+    layout->addWidget(eDecimals_, r++, 1);
+    box("CbCommon", QStringLiteral("Общий скрипт"), cfg.Common);
+    box("CbToFile", QStringLiteral("В файл"), cfg.ToFile);
+    eFolder_ = new QLineEdit(cfg.Folder, Body());
+    eFolder_->setObjectName(QStringLiteral("EFolder"));
+    auto* choose = new QPushButton(QStringLiteral("..."), Body());
+    choose->setObjectName(QStringLiteral("BtnFolder"));
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString folder = Dialogs().ChooseFolder(QStringLiteral("Папка скриптов"), eFolder_->text());
+        if (!folder.isEmpty())
+            eFolder_->setText(folder);
+    });
+    layout->addWidget(eFolder_, r, 0);
+    layout->addWidget(choose, r, 1);
+    resize(440, 300);
+}
+
+QCheckBox* TFormCfgInsTbl::Box(const QString& caption) const
+{
+    for (QCheckBox* b : boxes_)
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+QString TFormCfgInsTbl::GetBaseCaption() const
+{
+    return QStringLiteral("Настройки заполнения таблиц");
+}
+
+QString TFormCfgInsTbl::GetModeCaption() const
+{
+    return QString();
+}
+
+bool TFormCfgInsTbl::CanSave()
+{
+    TFillScriptSettings& cfg = FillScriptSettings();
+    cfg.Truncate = Box(QStringLiteral("Truncate"))->isChecked();
+    cfg.Identity = Box(QStringLiteral("Identity"))->isChecked();
+    cfg.Blob = Box(QStringLiteral("Blob"))->isChecked();
+    cfg.Common = Box(QStringLiteral("Общий скрипт"))->isChecked();
+    cfg.ToFile = Box(QStringLiteral("В файл"))->isChecked();
+    bool ok = false;
+    const int decimals = eDecimals_->text().trimmed().toInt(&ok);
+    cfg.Decimals = ok ? decimals : 4;
+    cfg.Folder = eFolder_->text().trimmed();
+    IniWriteStringDef(QStringLiteral("CfgGridSysObjects"), QStringLiteral("ScriptPath"), cfg.Folder, QString());
+    SetSqlObjQuoteStyle(eStyle_->currentIndex());
+    WriteScriptQuoteStyle(eStyle_->currentIndex());
+    return true;
 }
 
 TFormPermiss::TFormPermiss(const QStringList& roleItems, QWidget* parent) : TChildFormAvto(parent)

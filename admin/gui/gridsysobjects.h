@@ -8,6 +8,7 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class TFltString;
@@ -61,6 +62,7 @@ public:
     void ViewTableClick();
     void DemoClick();
     void TruncateClick();
+    void InsertTableClick();
     void ColumnExpandClick();
     void UpdateSpaceUsed();
 
@@ -105,6 +107,42 @@ private:
     QList<QCheckBox*> boxes_;
     QPushButton* btnRevoke_;
     bool revoke_ = false;
+};
+
+// The settings of the fill scripts, kept for the program's run.
+struct TFillScriptSettings {
+    bool Truncate = false;
+    bool Identity = false;
+    bool Blob = false;
+    int Decimals = 4;
+    bool Common = true;
+    bool ToFile = false;
+    QString Folder;
+};
+TFillScriptSettings& FillScriptSettings();
+
+// "Настройки заполнения таблиц": the identifier style and the settings of
+// the fill scripts; the folder is chosen through the folder choice.
+class TFormCfgInsTbl : public TChildFormAvto {
+    Q_OBJECT
+
+public:
+    explicit TFormCfgInsTbl(QWidget* parent = nullptr);
+
+    QComboBox* EStyle() const { return eStyle_; }
+    QCheckBox* Box(const QString& caption) const;
+    QLineEdit* EDecimals() const { return eDecimals_; }
+    QLineEdit* EFolder() const { return eFolder_; }
+
+    QString GetBaseCaption() const override;
+    QString GetModeCaption() const override;
+    bool CanSave() override;
+
+private:
+    QComboBox* eStyle_;
+    QList<QCheckBox*> boxes_;
+    QLineEdit* eDecimals_;
+    QLineEdit* eFolder_;
 };
 
 // The rows of one table or view, at most the limit of them when it is above 0.

@@ -12,10 +12,13 @@
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -238,4 +241,92 @@ TEST_F(GridSysObjectsTest, the_table_view_shows_at_most_the_limit_and_the_size_s
     ClickListRow(list, RowOf(list, QStringLiteral("kladr")));
     EXPECT_TRUE(list.CbSpaceUsed()->text().startsWith(QStringLiteral("Записей kladr: 8, занято: ")))
         << list.CbSpaceUsed()->text().toStdString();
+}
+
+TEST_F(GridSysObjectsTest, fill_scripts_go_to_one_console_or_to_a_file_named_after_the_last_table)
+{
+    db_.Connection().Exec(QStringLiteral("UPDATE kladr SET name = 'O''Нил; --' WHERE code = 1"));
+    TGridSysObjects& list = OpenList();
+    ShowOnly(list, {QStringLiteral("U")});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    bool toFile = false;
+    QStringList consoles;
+    ModalDriver driver([&](QDialog& dialog) {
+        if (auto* console = qobject_cast<TformSqlExec*>(&dialog)) {
+            consoles << console->eSql()->toPlainText();
+            dialog.reject();
+            return;
+        }
+        auto* card = qobject_cast<TChildFormAvto*>(&dialog);
+        ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
+        if (auto* cfg = qobject_cast<TFormCfgInsTbl*>(&dialog)) {
+            EXPECT_TRUE(cfg->Box(QStringLiteral("Общий скрипт"))->isChecked());
+            if (toFile != cfg->Box(QStringLiteral("В файл"))->isChecked())
+                QTest::mouseClick(cfg->Box(QStringLiteral("В файл")), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+            EXPECT_EQ(cfg->Box(QStringLiteral("В файл"))->isChecked(), toFile);
+            cfg->EFolder()->setText(folder.path());
+            Shot(dialog, "gatehouse-cfginstbl");
+        }
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    const auto markBoth = [&] {
+        ClickListRow(list, RowOf(list, QStringLiteral("kladr")));
+        QTest::keyClick(list.Grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(list.Grid(), Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_EQ(list.Grid()->Marks().size(), 2);
+    };
+    markBoth();
+    Util(list, "NInsertTable");
+    ASSERT_EQ(consoles.size(), 1);
+    EXPECT_TRUE(consoles[0].contains(QStringLiteral("'O''Нил; --'"))) << consoles[0].toStdString();
+    EXPECT_TRUE(consoles[0].contains(QStringLiteral("INSERT INTO kstreet"))) << consoles[0].toStdString();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Ok")});
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("CfgGridSysObjects"), QStringLiteral("ScriptPath"), QString()),
+              folder.path());
+
+    // Into the file of the last table; an existing file is kept on "No".
+    toFile = true;
+    markBoth();
+    Util(list, "NInsertTable");
+    QFile file(folder.filePath(QStringLiteral("kstreet.sql")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << QDir(folder.path()).entryList().join(u' ').toStdString() << " "
+                                                << dialogs_.MessageTexts().join(u'|').toStdString();
+    const QString written = QString::fromUtf8(file.readAll());
+    file.close();
+    EXPECT_TRUE(written.contains(QStringLiteral("'O''Нил; --'"))) << written.toStdString();
+    dialogs_.Clear();
+    dialogs_.AnswerMessage(mrNo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    markBoth();
+    Util(list, "NInsertTable");
+    EXPECT_TRUE(dialogs_.MessageTexts().value(0).startsWith(QStringLiteral("Файл существуе:\r\n")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    EXPECT_EQ(consoles.size(), 1);
+}
+
+TEST_F(GridSysObjectsTest, a_table_saved_to_a_file_is_loaded_back_whole)
+{
+    db_.Connection().Exec(QStringLiteral("UPDATE kladr SET name = 'O''Нил; --' WHERE code = 1"));
+    TGridSysObjects& list = OpenList();
+    ClickListRow(list, RowOf(list, QStringLiteral("kladr")));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("kladr.xml"));
+    dialogs_.AnswerFile(path);
+    Util(list, "NSaveTable");
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    ASSERT_TRUE(lint.waitForFinished(-1));
+    EXPECT_EQ(lint.exitCode(), 0);
+
+    db_.Connection().Exec(QStringLiteral("DELETE FROM kladr WHERE code > 3; UPDATE kladr SET name = 'x'"));
+    dialogs_.AnswerFile(path);
+    Util(list, "NLoadTable");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM kladr")), 8);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM kladr WHERE name = 'O''Нил; --'")), 1);
+    EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{QStringLiteral("Ok"), QStringLiteral("Ok")}));
 }
