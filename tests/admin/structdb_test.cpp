@@ -258,3 +258,21 @@ TEST_F(StructDb, a_missing_column_is_added_of_the_described_type_and_size_and_nu
     EXPECT_THROW(AddMissingColumn(*qb, QStringLiteral("Стол'"), QStringLiteral("Имя; --"), QStringLiteral("int"), 4),
                  std::exception);
 }
+
+TEST_F(StructDb, an_import_refused_by_the_server_after_rows_were_written_leaves_the_previous_description)
+{
+    const QString good = Describe();
+    const QStringList before = Described(*qa, QStringLiteral("StructDBIn"));
+    // The server refuses the rows of the last table, after the batches before them went in.
+    refDb.Connection().Exec(QStringLiteral("CREATE TABLE zzz_last (n int)"));
+    const QString next = dir.filePath(QStringLiteral("next.xml"));
+    PrepareStructDBOut(*qref);
+    ExportStructDB(*qref, next);
+    admin.Exec(QStringLiteral(
+        "CREATE FUNCTION refuse_last() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN IF NEW.TblName = 'zzz_last' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
+        "CREATE TRIGGER refuse_last BEFORE INSERT ON StructDBIn FOR EACH ROW EXECUTE FUNCTION refuse_last()"));
+    EXPECT_THROW(ImportStructDB(*qa, next), std::exception);
+    EXPECT_TRUE(Described(*qa, QStringLiteral("StructDBIn")) == before);
+    EXPECT_FALSE(good.isEmpty());
+}

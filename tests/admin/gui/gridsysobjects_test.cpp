@@ -329,4 +329,22 @@ TEST_F(GridSysObjectsTest, a_table_saved_to_a_file_is_loaded_back_whole)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM kladr")), 8);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM kladr WHERE name = 'O''Нил; --'")), 1);
     EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{QStringLiteral("Ok"), QStringLiteral("Ok")}));
+
+    // The saved file shown as a report under its name.
+    QStringList shown;
+    QString caption;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        window.show();
+        caption = window.windowTitle();
+        if (auto* report = qobject_cast<TGridTools*>(&window))
+            shown = ListRowTexts(*report);
+        window.hide();
+        return int(QDialog::Rejected);
+    });
+    dialogs_.AnswerFile(path);
+    Util(list, "NViewTable");
+    SetListRunner(previous);
+    EXPECT_EQ(caption, QStringLiteral("kladr.xml"));
+    EXPECT_EQ(shown.size(), 8);
+    EXPECT_TRUE(shown.contains(QStringLiteral("1|O'Нил; --"))) << shown.join(u'\n').toStdString();
 }
