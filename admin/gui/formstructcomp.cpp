@@ -1,6 +1,6 @@
 #include "admin/gui/formstructcomp.h"
 
-#include "admin/structdb.h"
+#include "admin/admstructdb.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/sysobjects.h"
+#include "admin/admsysobjects.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"

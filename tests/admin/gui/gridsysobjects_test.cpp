@@ -348,3 +348,25 @@ TEST_F(GridSysObjectsTest, a_table_saved_to_a_file_is_loaded_back_whole)
     EXPECT_EQ(shown.size(), 8);
     EXPECT_TRUE(shown.contains(QStringLiteral("1|O'Нил; --"))) << shown.join(u'\n').toStdString();
 }
+
+TEST_F(GridSysObjectsTest, another_database_of_the_server_is_listed_and_scripted_on_its_own_connection)
+{
+    TestDatabase other;
+    other.Connection().Exec(QStringLiteral("CREATE TABLE kother (n int)"));
+    TGridSysObjects& list = OpenList();
+    list.DatabaseFilter()->SetRowText(0, other.Name());
+    ShowOnly(list, {QStringLiteral("U")});
+    EXPECT_EQ(RowOf(list, QStringLiteral("kladr")), -1);
+    ASSERT_GE(RowOf(list, QStringLiteral("kother")), 0);
+    QStringList consoles;
+    ModalDriver driver(Consoles(consoles));
+    ClickListRow(list, RowOf(list, QStringLiteral("kother")));
+    Util(list, "NScript");
+    ASSERT_EQ(consoles.size(), 1);
+    EXPECT_TRUE(consoles[0].startsWith(QStringLiteral("CREATE TABLE \"kother\"("))) << consoles[0].toStdString();
+
+    // Emptied, the filter goes back to the program's own database.
+    list.DatabaseFilter()->SetRowText(0, QString());
+    list.Reopen();
+    EXPECT_GE(RowOf(list, QStringLiteral("kladr")), 0);
+}

@@ -1,6 +1,6 @@
 #include "admin/gui/formstructcomp.h"
 
-#include "admin/structdb.h"
+#include "admin/admstructdb.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"

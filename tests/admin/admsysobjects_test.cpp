@@ -1,4 +1,4 @@
-#include "admin/sysobjects.h"
+#include "admin/admsysobjects.h"
 
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"

@@ -1,4 +1,4 @@
-#include "admin/sysobjects.h"
+#include "admin/admsysobjects.h"
 
 #include "admin/admsql.h"
 #include "libmain/db/lwdatabase.h"

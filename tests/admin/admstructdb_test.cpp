@@ -1,4 +1,4 @@
-#include "admin/structdb.h"
+#include "admin/admstructdb.h"
 
 #include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"

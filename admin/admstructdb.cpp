@@ -1,4 +1,4 @@
-#include "admin/structdb.h"
+#include "admin/admstructdb.h"
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
