@@ -208,6 +208,11 @@ int ImportStructDB(TLwQuery& query, const QString& path)
         values << u'(' + row.join(u',') + u')';
     }
     PgTransaction transaction(query.Database()->Connection());
+    if (StructScalar(query, QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON "
+                                           "n.oid=c.relnamespace WHERE c.relname='structdbin' AND ")
+                                + StructSchemas())
+        == 0)
+        StructScalar(query, QStringLiteral("SELECT 0 FROM LwStructDBInMake()"));
     RunStructLines(query, {QStringLiteral("LOCK TABLE StructDBIn IN EXCLUSIVE MODE")});
     RunStructLines(query, {QStringLiteral("DELETE FROM StructDBIn")});
     constexpr int kRowsPerInsert = 500;

@@ -23,7 +23,8 @@ void ExportStructDB(TLwQuery& query, const QString& path);
 // Replaces StructDBIn by the rows of a rowset file, in one transaction: a
 // file that cannot be read, lacks a column or holds a text too long for its
 // column throws Exception naming the file (and the row), and StructDBIn
-// stays as it was. Answers the rows imported.
+// stays as it was. StructDBIn is made first where the database lacks it.
+// Answers the rows imported.
 int ImportStructDB(TLwQuery& query, const QString& path);
 // Whether StructDBIn describes columns of the table.
 bool TableInStructDB(TLwQuery& query, const QString& table);

@@ -42,7 +42,9 @@ protected:
             "CREATE TABLE kladr (code int, name varchar(40) COLLATE ci, memo varchar(12) COLLATE ci, sum "
             "numeric(15,2));"
             "CREATE TABLE kgone (n int);"));
-        db_.Connection().Exec(QStringLiteral("CREATE TABLE kladr (code int, name varchar(20) COLLATE ci)"));
+        // The table whose presence shows the menu "Структура БД".
+        db_.Connection().Exec(QStringLiteral("CREATE TABLE kladr (code int, name varchar(20) COLLATE ci);"
+                                             "SELECT LwStructDBInMake()"));
         refFile_ = files_.filePath(QStringLiteral("ref.xml"));
         TLwDatabase ref;
         ref.SetDatabaseName(QStringLiteral("Ref"));
