@@ -3,9 +3,9 @@
 -- columns with their types and sizes, procedures, triggers with their
 -- tables, user types); StructDBIn holds a description imported from
 -- another installation (made on demand, see below), against which the
--- comparisons hold the live catalogue. Both are replaced whole, each in one transaction, so a reader
--- never sees half of a description; names are compared without regard to
--- case, as the catalogue's names are.
+-- comparisons hold the live catalogue. Both are replaced whole, each in
+-- one transaction, so a reader never sees half of a description; names
+-- are compared without regard to case, as the catalogue's names are.
 CREATE TABLE IF NOT EXISTS StructDBOut (
     ObjType varchar(4) COLLATE ci,
     ObjName varchar(63) COLLATE ci,
