@@ -2,6 +2,7 @@
 
 #include "admin/admarm.h"
 #include "admin/gui/backupcommands.h"
+#include "admin/gui/dbstructcommands.h"
 #include "admin/gui/formlinkini.h"
 #include "admin/gui/gridini.h"
 #include "admin/gui/gridlocked.h"
@@ -164,6 +165,7 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("nValIni"), [this] { ShowIniValues(); });
     BindBackupCommands(*this);
     BindServiceCommands(*this);
+    BindDbStructCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });

@@ -2,6 +2,7 @@
 
 #include "admin/gui/admlists.h"
 #include "libmain/comp/listoperations.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"

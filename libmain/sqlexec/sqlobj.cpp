@@ -36,10 +36,13 @@ QString ShortTypeName(const QString& formatted)
 }
 
 // A value of the catalogue for a query that asks for the object by name:
-// the exact name first, else the one name that matches ignoring case.
+// the exact name first, else the one name that matches ignoring case. The
+// catalogue's names compare byte by byte, under which lower() leaves
+// Cyrillic letters as they are: the schema's case-insensitive collation
+// compares them.
 QString NameMatch(const QString& column, const QString& name)
 {
-    return QStringLiteral("lower(%1::text) = lower(%2)").arg(column, SqlQuoteStr(name));
+    return QStringLiteral("%1::text COLLATE ci = %2").arg(column, SqlQuoteStr(name));
 }
 
 QString ExactFirst(const QString& column, const QString& name)
