@@ -249,13 +249,41 @@ bool ExchangeValueToCopy(const TExchangeValue& value, TExchangeKind kind, int wi
     return true;
 }
 
-TExchangeBodyReader::TExchangeBodyReader(QIODevice& body, const QString& fileName) : body_(body), fileName_(fileName)
+TExchangeBodyReader::TExchangeBodyReader(QIODevice& body, const QString& fileName)
+    : body_(body), fileName_(fileName), size_(body.size()), pos_(body.pos())
 {}
+
+bool TExchangeBodyReader::ReadString(QByteArray& out)
+{
+    out.clear();
+    char count[4];
+    if (body_.read(count, 4) != 4)
+        return false;
+    pos_ += 4;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uchar(count[i]);
+    const qint32 size = qint32(value);
+    if (size < 0)
+        return false;
+    if (size == 0)
+        return true;
+    // A damaged count must not make it allocate what the body cannot give.
+    if (!body_.isSequential() && size_ - pos_ < size)
+        return false;
+    out = body_.read(size);
+    pos_ += out.size();
+    if (out.size() != size) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
 
 bool TExchangeBodyReader::Next(QString& text)
 {
     QByteArray bytes;
-    if (!ReadLenString(body_, bytes)) {
+    if (!ReadString(bytes)) {
         if (!body_.atEnd())
             throw EExchangeError(Place(QStringLiteral("данные файла обрываются")));
         return false;
@@ -267,23 +295,20 @@ bool TExchangeBodyReader::Next(QString& text)
             high = true;
             break;
         }
-    if (high) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString probe = utf8.decode(bytes);
-        NotCp1251 = !utf8.hasError();
-    }
+    if (high)
+        NotCp1251 = QByteArrayView(bytes).isValidUtf8();
     text = FromCp1251(bytes);
     return true;
 }
 
 qint64 TExchangeBodyReader::Position() const
 {
-    return body_.pos();
+    return pos_;
 }
 
 qint64 TExchangeBodyReader::Size() const
 {
-    return body_.size();
+    return size_;
 }
 
 QString TExchangeBodyReader::Place(const QString& problem) const

@@ -63,8 +63,15 @@ public:
     QString Place(const QString& problem) const;
 
 private:
+    // One length-prefixed string, as ReadLenString reads it, against the
+    // size taken once: asking a file for its size costs a system call, and
+    // a body holds hundreds of thousands of strings.
+    bool ReadString(QByteArray& out);
+
     QIODevice& body_;
     QString fileName_;
+    qint64 size_ = 0;
+    qint64 pos_ = 0;
 };
 
 // The header of an exchange file on disk, with the dialog's messages: "Нет

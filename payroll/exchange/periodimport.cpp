@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <list>
 
 #include <vector>
@@ -284,9 +285,15 @@ private:
             }
             rows.Clear();
         };
+        // The progress moves in steps of half a percent: a body holds far
+        // more rows than a progress bar has pixels.
+        const qint64 progressStep = std::max<qint64>(reader.Size() / 200, 1);
+        qint64 nextProgress = 0;
         while (reader.Next(text)) {
-            if (owner_.OnProgress)
+            if (owner_.OnProgress && reader.Position() >= nextProgress) {
                 owner_.OnProgress(reader.Position(), reader.Size());
+                nextProgress = reader.Position() + progressStep;
+            }
             if (reader.NotCp1251 && (text.startsWith(u'#') || !block))
                 throw EExchangeError(reader.Place(QString::fromUtf16(TExchangeBodyReader::kNotCp1251)));
             if (text.startsWith(u'#')) {
