@@ -3,7 +3,7 @@
 
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certlistops.h"
-#include "davoruz/certs/gui/formgetrenum.h"
+#include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
