@@ -1,7 +1,7 @@
 #include "davoruz/certs/gui/formcreatedoc.h"
 
 #include "davoruz/certs/certdocs.h"
-#include "davoruz/certs/gui/formgetrenum.h"
+#include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/listoperations.h"

@@ -3,8 +3,8 @@
 
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/gui/certcommands.h"
-#include "davoruz/certs/gui/formgetrenum.h"
 #include "davoruz/certs/gui/griddocs.h"
+#include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"

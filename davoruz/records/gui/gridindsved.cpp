@@ -202,16 +202,21 @@ QString TGridIndSvedBase::GetWhere()
     return where;
 }
 
-void TGridIndSvedBase::SetFieldFormats(TLwDataSet* dataSet)
+void SetPackFieldFormats(TLwDataSet* dataSet)
 {
-    TGridTools::SetFieldFormats(dataSet);
     auto* query = dynamic_cast<TLwQuery*>(dataSet);
     if (!query)
         return;
     SetCurrencyDisplayFormat(*query, QStringLiteral("#,##0.00;-#,##0.00;0,00"));
     query->SetOnGetText(QStringLiteral("PackType"), [](const TLwField& field, QString& text, bool displayText) {
-        text = displayText ? PackTypeName(field.AsInteger()) : field.AsString();
+        text = displayText && !field.IsNull() ? PackTypeName(field.AsInteger()) : field.AsString();
     });
+}
+
+void TGridIndSvedBase::SetFieldFormats(TLwDataSet* dataSet)
+{
+    TGridTools::SetFieldFormats(dataSet);
+    SetPackFieldFormats(dataSet);
 }
 
 QList<int> TGridIndSvedBase::SelectedKeys() const

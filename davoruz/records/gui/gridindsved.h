@@ -15,6 +15,7 @@ class TFldComboBox;
 class TFltCou;
 class TFltIntSimple;
 class TLwEditCustom;
+class TLwDataSet;
 class TLwFldSqlLookup;
 
 namespace davoruz {
@@ -200,6 +201,8 @@ T* ShowRecordList(QWidget* mainForm)
 }
 
 // Helpers the record windows share.
+// Money as accountants read it and the pack kind by its name.
+void SetPackFieldFormats(TLwDataSet* dataSet);
 TLwEditCustom* AddRecordEdit(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
                              const QString& caption, const QString& field, int maxLength = 0);
 TFldComboBox* AddPackTypeCombo(QWidget* parent, const char* name);

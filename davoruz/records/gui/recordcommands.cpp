@@ -4,6 +4,7 @@
 #include "davoruz/records/gui/formpfrcfg.h"
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridindsved3.h"
+#include "davoruz/records/gui/gridispac.h"
 #include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/pfrsettings.h"
 
@@ -14,6 +15,8 @@ void RegisterRecordCommands()
     davoruz::RegisterIncCommand(QStringLiteral("nIndSved"), [](davoruz::TMainForm& form) {
         davoruz::ShowRecordList<davoruz::TGridIndSved>(&form);
     });
+    davoruz::RegisterIncCommand(QStringLiteral("nIndSvedPacks"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridISPac>(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nIndSved3"), [](davoruz::TMainForm& form) {
         davoruz::ShowRecordList<davoruz::TGridIndSved3>(&form);
     });

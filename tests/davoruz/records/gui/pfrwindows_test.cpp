@@ -3,6 +3,7 @@
 #include "davoruz/records/gui/formpfrcfg.h"
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridindsved3.h"
+#include "davoruz/records/gui/gridispac.h"
 #include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/gui/recordcommands.h"
 #include "davoruz/records/pfrsettings.h"
@@ -248,6 +249,7 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
     const QList<QPair<const char*, QString>> items{
         {"nIndSved", QStringLiteral("Индивидуальные сведения для ПФР за 2026 год")},
         {"nIndSved3", QStringLiteral("Индивидуальные сведения СЗВ-6-3 за 2026 год")},
+        {"nIndSvedPacks", QStringLiteral("Список пачек индивидуальных сведений для ПФР")},
         {"nSocPay", QStringLiteral("Социальные платежи")}};
     IncMainParams().Year = 2026;
     for (const auto& [name, caption] : items) {
@@ -259,7 +261,7 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
     QStringList titles;
     for (TFormDataSet* list : form_->findChildren<TFormDataSet*>())
         if (qobject_cast<davoruz::TGridIndSved*>(list) || qobject_cast<davoruz::TGridIndSved3*>(list)
-            || qobject_cast<davoruz::TGridSocPay*>(list))
+            || qobject_cast<davoruz::TGridSocPay*>(list) || qobject_cast<davoruz::TGridISPac*>(list))
             titles << list->windowTitle();
     titles.sort();
     QStringList expected;
@@ -270,6 +272,8 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
     // A second choice brings the open list forward.
     form_->Item(QStringLiteral("nSocPay"))->trigger();
     EXPECT_EQ(form_->findChildren<davoruz::TGridSocPay*>().size(), 1);
+    form_->Item(QStringLiteral("nIndSvedPacks"))->trigger();
+    EXPECT_EQ(form_->findChildren<davoruz::TGridISPac*>().size(), 1);
 }
 
 } // namespace

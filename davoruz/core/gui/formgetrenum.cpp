@@ -1,4 +1,4 @@
-#include "davoruz/certs/gui/formgetrenum.h"
+#include "davoruz/core/gui/formgetrenum.h"
 
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"

@@ -1,0 +1,313 @@
+#include "davoruz/records/gui/gridispac.h"
+
+#include "davoruz/core/gui/formgetrenum.h"
+#include "davoruz/core/incarm.h"
+#include "davoruz/records/gui/formfltmakeis.h"
+#include "davoruz/records/gui/formpfrcfg.h"
+#include "davoruz/records/gui/gridindsved.h"
+#include "davoruz/records/gui/prprotindsved.h"
+#include "davoruz/records/indsvedops.h"
+#include "davoruz/records/indsvedpacks.h"
+#include "davoruz/records/pfrsettings.h"
+#include "libmain/comp/listoperations.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
+#include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltnumeric.h"
+#include "libmain/forms/showqueryform.h"
+#include "libmain/util/dates.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/refs/fltcou.h"
+#include "platform/dialogs.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+
+namespace davoruz {
+
+namespace {
+
+constexpr int kPacksFirstQuarterYear = 2010;
+
+bool UserIsHeadCou()
+{
+    return CurCou() == GetHeadCouCode();
+}
+
+QAction* AddPacksItem(TGridTools* list, QMenu* menu, const char* name, const QString& caption,
+                      const std::function<void()>& run)
+{
+    QAction* item = menu ? menu->addAction(caption) : list->MenuBar()->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    QObject::connect(item, &QAction::triggered, list, run);
+    return item;
+}
+
+} // namespace
+
+TGridISPac::TGridISPac(QWidget* parent) : TGridTools(parent)
+{
+    setObjectName(QStringLiteral("GridISPac"));
+    SetBaseCaption(QStringLiteral("Список пачек индивидуальных сведений для ПФР"));
+    setWindowTitle(BaseCaption());
+    SetKeyFieldName(QStringLiteral("PackNum"));
+    const TActionSet ops = ActionSetOf({kOpAdd, kOpChange, kOpFilter});
+    SetOperations(ops);
+    // The rows can be looked at by whoever opens the list.
+    TActionSet rights = ops;
+    rights.set(kOpView);
+    SetRights(rights);
+    year_ = IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year();
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PanelTop"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(new QLabel(QStringLiteral("За"), panel));
+    yearEdit_ = new QSpinBox(panel);
+    yearEdit_->setObjectName(QStringLiteral("YearEdit"));
+    yearEdit_->setRange(1990, 2100);
+    yearEdit_->setValue(year_);
+    row->addWidget(yearEdit_);
+    row->addWidget(new QLabel(QStringLiteral("год"), panel));
+    row->addWidget(new QLabel(QStringLiteral("Квартал"), panel));
+    eKvart_ = new QComboBox(panel);
+    eKvart_->setObjectName(QStringLiteral("EKvart"));
+    eKvart_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    eKvart_->setCurrentIndex(-1);
+    eKvart_->setEnabled(year_ >= kPacksFirstQuarterYear);
+    row->addWidget(eKvart_);
+    row->addWidget(new QLabel(QStringLiteral("RUZ"), panel));
+    eReg_ = new QComboBox(panel);
+    eReg_->setObjectName(QStringLiteral("EReg"));
+    eReg_->setMinimumWidth(200);
+    for (const QString& line : CouLookupItems(0, 1, false, true, UserIsHeadCou())) {
+        const qsizetype semicolon = line.lastIndexOf(u';');
+        eReg_->addItem(line.left(semicolon), line.mid(semicolon + 1).toInt());
+    }
+    if (eReg_->findData(0) < 0)
+        eReg_->insertItem(0, QString(), 0);
+    eReg_->setCurrentIndex(eReg_->findData(0));
+    eReg_->setEnabled(UserIsHeadCou());
+    row->addWidget(eReg_);
+    row->addStretch();
+    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
+        box->insertWidget(0, panel);
+    resize(980, 420);
+    connect(yearEdit_, &QSpinBox::valueChanged, this, &TGridISPac::YearEditChange);
+    connect(eKvart_, &QComboBox::currentIndexChanged, this, &TGridISPac::EKvartChange);
+    connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridISPac::ERegChange);
+
+    // The file exports of the packs are not offered here yet.
+    AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
+    AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
+    QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utils->setObjectName(QStringLiteral("nUtils"));
+    AddPacksItem(this, utils, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
+    AddPacksItem(this, utils, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
+}
+
+void TGridISPac::ReopenIfShown()
+{
+    if (isVisible())
+        Reopen();
+}
+
+void TGridISPac::YearEditChange()
+{
+    const int year = yearEdit_->value();
+    if (year == year_)
+        return;
+    year_ = year;
+    const bool quarters = year_ >= kPacksFirstQuarterYear;
+    eKvart_->setEnabled(quarters);
+    if (!quarters) {
+        const QSignalBlocker block(eKvart_);
+        eKvart_->setCurrentIndex(-1);
+        kvart_ = -1;
+    }
+    ReopenIfShown();
+}
+
+void TGridISPac::EKvartChange()
+{
+    const int kvart = eKvart_->currentIndex();
+    if (kvart == kvart_)
+        return;
+    kvart_ = kvart;
+    ReopenIfShown();
+}
+
+void TGridISPac::ERegChange()
+{
+    bool ok = false;
+    const int reg = eReg_->currentData().toInt(&ok);
+    if ((ok ? reg : 0) == reg_)
+        return;
+    reg_ = ok ? reg : 0;
+    ReopenIfShown();
+}
+
+void TGridISPac::PrepareQuery()
+{
+    TGridTools::PrepareQuery();
+    // A user outside the head branches sees his own branch's packs only.
+    if (reg_ == 0 && !UserIsHeadCou() && CurCou() != 0) {
+        const int own = eReg_->findData(CurCou());
+        if (own >= 0) {
+            const QSignalBlocker block(eReg_);
+            eReg_->setCurrentIndex(own);
+        }
+    }
+    qSelect()->SetSql(
+        IndSvedPacksSql(QuarterlyPackTables(), IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou())));
+}
+
+void TGridISPac::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"),       QStringLiteral("Квартал;Kvart;6"),
+                        QStringLiteral("Тип пачки;PackType;10"),   QStringLiteral("Количество;Amount;11"),
+                        QStringLiteral("ЗаписейОСтаже;DetCnt;15"), QStringLiteral("СтрахЧасть;StrSum;14"),
+                        QStringLiteral("НакопЧасть;NakSum;14"),    QStringLiteral("ДопТариф;DopSum;14"),
+                        QStringLiteral("RUZ;RegName;15")};
+}
+
+void TGridISPac::SetFieldFormats(TLwDataSet* dataSet)
+{
+    TGridTools::SetFieldFormats(dataSet);
+    SetPackFieldFormats(dataSet);
+}
+
+int TGridISPac::CurrentInt(const char* field) const
+{
+    const TLwDataSet* rows = GetDataSet();
+    if (!rows || !rows->Active() || rows->RowCount() == 0)
+        return 0;
+    return rows->FieldValue(QString::fromLatin1(field)).toInt();
+}
+
+bool TGridISPac::Operation(int code)
+{
+    if (code == kOpAdd) {
+        Generate();
+        return true;
+    }
+    if (code == kOpChange) {
+        OpenPack();
+        return true;
+    }
+    return TGridTools::Operation(code);
+}
+
+void TGridISPac::Generate()
+{
+    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
+        ShowMessage(QStringLiteral("Выберите филиал"));
+        return;
+    }
+    if (kvart_ < 0) {
+        ShowMessage(QStringLiteral("Выберите квартал"));
+        return;
+    }
+    int pack = -1;
+    if (!RunMakeIndSved(year_, kvart_, reg_, pack, this))
+        return;
+    if (pack == -1) {
+        ShowMessage(QStringLiteral("Отсутствуют карточки с доходами в выбранном периоде."));
+        return;
+    }
+    SetKeyValue(pack);
+    Reopen();
+    ShowIndSvedProtocol(year_, kvart_ + 1, reg_, pack);
+}
+
+void TGridISPac::OpenPack()
+{
+    const TLwDataSet* rows = GetDataSet();
+    if (!rows || !rows->Active() || rows->RowCount() == 0)
+        return;
+    const int pack = CurrentInt("PackNum");
+    const int rowReg = CurrentInt("Reg");
+    const int rowType = CurrentInt("PackType");
+    const int rowKvart = CurrentInt("Kvart");
+    TGridIndSved list(this);
+    list.FltPackNum()->SetBoundValue(0, pack);
+    list.FltPackNum()->SetIsOn(true);
+    list.FltYear()->SetBoundValue(0, year_);
+    list.FltYear()->SetIsOn(true);
+    TDBFlt* filter = list.GetFilter();
+    if (auto* cou =
+            dynamic_cast<TFltCou*>(filter->FindFieldByName(QStringLiteral("FltCou"), QStringLiteral("TFltCou")))) {
+        if (reg_ > 0 || rowReg > 0) {
+            for (int i = 0; i < cou->ItemCount(); ++i)
+                cou->SetItemChecked(cou->GetItem(i).code, false);
+            cou->SetItemChecked(reg_ > 0 ? reg_ : rowReg, true);
+            cou->SetIsOn(true);
+        } else {
+            cou->SetIsOn(false);
+        }
+    }
+    if (auto* types = dynamic_cast<TFltBits*>(
+            filter->FindFieldByName(QStringLiteral("FltPackType"), QStringLiteral("TFltBits")))) {
+        for (int i = 0; i < types->ItemCount(); ++i)
+            types->SetItemChecked(types->GetItem(i).code, types->GetItem(i).code == rowType);
+    }
+    list.FltQuarter()->SetBoundValue(0, kvart_ >= 0 ? kvart_ + 1 : rowKvart);
+    list.FltQuarter()->SetIsOn(true);
+    list.Execute();
+    SetKeyValue(pack);
+    Reopen();
+}
+
+void TGridISPac::ShowProtocolClick()
+{
+    if (!GetDataSet() || GetDataSet()->RowCount() == 0)
+        return;
+    ShowIndSvedProtocol(year_, CurrentInt("Kvart"), CurrentInt("Reg"), CurrentInt("PackNum"));
+}
+
+bool TGridISPac::CheckDuplicates()
+{
+    auto query = std::make_unique<TLwQuery>();
+    query->SetDatabaseName(qSelect()->DatabaseName());
+    bool none = true;
+    try {
+        query->SetSql(IndSvedDuplicatesSql(QuarterlyPackTables(), year_, kvart_));
+        RunQuery(query.get(), true);
+        none = query->RowCount() == 0;
+        if (!none)
+            ShowQueryReport(query.get(), QStringLiteral("Список дублирующихся записей"));
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        none = false;
+    }
+    query->Close();
+    return none;
+}
+
+void TGridISPac::Renumber()
+{
+    if (!CheckDuplicates()) {
+        ShowMessage(QStringLiteral("Нельзя перенумеровать при наличии дублирующихся записей"));
+        return;
+    }
+    int start = 2, step = 1;
+    if (!AskRenumbering(start, step))
+        return;
+    try {
+        RenumberIndSvedPacks(QuarterlyPackTables(), year_, kvart_, start, step, MaxPackSize());
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    Reopen();
+}
+
+} // namespace davoruz

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "libmain/forms/gridtools.h"
+
+class QComboBox;
+class QSpinBox;
+
+namespace davoruz {
+
+// "Список пачек индивидуальных сведений для ПФР": the packs of the quarterly
+// records of a year, quarter and branch, computed from the records each time
+// the list opens. Adding generates records (and shows the new pack's
+// protocol); changing opens the pack's records; "Утилиты" renumbers the
+// packs and lists the people recorded twice.
+class TGridISPac : public TGridTools {
+    Q_OBJECT
+
+public:
+    explicit TGridISPac(QWidget* parent = nullptr);
+
+    QSpinBox* YearEdit() const { return yearEdit_; }
+    QComboBox* EKvart() const { return eKvart_; }
+    QComboBox* EReg() const { return eReg_; }
+    int Year() const { return year_; }
+    // -1 when none is chosen, else from 0.
+    int Kvart() const { return kvart_; }
+    // 0 when none is chosen.
+    int Reg() const { return reg_; }
+
+    void Generate();
+    void OpenPack();
+    void ShowProtocolClick();
+    // Shows the people recorded twice; true when there are none.
+    bool CheckDuplicates();
+    void Renumber();
+
+    bool Operation(int code) override;
+    void PrepareQuery() override;
+    void GetColumnDefs(QStringList& lines) override;
+    void SetFieldFormats(TLwDataSet* dataSet) override;
+
+private:
+    void YearEditChange();
+    void EKvartChange();
+    void ERegChange();
+    void ReopenIfShown();
+    int CurrentInt(const char* field) const;
+
+    int year_ = 0;
+    int kvart_ = -1;
+    int reg_ = 0;
+    QSpinBox* yearEdit_;
+    QComboBox* eKvart_;
+    QComboBox* eReg_;
+};
+
+} // namespace davoruz

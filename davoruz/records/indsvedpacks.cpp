@@ -1,0 +1,171 @@
+#include "davoruz/records/indsvedpacks.h"
+
+#include "davoruz/cards/cardsql.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/util/sqltext.h"
+#include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
+
+namespace {
+
+// Quarters (half-years in 2010) are reported from 2010 on.
+constexpr int kFirstPeriodYear = 2010;
+
+QString PackPeriodCond(const QString& column, int year, int kvart)
+{
+    if (kvart < 0 || year < kFirstPeriodYear)
+        return QString();
+    return QStringLiteral(" AND COALESCE(") + column + QStringLiteral(",0)=") + SqlInt(kvart);
+}
+
+// The year's pack lock, as the generation takes it (two keys: the table's
+// hash and the year); the holder's name when another session has it.
+QString TakePackLock(TLwQuery& query, const QString& table, int year)
+{
+    const QString cls = QStringLiteral("hashtext(") + SqlStr(table) + u')';
+    query.SetSql({QStringLiteral("SELECT pg_try_advisory_xact_lock(") + cls + u',' + SqlInt(year) + u')'});
+    RunQuery(&query, true);
+    const bool taken = query.Field(0).AsBoolean();
+    query.Close();
+    if (taken)
+        return QString();
+    query.SetSql({QStringLiteral("SELECT COALESCE(MAX(a.usename::text),'?') FROM pg_locks l"),
+                  QStringLiteral("JOIN pg_stat_activity a ON a.pid=l.pid"),
+                  QStringLiteral("WHERE l.locktype='advisory' AND l.granted AND l.pid<>pg_backend_pid()"),
+                  QStringLiteral("AND l.classid::bigint=(") + cls + QStringLiteral("::bigint & 4294967295)"),
+                  QStringLiteral("AND l.objid::bigint=") + SqlInt(year) + QStringLiteral(" AND l.objsubid=2")});
+    RunQuery(&query, true);
+    const QString holder = query.Field(0).AsString();
+    query.Close();
+    return holder;
+}
+
+} // namespace
+
+TIndSvedPackTables QuarterlyPackTables()
+{
+    return {QStringLiteral("IncIndSved"), QStringLiteral("IncISStag")};
+}
+
+QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsHead)
+{
+    QString where = QStringLiteral(" s.iYear = ") + SqlInt(year);
+    if (reg != 0)
+        where += QStringLiteral(" AND COALESCE(s.Reg,0)=") + SqlInt(reg);
+    else if (userIsHead)
+        where += userCou == 100 ? QStringLiteral(" AND COALESCE(s.Reg,0) IN (0,20,100)")
+                                : QStringLiteral(" AND COALESCE(s.Reg,0) IN (0,20)");
+    else
+        where += QStringLiteral(" AND COALESCE(s.Reg,0)=") + SqlInt(userCou);
+    return where + PackPeriodCond(QStringLiteral("s.Kvart"), year, kvart);
+}
+
+QStringList IndSvedPacksSql(const TIndSvedPackTables& tables, const QString& where)
+{
+    // The periods count only where the record's stored quarter matches the
+    // row's; a record without one adds nothing.
+    const QString detCnt =
+        tables.Periods.isEmpty()
+            ? QStringLiteral("0")
+            : QStringLiteral("(SELECT COUNT(*) FROM ") + tables.Periods + QStringLiteral(" st JOIN ") + tables.Records
+                  + QStringLiteral(" s ON s.ID=st.HdrCode WHERE s.PackNum IS NOT DISTINCT FROM p.PackNum"
+                                   " AND s.Kvart+1=p.Kvart AND COALESCE(s.Reg,0)=COALESCE(p.Reg,0)"
+                                   " AND s.PackType IS NOT DISTINCT FROM p.PackType AND ")
+                  + where + u')';
+    return {QStringLiteral("WITH p AS (SELECT s.PackNum, COALESCE(s.Kvart,0)+1 AS Kvart, s.PackType,"
+                           " COUNT(*)::int AS Amount, SUM(s.StrSum)::numeric(19,4) AS StrSum,"
+                           " SUM(s.NakSum)::numeric(19,4) AS NakSum, SUM(s.DopSum)::numeric(19,4) AS DopSum, s.Reg"),
+            QStringLiteral("FROM ") + tables.Records + QStringLiteral(" s WHERE ") + where,
+            QStringLiteral("GROUP BY s.PackNum, COALESCE(s.Kvart,0)+1, s.PackType, s.Reg)"),
+            QStringLiteral("SELECT p.PackNum, p.Kvart, p.PackType, p.Amount, ") + detCnt
+                + QStringLiteral("::int AS DetCnt, p.StrSum, p.NakSum, p.DopSum, p.Reg, r.Name AS RegName"),
+            QStringLiteral("FROM p LEFT OUTER JOIN LwReg r ON r.Id=p.Reg"),
+            QStringLiteral("ORDER BY p.PackNum, p.Reg, p.PackType, p.Kvart")};
+}
+
+QStringList IndSvedDuplicatesSql(const TIndSvedPackTables& tables, int year, int kvart)
+{
+    QString where = QStringLiteral("WHERE iYear=") + SqlInt(year);
+    if (kvart >= 0)
+        where += QStringLiteral(" AND COALESCE(Kvart,0)=") + SqlInt(kvart);
+    return {QStringLiteral("SELECT COALESCE(Kvart,0)+1 AS \"квартал\", StNom AS \"Страховой\", iFamily AS"
+                           " \"Фамилия\", iName AS \"Имя\", iPatronymic AS \"Отчество\", COUNT(ID)::int AS"
+                           " \"количество\""),
+            QStringLiteral("FROM ") + tables.Records, where,
+            QStringLiteral("GROUP BY Kvart, StNom, iFamily, iName, iPatronymic HAVING COUNT(ID)>1"),
+            QStringLiteral("ORDER BY 1, 3, 4, 5, 2")};
+}
+
+QList<TPackPlace> PlacePacks(const QList<TPackRow>& rows, int start, int step, int maxSize)
+{
+    QList<TPackPlace> places;
+    places.reserve(rows.size());
+    const int size = maxSize > 0 ? maxSize : 1;
+    int pack = start;
+    int num = 0;
+    const TPackRow* first = nullptr;
+    for (const TPackRow& row : rows) {
+        if (first
+            && (num + 1 > size || row.Reg != first->Reg || row.PackType != first->PackType
+                || row.WithPeriods != first->WithPeriods)) {
+            pack += step;
+            num = 0;
+            first = &row;
+        }
+        if (!first)
+            first = &row;
+        places.append({row.Id, pack, ++num});
+    }
+    return places;
+}
+
+QString IndSvedPacksBusy(int year, const QString& holder)
+{
+    return QStringLiteral("Пачки за ") + QString::number(year) + QStringLiteral(" год сейчас меняет пользователь ")
+           + holder + QStringLiteral(". Повторите позже.");
+}
+
+int RenumberIndSvedPacks(const TIndSvedPackTables& tables, int year, int kvart, int start, int step, int maxSize)
+{
+    TLwQuery query;
+    TLwVirtualDatabase* database = query.Database();
+    if (!database)
+        throw Exception(QStringLiteral("Нет соединения с базой данных"));
+    PgTransaction transaction(database->Connection());
+    const QString holder = TakePackLock(query, tables.Records, year);
+    if (!holder.isEmpty())
+        throw Exception(IndSvedPacksBusy(year, holder));
+    const QString detCnt = tables.Periods.isEmpty() ? QStringLiteral("0")
+                                                    : QStringLiteral("(SELECT COUNT(Lst.ID) FROM ") + tables.Periods
+                                                          + QStringLiteral(" Lst WHERE Lst.HdrCode=Ind.ID)");
+    // Branch first: a pack never holds two branches' records.
+    query.SetSql({QStringLiteral("SELECT Ind.ID, COALESCE(Ind.Reg,0), COALESCE(Ind.PackType,0), ") + detCnt
+                      + QStringLiteral(" AS DetCnt"),
+                  QStringLiteral("FROM ") + tables.Records + QStringLiteral(" Ind WHERE Ind.iYear=") + SqlInt(year)
+                      + PackPeriodCond(QStringLiteral("Ind.Kvart"), year, kvart),
+                  QStringLiteral("ORDER BY 2, 3, 4, Ind.iFamily, Ind.iName, Ind.iPatronymic, Ind.ID"),
+                  QStringLiteral("FOR UPDATE OF Ind")});
+    RunQuery(&query, true);
+    QList<TPackRow> rows;
+    for (; !query.Eof(); query.Next())
+        rows.append({query.Field(0).AsInteger(), query.Field(1).AsInteger(), query.Field(2).AsInteger(),
+                     query.Field(3).AsInteger() > 0});
+    query.Close();
+    const QList<TPackPlace> places = PlacePacks(rows, start, step, maxSize);
+    if (!places.isEmpty()) {
+        QList<int> ids, packs, nums;
+        for (const TPackPlace& place : places) {
+            ids << place.Id;
+            packs << place.Pack;
+            nums << place.Num;
+        }
+        CardsExec(query,
+                  {QStringLiteral("UPDATE ") + tables.Records + QStringLiteral(" t SET PackNum=k.pack, Num=k.num"),
+                   QStringLiteral("FROM unnest(") + SqlIntArrayText(ids) + u',' + SqlIntArrayText(packs) + u','
+                       + SqlIntArrayText(nums) + QStringLiteral(") AS k(id, pack, num)"),
+                   QStringLiteral("WHERE t.ID=k.id")});
+    }
+    transaction.Commit();
+    return static_cast<int>(places.size());
+}
