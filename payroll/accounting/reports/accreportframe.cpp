@@ -194,6 +194,12 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
     tx.Commit();
 }
 
+void RptRunLines(TLwQuery& query, const QStringList& lines)
+{
+    RunQueryLines(&query, false, lines);
+    query.Close();
+}
+
 QString RptTempTable(const QString& name, const QString& columns)
 {
     return QStringLiteral("CREATE TEMP TABLE ") + name + u'(' + columns + QStringLiteral(") ON COMMIT DROP");
