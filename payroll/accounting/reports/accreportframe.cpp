@@ -69,6 +69,16 @@ void ResetAccReportContext()
     ContextSlot().reset();
 }
 
+void StoreAccReportContext(const TAccReportCond& cond)
+{
+    TAccReportContext& context = AccReportContext();
+    context.BegDate = cond.DateBeg;
+    context.EndDate = cond.DateEnd;
+    context.BaseAcc = cond.BaseAcc;
+    context.AccGroup = cond.Group;
+    context.SrcFin = cond.SrcFin;
+}
+
 bool AccountGroupsAvailable()
 {
     return BuhPlanKind() == 2011 && BuhSchema().HasAccGrp && BuhSchema().HasGrp;

@@ -58,6 +58,9 @@ struct TAccReportCond {
 // database has both group tables.
 bool AccountGroupsAvailable();
 
+// An accepted filter's period, base account, group and sources become the
+// context's.
+void StoreAccReportContext(const TAccReportCond& cond);
 // A condition with the current chart and budget, the context's period,
 // base account, group and sources, the user's RUZ.
 TAccReportCond CondFromContext();

@@ -86,7 +86,8 @@ void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptio
              + kJoPrilRaw + QStringLiteral(" GROUP BY GROUPING SETS (") + sets.join(u',') + QStringLiteral(");"),
          // The grand total of an empty period is a row of nothing: no rows.
          QStringLiteral("DELETE FROM ") + kJoPril
-             + QStringLiteral(" WHERE NN=7 AND DebSum IS NULL AND CreSum IS NULL;"),
+             + QStringLiteral(" WHERE (NN=7 AND DebSum IS NULL AND CreSum IS NULL)")
+             + (cond.BaseAcc.trimmed().isEmpty() ? QStringLiteral(" OR NN=3;") : QStringLiteral(";")),
          QStringLiteral("INSERT INTO ") + kJoPril
              + QStringLiteral("(NN,ZhoCode,DateReg) SELECT 1,ZhoCode,DateReg FROM ") + kJoPril
              + QStringLiteral(" WHERE NN=5;"),

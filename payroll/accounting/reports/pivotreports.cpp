@@ -453,7 +453,9 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     }
 
     // The opening balance of the account or of the group's accounts.
-    CalcReportBalances(cond, kDayOst, TRptCalcOptions{cond.SrcFin});
+    TRptCalcOptions calc;
+    calc.SrcFin = cond.SrcFin;
+    CalcReportBalances(cond, kDayOst, calc);
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst});
     const QString opening = SqlMoney(query.Field(0).AsCurrency());

@@ -12,7 +12,9 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
+#include "payroll/accounting/reports/gui/journalwindows.h"
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
+#include "payroll/accounting/reports/gui/pivotwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
@@ -54,6 +56,8 @@ TProgramSetup WholeWagebookProgram()
     RegisterAccountReportCommands();
     RegisterTrialBalanceCommands();
     RegisterMainBookCommands();
+    RegisterPivotReportCommands();
+    RegisterJournalReportCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

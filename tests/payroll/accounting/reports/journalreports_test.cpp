@@ -58,6 +58,8 @@ TEST_F(JournalReportTest, WithoutFiltersTheGrandTotalHasEqualDebitAndCredit)
               (QStringList{"0||||||||", "6|||||||0.01|0.01", "0|Ж1|||||||", "6|Ж1||||||1235067.89|1235067.89",
                            "0|Ж2|||||||", "6|Ж2||||||178.27|178.27"}));
     EXPECT_TRUE(rows.contains(QStringLiteral("2|Ж1||101.1||||1234567.89|500.00"))) << rows.join(u'\n').toStdString();
+    // Without a base account no correspondent rows.
+    EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^3\\|"))).isEmpty()) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("2|Ж1||302.11.1|К1|211|||1234567.89"))) << rows.join(u'\n').toStdString();
 }
 

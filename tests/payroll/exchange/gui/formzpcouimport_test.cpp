@@ -16,6 +16,7 @@
 #include "tests/support/typetext.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
