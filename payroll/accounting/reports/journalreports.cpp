@@ -77,7 +77,11 @@ void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptio
              + u';',
          QStringLiteral("INSERT INTO ") + kJoPrilRaw
              + QStringLiteral("(Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
-         JoPrilSide(cond, options, true), QStringLiteral("UNION ALL"), JoPrilSide(cond, options, false) + u';',
+         // Grouped once here, so the grouping sets below run over one row
+         // per account, correspondent, analytics, journal and day.
+         QStringLiteral("SELECT a,b,c,d,e,f,z,t,SUM(db),SUM(cr) FROM ("), JoPrilSide(cond, options, true),
+         QStringLiteral("UNION ALL"), JoPrilSide(cond, options, false),
+         QStringLiteral(") R(a,b,c,d,e,f,z,t,db,cr) GROUP BY a,b,c,d,e,f,z,t;"),
          QStringLiteral("INSERT INTO ") + kJoPril
              + QStringLiteral("(NN,Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
          QStringLiteral("SELECT ") + nn

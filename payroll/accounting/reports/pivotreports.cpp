@@ -124,6 +124,12 @@ QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyE
     for (query.First(); !query.Eof(); query.Next())
         keys << query.Field(0).AsString();
     query.Close();
+    // A work table holds at most 1 600 columns: more keys than that are
+    // refused in words before the server refuses them in its own.
+    if (keys.size() > kPivotColumnLimit)
+        throw EBuhException(QStringLiteral("Слишком много колонок в отчете: %1 (не более %2). Уточните фильтр.")
+                                .arg(keys.size())
+                                .arg(kPivotColumnLimit));
     return keys;
 }
 

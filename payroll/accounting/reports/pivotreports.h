@@ -15,8 +15,11 @@ class TLwQuery;
 
 // --- the pivot engine ---
 
+// The most columns a report spreads its rows into.
+inline constexpr int kPivotColumnLimit = 1500;
 // The distinct values of keyExpr in the table, ordered by orderExpr (the
-// key itself when empty): the columns of the report, in their order.
+// key itself when empty): the columns of the report, in their order. More
+// than kPivotColumnLimit of them are refused with a message.
 QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr = {},
                       const QString& where = {});
 // One column per key: ",SUM(amount) FILTER (WHERE keyExpr='key') <prefix><n>"

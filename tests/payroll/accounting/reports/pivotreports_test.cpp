@@ -1,5 +1,6 @@
 #include "payroll/accounting/reports/pivotreports.h"
 
+#include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/reports/accountreports.h"
 #include "tests/payroll/accounting/reports/pivotfixture.h"
 
@@ -75,6 +76,30 @@ TEST_F(PivotReportTest, PeriodsStartAndEndAsTheDetailLevelSays)
         EXPECT_EQ(query->Field(0).AsString(), QString::fromLatin1(c.start)) << c.level << ' ' << c.date;
         EXPECT_EQ(query->Field(1).AsString(), QString::fromLatin1(c.end)) << c.level << ' ' << c.date;
         query->Close();
+    }
+}
+
+TEST_F(PivotReportTest, MoreColumnsThanATableHoldsAreRefusedInWords)
+{
+    auto query = NewBuhQuery();
+    const auto keys = [&](int count) {
+        QStringList found;
+        RunReportTransaction(*query, [&] {
+            RunQueryLines(query.get(), false,
+                          {QStringLiteral("CREATE TEMP TABLE Keys ON COMMIT DROP AS SELECT g::text k FROM"
+                                          " generate_series(1,%1) g")
+                               .arg(count)});
+            found = PivotKeys(*query, QStringLiteral("Keys"), QStringLiteral("k"));
+        });
+        return found.size();
+    };
+    EXPECT_EQ(keys(kPivotColumnLimit), kPivotColumnLimit);
+    try {
+        keys(kPivotColumnLimit + 1);
+        FAIL() << "no refusal";
+    } catch (const EBuhException& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Слишком много колонок в отчете: 1501")))
+            << e.what();
     }
 }
 
