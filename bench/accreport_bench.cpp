@@ -12,10 +12,13 @@
 
 #include "bench/benchdatabase.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/querywatch.h"
 #include "libmain/db/runquery.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/reports/accountreports.h"
+#include "payroll/accounting/reports/journalreports.h"
+#include "payroll/accounting/reports/pivotreports.h"
 #include "payroll/accounting/reports/trialbalance.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/support/testdatabase.h"
@@ -199,6 +202,148 @@ void BM_TrialHandWritten(benchmark::State& state)
         benchmark::DoNotOptimize(Hand(kTrialHand));
 }
 BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- the reports whose columns come from the data ---
+//
+// Each beside the hand-written query of its total. The day sheet and the
+// chess sheet take one week of 101: over the year every leaf of the chart
+// is a correspondent of 101, more columns than a report may spread.
+
+TAccReportCond Week(const QString& acc)
+{
+    TAccReportCond cond = Year(acc);
+    cond.DateEnd = TDateTime::FromDate(2024, 1, 7);
+    return cond;
+}
+
+const QString kYearWhere = QStringLiteral(
+    " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+const QString kWeekWhere = QStringLiteral(
+    " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2024-01-08' AND COALESCE(BudCode,0)<>0");
+
+QString Statement(int level)
+{
+    TOrvOptions options;
+    options.Kind = TOrvKind::Statement;
+    options.Level = level;
+    options.Accounts = {QStringLiteral("101")};
+    return RunReport([&](TLwQuery& q) { BuildOrvReport(q, Year(QString()), options); },
+                     {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptOrvEnd WHERE no=1")});
+}
+const QString kStatementHand = QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYearWhere
+                               + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.')");
+
+QString Chess()
+{
+    TShaOptions options;
+    options.Accounts = {QStringLiteral("101")};
+    return RunReport([&](TLwQuery& q) { BuildChessSheet(q, Week(QString()), options); },
+                     {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptShaEnd WHERE no=1")});
+}
+const QString kChessHand =
+    QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kWeekWhere
+    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.')");
+
+QString DaySheet()
+{
+    return RunReport([](TLwQuery& q) { BuildDayObor(q, Week(QStringLiteral("101")), false); },
+                     {QStringLiteral("SELECT trim_scale(SumDeb)||'/'||trim_scale(SumCre) FROM RptDayEnd WHERE no=2")});
+}
+const QString kDaySheetHand =
+    QStringLiteral("SELECT trim_scale(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb='101' OR left(Deb,4)='101.'))||'/'||"
+                   "trim_scale(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre='101' OR left(Cre,4)='101.'))")
+    + kWeekWhere;
+
+QString Appendix()
+{
+    return RunReport([](TLwQuery& q) { BuildJoPril(q, Year(QString()), TJoPrilOptions()); },
+                     {QStringLiteral("SELECT trim_scale(DebSum)||'/'||trim_scale(CreSum) FROM RptJoPril WHERE NN=7")});
+}
+const QString kAppendixHand =
+    QStringLiteral("SELECT trim_scale(SUM(SumPrv))||'/'||trim_scale(SUM(SumPrv))") + kYearWhere;
+
+QString JournalTotals()
+{
+    QString total;
+    auto q = NewBuhQuery();
+    RunReportTransaction(*q, [&] {
+        const QList<TZhOpJournal> journals = BuildZhOpTotals(*q, Year(QString()));
+        QStringList columns;
+        for (const TZhOpJournal& j : journals)
+            columns << QStringLiteral("COALESCE(F%1,0)").arg(j.Code);
+        RunQueryLines(q.get(), true,
+                      {QStringLiteral("SELECT trim_scale(") + columns.join(u'+')
+                       + QStringLiteral(")::text FROM RptZhOpEnd WHERE NN=1")});
+        total = q->Field(0).AsString();
+        q->Close();
+    });
+    return total;
+}
+const QString kJournalTotalsHand = QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYearWhere;
+
+struct TPivotBench {
+    const char* name;
+    QString (*report)();
+    const QString* hand;
+};
+const TPivotBench kPivotBenches[] = {
+    {"statement by account", [] { return Statement(0); }, &kStatementHand},
+    {"statement by decade", [] { return Statement(5); }, &kStatementHand},
+    {"chess sheet", Chess, &kChessHand},
+    {"day sheet", DaySheet, &kDaySheetHand},
+    {"appendix", Appendix, &kAppendixHand},
+    {"journal totals", JournalTotals, &kJournalTotalsHand},
+};
+
+bool PivotReady(benchmark::State& state)
+{
+    if (!Ready(state))
+        return false;
+    static QString error;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        try {
+            for (const TPivotBench& b : kPivotBenches) {
+                const QString report = b.report(), hand = Hand(*b.hand);
+                std::printf("%s: report %s, hand-written %s\n", b.name, qPrintable(report), qPrintable(hand));
+                if (report != hand && error.isEmpty())
+                    error = QStringLiteral("the totals differ: ") + QString::fromLatin1(b.name);
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isEmpty())
+        state.SkipWithError(error.toUtf8().constData());
+    return error.isEmpty();
+}
+
+// The report, with its statements per run as a counter.
+void BM_PivotReport(benchmark::State& state)
+{
+    if (!PivotReady(state))
+        return;
+    const TPivotBench& b = kPivotBenches[state.range(0)];
+    state.SetLabel(b.name);
+    const quint64 before = QueryStatementCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.report());
+    state.counters["statements"] = double(QueryStatementCount() - before) / double(state.iterations());
+}
+BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The hand-written query of the same total.
+void BM_PivotHandWritten(benchmark::State& state)
+{
+    if (!PivotReady(state))
+        return;
+    const TPivotBench& b = kPivotBenches[state.range(0)];
+    state.SetLabel(b.name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hand(*b.hand));
+}
+BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -69,6 +69,16 @@ void ResetAccReportContext()
     ContextSlot().reset();
 }
 
+void StoreAccReportContext(const TAccReportCond& cond)
+{
+    TAccReportContext& context = AccReportContext();
+    context.BegDate = cond.DateBeg;
+    context.EndDate = cond.DateEnd;
+    context.BaseAcc = cond.BaseAcc;
+    context.AccGroup = cond.Group;
+    context.SrcFin = cond.SrcFin;
+}
+
 bool AccountGroupsAvailable()
 {
     return BuhPlanKind() == 2011 && BuhSchema().HasAccGrp && BuhSchema().HasGrp;
@@ -193,6 +203,12 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
         connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     body();
     tx.Commit();
+}
+
+void RptRunLines(TLwQuery& query, const QStringList& lines)
+{
+    RunQueryLines(&query, false, lines);
+    query.Close();
 }
 
 QString RptTempTable(const QString& name, const QString& columns)

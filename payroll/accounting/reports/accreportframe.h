@@ -58,6 +58,9 @@ struct TAccReportCond {
 // database has both group tables.
 bool AccountGroupsAvailable();
 
+// An accepted filter's period, base account, group and sources become the
+// context's.
+void StoreAccReportContext(const TAccReportCond& cond);
 // A condition with the current chart and budget, the context's period,
 // base account, group and sources, the user's RUZ.
 TAccReportCond CondFromContext();
@@ -109,6 +112,8 @@ QString RptInsertTotals(const QString& table, const QString& noColumn, const QSt
 // the work tables the body makes (ON COMMIT DROP) and the rows it reads come
 // from one snapshot, and an error leaves nothing behind.
 void RunReportTransaction(TLwQuery& query, const std::function<void()>& body);
+// Runs the lines as one batch of statements on the query (and closes it).
+void RptRunLines(TLwQuery& query, const QStringList& lines);
 // "CREATE TEMP TABLE name(columns) ON COMMIT DROP".
 QString RptTempTable(const QString& name, const QString& columns);
 

@@ -13,7 +13,9 @@
 #include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/accounting/reports/gui/gridprovoper.h"
+#include "payroll/accounting/reports/gui/journalwindows.h"
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
+#include "payroll/accounting/reports/gui/pivotwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
@@ -56,6 +58,8 @@ TProgramSetup WholeWagebookProgram()
     RegisterTrialBalanceCommands();
     RegisterMainBookCommands();
     RegisterProvOperWindows();
+    RegisterPivotReportCommands();
+    RegisterJournalReportCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

@@ -211,6 +211,12 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhReports, QStringLiteral("nBuhAccObor1"), QStringLiteral("Оборотная ведомость по счету с аналитикой"));
     AddItem(buhReports, QStringLiteral("nBuhObor"), QStringLiteral("Сводная сальдо-оборотная ведомость"));
     AddItem(buhReports, QStringLiteral("nBuhMainBook"), QStringLiteral("Главная книга"));
+    AddItem(buhReports, QStringLiteral("nBuhOrvRep"), QStringLiteral("Журнал-ордер"));
+    AddItem(buhReports, QStringLiteral("nBuhVedRep"), QStringLiteral("Ведомость"));
+    AddItem(buhReports, QStringLiteral("nBuhShaRep"), QStringLiteral("Шахматка"));
+    AddItem(buhReports, QStringLiteral("nBuhDayOb"), QStringLiteral("Сальдо-оборотная ведомость"));
+    AddItem(buhReports, QStringLiteral("nBuhJoPril"), QStringLiteral("Приложение к журналу операций"));
+    AddItem(buhReports, QStringLiteral("nBuhMbZhOp"), QStringLiteral("Итоговые суммы по журналам операций"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

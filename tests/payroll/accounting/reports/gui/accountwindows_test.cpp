@@ -30,15 +30,6 @@ protected:
                 return i;
         return -1;
     }
-    static void DoubleClickCell(TAccReportWindow& window, int row, int column)
-    {
-        TLwDBGrid* grid = window.Grid();
-        const QModelIndex index = grid->model()->index(row, column);
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-        QApplication::processEvents();
-    }
 };
 
 // The rows as the grid shows them, the digit groups' no-break spaces read

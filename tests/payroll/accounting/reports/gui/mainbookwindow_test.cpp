@@ -25,24 +25,6 @@ protected:
                             "UPDATE BUHPROV SET ZhoCode=21 WHERE NumDoc IN ('3','4');"
                             "UPDATE BUHPROV SET ZhoCode=31 WHERE NumDoc='0'"));
     }
-    // The column titles as the grid's header shows them.
-    static QStringList Titles(TGridMainBook& window)
-    {
-        QStringList titles;
-        QAbstractItemModel* model = window.Grid()->model();
-        for (int column = 0; column < model->columnCount(); ++column)
-            titles << model->headerData(column, Qt::Horizontal).toString().trimmed();
-        return titles;
-    }
-    static void DoubleClickCell(TGridMainBook& window, int row, int column)
-    {
-        TLwDBGrid* grid = window.Grid();
-        const QModelIndex index = grid->model()->index(row, column);
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-        QApplication::processEvents();
-    }
 };
 
 } // namespace

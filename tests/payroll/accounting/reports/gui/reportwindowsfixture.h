@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
@@ -51,6 +52,25 @@ protected:
         ModalDriver::Key(Qt::Key_Tab);
     }
     static void Apply() { ModalDriver::Key(Qt::Key_F2); }
+    // The column titles as the grid's header shows them.
+    static QStringList Titles(TAccReportWindow& window)
+    {
+        QStringList titles;
+        QAbstractItemModel* model = window.Grid()->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            titles << model->headerData(column, Qt::Horizontal).toString().trimmed();
+        return titles;
+    }
+    // The clerk clicks the cell and double-clicks it.
+    static void DoubleClickCell(TAccReportWindow& window, int row, int column)
+    {
+        TLwDBGrid* grid = window.Grid();
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+        QApplication::processEvents();
+    }
     // The clerk goes to the box and ticks it with the space bar.
     static void Tick(QCheckBox* box)
     {

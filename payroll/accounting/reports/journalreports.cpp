@@ -1,0 +1,180 @@
+#include "payroll/accounting/reports/journalreports.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/reports/pivotreports.h"
+#include "payroll/refs/coubranches.h"
+
+namespace {
+
+const QString kJoPril = QStringLiteral("RptJoPril");
+const QString kJoPrilRaw = QStringLiteral("RptJoPrilRaw");
+const QString kZhOp = QStringLiteral("RptZhOp");
+const QString kZhOpEnd = QStringLiteral("RptZhOpEnd");
+
+// The postings of one side of the appendix: the side's account as Acc, the
+// other as Cor.
+QString JoPrilSide(const TAccReportCond& cond, const TJoPrilOptions& options, bool debit)
+{
+    const QString own = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
+    const QString cor = debit ? QStringLiteral("Cre") : QStringLiteral("Deb");
+    const auto triple = [](const QString& side) {
+        return QStringLiteral("COALESCE(Prv.") + side + QStringLiteral(",''),COALESCE(Prv.") + side
+               + QStringLiteral("CBC,''),COALESCE(Prv.") + side + QStringLiteral("COSGU,'')");
+    };
+    QString where =
+        QStringLiteral(" WHERE TRUE") + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+        + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+        + (options.ZhoCode != 0 ? QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(options.ZhoCode) : QString())
+        + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("Prv.") + cor + QStringLiteral("Reg"));
+    if (!cond.BaseAcc.trimmed().isEmpty())
+        where += QStringLiteral(" AND ") + AccTreeCond(QStringLiteral("Prv.") + own, cond.BaseAcc.trimmed());
+    where += RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")) + RptDelCond(QStringLiteral("Acc"));
+    return QStringLiteral("SELECT ") + triple(own) + u',' + triple(cor) + QStringLiteral(",COALESCE(Prv.ZhoCode,0),")
+           + (options.ByDay ? QStringLiteral("date_trunc('day',Prv.DateReg)") : QStringLiteral("NULL::timestamp"))
+           + (debit ? QStringLiteral(",Prv.SumPrv,NULL") : QStringLiteral(",NULL,Prv.SumPrv"))
+           + QStringLiteral(" FROM BUHPROV Prv LEFT OUTER JOIN buhplan Acc ON Acc.Path=Prv.") + own
+           + QStringLiteral(" AND Prv.Plan_Id=Acc.Plan_Id") + where;
+}
+
+} // namespace
+
+void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptions& options)
+{
+    const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(PathWidth());
+    const QString columns =
+        QStringLiteral("Acc ") + acc
+        + QStringLiteral(",AccCBC varchar(25) COLLATE ci NULL,AccCOSGU char(3) COLLATE ci NULL,Cor ") + acc
+        + QStringLiteral(",CorCBC varchar(25) COLLATE ci NULL,CorCOSGU char(3) COLLATE ci NULL,"
+                         "ZhoCode int NULL,DateReg timestamp(0) NULL,DebSum numeric(19,4) NULL,"
+                         "CreSum numeric(19,4) NULL");
+    // The row kinds by the grouping set a row comes from: the bits of
+    // GROUPING(Acc,AccCBC,Cor,DateReg,ZhoCode).
+    // The correspondents' set is always grouped (GROUPING names Cor) and
+    // its rows go again without a base account.
+    QStringList sets{QStringLiteral("(ZhoCode,DateReg,Acc,AccCBC,AccCOSGU)"),
+                     QStringLiteral("(ZhoCode,DateReg,Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU)")};
+    if (options.AccTotals)
+        sets << QStringLiteral("(ZhoCode,DateReg,Acc)");
+    if (options.ByDay)
+        sets << QStringLiteral("(ZhoCode,DateReg)");
+    if (options.ZhoCode == 0)
+        sets << QStringLiteral("(ZhoCode)");
+    sets << QStringLiteral("()");
+    const QString g = QStringLiteral("GROUPING(Acc,AccCBC,Cor,DateReg,ZhoCode)");
+    const QString nn = QStringLiteral("CASE ") + g
+                       + QStringLiteral(" WHEN 0 THEN 3 WHEN 4 THEN 2 WHEN 12 THEN 4 WHEN 28 THEN 5 WHEN 30 THEN 6"
+                                        " ELSE 7 END");
+    RptRunLines(
+        query,
+        {RptTempTable(kJoPrilRaw, columns) + u';',
+         RptTempTable(kJoPril, QStringLiteral("LevelAll smallint NULL,LevelZho smallint NULL,LevelDate smallint NULL,"
+                                              "LevelAcc smallint NULL,NN smallint NULL,")
+                                   + columns)
+             + u';',
+         QStringLiteral("INSERT INTO ") + kJoPrilRaw
+             + QStringLiteral("(Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
+         // Grouped once here, so the grouping sets below run over one row
+         // per account, correspondent, analytics, journal and day.
+         QStringLiteral("SELECT a,b,c,d,e,f,z,t,SUM(db),SUM(cr) FROM ("), JoPrilSide(cond, options, true),
+         QStringLiteral("UNION ALL"), JoPrilSide(cond, options, false),
+         QStringLiteral(") R(a,b,c,d,e,f,z,t,db,cr) GROUP BY a,b,c,d,e,f,z,t;"),
+         QStringLiteral("INSERT INTO ") + kJoPril
+             + QStringLiteral("(NN,Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
+         QStringLiteral("SELECT ") + nn
+             + QStringLiteral(",Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,SUM(DebSum),SUM(CreSum)"
+                              " FROM ")
+             + kJoPrilRaw + QStringLiteral(" GROUP BY GROUPING SETS (") + sets.join(u',') + QStringLiteral(");"),
+         // The grand total of an empty period is a row of nothing: no rows.
+         QStringLiteral("DELETE FROM ") + kJoPril
+             + QStringLiteral(" WHERE (NN=7 AND DebSum IS NULL AND CreSum IS NULL)")
+             + (cond.BaseAcc.trimmed().isEmpty() ? QStringLiteral(" OR NN=3;") : QStringLiteral(";")),
+         QStringLiteral("INSERT INTO ") + kJoPril
+             + QStringLiteral("(NN,ZhoCode,DateReg) SELECT 1,ZhoCode,DateReg FROM ") + kJoPril
+             + QStringLiteral(" WHERE NN=5;"),
+         QStringLiteral("INSERT INTO ") + kJoPril + QStringLiteral("(NN,ZhoCode) SELECT 0,ZhoCode FROM ") + kJoPril
+             + QStringLiteral(" WHERE NN=6;"),
+         QStringLiteral("UPDATE ") + kJoPril
+             + QStringLiteral(
+                 " SET LevelAll=CASE WHEN NN=7 THEN 2 ELSE 1 END,LevelZho=CASE WHEN NN=6 THEN 2 ELSE 1 END,"
+                 "LevelDate=CASE NN WHEN 1 THEN 0 WHEN 5 THEN 2 ELSE 1 END,"
+                 "LevelAcc=CASE WHEN NN=4 THEN 2 ELSE 1 END")});
+}
+
+QStringList JoPrilSelect()
+{
+    return {QStringLiteral("SELECT Tmp.LevelAll,Tmp.LevelZho,Tmp.LevelDate,Tmp.LevelAcc,Tmp.NN,Tmp.DateReg,"
+                           "Tmp.Acc,Tmp.AccCBC,Tmp.AccCOSGU,Tmp.Cor,Tmp.CorCBC,Tmp.CorCOSGU,Tmp.ZhoCode,Tmp.DebSum,"
+                           "Tmp.CreSum,Zho.Shifr ZhoShifr"),
+            QStringLiteral("FROM ") + kJoPril + QStringLiteral(" Tmp LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Tmp.ZhoCode"),
+            QStringLiteral("ORDER BY Tmp.LevelAll,ZhoShifr NULLS FIRST,Tmp.ZhoCode,Tmp.LevelZho,Tmp.DateReg,"
+                           "Tmp.LevelDate,Tmp.Acc NULLS FIRST,Tmp.LevelAcc,Tmp.AccCBC,Tmp.AccCOSGU,Tmp.Cor NULLS FIRST,"
+                           "Tmp.CorCBC,Tmp.CorCOSGU")};
+}
+
+QList<TZhOpJournal> BuildZhOpTotals(TLwQuery& query, const TAccReportCond& cond)
+{
+    QString where = QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                    + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"));
+    // Either side under the base account: a posting between two of its
+    // sub-accounts is one posting.
+    if (const QString base = cond.BaseAcc.trimmed(); !base.isEmpty())
+        where += QStringLiteral(" AND (") + AccTreeCond(QStringLiteral("Prv.Deb"), base) + QStringLiteral(" OR ")
+                 + AccTreeCond(QStringLiteral("Prv.Cre"), base) + u')';
+    // Both sides must be of the chosen sources.
+    where += RptSrcFinCond(cond.SrcFin, QStringLiteral("Db")) + RptSrcFinCond(cond.SrcFin, QStringLiteral("Cr"))
+             + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"));
+    if (const QString deb = MakeCouWhere(QString(), cond.Reg, nullptr, QStringLiteral("Prv.DebReg")); !deb.isEmpty())
+        where += QStringLiteral(" AND ((") + deb + QStringLiteral(") OR (")
+                 + MakeCouWhere(QString(), cond.Reg, nullptr, QStringLiteral("Prv.CreReg")) + QStringLiteral("))");
+    where += RptDelCond(QStringLiteral("Db")) + RptDelCond(QStringLiteral("Cr"));
+    RptRunLines(query, {RptTempTable(kZhOp, QStringLiteral("DateMY timestamp(0) NULL,SumPrv numeric(19,4) NULL,"
+                                                           "ZhoCode int NULL"))
+                            + u';',
+                        QStringLiteral("INSERT INTO ") + kZhOp
+                            + QStringLiteral("(DateMY,SumPrv,ZhoCode) SELECT date_trunc('month',Prv.DateReg),"
+                                             "SUM(Prv.SumPrv),COALESCE(Prv.ZhoCode,0)"),
+                        QStringLiteral("FROM BUHPROV Prv LEFT OUTER JOIN buhplan Db ON Db.Plan_Id=Prv.Plan_Id AND "
+                                       "Prv.Deb=Db.Path LEFT OUTER JOIN buhplan Cr ON Cr.Plan_Id=Prv.Plan_Id AND "
+                                       "Prv.Cre=Cr.Path"),
+                        where, QStringLiteral("GROUP BY 1,3")});
+    // The journals with postings, in the order of their numbers.
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT Tmp.ZhoCode,MIN(Zho.Shifr) FROM ") + kZhOp
+                   + QStringLiteral(" Tmp LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Tmp.ZhoCode GROUP BY Tmp.ZhoCode"
+                                    " ORDER BY 2 NULLS FIRST,1")});
+    QList<TZhOpJournal> journals;
+    QStringList keys;
+    for (query.First(); !query.Eof(); query.Next()) {
+        journals.append({query.Field(0).AsInteger(), query.Field(1).AsString().trimmed()});
+        keys << QString::number(journals.last().Code);
+    }
+    query.Close();
+    QString declare;
+    QStringList names;
+    for (const TZhOpJournal& j : journals) {
+        declare += QStringLiteral(",F") + QString::number(j.Code) + QStringLiteral(" numeric(19,4) NULL");
+        names << QStringLiteral("F") + QString::number(j.Code);
+    }
+    QStringList lines{RptTempTable(kZhOpEnd, QStringLiteral("NN smallint NULL,DateMY timestamp(0) NULL") + declare)
+                      + u';'};
+    if (!journals.isEmpty()) {
+        QString sums;
+        for (const TZhOpJournal& j : journals)
+            sums += QStringLiteral(",SUM(SumPrv) FILTER (WHERE ZhoCode=") + SqlInt(j.Code) + QStringLiteral(") F")
+                    + QString::number(j.Code);
+        lines << QStringLiteral("INSERT INTO ") + kZhOpEnd + QStringLiteral("(NN,DateMY,") + names.join(u',')
+                     + QStringLiteral(") SELECT GROUPING(DateMY),DateMY") + sums + QStringLiteral(" FROM ") + kZhOp
+                     + QStringLiteral(" GROUP BY GROUPING SETS ((DateMY),())");
+    }
+    RptRunLines(query, lines);
+    return journals;
+}
+
+QStringList ZhOpSelect()
+{
+    return {QStringLiteral("SELECT * FROM ") + kZhOpEnd, QStringLiteral("ORDER BY NN,DateMY")};
+}

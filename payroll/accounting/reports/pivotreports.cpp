@@ -1,0 +1,534 @@
+#include "payroll/accounting/reports/pivotreports.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/refs/coubranches.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kOrvRows = QStringLiteral("RptOrvRows");
+const QString kOrvEnd = QStringLiteral("RptOrvEnd");
+const QString kShaRows = QStringLiteral("RptShaRows");
+const QString kShaEnd = QStringLiteral("RptShaEnd");
+const QString kDayRows = QStringLiteral("RptDayRows");
+const QString kDayOst = QStringLiteral("RptDayOst");
+const QString kDayEnd = QStringLiteral("RptDayEnd");
+// The posting's columns of the journal-order rows by posting and operation.
+const QString kOrvPostingNames = QStringLiteral(",keyprov,datereg,numdoc,comm,table_id,doc_id");
+const QString kOrvPostingColumns =
+    QStringLiteral(",keyprov int NULL,datereg timestamp(0) NULL,numdoc char(10) COLLATE ci NULL,"
+                   "comm varchar(140) COLLATE ci NULL,table_id varchar(30) COLLATE ci NULL,doc_id int NULL");
+
+QString PathPart(const QString& column, int n)
+{
+    return QStringLiteral("split_part(") + column + QStringLiteral(" COLLATE \"C.utf8\",'.',") + QString::number(n)
+           + u')';
+}
+
+// The place and user of the postings, each when given.
+QString PlaceUserCond(const QString& place, const QString& user)
+{
+    QString sql;
+    if (!place.trimmed().isEmpty())
+        sql += QStringLiteral(" AND Prv.Place=") + SqlStr(place.trimmed());
+    if (!user.trimmed().isEmpty())
+        sql += QStringLiteral(" AND Prv.Shuser=") + SqlStr(user.trimmed());
+    return sql;
+}
+
+// A posting of the RUZ on either side; code 0: the user's own restriction
+// on either side (nothing for a user who sees all).
+QString EitherSideRegCond(bool exact, int code)
+{
+    if (exact)
+        return QStringLiteral(" AND (Prv.DebReg=") + SqlInt(code) + QStringLiteral(" OR Prv.CreReg=") + SqlInt(code)
+               + u')';
+    const QString deb = MakeCouWhere(QString(), code, nullptr, QStringLiteral("Prv.DebReg"));
+    if (deb.isEmpty())
+        return QString();
+    return QStringLiteral(" AND ((") + deb + QStringLiteral(") OR (")
+           + MakeCouWhere(QString(), code, nullptr, QStringLiteral("Prv.CreReg")) + QStringLiteral("))");
+}
+
+QString ChartJoins()
+{
+    return QStringLiteral(" LEFT OUTER JOIN buhplan Db ON Db.Plan_Id=Prv.Plan_Id AND Db.Path=Prv.Deb"
+                          " LEFT OUTER JOIN buhplan Cr ON Cr.Plan_Id=Prv.Plan_Id AND Cr.Path=Prv.Cre");
+}
+
+QString ZhoCond(int zhoCode)
+{
+    return zhoCode != 0 ? QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(zhoCode) : QString();
+}
+
+// "VALUES (0,'101'),(1,'101.1')": the accounts with their place in the list.
+QString AccountValues(const QStringList& accounts)
+{
+    QStringList rows;
+    for (int i = 0; i < accounts.size(); ++i)
+        rows << u'(' + SqlInt(i) + u',' + SqlStr(accounts.at(i)) + QStringLiteral("::varchar)");
+    return QStringLiteral("(VALUES ") + rows.join(u',') + u')';
+}
+
+// Either side falls under one of the accounts.
+QString EitherSideAccounts(const QStringList& accounts)
+{
+    QStringList any;
+    for (const QString& acc : accounts)
+        any << AccTreeCond(QStringLiteral("Prv.Deb"), acc) << AccTreeCond(QStringLiteral("Prv.Cre"), acc);
+    return any.isEmpty() ? QString() : QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + u')';
+}
+
+// Either side falls under an account of one of the groups (or groups below
+// them). EXISTS, not a join: a posting under two accounts of the groups is
+// one posting still.
+QString EitherSideGroups(const TAccReportCond& cond, const QStringList& groups)
+{
+    if (groups.isEmpty())
+        return QString();
+    QStringList codes;
+    for (const QString& g : groups)
+        codes << RptGroupCodeCond(g, QStringLiteral("Grp.Grp"));
+    const auto side = [&](const QString& column) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM BuhAccGrp Grp WHERE Grp.Plan_Id=") + SqlStr(cond.Plan)
+               + QStringLiteral(" AND (") + codes.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ")
+               + AccTreeColCond(column, QStringLiteral("Grp.Acc")) + u')';
+    };
+    return QStringLiteral(" AND (") + side(QStringLiteral("Prv.Deb")) + QStringLiteral(" OR ")
+           + side(QStringLiteral("Prv.Cre")) + u')';
+}
+
+} // namespace
+
+// --- the pivot engine ---
+
+QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr,
+                      const QString& where)
+{
+    const QString order = orderExpr.isEmpty() ? QStringLiteral("1") : orderExpr;
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT ") + keyExpr + QStringLiteral(" FROM ") + table
+         + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" GROUP BY ") + keyExpr
+         + (orderExpr.isEmpty() ? QString()
+                                : u','
+                                      + QString(orderExpr).remove(QRegularExpression(
+                                          QStringLiteral(" (DESC|ASC)\\b"), QRegularExpression::CaseInsensitiveOption)))
+         + QStringLiteral(" ORDER BY ") + order});
+    QStringList keys;
+    for (query.First(); !query.Eof(); query.Next())
+        keys << query.Field(0).AsString();
+    query.Close();
+    // A work table holds at most 1 600 columns: more keys than that are
+    // refused in words before the server refuses them in its own.
+    if (keys.size() > kPivotColumnLimit)
+        throw EBuhException(QStringLiteral("Слишком много колонок в отчете: %1 (не более %2). Уточните фильтр.")
+                                .arg(keys.size())
+                                .arg(kPivotColumnLimit));
+    return keys;
+}
+
+QString PivotSums(const QStringList& keys, const QString& keyExpr, const QString& amount, const QString& prefix,
+                  int first)
+{
+    QString sql;
+    for (int i = 0; i < keys.size(); ++i)
+        sql += QStringLiteral(",SUM(") + amount + QStringLiteral(") FILTER (WHERE ") + keyExpr + u'='
+               + SqlStr(keys.at(i)) + QStringLiteral(") ") + prefix + QString::number(first + i);
+    return sql;
+}
+
+QString PivotColumns(int count, const QString& prefix, int first)
+{
+    QString sql;
+    for (int i = 0; i < count; ++i)
+        sql += u',' + prefix + QString::number(first + i) + QStringLiteral(" numeric(19,4) NULL");
+    return sql;
+}
+
+QString PeriodStartExpr(int level, const QString& column)
+{
+    const QString day = QStringLiteral("date_trunc('day',") + column + u')';
+    switch (level) {
+    case 4:
+        // Weeks start on Monday, as the server's ISO weeks do.
+        return QStringLiteral("date_trunc('week',") + column + u')';
+    case 5:
+        return QStringLiteral("(date_trunc('month',") + column + QStringLiteral(")+CASE WHEN EXTRACT(DAY FROM ")
+               + column + QStringLiteral(")<11 THEN interval '0 day' WHEN EXTRACT(DAY FROM ") + column
+               + QStringLiteral(")<21 THEN interval '10 day' ELSE interval '20 day' END)");
+    case 6:
+        return QStringLiteral("date_trunc('month',") + column + u')';
+    case 7:
+        return QStringLiteral("date_trunc('quarter',") + column + u')';
+    case 8:
+        return QStringLiteral("date_trunc('year',") + column + u')';
+    default:
+        return day;
+    }
+}
+
+QString PeriodEndExpr(int level, const QString& column)
+{
+    switch (level) {
+    case 4:
+        return u'(' + column + QStringLiteral("+interval '6 day')");
+    case 5:
+        // The third decade runs to the month's end, whatever its length.
+        return QStringLiteral("(CASE WHEN EXTRACT(DAY FROM ") + column + QStringLiteral(")=21 THEN date_trunc('month',")
+               + column + QStringLiteral(")+interval '1 month'-interval '1 day' ELSE ") + column
+               + QStringLiteral("+interval '9 day' END)");
+    case 6:
+        return u'(' + column + QStringLiteral("+interval '1 month'-interval '1 day')");
+    case 7:
+        return u'(' + column + QStringLiteral("+interval '3 month'-interval '1 day')");
+    case 8:
+        return u'(' + column + QStringLiteral("+interval '1 year'-interval '1 day')");
+    default:
+        return QStringLiteral("NULL::timestamp");
+    }
+}
+
+QString AccountTopExpr(const QString& column)
+{
+    return u'(' + PathPart(column, 1) + QStringLiteral(") COLLATE ci");
+}
+
+QString AccountLevel2Expr(const QString& column)
+{
+    return QStringLiteral("(CASE WHEN ") + PathPart(column, 3) + QStringLiteral("<>'' THEN ") + PathPart(column, 1)
+           + QStringLiteral("||'.'||") + PathPart(column, 2) + QStringLiteral(" ELSE ") + column
+           + QStringLiteral(" END) COLLATE ci");
+}
+
+// --- journal-orders and statements ---
+
+QStringList OrvLevelNames()
+{
+    return {QStringLiteral("Счет"),  QStringLiteral("Проводка"), QStringLiteral("Операция"),
+            QStringLiteral("День"),  QStringLiteral("Неделя"),   QStringLiteral("Декада"),
+            QStringLiteral("Месяц"), QStringLiteral("Квартал"),  QStringLiteral("Год")};
+}
+
+QStringList OrvAccounts(const QString& filter)
+{
+    QStringList accounts;
+    for (const QString& item : filter.split(u','))
+        if (!item.trimmed().isEmpty())
+            accounts << item.trimmed();
+    return accounts;
+}
+
+QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TOrvOptions& options)
+{
+    const int w = PathWidth();
+    const int level = options.Level >= 0 && options.Level <= 8 ? options.Level : 0;
+    const bool journal = options.Kind == TOrvKind::JournalOrder;
+    const QString baseSide = journal ? QStringLiteral("Prv.Cre") : QStringLiteral("Prv.Deb");
+    const QString korrSide = journal ? QStringLiteral("Prv.Deb") : QStringLiteral("Prv.Cre");
+    const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(w);
+
+    // The postings per chosen account, grouped to the level's rows.
+    QString rowColumns;
+    QString rowNames;
+    QString rowSelect;
+    QString rowGroup;
+    if (level == 1 || level == 2) {
+        rowNames = kOrvPostingNames;
+        rowColumns = kOrvPostingColumns;
+        rowSelect = QStringLiteral(",Prv.KeyProv,date_trunc('day',Prv.DateReg),Prv.NumDoc,Prv.Comm,Prv.Table_Id,"
+                                   "Prv.Doc_Id");
+        rowGroup = rowSelect;
+    } else if (level >= 3) {
+        rowColumns = QStringLiteral(",datereg timestamp(0) NULL");
+        rowNames = QStringLiteral(",datereg");
+        rowSelect = u',' + PeriodStartExpr(level, QStringLiteral("Prv.DateReg"));
+        rowGroup = rowSelect;
+    }
+    QStringList lines{
+        RptTempTable(kOrvRows, QStringLiteral("base ") + acc + QStringLiteral(",korr ") + acc + rowColumns
+                                   + QStringLiteral(",sumprv numeric(19,4) NULL"))
+            + u';',
+        QStringLiteral("INSERT INTO ") + kOrvRows + QStringLiteral("(base,korr") + rowNames
+            + QStringLiteral(",sumprv)"),
+        QStringLiteral("SELECT A.acc,") + AccountTopExpr(korrSide) + rowSelect + QStringLiteral(",SUM(Prv.SumPrv)"),
+        QStringLiteral("FROM BUHPROV Prv JOIN ") + AccountValues(options.Accounts) + QStringLiteral(" A(n,acc) ON ")
+            + AccTreeColCond(baseSide, QStringLiteral("A.acc")) + ChartJoins(),
+        QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + ZhoCond(options.ZhoCode)
+            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + PlaceUserCond(options.Place, options.User)
+            + RptDelCond(QStringLiteral("Db")) + RptDelCond(QStringLiteral("Cr"))
+            + EitherSideRegCond(options.WithReg, options.RegCode) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
+        QStringLiteral("GROUP BY A.n,A.acc,") + AccountTopExpr(korrSide) + rowGroup};
+    if (options.Accounts.isEmpty())
+        lines = lines.mid(0, 1);
+    RptRunLines(query, lines);
+
+    // Level 0 spreads the chosen accounts into the columns, the others the
+    // correspondents.
+    const QString columnKey = level == 0 ? QStringLiteral("base") : QStringLiteral("korr");
+    const QStringList keys = PivotKeys(query, kOrvRows, columnKey);
+    QString endRow;
+    if (level == 1 || level == 2)
+        endRow = kOrvPostingColumns;
+    else if (level >= 3)
+        endRow = QStringLiteral(",datereg timestamp(0) NULL,dateend timestamp(0) NULL");
+    const QString sums = PivotSums(keys, columnKey, QStringLiteral("sumprv"), QStringLiteral("Sum"));
+    QStringList names;
+    for (int i = 0; i < keys.size(); ++i)
+        names << QStringLiteral("Sum") + QString::number(i);
+    const QString sumNames = names.isEmpty() ? QString() : u',' + names.join(u',');
+    lines = QStringList{RptTempTable(kOrvEnd, QStringLiteral("no smallint NULL,base ") + acc
+                                                  + QStringLiteral(",nobase smallint NULL,Acc ") + acc + endRow
+                                                  + PivotColumns(keys.size(), QStringLiteral("Sum"))
+                                                  + QStringLiteral(",SumAll numeric(19,4) NULL"))
+                        + u';'};
+    if (level == 0) {
+        lines << QStringLiteral("INSERT INTO ") + kOrvEnd + QStringLiteral("(no,base,nobase,Acc") + sumNames
+                     + QStringLiteral(",SumAll)")
+              << QStringLiteral("SELECT GROUPING(korr),korr,CASE WHEN GROUPING(korr)=0 THEN 1 END,"
+                                "CASE WHEN GROUPING(korr)=0 THEN korr ELSE ")
+                     + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" END") + sums
+                     + QStringLiteral(",SUM(sumprv) FROM ") + kOrvRows
+                     + QStringLiteral(" GROUP BY GROUPING SETS ((korr),())") + u';';
+    } else {
+        QString rows;
+        QString group;
+        QString select;
+        if (level == 1 || level == 2) {
+            // An operation shows the number and text of its first posting.
+            rows = kOrvPostingNames;
+            select = QStringLiteral(",MIN(keyprov),datereg,(array_agg(numdoc ORDER BY keyprov))[1],"
+                                    "(array_agg(comm ORDER BY keyprov))[1],table_id,doc_id");
+            group = level == 1 ? QStringLiteral("base,keyprov,datereg,table_id,doc_id")
+                               : QStringLiteral("base,datereg,table_id,doc_id");
+        } else {
+            rows = QStringLiteral(",datereg,dateend");
+            select = QStringLiteral(",datereg,") + PeriodEndExpr(level, QStringLiteral("datereg"));
+            group = QStringLiteral("base,datereg");
+        }
+        // Detail rows, the subtotal "Всего" of each account and the total:
+        // one pass over the rows.
+        lines << QStringLiteral("INSERT INTO ") + kOrvEnd + QStringLiteral("(no,base,nobase,Acc") + rows + sumNames
+                     + QStringLiteral(",SumAll)")
+              << QStringLiteral("SELECT G.* FROM (SELECT GROUPING(base),base,CASE WHEN GROUPING(base)=1 THEN NULL"
+                                " WHEN GROUPING(datereg)=1 THEN 2 ELSE 1 END,CASE WHEN GROUPING(base)=1 THEN ")
+                     + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" WHEN GROUPING(datereg)=1 THEN ")
+                     + SqlStr(QStringLiteral("Всего")) + QStringLiteral(" END") + select + sums
+                     + QStringLiteral(",SUM(sumprv) FROM ") + kOrvRows + QStringLiteral(" GROUP BY GROUPING SETS ((")
+                     + group + QStringLiteral("),(base),())) G") + u';'
+              << QStringLiteral("INSERT INTO ") + kOrvEnd
+                     + QStringLiteral("(no,base,nobase,Acc) SELECT 0,base,0,base FROM ") + kOrvEnd
+                     + QStringLiteral(" WHERE nobase=2;");
+        // The grouped pass writes the row columns of the totals as NULL; the
+        // key of a detail row is a posting's, which a total has not.
+        if (level == 1 || level == 2)
+            lines << QStringLiteral("UPDATE ") + kOrvEnd
+                         + QStringLiteral(" SET keyprov=NULL,numdoc=NULL,comm=NULL WHERE COALESCE(nobase,0)<>1;");
+        if (level >= 4)
+            lines << QStringLiteral("UPDATE ") + kOrvEnd + QStringLiteral(" SET dateend=NULL WHERE datereg IS NULL;");
+    }
+    RptRunLines(query, lines);
+    return keys;
+}
+
+QStringList OrvSelect(int level)
+{
+    QString order = QStringLiteral("ORDER BY no,base,nobase NULLS FIRST");
+    if (level >= 1 && level <= 8)
+        order += QStringLiteral(",datereg NULLS FIRST");
+    if (level == 1 || level == 2)
+        order += QStringLiteral(",keyprov NULLS FIRST");
+    return {QStringLiteral("SELECT * FROM ") + kOrvEnd, order + QStringLiteral(",Acc")};
+}
+
+// --- the chess sheet ---
+
+QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const TShaOptions& options)
+{
+    const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(PathWidth());
+    // An account keeps its full path when "С субсчетами" is on and it falls
+    // under a chosen account; every other one is cut to two levels.
+    const auto axis = [&](const QString& column) {
+        const QString cut = AccountLevel2Expr(column);
+        if (!options.WithSub || options.Accounts.isEmpty())
+            return cut;
+        QStringList chosen;
+        for (const QString& a : options.Accounts)
+            chosen << AccTreeCond(column, a);
+        return QStringLiteral("(CASE WHEN ") + chosen.join(QStringLiteral(" OR ")) + QStringLiteral(" THEN ") + column
+               + QStringLiteral(" ELSE ") + cut + QStringLiteral(" END)");
+    };
+    const QString deb = axis(QStringLiteral("Prv.Deb"));
+    const QString cre = axis(QStringLiteral("Prv.Cre"));
+    RptRunLines(query, {RptTempTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
+                                                   + QStringLiteral(",sumprv numeric(19,4) NULL"))
+                            + u';',
+                        QStringLiteral("INSERT INTO ") + kShaRows + QStringLiteral("(deb,cre,sumprv)"),
+                        QStringLiteral("SELECT ") + deb + u',' + cre + QStringLiteral(",SUM(Prv.SumPrv)"),
+                        QStringLiteral("FROM BUHPROV Prv") + ChartJoins(),
+                        QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                            + PlaceUserCond(options.Place, options.User) + ZhoCond(options.ZhoCode)
+                            + EitherSideAccounts(options.Accounts) + EitherSideGroups(cond, options.Groups)
+                            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptDelCond(QStringLiteral("Db"))
+                            + RptDelCond(QStringLiteral("Cr")) + EitherSideRegCond(false, options.RegCode),
+                        QStringLiteral("GROUP BY 1,2")});
+    const QStringList keys = PivotKeys(query, kShaRows, QStringLiteral("cre"));
+    QStringList names;
+    for (int i = 0; i < keys.size(); ++i)
+        names << QStringLiteral("Sum") + QString::number(i);
+    const QString sumNames = names.isEmpty() ? QString() : u',' + names.join(u',');
+    // The total row comes of the empty grouping set: it is there also when
+    // the period has no postings.
+    RptRunLines(
+        query,
+        {RptTempTable(kShaEnd, QStringLiteral("no smallint NULL,path varchar(%1) COLLATE ci NULL").arg(PathWidth() + 3)
+                                   + PivotColumns(keys.size(), QStringLiteral("Sum"))
+                                   + QStringLiteral(",SumAll numeric(19,4) NULL"))
+             + u';',
+         QStringLiteral("INSERT INTO ") + kShaEnd + QStringLiteral("(no,path") + sumNames + QStringLiteral(",SumAll)"),
+         QStringLiteral("SELECT GROUPING(deb),CASE WHEN GROUPING(deb)=1 THEN ") + SqlStr(QStringLiteral("Итого"))
+             + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб.")) + QStringLiteral("||deb END")
+             + PivotSums(keys, QStringLiteral("cre"), QStringLiteral("sumprv"), QStringLiteral("Sum"))
+             + QStringLiteral(",SUM(sumprv) FROM ") + kShaRows + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())")});
+    return keys;
+}
+
+QStringList ChessSelect()
+{
+    return {QStringLiteral("SELECT * FROM ") + kShaEnd, QStringLiteral("ORDER BY no,path")};
+}
+
+// --- the day turnover sheet ---
+
+QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool byCbc)
+{
+    const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(PathWidth());
+    // Both turnovers in one pass, each posting on the sheet's side: the
+    // debit turnover (IsCre 1) split by the credited correspondents, the
+    // credit turnover by the debited ones. RUZ and account are of the
+    // sheet's side, the source and the report mark of the correspondent's.
+    QStringList sides;
+    for (const bool debit : {true, false}) {
+        const QString own = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
+        const QString korr = debit ? QStringLiteral("Cre") : QStringLiteral("Deb");
+        sides << QStringLiteral("SELECT date_trunc('day',Prv.DateReg) DateReg,")
+                     + AccountLevel2Expr(QStringLiteral("Prv.") + korr) + QStringLiteral(" Korr,")
+                     + (debit ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(" IsCre,COALESCE(Prv.")
+                     + own + QStringLiteral("CBC,'') CBC,COALESCE(Prv.") + own
+                     + QStringLiteral("COSGU,'') CosGU,ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
+                                      " LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=Prv.")
+                     + korr + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                     + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                     + RptAccountCond(cond, QStringLiteral("Prv.") + own)
+                     + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+                     + RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc"))
+                     + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr,
+                                    QStringLiteral("Prv.") + own + QStringLiteral("Reg"))
+                     + RptDelCond(QStringLiteral("Acc"));
+    }
+    RptRunLines(query, {RptTempTable(kDayRows, QStringLiteral("DateReg timestamp(0) NULL,Korr ") + acc
+                                                   + QStringLiteral(",IsCre smallint NULL,CBC varchar(28) COLLATE ci"
+                                                                    " NULL,CosGU varchar(3) COLLATE ci NULL,"
+                                                                    "SumPrv numeric(19,4) NULL"))
+                            + u';',
+                        QStringLiteral("INSERT INTO ") + kDayRows
+                            + QStringLiteral("(DateReg,Korr,IsCre,CBC,CosGU,SumPrv) SELECT DateReg,Korr,IsCre,CBC,"
+                                             "CosGU,SUM(SumPrv) FROM ("),
+                        sides.join(QStringLiteral("\nUNION ALL\n")),
+                        QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
+                        RptTempTable(kDayOst, BuhOstColumns()) + u';', RptInsertAccounts(cond, kDayOst)});
+
+    // The columns: the debit turnover's correspondents, then the credit's.
+    const QString key = QStringLiteral("IsCre||';'||Korr");
+    QList<TDayObKorr> korrs;
+    QStringList debKeys;
+    QStringList creKeys;
+    for (const QString& k : PivotKeys(query, kDayRows, key, QStringLiteral("IsCre DESC,Korr"))) {
+        TDayObKorr korr;
+        korr.IsCre = k.section(u';', 0, 0) == QStringLiteral("1");
+        korr.Korr = k.section(u';', 1);
+        korr.Field = (korr.IsCre ? QStringLiteral("DSUM") : QStringLiteral("CSUM")) + QString::number(korrs.size());
+        (korr.IsCre ? debKeys : creKeys) << k;
+        korrs << korr;
+    }
+
+    // The opening balance of the account or of the group's accounts.
+    TRptCalcOptions calc;
+    calc.SrcFin = cond.SrcFin;
+    CalcReportBalances(cond, kDayOst, calc);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst});
+    const QString opening = SqlMoney(query.Field(0).AsCurrency());
+    query.Close();
+    // A passive account counts its balance credit minus debit; a group
+    // does when all its accounts are passive.
+    QString passive;
+    if (cond.GroupsMode())
+        passive = QStringLiteral("(SELECT COALESCE(bool_and(Acc.TypeBalance=1),false) FROM buhplan Acc JOIN ") + kDayOst
+                  + QStringLiteral(" O ON O.Path=Acc.Path WHERE Acc.Plan_Id=") + SqlStr(cond.Plan) + u')';
+    else
+        passive = QStringLiteral("COALESCE((SELECT Acc.TypeBalance=1 FROM buhplan Acc WHERE Acc.Plan_Id=")
+                  + SqlStr(cond.Plan) + QStringLiteral(" AND Acc.Path=") + SqlStr(cond.BaseAcc.trimmed())
+                  + QStringLiteral(" LIMIT 1),false)");
+    const QString sign = QStringLiteral("(CASE WHEN ") + passive + QStringLiteral(" THEN -1 ELSE 1 END)");
+
+    QString names;
+    for (const TDayObKorr& k : korrs)
+        if (k.IsCre)
+            names += u',' + k.Field;
+    names += QStringLiteral(",SumDeb");
+    for (const TDayObKorr& k : korrs)
+        if (!k.IsCre)
+            names += u',' + k.Field;
+    names += QStringLiteral(",SumCre");
+    QString columns = PivotColumns(int(debKeys.size()), QStringLiteral("DSUM"))
+                      + QStringLiteral(",SumDeb numeric(19,4) NULL")
+                      + PivotColumns(int(creKeys.size()), QStringLiteral("CSUM"), int(debKeys.size()))
+                      + QStringLiteral(",SumCre numeric(19,4) NULL");
+    const QString sums =
+        PivotSums(debKeys, key, QStringLiteral("SumPrv"), QStringLiteral("DSUM"))
+        + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=1)")
+        + PivotSums(creKeys, key, QStringLiteral("SumPrv"), QStringLiteral("CSUM"), int(debKeys.size()))
+        + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=0)");
+    QString sets = QStringLiteral("(DateReg),()");
+    if (byCbc)
+        sets += QStringLiteral(",(DateReg,CBC,CosGU)");
+    QStringList lines{
+        RptTempTable(kDayEnd, QStringLiteral("no smallint NULL,DateReg timestamp(0) NULL,IsCBC smallint NULL,"
+                                             "CBC varchar(28) COLLATE ci NULL,CosGU varchar(3) COLLATE ci NULL")
+                                  + columns + QStringLiteral(",SumRest numeric(19,4) NULL"))
+            + u';',
+        // Days, their КБК rows and the totals of the period in one pass.
+        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,DateReg,IsCBC,CBC,CosGU") + names
+            + QStringLiteral(") SELECT CASE WHEN GROUPING(DateReg)=1 THEN 2 ELSE 1 END,DateReg,")
+            + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END,CASE WHEN GROUPING(CBC)=0 THEN CBC END,"
+                                      "CASE WHEN GROUPING(CosGU)=0 THEN CosGU END")
+                     : QStringLiteral("NULL::smallint,NULL,NULL"))
+            + sums + QStringLiteral(" FROM ") + kDayRows + QStringLiteral(" GROUP BY GROUPING SETS (") + sets
+            + QStringLiteral(");"),
+        // The running balance of the days, the change of the period.
+        QStringLiteral("UPDATE ") + kDayEnd + QStringLiteral(" D SET SumRest=R.Rest FROM (SELECT DateReg,") + sign
+            + QStringLiteral("*(SUM(COALESCE(SumDeb,0)-COALESCE(SumCre,0)) OVER (ORDER BY DateReg)+") + opening
+            + QStringLiteral(") Rest FROM ") + kDayEnd
+            + QStringLiteral(
+                " WHERE no=1 AND IsCBC IS NULL) R WHERE D.no=1 AND D.IsCBC IS NULL AND D.DateReg=R.DateReg;"),
+        QStringLiteral("UPDATE ") + kDayEnd + QStringLiteral(" SET SumRest=") + sign
+            + QStringLiteral("*(COALESCE(SumDeb,0)-COALESCE(SumCre,0)) WHERE no=2;"),
+        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 0,") + sign + u'*' + opening
+            + QStringLiteral(" UNION ALL SELECT 3,") + sign + u'*' + opening + QStringLiteral("+SumRest FROM ")
+            + kDayEnd + QStringLiteral(" WHERE no=2")};
+    RptRunLines(query, lines);
+    return korrs;
+}
+
+QStringList DayOborSelect()
+{
+    return {QStringLiteral("SELECT * FROM ") + kDayEnd,
+            QStringLiteral("ORDER BY no,DateReg,IsCBC NULLS FIRST,CBC,CosGU")};
+}

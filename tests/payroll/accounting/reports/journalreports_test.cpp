@@ -1,0 +1,137 @@
+#include "payroll/accounting/reports/journalreports.h"
+
+#include "tests/payroll/accounting/reports/pivotfixture.h"
+
+namespace {
+
+// Journals of the fixture: Ж1 the receipt and the transfer, Ж2 the posting
+// of the other RUZ and the write-off; the one-kopeck posting has none. A
+// posting of March in Ж1 gives a second month.
+class JournalReportTest : public ReportDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ReportDatabaseTest::SetUp();
+        Exec(QStringLiteral("INSERT INTO BUHZHO (Id, Plan_Id, Shifr, Name) VALUES (11,'ПЛАН','Ж1','Касса'),"
+                            " (21,'ПЛАН','Ж2','Расчеты');"
+                            "UPDATE BUHPROV SET ZhoCode=11 WHERE NumDoc IN ('1','2');"
+                            "UPDATE BUHPROV SET ZhoCode=21 WHERE NumDoc IN ('3','4');"
+                            "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebReg, Cre, CreReg, SumPrv, BudCode,"
+                            " ZhoCode) VALUES ('ПЛАН','2024-03-04','8','101.1',5,'302.11.1',5,3,1,11)"));
+    }
+
+    static QStringList Pril(const TAccReportCond& cond, const TJoPrilOptions& options)
+    {
+        return BuildAndRead([&](TLwQuery& q) { BuildJoPril(q, cond, options); }, JoPrilSelect(),
+                            {"NN", "ZhoShifr", "DateReg", "Acc", "AccCBC", "AccCOSGU", "Cor", "DebSum", "CreSum"});
+    }
+
+    static QStringList ZhOp(const TAccReportCond& cond, QList<TZhOpJournal>* journals = nullptr)
+    {
+        QList<TZhOpJournal> found;
+        const QStringList rows = BuildAndRead([&](TLwQuery& q) { found = BuildZhOpTotals(q, cond); }, ZhOpSelect(),
+                                              {"NN", "DateMY", "F0", "F11", "F21"});
+        if (journals)
+            *journals = found;
+        return rows;
+    }
+};
+
+TAccReportCond FebMarch(const QString& acc)
+{
+    TAccReportCond cond = February(acc);
+    cond.DateEnd = TDateTime::FromDate(2024, 3, 31);
+    return cond;
+}
+
+} // namespace
+
+// --- the appendix to the journal of operations ---
+
+TEST_F(JournalReportTest, WithoutFiltersTheGrandTotalHasEqualDebitAndCredit)
+{
+    const QStringList rows = Pril(February(QString()), TJoPrilOptions());
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last(), QStringLiteral("7|||||||1235246.17|1235246.17"));
+    // Each journal has its heading first and its total last.
+    EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^[06]\\|"))),
+              (QStringList{"0||||||||", "6|||||||0.01|0.01", "0|Ж1|||||||", "6|Ж1||||||1235067.89|1235067.89",
+                           "0|Ж2|||||||", "6|Ж2||||||178.27|178.27"}));
+    EXPECT_TRUE(rows.contains(QStringLiteral("2|Ж1||101.1||||1234567.89|500.00"))) << rows.join(u'\n').toStdString();
+    // Without a base account no correspondent rows.
+    EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^3\\|"))).isEmpty()) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("2|Ж1||302.11.1|К1|211|||1234567.89"))) << rows.join(u'\n').toStdString();
+}
+
+TEST_F(JournalReportTest, AChosenJournalHasNoJournalHeadingsOrTotals)
+{
+    TJoPrilOptions options;
+    options.ZhoCode = 11;
+    const QStringList rows = Pril(February(QString()), options);
+    EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^[06]\\|"))).isEmpty())
+        << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.last(), QStringLiteral("7|||||||1235067.89|1235067.89"));
+}
+
+TEST_F(JournalReportTest, ABaseAccountListsTheCorrespondentsUnderEachTurnover)
+{
+    TJoPrilOptions options;
+    options.ZhoCode = 11;
+    options.AccTotals = true;
+    const QStringList rows = Pril(February(QStringLiteral("101")), options);
+    EXPECT_EQ(rows, (QStringList{"2|Ж1||101.1||||1234567.89|500.00", "3|Ж1||101.1|||101.2||500.00",
+                                 "3|Ж1||101.1|||302.11.1|1234567.89|", "4|Ж1||101.1||||1234567.89|500.00",
+                                 "2|Ж1||101.2||||500.00|", "3|Ж1||101.2|||101.1|500.00|", "4|Ж1||101.2||||500.00|",
+                                 "7|||||||1235067.89|500.00"}));
+}
+
+TEST_F(JournalReportTest, TheDayBreakdownGivesEachDayAHeadingAndATotal)
+{
+    TJoPrilOptions options;
+    options.ZhoCode = 21;
+    options.ByDay = true;
+    const QStringList rows = Pril(February(QString()), options);
+    EXPECT_EQ(rows.first(), QStringLiteral("1|Ж2|12.02.2024||||||"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("5|Ж2|12.02.2024|||||77.77|77.77"))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("1|Ж2|15.02.2024||||||"))) << rows.join(u'\n').toStdString();
+}
+
+TEST_F(JournalReportTest, AnEmptyPeriodHasNoRows)
+{
+    TAccReportCond cond = February(QString());
+    cond.DateBeg = TDateTime::FromDate(2025, 1, 1);
+    cond.DateEnd = TDateTime::FromDate(2025, 1, 31);
+    EXPECT_TRUE(Pril(cond, TJoPrilOptions()).isEmpty());
+}
+
+// --- the journal totals of the main book ---
+
+TEST_F(JournalReportTest, JournalTotalsAreMonthRowsAndAColumnPerJournalWithPostings)
+{
+    QList<TZhOpJournal> journals;
+    const QStringList rows = ZhOp(FebMarch(QString()), &journals);
+    QStringList shifrs;
+    for (const TZhOpJournal& j : journals)
+        shifrs << QString::number(j.Code) + u'=' + j.Shifr;
+    // Postings without a journal come first, under journal 0.
+    EXPECT_EQ(shifrs, (QStringList{"0=", "11=Ж1", "21=Ж2"}));
+    EXPECT_EQ(rows,
+              (QStringList{"0|01.02.2024|0.01|1235067.89|178.27", "0|01.03.2024||3.00|", "1||0.01|1235070.89|178.27"}));
+}
+
+TEST_F(JournalReportTest, WithABaseAccountAPostingBetweenItsSubAccountsCountsOnce)
+{
+    const QStringList rows = ZhOp(February(QStringLiteral("101")));
+    // The transfer 101.2 ← 101.1 (500,00) is in Ж1 once.
+    EXPECT_EQ(rows.last(), QStringLiteral("1||0.01|1235067.89|178.27"));
+}
+
+TEST_F(JournalReportTest, AnEmptyPeriodHasNoJournalColumnsAndNoRows)
+{
+    TAccReportCond cond = February(QString());
+    cond.DateBeg = TDateTime::FromDate(2025, 1, 1);
+    cond.DateEnd = TDateTime::FromDate(2025, 1, 31);
+    QList<TZhOpJournal> journals;
+    EXPECT_TRUE(ZhOp(cond, &journals).isEmpty());
+    EXPECT_TRUE(journals.isEmpty());
+}

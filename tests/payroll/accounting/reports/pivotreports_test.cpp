@@ -1,0 +1,363 @@
+#include "payroll/accounting/reports/pivotreports.h"
+
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/reports/accountreports.h"
+#include "tests/payroll/accounting/reports/pivotfixture.h"
+
+namespace {
+
+TOrvOptions OrvOptions(TOrvKind kind, int level, const QString& accounts)
+{
+    TOrvOptions options;
+    options.Kind = kind;
+    options.Level = level;
+    options.Accounts = OrvAccounts(accounts);
+    return options;
+}
+
+// The fixture and one more posting: 21.02 Дт 302.11.1 Кт 101.1 10,00, so
+// that 101 has 302.11 as correspondent on both sides, 302.11.1 stands on
+// the debit side, and a posting falls in the third decade.
+class PivotReportTest : public ReportDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ReportDatabaseTest::SetUp();
+        Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Comm, Deb, DebReg, Cre, CreReg, SumPrv,"
+                            " BudCode) VALUES ('ПЛАН','2024-02-21','7','Возврат','302.11.1',5,'101.1',5,10,1)"));
+    }
+
+    static QStringList Orv(const TOrvOptions& options, const QStringList& fields, QStringList* columns = nullptr,
+                           const TAccReportCond& cond = February(QString()))
+    {
+        return BuildAndRead(
+            [&](TLwQuery& q) {
+                const QStringList keys = BuildOrvReport(q, cond, options);
+                if (columns)
+                    *columns = keys;
+            },
+            OrvSelect(options.Level), fields);
+    }
+};
+
+} // namespace
+
+// --- the periods of the detail levels ---
+
+TEST_F(PivotReportTest, PeriodsStartAndEndAsTheDetailLevelSays)
+{
+    struct Case {
+        int level;
+        const char* date;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        // Weeks start on Monday: a Sunday belongs to the week before.
+        {4, "2024-02-25", "19.02.2024", "25.02.2024"},
+        {4, "2024-02-26", "26.02.2024", "03.03.2024"},
+        {5, "2024-02-10", "01.02.2024", "10.02.2024"},
+        {5, "2024-02-11", "11.02.2024", "20.02.2024"},
+        // The third decade runs to the month's last day.
+        {5, "2024-02-21", "21.02.2024", "29.02.2024"},
+        {5, "2023-02-28", "21.02.2023", "28.02.2023"},
+        {5, "2024-01-31", "21.01.2024", "31.01.2024"},
+        {6, "2024-02-15", "01.02.2024", "29.02.2024"},
+        {7, "2024-05-15", "01.04.2024", "30.06.2024"},
+        {8, "2024-05-15", "01.01.2024", "31.12.2024"},
+    };
+    for (const Case& c : cases) {
+        auto query = NewBuhQuery();
+        const QString d = QStringLiteral("'%1'::timestamp").arg(QString::fromLatin1(c.date));
+        const QString start = PeriodStartExpr(c.level, d);
+        RunQueryLines(query.get(), true,
+                      {QStringLiteral("SELECT to_char(") + start + QStringLiteral(",'DD.MM.YYYY'),to_char(")
+                       + PeriodEndExpr(c.level, start) + QStringLiteral(",'DD.MM.YYYY')")});
+        EXPECT_EQ(query->Field(0).AsString(), QString::fromLatin1(c.start)) << c.level << ' ' << c.date;
+        EXPECT_EQ(query->Field(1).AsString(), QString::fromLatin1(c.end)) << c.level << ' ' << c.date;
+        query->Close();
+    }
+}
+
+TEST_F(PivotReportTest, MoreColumnsThanATableHoldsAreRefusedInWords)
+{
+    auto query = NewBuhQuery();
+    const auto keys = [&](int count) {
+        QStringList found;
+        RunReportTransaction(*query, [&] {
+            RunQueryLines(query.get(), false,
+                          {QStringLiteral("CREATE TEMP TABLE Keys ON COMMIT DROP AS SELECT g::text k FROM"
+                                          " generate_series(1,%1) g")
+                               .arg(count)});
+            found = PivotKeys(*query, QStringLiteral("Keys"), QStringLiteral("k"));
+        });
+        return found.size();
+    };
+    EXPECT_EQ(keys(kPivotColumnLimit), kPivotColumnLimit);
+    try {
+        keys(kPivotColumnLimit + 1);
+        FAIL() << "no refusal";
+    } catch (const EBuhException& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Слишком много колонок в отчете: 1501")))
+            << e.what();
+    }
+}
+
+// --- journal-orders and statements ---
+
+TEST_F(PivotReportTest, LevelZeroGivesARowPerCorrespondentAndAColumnPerChosenAccount)
+{
+    QStringList columns;
+    const QStringList rows = Orv(OrvOptions(TOrvKind::JournalOrder, 0, QStringLiteral("302.11, 101")),
+                                 {"no", "Acc", "Sum0", "Sum1", "SumAll"}, &columns);
+    EXPECT_EQ(columns, (QStringList{"101", "302.11"}));
+    // Credited 101: the transfer from 101.2 (korr 101), the write-off (401)
+    // and the return (302); credited 302.11: the receipts into 101.
+    EXPECT_EQ(rows, (QStringList{"0|101|500.00|1234645.67|1235145.67", "0|302|10.00||10.00", "0|401|100.50||100.50",
+                                 "1|Итого|610.50|1234645.67|1235256.17"}));
+}
+
+TEST_F(PivotReportTest, AnAccountListedWithItsSubAccountCountsUnderBoth)
+{
+    QStringList columns;
+    const QStringList rows =
+        Orv(OrvOptions(TOrvKind::Statement, 0, QStringLiteral("101,101.1")), {"no", "Acc", "Sum0", "Sum1"}, &columns);
+    EXPECT_EQ(columns, (QStringList{"101", "101.1"}));
+    EXPECT_EQ(rows.last(), QStringLiteral("1|Итого|1235145.67|1234645.67"));
+}
+
+TEST_F(PivotReportTest, DetailRowsHaveHeadingsSubtotalsAndTheTotal)
+{
+    struct Case {
+        int level;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        // Week: rows start on Monday (10.02 is a Saturday, 20.02 a Tuesday).
+        {4,
+         {"0|101|0||", "0|101|1|05.02.2024|11.02.2024", "0|101|1|12.02.2024|18.02.2024",
+          "0|101|1|19.02.2024|25.02.2024", "0|101|2||", "1||||"}},
+        // Decade: the third decade of February ends on the 29th.
+        {5, {"0|101|0||", "0|101|1|01.02.2024|10.02.2024", "0|101|1|11.02.2024|20.02.2024", "0|101|2||", "1||||"}},
+        {6, {"0|101|0||", "0|101|1|01.02.2024|29.02.2024", "0|101|2||", "1||||"}},
+    };
+    for (const Case& c : cases) {
+        const QStringList rows = Orv(OrvOptions(TOrvKind::Statement, c.level, QStringLiteral("101")),
+                                     {"no", "base", "nobase", "datereg", "dateend"});
+        EXPECT_EQ(rows, c.rows) << c.level;
+    }
+    const QStringList decade =
+        Orv(OrvOptions(TOrvKind::JournalOrder, 5, QStringLiteral("101")), {"nobase", "datereg", "dateend"});
+    EXPECT_TRUE(decade.contains(QStringLiteral("1|21.02.2024|29.02.2024"))) << decade.join(u'\n').toStdString();
+}
+
+TEST_F(PivotReportTest, SubtotalsAndTheTotalSumTheDetailRowsToTheKopeck)
+{
+    for (int level = 1; level <= 8; ++level) {
+        const QStringList rows =
+            Orv(OrvOptions(TOrvKind::Statement, level, QStringLiteral("101")), {"nobase", "Acc", "SumAll"});
+        double detail = 0;
+        QString subtotal;
+        QString total;
+        for (const QString& row : rows) {
+            const QStringList cells = row.split(u'|');
+            if (cells[0] == QStringLiteral("1"))
+                detail += cells[2].toDouble();
+            else if (cells[1] == QStringLiteral("Всего"))
+                subtotal = cells[2];
+            else if (cells[1] == QStringLiteral("Итого"))
+                total = cells[2];
+        }
+        EXPECT_EQ(QString::number(detail, 'f', 2), QStringLiteral("1235145.67")) << level;
+        EXPECT_EQ(subtotal, QStringLiteral("1235145.67")) << level;
+        EXPECT_EQ(total, QStringLiteral("1235145.67")) << level;
+    }
+}
+
+TEST_F(PivotReportTest, AnOperationShowsTheNumberAndTextOfItsFirstPosting)
+{
+    // The receipt and the posting of the other RUZ as one operation.
+    Exec(QStringLiteral("UPDATE BUHPROV SET Table_Id='DOC', Doc_Id=1, DateReg='2024-02-05' WHERE NumDoc IN ('1','3')"));
+    const QStringList rows = Orv(OrvOptions(TOrvKind::Statement, 2, QStringLiteral("101.1")),
+                                 {"nobase", "datereg", "numdoc", "comm", "SumAll"});
+    EXPECT_TRUE(rows.contains(QStringLiteral("1|05.02.2024|1|Поступление|1234645.66")))
+        << rows.join(u'\n').toStdString();
+}
+
+TEST_F(PivotReportTest, TheRuzOfEitherSideChoosesThePostings)
+{
+    TOrvOptions options = OrvOptions(TOrvKind::Statement, 0, QStringLiteral("101"));
+    options.WithReg = true;
+    options.RegCode = 7;
+    // The receipt credits a side of RUZ 7, the posting of the other RUZ
+    // debits one.
+    EXPECT_EQ(Orv(options, {"no", "Acc", "SumAll"}), (QStringList{"0|302|1234645.66", "1|Итого|1234645.66"}));
+}
+
+TEST_F(PivotReportTest, QuotesAndCommentsInTheTextsAreValuesNotSql)
+{
+    TOrvOptions options = OrvOptions(TOrvKind::Statement, 3, QStringLiteral("10'1\\;--Счёт,101"));
+    options.Place = QStringLiteral("Мест'о;--");
+    options.User = QStringLiteral("a\\'b");
+    QStringList columns;
+    EXPECT_EQ(Orv(options, {"no", "Acc"}, &columns), (QStringList{"1|Итого"}));
+    EXPECT_TRUE(columns.isEmpty());
+}
+
+TEST_F(PivotReportTest, AFailingStatementLeavesNoWorkTableBehind)
+{
+    auto query = NewBuhQuery();
+    // A table of the last CREATE's name makes that statement fail, after
+    // the postings went into the first work table.
+    EXPECT_ANY_THROW(RunReportTransaction(*query, [&] {
+        RunQueryLines(query.get(), false, {QStringLiteral("CREATE TEMP TABLE RptOrvEnd(x int) ON COMMIT DROP")});
+        BuildOrvReport(*query, February(QString()), OrvOptions(TOrvKind::Statement, 0, QStringLiteral("101")));
+    }));
+    RunQueryLines(query.get(), true, {QStringLiteral("SELECT to_regclass('pg_temp.rptorvrows') IS NULL")});
+    EXPECT_TRUE(query->Field(0).AsBoolean());
+    query->Close();
+}
+
+// --- the chess sheet ---
+
+namespace {
+
+QStringList Chess(const TShaOptions& options, QStringList* columns = nullptr,
+                  const TAccReportCond& cond = February(QString()))
+{
+    return BuildAndRead(
+        [&](TLwQuery& q) {
+            const QStringList keys = BuildChessSheet(q, cond, options);
+            if (columns)
+                *columns = keys;
+        },
+        ChessSelect(), {"no", "path", "Sum0", "Sum1", "Sum2", "SumAll"});
+}
+
+} // namespace
+
+TEST_F(PivotReportTest, TheChessSheetCutsEveryAxisToTwoLevels)
+{
+    QStringList columns;
+    const QStringList rows = Chess(TShaOptions(), &columns);
+    EXPECT_EQ(columns, (QStringList{"101.1", "101.2", "302.11"}));
+    EXPECT_EQ(rows, (QStringList{"0|Дб.101.1|||1234645.67|1234645.67", "0|Дб.101.2|500.00|||500.00",
+                                 "0|Дб.302.11|10.00|||10.00", "0|Дб.401.20||100.50||100.50",
+                                 "1|Итого|510.00|100.50|1234645.67|1235256.17"}));
+}
+
+TEST_F(PivotReportTest, WithSubAccountsTheChosenAccountsKeepTheirPaths)
+{
+    TShaOptions options;
+    options.Accounts = {QStringLiteral("302")};
+    options.WithSub = true;
+    QStringList columns;
+    const QStringList rows = Chess(options, &columns);
+    // Only postings touching 302; 101.1 stays at two levels.
+    EXPECT_EQ(columns, (QStringList{"101.1", "302.11.1", "302.11.2"}));
+    EXPECT_EQ(rows.first(), QStringLiteral("0|Дб.101.1||1234645.66|0.01|1234645.67"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("0|Дб.302.11.1|10.00|||10.00"))) << rows.join(u'\n').toStdString();
+}
+
+TEST_F(PivotReportTest, AnEmptyPeriodGivesOnlyTheTotalRow)
+{
+    TAccReportCond cond = February(QString());
+    cond.DateBeg = TDateTime::FromDate(2025, 1, 1);
+    cond.DateEnd = TDateTime::FromDate(2025, 1, 31);
+    QStringList columns;
+    EXPECT_EQ(Chess(TShaOptions(), &columns, cond), (QStringList{"1|Итого||||"}));
+    EXPECT_TRUE(columns.isEmpty());
+}
+
+TEST_F(PivotReportTest, AGroupHoldingAnAccountAndItsSubAccountCountsAPostingOnce)
+{
+    TShaOptions options;
+    options.Groups = {QStringLiteral("Г1")};
+    // Every posting of February touches 101; none may count twice.
+    EXPECT_EQ(Chess(options).last(), QStringLiteral("1|Итого|510.00|100.50|1234645.67|1235256.17"));
+}
+
+// --- the day turnover sheet ---
+
+namespace {
+
+QStringList Day(const TAccReportCond& cond, bool byCbc, QList<TDayObKorr>* korrs = nullptr,
+                const QStringList& fields = {"no", "DateReg", "IsCBC", "CBC", "CosGU", "DSUM0", "DSUM1", "SumDeb",
+                                             "CSUM2", "CSUM3", "CSUM4", "SumCre", "SumRest"})
+{
+    return BuildAndRead(
+        [&](TLwQuery& q) {
+            const QList<TDayObKorr> k = BuildDayObor(q, cond, byCbc);
+            if (korrs)
+                *korrs = k;
+        },
+        DayOborSelect(), fields);
+}
+
+} // namespace
+
+TEST_F(PivotReportTest, TheDaySheetSpreadsEachSideByCorrespondentAndRunsTheBalance)
+{
+    QList<TDayObKorr> korrs;
+    const QStringList rows = Day(February(QStringLiteral("101")), false, &korrs);
+    QStringList fields;
+    for (const TDayObKorr& k : korrs)
+        fields << k.Field + u'=' + k.Korr;
+    // 302.11.1 and 302.11.2 fall into 302.11; 302.11 stands on both sides.
+    EXPECT_EQ(fields, (QStringList{"DSUM0=101.1", "DSUM1=302.11", "CSUM2=101.2", "CSUM3=302.11", "CSUM4=401.20"}));
+    EXPECT_EQ(rows, (QStringList{
+                        "0||||||||||||1000.00", "1|05.02.2024|||||1234567.89|1234567.89|||||1235567.89",
+                        "1|10.02.2024||||500.00||500.00|500.00|||500.00|1235567.89",
+                        "1|12.02.2024|||||77.77|77.77|||||1235645.66", "1|15.02.2024|||||||||100.50|100.50|1235545.16",
+                        "1|20.02.2024|||||0.01|0.01|||||1235545.17", "1|21.02.2024||||||||10.00||10.00|1235535.17",
+                        "2|||||500.00|1234645.67|1235145.67|500.00|10.00|100.50|610.50|1234535.17",
+                        "3||||||||||||1235535.17"}));
+}
+
+TEST_F(PivotReportTest, APassiveAccountsBalancesAreCreditMinusDebit)
+{
+    const QStringList rows =
+        Day(February(QStringLiteral("302")), false, nullptr, {"no", "DateReg", "SumDeb", "SumCre", "SumRest"});
+    EXPECT_EQ(rows,
+              (QStringList{"0||||1000.00", "1|05.02.2024||1234567.89|1235567.89", "1|12.02.2024||77.77|1235645.66",
+                           "1|20.02.2024||0.01|1235645.67", "1|21.02.2024|10.00||1235635.67",
+                           "2||10.00|1234645.67|1234635.67", "3||||1235635.67"}));
+}
+
+TEST_F(PivotReportTest, AnEmptyPeriodHasTheBalanceAndTotalRowsOnly)
+{
+    TAccReportCond cond = February(QStringLiteral("101"));
+    cond.DateBeg = TDateTime::FromDate(2024, 3, 1);
+    cond.DateEnd = TDateTime::FromDate(2024, 3, 31);
+    QList<TDayObKorr> korrs;
+    EXPECT_EQ(Day(cond, false, &korrs, {"no", "SumDeb", "SumCre", "SumRest"}),
+              (QStringList{"0|||1235535.17", "2|||0.00", "3|||1235535.17"}));
+    EXPECT_TRUE(korrs.isEmpty());
+}
+
+TEST_F(PivotReportTest, KbkRowsFollowTheirDay)
+{
+    const QStringList rows =
+        Day(February(QStringLiteral("302")), true, nullptr, {"no", "DateReg", "IsCBC", "CBC", "CosGU", "SumCre"});
+    const int day = int(rows.indexOf(QStringLiteral("1|05.02.2024||||1234567.89")));
+    ASSERT_GE(day, 0) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.at(day + 1), QStringLiteral("1|05.02.2024|1|К1|211|1234567.89"));
+}
+
+TEST_F(PivotReportTest, TheDaySheetsTotalsEqualTheTurnoverReportsToTheKopeck)
+{
+    for (const QString& acc : {QStringLiteral("101"), QStringLiteral("302"), QStringLiteral("101.1")}) {
+        const QStringList day = Day(February(acc), false, nullptr, {"no", "SumDeb", "SumCre"});
+        const QStringList turnover =
+            BuildAndRead([&](TLwQuery& q) { BuildOborAcc(q, February(acc), TOborAccOptions()); }, OborAccSelect(),
+                         {"no", "debsum", "cresum"});
+        const QString dayTotal = day.filter(QRegularExpression(QStringLiteral("^2\\|"))).value(0).mid(2);
+        const QString turnoverTotal = turnover.filter(QRegularExpression(QStringLiteral("^2\\|"))).value(0).mid(2);
+        EXPECT_FALSE(turnoverTotal.isEmpty());
+        // The turnover report writes a missing side as 0.
+        EXPECT_EQ(
+            dayTotal.split(u'|').replaceInStrings(QRegularExpression(QStringLiteral("^$")), QStringLiteral("0.00")),
+            turnoverTotal.split(u'|'))
+            << acc.toStdString();
+    }
+}
