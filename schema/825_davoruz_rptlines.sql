@@ -58,3 +58,7 @@ INSERT INTO IncTypes (Shifr, Name, Kind)
         ('PayMed____', 'Уплачено по ОМС'))
         AS k (Shifr, Name)
     WHERE NOT EXISTS (SELECT 1 FROM IncTypes t WHERE t.Shifr = k.Shifr AND t.Kind = 14);
+
+-- The personnel number of a tax card, by which the quarterly calculation
+-- tells apart the persons it counts.
+ALTER TABLE IncCards ADD COLUMN IF NOT EXISTS TabNum varchar(10) COLLATE ci NULL;
