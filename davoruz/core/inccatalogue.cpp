@@ -4,6 +4,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
 #include <algorithm>
@@ -32,6 +33,35 @@ bool RunInOneTransaction(TLwQuery& query, const QStringList& statements)
     if (!TryRunQuery(&query, false))
         return false;
     transaction.Commit();
+    return true;
+}
+
+bool RunIfUnchanged(TLwQuery& query, const QString& lockSql,
+                    const std::function<bool(TLwQuery&, QString&)>& readVersion, const QString& expectedVersion,
+                    const QStringList& statements, const QString& refusal, QString& version)
+{
+    TLwVirtualDatabase* database = query.Database();
+    if (!database)
+        return false;
+    PgTransaction transaction(database->Connection());
+    query.SetSql({lockSql});
+    if (!TryRunQuery(&query, true))
+        return false;
+    query.Close();
+    QString current;
+    if (!readVersion(query, current))
+        return false;
+    if (current != expectedVersion) {
+        ShowMessage(refusal);
+        return false;
+    }
+    query.SetSql(statements);
+    if (!TryRunQuery(&query, false))
+        return false;
+    if (!readVersion(query, current))
+        return false;
+    transaction.Commit();
+    version = current;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -166,3 +167,11 @@ void ResetPassportDocKey();
 // Runs the statements in one transaction of the query's connection; false
 // (shown by the query wrapper) when one fails, nothing of them then kept.
 bool RunInOneTransaction(TLwQuery& query, const QStringList& statements);
+// Runs the statements in one transaction under the advisory lock named by
+// lockSql (a "SELECT pg_advisory_xact_lock(...)"), but only when the stored
+// rows still read as expectedVersion (readVersion gives what they read now):
+// otherwise the user is told refusal and nothing is written. version gets
+// what the rows read after the write. False (shown) on refusal or failure.
+bool RunIfUnchanged(TLwQuery& query, const QString& lockSql,
+                    const std::function<bool(TLwQuery&, QString&)>& readVersion, const QString& expectedVersion,
+                    const QStringList& statements, const QString& refusal, QString& version);

@@ -117,33 +117,15 @@ bool TCustomIncLst::Save(int cardCode)
                           + SqlInt(item.IncCode) + u',' + SqlInt(cardCode_) + u',' + SqlInt(item.iMonth) + u','
                           + SqlCurr(item.LstSum) + u',' + SqlInt(item.SrcId) + u',' + SqlInt(item.Reg)
                           + QStringLiteral(");"));
-    TLwQuery query;
-    TLwVirtualDatabase* database = query.Database();
-    if (!database)
-        return false;
-    PgTransaction transaction(database->Connection());
     // One save of a card at a time; a save that finds the lines changed
     // since this list read them writes nothing.
-    query.SetSql({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'), ") + SqlInt(cardCode_) + u')'});
-    if (!TryRunQuery(&query, true))
-        return false;
-    query.Close();
-    QString version;
-    if (!ReadVersion(query, version))
-        return false;
-    if (version != version_) {
-        ShowMessage(QStringLiteral("Суммы карточки тем временем изменил другой пользователь. Изменения не сохранены: "
-                                   "откройте карточку заново."));
-        return false;
-    }
-    query.SetSql(statements);
-    if (!TryRunQuery(&query, false))
-        return false;
-    if (!ReadVersion(query, version))
-        return false;
-    transaction.Commit();
-    version_ = version;
-    return true;
+    TLwQuery query;
+    return RunIfUnchanged(
+        query, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'), ") + SqlInt(cardCode_) + u')',
+        [this](TLwQuery& q, QString& version) { return ReadVersion(q, version); }, version_, statements,
+        QStringLiteral("Суммы карточки тем временем изменил другой пользователь. Изменения не сохранены: "
+                       "откройте карточку заново."),
+        version_);
 }
 
 void TCustomIncLst::AddLine(const TIncLstItem& item)

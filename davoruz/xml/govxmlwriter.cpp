@@ -64,6 +64,17 @@ TXmlElement& TXmlElement::Add(const QString& name)
     return *children_.back();
 }
 
+TXmlElement& TXmlElement::Add(const QString& name, const QString& text)
+{
+    return Add(name).SetText(text);
+}
+
+TXmlElement& TXmlElement::SetText(const QString& text)
+{
+    text_ = text;
+    return *this;
+}
+
 QString TXmlElement::AttrValue(const QString& name) const
 {
     for (const auto& attr : attrs_)
@@ -79,7 +90,10 @@ void TXmlElement::Write(QString& out, int level) const
     for (const auto& attr : attrs_)
         out += u' ' + attr.first + QStringLiteral("=\"") + XmlEscape(attr.second) + u'"';
     if (children_.empty()) {
-        out += QStringLiteral("/>") + kCrLf;
+        if (text_.isEmpty())
+            out += QStringLiteral("/>") + kCrLf;
+        else
+            out += u'>' + XmlEscape(text_) + QStringLiteral("</") + name_ + u'>' + kCrLf;
         return;
     }
     out += u'>' + kCrLf;

@@ -28,6 +28,12 @@ public:
     TXmlElement& AttrIfNotEmpty(const QString& name, const QString& value);
     // A new last child.
     TXmlElement& Add(const QString& name);
+    // A new last child holding the text (an empty text: an empty element).
+    TXmlElement& Add(const QString& name, const QString& text);
+    // The element's own text, written between its tags when it has no
+    // children.
+    TXmlElement& SetText(const QString& text);
+    const QString& Text() const { return text_; }
     TXmlElement* Parent() const { return parent_; }
     int ChildCount() const { return static_cast<int>(children_.size()); }
     const TXmlElement& Child(int index) const { return *children_.at(index); }
@@ -37,6 +43,7 @@ public:
 
 private:
     QString name_;
+    QString text_;
     QList<QPair<QString, QString>> attrs_;
     std::vector<std::unique_ptr<TXmlElement>> children_;
     TXmlElement* parent_ = nullptr;

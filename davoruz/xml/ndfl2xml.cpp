@@ -319,8 +319,13 @@ QString ChooseTaxFile(const QString& prefix, const TSqlTStrings& pars)
         ShowProtocol(protocol);
         return QString();
     }
+    return ChooseExportFile(proposed, kTaxFileSection, kTaxFileSaveDirKey);
+}
+
+QString ChooseExportFile(const QString& proposed, const QString& section, const QString& key)
+{
     TLwSqlIniFile* settings = ProgramSettings();
-    const QString folder = settings ? settings->ReadString(kTaxFileSection, kTaxFileSaveDirKey, QString()) : QString();
+    const QString folder = settings ? settings->ReadString(section, key, QString()) : QString();
     QString fileName = Dialogs().SaveFileName(QStringLiteral("Сохранить файл"),
                                               folder.isEmpty() ? proposed : QDir(folder).filePath(proposed),
                                               QStringLiteral("Файлы экспорта (*.xml)"));
@@ -329,7 +334,7 @@ QString ChooseTaxFile(const QString& prefix, const TSqlTStrings& pars)
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".xml");
     if (settings)
-        settings->WriteString(kTaxFileSection, kTaxFileSaveDirKey, QFileInfo(fileName).absolutePath());
+        settings->WriteString(section, key, QFileInfo(fileName).absolutePath());
     return fileName;
 }
 

@@ -47,6 +47,10 @@ bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, co
 // remembered. Empty when a parameter is missing (the protocol shown) or on
 // cancel.
 QString ChooseTaxFile(const QString& prefix, const TSqlTStrings& pars);
+// The save dialog "Сохранить файл" for XML export files, proposing the name
+// in the folder remembered under the database settings' section and key,
+// which then remember the folder chosen. Empty on cancel.
+QString ChooseExportFile(const QString& proposed, const QString& section, const QString& key);
 // Writes the document whole or not at all; false after the reason was
 // shown (a character code page 1251 lacks, a failed write).
 bool WriteTaxFile(const QString& fileName, const TGovXmlDocument& doc);

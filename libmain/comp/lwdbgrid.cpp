@@ -61,6 +61,12 @@ protected:
             grid_->OnCellStyle(index.row(), index.column(), grid_->currentIndex() == index, marked, option->font, text);
             option->palette.setColor(QPalette::Text, text);
         }
+        if (grid_->OnCellBackground) {
+            QColor background;
+            grid_->OnCellBackground(index.row(), index.column(), grid_->currentIndex() == index, background);
+            if (background.isValid())
+                option->backgroundBrush = background;
+        }
         if (grid_->OnCellAlignment)
             grid_->OnCellAlignment(index.row(), index.column(), option->displayAlignment);
         if (const TLwDBGridColumn* column = grid_->model_->Column(index.column()); column && column->wordWrap)
@@ -845,6 +851,8 @@ bool TLwDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 {
     if (trigger != QAbstractItemView::NoEditTriggers && state() != QAbstractItemView::EditingState) {
         bool enabled = model_->CanEditCell(index);
+        if (enabled && OnCellReadOnly && OnCellReadOnly(index.row(), index.column()))
+            enabled = false;
         if (enabled && OnCanEditShow)
             OnCanEditShow(enabled);
         if (!enabled)

@@ -145,6 +145,12 @@ public:
 
     // Asked before the in-place editor shows; may turn enabled off.
     std::function<void(bool& enabled)> OnCanEditShow;
+    // Whether one cell may not be edited while the grid allows editing
+    // (report grids with computed cells); asked before the editor shows.
+    std::function<bool(int row, int column)> OnCellReadOnly;
+    // The background of one cell (invalid: the grid's own); current: the
+    // cell under the cursor.
+    std::function<void(int row, int column, bool current, QColor& background)> OnCellBackground;
 
 signals:
     void marksChanged();

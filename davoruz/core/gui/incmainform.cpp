@@ -1,5 +1,6 @@
 #include "davoruz/core/gui/incmainform.h"
 
+#include "davoruz/core/gui/formcfgpar.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
@@ -134,7 +135,8 @@ void TMainForm::BuildMenus()
     AddCommand(reports, QStringLiteral("nSocPay"), QStringLiteral("Социальные платежи"));
     AddCommand(reports, QStringLiteral("nIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"));
     AddCommand(reports, QStringLiteral("nIndSvedPacks"), QStringLiteral("Пачки индивидуальных сведений для ПФР"));
-    AddCommand(reports, QStringLiteral("nPfrCfg"), QStringLiteral("Параметры предприятия для ПФР"));
+    AddCommand(reports, QStringLiteral("nPfrCfg"), QStringLiteral("Параметры предприятия для ПФР"),
+               [this] { ShowEnterpriseRequisites(this); });
     AddCommand(reports, QStringLiteral("nPfrExpCfg"), QStringLiteral("Настройка экспорта для ПФР"));
     AddCommand(reports, QStringLiteral("nIndSved3"), QStringLiteral("Индивидуальные сведения СЗВ-6-3"));
     AddCommand(reports, QStringLiteral("nIndSv4"), QStringLiteral("Индивидуальные сведения СЗВ-6-4"));
