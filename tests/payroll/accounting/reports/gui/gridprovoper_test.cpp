@@ -110,6 +110,11 @@ TEST_F(ProvOperJournal, the_postings_of_one_source_make_one_row_with_their_count
     const int other = Posting(QStringLiteral("5"), 7);
     Exec(QStringLiteral("UPDATE BUHPROV SET DebReg=5 WHERE KeyProv=%1").arg(other));
     TGridProvOper* j = Open();
+    // The journal is a postings window of the shared base, as the postings
+    // list is.
+    QWidget* window = j;
+    EXPECT_NE(qobject_cast<TGridProvOper*>(window), nullptr);
+    EXPECT_NE(qobject_cast<TGridPostingsBase*>(window), nullptr);
     EXPECT_EQ(RowsByKey(), (QStringList{QStringLiteral("300,75 3"), QStringLiteral("1 001,00 2"),
                                         QStringLiteral("7,00 2"), QStringLiteral("5,00 1")}))
         << RowsByKey().join(u'|').toStdString();
