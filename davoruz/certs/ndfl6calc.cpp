@@ -3,6 +3,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
@@ -53,28 +54,6 @@ int LockKey(int year, int month, int reg)
     return (year * 100 + month) * 1000 + reg;
 }
 
-// Takes the month's lock for the transaction; the holder's name when
-// another session has it.
-QString TakeMonthLock(TLwQuery& query, int key)
-{
-    query.SetSql({QStringLiteral("SELECT pg_try_advisory_xact_lock(") + kNdfl6LockClass + u',' + SqlInt(key) + u')'});
-    RunQuery(&query, true);
-    const bool taken = query.Field(0).AsBoolean();
-    query.Close();
-    if (taken)
-        return QString();
-    query.SetSql(
-        {QStringLiteral("SELECT COALESCE(MAX(a.usename::text),'?') FROM pg_locks l"),
-         QStringLiteral("JOIN pg_stat_activity a ON a.pid=l.pid"),
-         QStringLiteral("WHERE l.locktype='advisory' AND l.granted AND l.pid<>pg_backend_pid()"),
-         QStringLiteral("AND l.classid::bigint=(") + kNdfl6LockClass + QStringLiteral("::bigint & 4294967295)"),
-         QStringLiteral("AND l.objid::bigint=") + SqlInt(key) + QStringLiteral(" AND l.objsubid=2")});
-    RunQuery(&query, true);
-    const QString holder = query.Field(0).AsString();
-    query.Close();
-    return holder;
-}
-
 } // namespace
 
 QString Ndfl6BusyMessage(int year, int month, const QString& holder)
@@ -91,7 +70,7 @@ TNdfl6MonthResult CalcNdfl6Month(int year, int month, int reg)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     PgTransaction transaction(database->Connection());
     const int key = LockKey(year, month, reg);
-    const QString holder = TakeMonthLock(query, key);
+    const QString holder = TryAdvisoryXactLock(query, kNdfl6LockClass, key);
     if (!holder.isEmpty())
         throw Exception(Ndfl6BusyMessage(year, month, holder));
 

@@ -3,6 +3,7 @@
 #include "davoruz/cards/cardsql.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -23,22 +24,7 @@ QString PackPeriodCond(const QString& column, int year, int kvart)
 // hash and the year); the holder's name when another session has it.
 QString TakePackLock(TLwQuery& query, const QString& table, int year)
 {
-    const QString cls = QStringLiteral("hashtext(") + SqlStr(table) + u')';
-    query.SetSql({QStringLiteral("SELECT pg_try_advisory_xact_lock(") + cls + u',' + SqlInt(year) + u')'});
-    RunQuery(&query, true);
-    const bool taken = query.Field(0).AsBoolean();
-    query.Close();
-    if (taken)
-        return QString();
-    query.SetSql({QStringLiteral("SELECT COALESCE(MAX(a.usename::text),'?') FROM pg_locks l"),
-                  QStringLiteral("JOIN pg_stat_activity a ON a.pid=l.pid"),
-                  QStringLiteral("WHERE l.locktype='advisory' AND l.granted AND l.pid<>pg_backend_pid()"),
-                  QStringLiteral("AND l.classid::bigint=(") + cls + QStringLiteral("::bigint & 4294967295)"),
-                  QStringLiteral("AND l.objid::bigint=") + SqlInt(year) + QStringLiteral(" AND l.objsubid=2")});
-    RunQuery(&query, true);
-    const QString holder = query.Field(0).AsString();
-    query.Close();
-    return holder;
+    return TryAdvisoryXactLock(query, QStringLiteral("hashtext(") + SqlStr(table) + u')', year);
 }
 
 } // namespace

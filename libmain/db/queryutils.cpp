@@ -274,6 +274,27 @@ void LockNextCodes(TLwQuery* query)
     RunQueryLines(query, false, {QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kNextCodeLockKey)});
 }
 
+QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key)
+{
+    const QString keyText = QString::number(key);
+    query.SetSql({QStringLiteral("SELECT pg_try_advisory_xact_lock(") + classSql + u',' + keyText + u')'});
+    RunQuery(&query, true);
+    const bool taken = query.Field(0).AsBoolean();
+    query.Close();
+    if (taken)
+        return QString();
+    query.SetSql({QStringLiteral("SELECT COALESCE(MAX(a.usename::text),'?') FROM pg_locks l"),
+                  QStringLiteral("JOIN pg_stat_activity a ON a.pid=l.pid"),
+                  QStringLiteral("WHERE l.locktype='advisory' AND l.granted AND l.pid<>pg_backend_pid()"),
+                  QStringLiteral("AND l.database=(SELECT oid FROM pg_database WHERE datname=current_database())"),
+                  QStringLiteral("AND l.classid::bigint=((") + classSql + QStringLiteral(")::bigint & 4294967295)"),
+                  QStringLiteral("AND l.objid::bigint=") + keyText + QStringLiteral(" AND l.objsubid=2")});
+    RunQuery(&query, true);
+    const QString holder = query.Field(0).AsString();
+    query.Close();
+    return holder;
+}
+
 QString ShrNameCommExpr(const QString& prefix)
 {
     return QStringLiteral("%1ShrName || CASE WHEN COALESCE(%1Comm,%1ShrName)=%1ShrName THEN '' ELSE ' '||%1Comm END")

@@ -104,6 +104,12 @@ qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column
 // Throws EQueryException outside a transaction.
 void LockNextCodes(TLwQuery* query);
 
+// Takes the advisory lock (classSql, key) for the query's transaction without
+// waiting; classSql is an SQL expression of the lock's class. Empty when it
+// was taken, else the login name of the session that holds it ("?" when that
+// cannot be seen).
+QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key);
+
 // prefix + ShrName, followed by " " + prefix + Comm when Comm is set and
 // differs from ShrName.
 QString ShrNameCommExpr(const QString& prefix);
