@@ -10,42 +10,29 @@
 #include <QPalette>
 #include <QScrollBar>
 
-namespace {
+TGridDataGroupBand::TGridDataGroupBand(TGridData* owner, QWidget* parent) : QWidget(parent), owner_(owner)
+{
+    setObjectName(QStringLiteral("HeaderGroups"));
+    setFixedHeight(fontMetrics().height() + 6);
+}
 
-// The captions of the header groups over their columns, in a band above the
-// grid's own titles, following the columns' widths and the scrolling.
-class TGridDataGroupBand : public QWidget {
-public:
-    TGridDataGroupBand(TGridData* owner, QWidget* parent) : QWidget(parent), owner_(owner)
-    {
-        setObjectName(QStringLiteral("HeaderGroups"));
-        setFixedHeight(fontMetrics().height() + 6);
+void TGridDataGroupBand::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    TLwDBGridView* grid = owner_->Grid();
+    const int offset = grid->viewport()->mapTo(owner_, QPoint(0, 0)).x() - mapTo(owner_, QPoint(0, 0)).x();
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const TGridData::THeaderGroup& group : owner_->HeaderGroups()) {
+        const int last = group.First + group.Count - 1;
+        if (group.Count <= 0 || last >= grid->model()->columnCount())
+            continue;
+        const int x = offset + grid->columnViewportPosition(group.First);
+        const int right = offset + grid->columnViewportPosition(last) + grid->columnWidth(last);
+        const QRect rect(x, 0, right - x, height() - 1);
+        painter.drawRect(rect);
+        painter.drawText(rect, Qt::AlignCenter, group.Caption);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        TLwDBGridView* grid = owner_->Grid();
-        const int offset = grid->viewport()->mapTo(owner_, QPoint(0, 0)).x() - mapTo(owner_, QPoint(0, 0)).x();
-        painter.setPen(palette().color(QPalette::WindowText));
-        for (const TGridData::THeaderGroup& group : owner_->HeaderGroups()) {
-            const int last = group.First + group.Count - 1;
-            if (group.Count <= 0 || last >= grid->model()->columnCount())
-                continue;
-            const int x = offset + grid->columnViewportPosition(group.First);
-            const int right = offset + grid->columnViewportPosition(last) + grid->columnWidth(last);
-            const QRect rect(x, 0, right - x, height() - 1);
-            painter.drawRect(rect);
-            painter.drawText(rect, Qt::AlignCenter, group.Caption);
-        }
-    }
-
-private:
-    TGridData* owner_;
-};
-
-} // namespace
+}
 
 TGridData::TGridData(QWidget* parent) : TGridDBGridView(parent)
 {

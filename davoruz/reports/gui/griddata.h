@@ -14,6 +14,23 @@ class QColor;
 // current cell keeps the selection's colours). Descendants answer
 // IsCellReadOnly from their report line model and may group columns under
 // captions (header groups), which every rebuild of the columns drops.
+class TGridData;
+
+// The captions of the header groups over their columns, in a band above the
+// grid's own titles, following the columns' widths and the scrolling.
+class TGridDataGroupBand : public QWidget {
+    Q_OBJECT
+
+public:
+    TGridDataGroupBand(TGridData* owner, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TGridData* owner_;
+};
+
 class TGridData : public TGridDBGridView {
     Q_OBJECT
 

@@ -308,6 +308,8 @@ TEST_F(RecordWindowsTest, the_card_saves_what_the_clerk_types_and_its_page_propo
     QStringList proposed;
     ModalSteps steps;
     steps.Then(QStringLiteral("FormIndSved"), [&](QWidget* w) {
+        // The record card is one of the records' cards.
+        EXPECT_NE(qobject_cast<TFormIndSvedCard*>(w), nullptr);
         auto* card = qobject_cast<TFormIndSved*>(w);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->Edit(QStringLiteral("iFamily"))->text(), QStringLiteral("Андреев"));

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -120,9 +121,16 @@ TEST_F(GridDataTest, read_only_cells_are_greyed_except_the_current_one)
 TEST_F(GridDataTest, rebuilding_the_columns_drops_the_previous_header_groups)
 {
     ASSERT_EQ(grid_->HeaderGroups().size(), 1);
-    QWidget* band = grid_->findChild<QWidget*>(QStringLiteral("HeaderGroups"));
+    auto* band = qobject_cast<TGridDataGroupBand*>(grid_->findChild<QWidget*>(QStringLiteral("HeaderGroups")));
     ASSERT_NE(band, nullptr);
     EXPECT_TRUE(band->isVisible());
+    // The band draws its group's frame: the picture is not blank.
+    const QImage picture = band->grab().toImage();
+    const QRgb blank = picture.pixel(picture.width() - 1, picture.height() / 2);
+    bool drawn = false;
+    for (int x = 0; x < picture.width() && !drawn; ++x)
+        drawn = picture.pixel(x, 0) != blank;
+    EXPECT_TRUE(drawn);
     grid_->Grouped = false;
     grid_->RebuildColumns();
     EXPECT_TRUE(grid_->HeaderGroups().isEmpty());
