@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -186,18 +188,31 @@ void PeriodImport(benchmark::State& state)
 }
 BENCHMARK(PeriodImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same rows sent by COPY … FROM into tables of the same columns.
+// The same rows sent by COPY … FROM into the tables the import writes: the
+// period's rows into the receiving tables themselves (their indexes, keys and
+// row triggers work as they do for the import), the books the import only
+// matches into copies of theirs. Each run starts, as the import does, from the
+// database without its period and is rolled back after it.
 void CopyFromOfTheSameRows(benchmark::State& state)
 {
     Fixture& f = Data();
     PgConnection& c = f.db.Connection();
     struct TRows {
         QString Table;
+        bool Receiving;
         QByteArray Copy;
     };
+    const QString period = QStringLiteral(" WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31'");
+    const struct {
+        const char* Table;
+        bool Receiving;
+        bool ByPeriod;
+    } sources[] = {{"ZpEmp", false, false},  {"Flat", false, false}, {"LSHPVed", true, false},
+                   {"LSLPVed", true, false}, {"ZpRez", true, true},  {"ZpZdn", true, true}};
     QList<TRows> tables;
-    for (const char* table : {"ZpRez", "ZpZdn", "ZpEmp", "LSLPVed", "Flat"}) {
-        const PgResult r = c.Exec(QStringLiteral("SELECT * FROM ") + QString::fromLatin1(table));
+    for (const auto& source : sources) {
+        const QString table = QString::fromLatin1(source.Table);
+        const PgResult r = c.Exec(QStringLiteral("SELECT * FROM ") + table + (source.ByPeriod ? period : QString()));
         PgCopyRows rows;
         for (int row = 0; row < r.RowCount(); ++row) {
             for (int col = 0; col < r.ColumnCount(); ++col)
@@ -207,17 +222,26 @@ void CopyFromOfTheSameRows(benchmark::State& state)
                     rows.Add(r.TextAt(row, col));
             rows.EndRow();
         }
-        tables.append({QString::fromLatin1(table), rows.Data()});
+        tables.append({table, source.Receiving, rows.Data()});
     }
     for (auto _ : state) {
-        PgTransaction transaction(c);
+        state.PauseTiming();
+        auto transaction = std::make_unique<PgTransaction>(c);
+        RemoveThePeriod(c);
+        state.ResumeTiming();
         for (const TRows& t : tables) {
+            if (t.Receiving) {
+                c.CopyIn(QStringLiteral("COPY ") + t.Table + QStringLiteral(" FROM STDIN"), t.Copy);
+                continue;
+            }
             c.Exec(QStringLiteral("CREATE TEMP TABLE lw_bench_copy (LIKE ") + t.Table
-                   + QStringLiteral(") ON COMMIT DROP"));
+                   + QStringLiteral(" INCLUDING INDEXES) ON COMMIT DROP"));
             c.CopyIn(QStringLiteral("COPY lw_bench_copy FROM STDIN"), t.Copy);
             c.Exec(QStringLiteral("DROP TABLE lw_bench_copy"));
         }
-        transaction.Commit();
+        state.PauseTiming();
+        transaction.reset(); // rolled back: the period stays for the next run
+        state.ResumeTiming();
     }
     SetBytes(state, f.Body().size());
 }
