@@ -148,6 +148,15 @@ QString RptDelCond(const QString& alias)
     return QStringLiteral(" AND COALESCE(") + alias + QStringLiteral(".RptDel,0)=0");
 }
 
+QString RptDelPathCond(const TAccReportCond& cond, const QString& column)
+{
+    if (!BuhSchema().HasRptDel)
+        return QString();
+    return QStringLiteral(" AND (") + column + QStringLiteral(" IS NULL OR ") + column
+           + QStringLiteral(" NOT IN (SELECT Path FROM buhplan WHERE Path IS NOT NULL AND Plan_Id=") + SqlStr(cond.Plan)
+           + QStringLiteral(" AND COALESCE(RptDel,0)<>0))");
+}
+
 QString RptGroupCodeCond(const QString& group, const QString& column)
 {
     return AccTreeCond(column, group.trimmed());
@@ -201,6 +210,9 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
     PgTransaction tx(connection);
     if (own)
         connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    // A report groups up to millions of postings: with the server's default
+    // memory for a sort or hash the grouping spills to disk.
+    connection.Exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
     body();
     tx.Commit();
 }

@@ -87,6 +87,10 @@ QString RptBudgetCond(const TAccReportCond& cond, const QString& column);
 QString RptSrcFinCond(const QSet<int>& srcFin, const QString& alias);
 // Accounts marked to stay out of reports (when the chart has the mark).
 QString RptDelCond(const QString& alias);
+// The same for an account column of the postings without a join to the
+// chart: the few marked accounts are read once, so a chart with none marked
+// costs the report nothing, where a join would look up every posting.
+QString RptDelPathCond(const TAccReportCond& cond, const QString& column);
 // The side's account is the report's account with its sub-accounts, or
 // (groups mode) an account of the group or of a group below it: a posting
 // matches once however many of the group's accounts take it in.

@@ -15,29 +15,52 @@ const QString kJoPrilRaw = QStringLiteral("RptJoPrilRaw");
 const QString kZhOp = QStringLiteral("RptZhOp");
 const QString kZhOpEnd = QStringLiteral("RptZhOpEnd");
 
-// The postings of one side of the appendix: the side's account as Acc, the
+// The appendix's postings in one pass, summed by both sides' accounts and
+// analytics, journal and day, compared byte for byte (far cheaper than the
+// columns' case-blind collation over every posting; the sides' rows are
+// grouped again in that collation). DebOk/CreOk: the posting counts on its
+// debit/credit side, whose branch condition is the correspondent's.
+QString JoPrilPostings(const TAccReportCond& cond, const TJoPrilOptions& options)
+{
+    QString columns;
+    for (const QString& side : {QStringLiteral("Deb"), QStringLiteral("Cre")})
+        for (const QString& part : {QString(), QStringLiteral("CBC"), QStringLiteral("COSGU")})
+            columns += QStringLiteral("COALESCE(Prv.") + side + part + QStringLiteral(",'') COLLATE \"C\" ") + side
+                       + part + u',';
+    const auto sideOk = [&](const QString& corReg) {
+        const QString where = MakeCouWhere(QString(), cond.Reg, nullptr, QStringLiteral("Prv.") + corReg);
+        return where.isEmpty() ? QStringLiteral("TRUE") : u'(' + where + u')';
+    };
+    return QStringLiteral("SELECT ") + columns + QStringLiteral("COALESCE(Prv.ZhoCode,0) ZhoCode,")
+           + (options.ByDay ? QStringLiteral("date_trunc('day',Prv.DateReg)") : QStringLiteral("NULL::timestamp"))
+           + QStringLiteral(" DateReg,") + sideOk(QStringLiteral("CreReg")) + QStringLiteral(" DebOk,")
+           + sideOk(QStringLiteral("DebReg"))
+           + QStringLiteral(" CreOk,SUM(Prv.SumPrv) SumPrv FROM BUHPROV Prv WHERE TRUE")
+           + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+           + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+           + (options.ZhoCode != 0 ? QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(options.ZhoCode) : QString())
+           + QStringLiteral(" GROUP BY 1,2,3,4,5,6,7,8,9,10");
+}
+
+// One side of the appendix over those sums: the side's account as Acc, the
 // other as Cor.
-QString JoPrilSide(const TAccReportCond& cond, const TJoPrilOptions& options, bool debit)
+QString JoPrilSide(const TAccReportCond& cond, bool debit)
 {
     const QString own = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
     const QString cor = debit ? QStringLiteral("Cre") : QStringLiteral("Deb");
     const auto triple = [](const QString& side) {
-        return QStringLiteral("COALESCE(Prv.") + side + QStringLiteral(",''),COALESCE(Prv.") + side
-               + QStringLiteral("CBC,''),COALESCE(Prv.") + side + QStringLiteral("COSGU,'')");
+        return QStringLiteral("P.") + side + QStringLiteral(",P.") + side + QStringLiteral("CBC,P.") + side
+               + QStringLiteral("COSGU");
     };
-    QString where =
-        QStringLiteral(" WHERE TRUE") + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-        + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-        + (options.ZhoCode != 0 ? QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(options.ZhoCode) : QString())
-        + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("Prv.") + cor + QStringLiteral("Reg"));
+    const QString account = QStringLiteral("(P.") + own + QStringLiteral(" COLLATE ci)");
+    QString where = QStringLiteral(" WHERE P.") + own + QStringLiteral("Ok");
     if (!cond.BaseAcc.trimmed().isEmpty())
-        where += QStringLiteral(" AND ") + AccTreeCond(QStringLiteral("Prv.") + own, cond.BaseAcc.trimmed());
+        where += QStringLiteral(" AND ") + AccTreeCond(account, cond.BaseAcc.trimmed());
     where += RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")) + RptDelCond(QStringLiteral("Acc"));
-    return QStringLiteral("SELECT ") + triple(own) + u',' + triple(cor) + QStringLiteral(",COALESCE(Prv.ZhoCode,0),")
-           + (options.ByDay ? QStringLiteral("date_trunc('day',Prv.DateReg)") : QStringLiteral("NULL::timestamp"))
-           + (debit ? QStringLiteral(",Prv.SumPrv,NULL") : QStringLiteral(",NULL,Prv.SumPrv"))
-           + QStringLiteral(" FROM BUHPROV Prv LEFT OUTER JOIN buhplan Acc ON Acc.Path=Prv.") + own
-           + QStringLiteral(" AND Prv.Plan_Id=Acc.Plan_Id") + where;
+    return QStringLiteral("SELECT ") + triple(own) + u',' + triple(cor) + QStringLiteral(",P.ZhoCode,P.DateReg,")
+           + (debit ? QStringLiteral("P.SumPrv,NULL") : QStringLiteral("NULL,P.SumPrv"))
+           + QStringLiteral(" FROM P LEFT OUTER JOIN buhplan Acc ON Acc.Path=") + account
+           + QStringLiteral(" AND Acc.Plan_Id=") + SqlStr(cond.Plan) + where;
 }
 
 } // namespace
@@ -79,8 +102,9 @@ void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptio
              + QStringLiteral("(Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
          // Grouped once here, so the grouping sets below run over one row
          // per account, correspondent, analytics, journal and day.
-         QStringLiteral("SELECT a,b,c,d,e,f,z,t,SUM(db),SUM(cr) FROM ("), JoPrilSide(cond, options, true),
-         QStringLiteral("UNION ALL"), JoPrilSide(cond, options, false),
+         QStringLiteral("WITH P AS (") + JoPrilPostings(cond, options) + u')',
+         QStringLiteral("SELECT a,b,c,d,e,f,z,t,SUM(db),SUM(cr) FROM ("), JoPrilSide(cond, true),
+         QStringLiteral("UNION ALL"), JoPrilSide(cond, false),
          QStringLiteral(") R(a,b,c,d,e,f,z,t,db,cr) GROUP BY a,b,c,d,e,f,z,t;"),
          QStringLiteral("INSERT INTO ") + kJoPril
              + QStringLiteral("(NN,Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
@@ -124,23 +148,29 @@ QList<TZhOpJournal> BuildZhOpTotals(TLwQuery& query, const TAccReportCond& cond)
     if (const QString base = cond.BaseAcc.trimmed(); !base.isEmpty())
         where += QStringLiteral(" AND (") + AccTreeCond(QStringLiteral("Prv.Deb"), base) + QStringLiteral(" OR ")
                  + AccTreeCond(QStringLiteral("Prv.Cre"), base) + u')';
-    // Both sides must be of the chosen sources.
-    where += RptSrcFinCond(cond.SrcFin, QStringLiteral("Db")) + RptSrcFinCond(cond.SrcFin, QStringLiteral("Cr"))
-             + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"));
+    where += RptBudgetCond(cond, QStringLiteral("Prv.BudCode"));
     if (const QString deb = MakeCouWhere(QString(), cond.Reg, nullptr, QStringLiteral("Prv.DebReg")); !deb.isEmpty())
         where += QStringLiteral(" AND ((") + deb + QStringLiteral(") OR (")
                  + MakeCouWhere(QString(), cond.Reg, nullptr, QStringLiteral("Prv.CreReg")) + QStringLiteral("))");
-    where += RptDelCond(QStringLiteral("Db")) + RptDelCond(QStringLiteral("Cr"));
+    // Both sides must be of the chosen sources, which only the chart knows;
+    // without sources the accounts kept out of reports are asked of the
+    // chart's few marked ones, not joined to every posting.
+    QString from = QStringLiteral("FROM BUHPROV Prv");
+    if (!cond.SrcFin.isEmpty()) {
+        from += QStringLiteral(" LEFT OUTER JOIN buhplan Db ON Db.Plan_Id=Prv.Plan_Id AND Prv.Deb=Db.Path"
+                               " LEFT OUTER JOIN buhplan Cr ON Cr.Plan_Id=Prv.Plan_Id AND Prv.Cre=Cr.Path");
+        where += RptSrcFinCond(cond.SrcFin, QStringLiteral("Db")) + RptSrcFinCond(cond.SrcFin, QStringLiteral("Cr"))
+                 + RptDelCond(QStringLiteral("Db")) + RptDelCond(QStringLiteral("Cr"));
+    } else {
+        where += RptDelPathCond(cond, QStringLiteral("Prv.Deb")) + RptDelPathCond(cond, QStringLiteral("Prv.Cre"));
+    }
     RptRunLines(query, {RptTempTable(kZhOp, QStringLiteral("DateMY timestamp(0) NULL,SumPrv numeric(19,4) NULL,"
                                                            "ZhoCode int NULL"))
                             + u';',
                         QStringLiteral("INSERT INTO ") + kZhOp
                             + QStringLiteral("(DateMY,SumPrv,ZhoCode) SELECT date_trunc('month',Prv.DateReg),"
                                              "SUM(Prv.SumPrv),COALESCE(Prv.ZhoCode,0)"),
-                        QStringLiteral("FROM BUHPROV Prv LEFT OUTER JOIN buhplan Db ON Db.Plan_Id=Prv.Plan_Id AND "
-                                       "Prv.Deb=Db.Path LEFT OUTER JOIN buhplan Cr ON Cr.Plan_Id=Prv.Plan_Id AND "
-                                       "Prv.Cre=Cr.Path"),
-                        where, QStringLiteral("GROUP BY 1,3")});
+                        from, where, QStringLiteral("GROUP BY 1,3")});
     // The journals with postings, in the order of their numbers.
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT Tmp.ZhoCode,MIN(Zho.Shifr) FROM ") + kZhOp

@@ -104,6 +104,24 @@ TEST_F(JournalReportTest, AnEmptyPeriodHasNoRows)
     EXPECT_TRUE(Pril(cond, TJoPrilOptions()).isEmpty());
 }
 
+TEST_F(JournalReportTest, ABranchCountsEachSideByItsCorrespondentsBranch)
+{
+    TAccReportCond cond = February(QString());
+    cond.Reg = 7;
+    // Debit: the receipt whose credit is Север's; credit: the postings whose
+    // debit is Север's (the other RUZ's posting and the write-off).
+    EXPECT_EQ(Pril(cond, TJoPrilOptions()).last(), QStringLiteral("7|||||||1234567.89|178.27"));
+}
+
+TEST_F(JournalReportTest, AnAccountKeptOutOfReportsLosesItsOwnSideOnly)
+{
+    Exec(QStringLiteral("UPDATE buhplan SET RptDel=1 WHERE Path='401.20'"));
+    const QStringList rows = Pril(February(QString()), TJoPrilOptions());
+    // The write-off's debit on 401.20 is gone; its credit on 101.2 stays.
+    EXPECT_EQ(rows.last(), QStringLiteral("7|||||||1235145.67|1235246.17"));
+    EXPECT_TRUE(rows.filter(QStringLiteral("|401.20|")).isEmpty()) << rows.join(u'\n').toStdString();
+}
+
 // --- the journal totals of the main book ---
 
 TEST_F(JournalReportTest, JournalTotalsAreMonthRowsAndAColumnPerJournalWithPostings)
@@ -124,6 +142,20 @@ TEST_F(JournalReportTest, WithABaseAccountAPostingBetweenItsSubAccountsCountsOnc
     const QStringList rows = ZhOp(February(QStringLiteral("101")));
     // The transfer 101.2 ← 101.1 (500,00) is in Ж1 once.
     EXPECT_EQ(rows.last(), QStringLiteral("1||0.01|1235067.89|178.27"));
+}
+
+TEST_F(JournalReportTest, JournalTotalsLeaveOutAPostingWithEitherSideKeptOutOfReports)
+{
+    Exec(QStringLiteral("UPDATE buhplan SET RptDel=1 WHERE Path='401.20'"));
+    EXPECT_EQ(ZhOp(February(QString())).last(), QStringLiteral("1||0.01|1235067.89|77.77"));
+    // With sources chosen both sides must be of them as well: the transfer
+    // and the write-off touch 101.2 (source 2).
+    Exec(QStringLiteral("UPDATE buhplan SET RptDel=1 WHERE Path='302.11.2'"));
+    TAccReportCond cond = February(QString());
+    cond.SrcFin = {1};
+    QList<TZhOpJournal> journals;
+    EXPECT_EQ(ZhOp(cond, &journals).last(), QStringLiteral("1|||1234567.89|77.77"));
+    EXPECT_EQ(journals.size(), 2);
 }
 
 TEST_F(JournalReportTest, AnEmptyPeriodHasNoJournalColumnsAndNoRows)
