@@ -245,6 +245,7 @@ void CalcReportBalances(const TAccReportCond& cond, const QString& table, const 
     calc.DateFrom = cond.DateBeg.DatePart();
     calc.DateTo = cond.DateEnd.DatePart();
     calc.CouCode = cond.Reg;
+    calc.CouFilter = cond.RegChoice;
     calc.SrcFins = options.SrcFin;
     calc.ByCbc = options.ByCbc;
     calc.ByReg = options.ByReg;

@@ -38,6 +38,8 @@ void ResetAccReportContext();
 
 // What one report is built for. The chart and budget are part of it, so a
 // build reads no program-wide value of its own.
+class TFltField;
+
 struct TAccReportCond {
     TDateTime DateBeg;
     TDateTime DateEnd;
@@ -47,6 +49,9 @@ struct TAccReportCond {
     bool GroupsAvailable = false;
     // The user's RUZ (0: what the user may see).
     int Reg = 0;
+    // A head RUZ user's choice of several RUZ (the main book's check list);
+    // where a report takes it, it decides instead of Reg.
+    TFltField* RegChoice = nullptr;
     QSet<int> SrcFin;
     // 0: all budgets.
     int BudCode = 0;

@@ -84,7 +84,7 @@ QString JournalTurnover(const TAccReportCond& cond, int journalId, const QString
            + RptSrcFinCond(cond.SrcFin, QStringLiteral("SF"))
            + (branch ? QStringLiteral(" AND COALESCE(D.IsReg,0)<>0 AND ") + reg + QStringLiteral("=COALESCE(D.Reg,0)")
                      : QStringLiteral(" AND COALESCE(D.IsReg,0)=0"))
-           + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, side + QStringLiteral("Reg"))
+           + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, cond.RegChoice, side + QStringLiteral("Reg"))
            + QStringLiteral(" GROUP BY D.Path") + (branch ? QStringLiteral(",COALESCE(D.Reg,0)") : QString())
            + QStringLiteral(") Prv WHERE Dst.NN=0 AND Dst.Path=Prv.Path")
            + (branch ? QStringLiteral(" AND COALESCE(Dst.IsReg,0)<>0 AND COALESCE(Dst.Reg,0)=Prv.Reg")

@@ -1,9 +1,11 @@
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
 
+#include "libmain/comp/checklistcombo.h"
 #include "libmain/db/lwquery.h"
 #include "payroll/accounting/gui/postingsums.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/fltcou.h"
 
 #include <QCheckBox>
 
@@ -12,15 +14,45 @@ TFormFltMBook::TFormFltMBook(QWidget* parent) : TFormFltAcc(true, parent)
     setObjectName(QStringLiteral("FormFltMBook"));
     SetBaseCaption(QStringLiteral("Фильтр (Главная книга)"));
     setWindowTitle(QStringLiteral("Фильтр (Главная книга)"));
+    // The book's RUZ is the check list, not the family's single choice.
+    EReg()->parentWidget()->hide();
+    eRegList_ = new TCheckListCombo;
+    eRegList_->setObjectName(QStringLiteral("ERegList"));
+    eRegList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    AddRow(QStringLiteral("RUZ"), eRegList_);
     eByBranch_ = new QCheckBox(QStringLiteral("Расшифровывать по RUZ"));
     eByBranch_->setObjectName(QStringLiteral("EByBranch"));
     AddRow(QString(), eByBranch_);
+}
+
+void TFormFltMBook::SetRegChoice(TFltCou* field)
+{
+    eRegList_->clear();
+    if (field) {
+        for (int i = 0; i < field->ItemCount(); ++i)
+            eRegList_->AddCheckItem(field->GetItemName(i), field->GetItem(i).code, field->GetItem(i).checked);
+    } else {
+        eRegList_->AddCheckItem(FormatCouName(CurCou()), CurCou(), true);
+    }
+    eRegList_->setEnabled(field != nullptr);
+}
+
+void TFormFltMBook::GetRegChoice(TFltCou* field) const
+{
+    if (!field)
+        return;
+    for (int i = 0; i < eRegList_->count(); ++i)
+        field->SetItemChecked(eRegList_->itemData(i).toInt(), eRegList_->IsItemChecked(i));
 }
 
 TGridMainBook::TGridMainBook(QWidget* parent) : TAccReportWindow(parent)
 {
     setObjectName(QStringLiteral("GridMainBook"));
     SetKeyFieldName(QStringLiteral("Path"));
+    // The field only carries the choice to the build: the report's rows
+    // come from its work table, never through the window's filter.
+    regChoice_ = AddCouBitsFilter(*GetFilter(), QStringLiteral("Reg"));
+    Cond.RegChoice = regChoice_;
 }
 
 int TGridMainBook::Execute()
@@ -46,12 +78,14 @@ bool TGridMainBook::AskFilter()
     Cond.SrcFin = AccReportContext().SrcFin;
     dialog.SetCond(Cond);
     dialog.EByBranch()->setChecked(Options.ByBranch);
+    dialog.SetRegChoice(regChoice_);
     const bool applied = RunFilterDialog(dialog);
     // The breakdown is what the dialog showed last, applied or not.
     Options.ByBranch = dialog.EByBranch()->isChecked();
     if (!applied)
         return false;
     dialog.GetCond(Cond);
+    dialog.GetRegChoice(regChoice_);
     TAccReportContext& context = AccReportContext();
     context.BegDate = Cond.DateBeg;
     context.EndDate = Cond.DateEnd;
@@ -130,7 +164,12 @@ void TGridMainBook::DrillDown(const QString& field)
     drill.RegDateTo = Cond.DateEnd;
     const int reg = data->RowValue(row, data->FieldIndex(QStringLiteral("Reg"))).toInt();
     const bool branchRow = data->RowValue(row, data->FieldIndex(QStringLiteral("IsReg"))).toInt() != 0;
-    drill.CouCode = Cond.Reg != 0 ? Cond.Reg : (branchRow ? reg : 0);
+    // With a choice of RUZ the account's row holds the checked ones (below),
+    // a branch row its own.
+    if (regChoice_)
+        drill.CouCode = branchRow ? reg : 0;
+    else
+        drill.CouCode = Cond.Reg != 0 ? Cond.Reg : (branchRow ? reg : 0);
     drill.ZhoId = journals_.at(n - 1).Id;
     if (debit) {
         drill.DebAcc = path;
@@ -140,6 +179,11 @@ void TGridMainBook::DrillDown(const QString& field)
         drill.CreSrcFins = Cond.SrcFin;
     }
     drill.ExtraWhere = RptBudgetCond(Cond, QStringLiteral("Prv.BudCode")).mid(5);
+    // The account's amount counts the checked RUZ of its side only.
+    if (regChoice_ && !branchRow)
+        drill.ExtraWhere += MakeCouWhere(
+            QStringLiteral(" AND"), 0, regChoice_,
+            QStringLiteral("Prv.") + (debit ? QStringLiteral("Deb") : QStringLiteral("Cre")) + QStringLiteral("Reg"));
     drill.List()->IsChild = false;
     drill.Execute();
 }

@@ -4,8 +4,11 @@
 #include "payroll/accounting/reports/mainbook.h"
 
 class QCheckBox;
+class TCheckListCombo;
+class TFltCou;
 
-// "Фильтр (Главная книга)": the family's rows with the sources and
+// "Фильтр (Главная книга)": the family's rows with the sources, the RUZ as
+// a drop-down check list (a head RUZ user's choice of several) and
 // "Расшифровывать по RUZ".
 class TFormFltMBook : public TFormFltAcc {
     Q_OBJECT
@@ -13,8 +16,17 @@ class TFormFltMBook : public TFormFltAcc {
 public:
     explicit TFormFltMBook(QWidget* parent = nullptr);
     QCheckBox* EByBranch() const { return eByBranch_; }
+    TCheckListCombo* ERegList() const { return eRegList_; }
+
+    // The list from the window's RUZ field, checked as the field is; without
+    // a field (a user outside the head RUZ) only the user's RUZ, checked and
+    // not to be changed.
+    void SetRegChoice(TFltCou* field);
+    // The list's checks back into the field.
+    void GetRegChoice(TFltCou* field) const;
 
 private:
+    TCheckListCombo* eRegList_;
     QCheckBox* eByBranch_;
 };
 
@@ -45,6 +57,8 @@ protected:
     void DrillDown(const QString& field) override;
 
 private:
+    // A head RUZ user's choice of RUZ (none for other users).
+    TFltCou* regChoice_;
     QList<TMainBookJournal> journals_;
     // The journal columns with some amount in the last build.
     QStringList amountColumns_;

@@ -3,6 +3,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "payroll/accounting/buhsql.h"
+#include "payroll/refs/fltcou.h"
 #include "tests/payroll/accounting/reports/reportfixture.h"
 
 namespace {
@@ -111,6 +112,21 @@ TEST_F(MainBookTest, RowsPerRuzCarryTheJournalTurnoverOfThatSidesRuz)
         << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("  7|0.00 0.00| |77.77 | |77.77 0.00|77.77 0.00")))
         << rows.join(u'\n').toStdString();
+}
+
+TEST_F(MainBookTest, AChoiceOfRuzCountsBalancesAndTurnoverOfTheCheckedOnesOnly)
+{
+    TFltCou choice;
+    choice.SetChoiceList({QStringLiteral("5 - Центр;5"), QStringLiteral("7 - Север;7")});
+    choice.SetItemChecked(7, true);
+    TAccReportCond cond = February(QStringLiteral("101"));
+    cond.RegChoice = &choice;
+    // In Север only the posting of the other RUZ debits 101.1.
+    EXPECT_EQ(MainBook(cond), (QStringList{"101|Основные средства|0.00 0.00| |77.77 | |77.77 |77.77 0.00",
+                                           "101.1|Здания|0.00 0.00| |77.77 | |77.77 |77.77 0.00"}));
+    // Both checked: as without a choice.
+    choice.SetItemChecked(5, true);
+    EXPECT_EQ(MainBook(cond), MainBook(February(QStringLiteral("101"))));
 }
 
 TEST_F(MainBookTest, AJournalWithoutTurnoverInThePeriodHasNoColumns)
