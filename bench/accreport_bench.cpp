@@ -254,13 +254,22 @@ const QString kDaySheetHand =
                    "trim_scale(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre='101' OR left(Cre,4)='101.'))")
     + kWeekWhere;
 
+// The appendix's lines of each journal's accounts with their analytics
+// (the rows the report lists without a base account), counted and summed.
 QString Appendix()
 {
     return RunReport([](TLwQuery& q) { BuildJoPril(q, Year(QString()), TJoPrilOptions()); },
-                     {QStringLiteral("SELECT trim_scale(DebSum)||'/'||trim_scale(CreSum) FROM RptJoPril WHERE NN=7")});
+                     {QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum))"
+                                     " FROM RptJoPril WHERE NN=2")});
 }
 const QString kAppendixHand =
-    QStringLiteral("SELECT trim_scale(SUM(SumPrv))||'/'||trim_scale(SUM(SumPrv))") + kYearWhere;
+    QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(db))||'/'||trim_scale(SUM(cr)) FROM (SELECT SUM(db) db,"
+                   "SUM(cr) cr FROM (SELECT COALESCE(ZhoCode,0) z,COALESCE(Deb,'') a,COALESCE(DebCBC,'') b,"
+                   "COALESCE(DebCOSGU,'') c,SumPrv db,NULL::numeric cr")
+    + kYearWhere
+    + QStringLiteral(" UNION ALL SELECT COALESCE(ZhoCode,0),COALESCE(Cre,''),COALESCE(CreCBC,''),"
+                     "COALESCE(CreCOSGU,''),NULL,SumPrv")
+    + kYearWhere + QStringLiteral(") x GROUP BY z,a,b,c) y");
 
 QString JournalTotals()
 {

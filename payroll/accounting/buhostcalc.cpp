@@ -203,21 +203,25 @@ void TBuhOstCalc::Postings(const QString& side, const QString& column, const QSt
 {
     // The postings are summed per account of the side (with its budget, RUZ
     // and КБК) first, so that each posting is read and grouped once; the
-    // sums then go to the requested accounts.
+    // sums then go to the requested accounts. The first grouping compares
+    // the codes byte for byte (hashing a million codes in the case-blind
+    // collation costs more than the rest of the work); the few sums meet the
+    // accounts, and are grouped again, in the collation.
     const QString account = QStringLiteral("P.") + side;
     const QString regColumn = account + QStringLiteral("Reg");
-    const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'')");
+    const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'') COLLATE \"C\"");
     const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Dst.SrcFin"));
-    const QString keys = account + QStringLiteral(", COALESCE(P.BudCode,0)") + RegPart(QStringLiteral(", ") + regColumn)
+    const QString keys = account + QStringLiteral(" COLLATE \"C\", COALESCE(P.BudCode,0)")
+                         + RegPart(QStringLiteral(", ") + regColumn)
                          + (withCbc ? QStringLiteral(", ") + cbc : QString());
     Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
              + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
              + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
          QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
-             + QStringLiteral("COALESCE(Dst.BudCode,0), ") + (withCbc ? QStringLiteral("Src.CBC, ") : QString())
-             + QStringLiteral("SUM(Src.Amount)"),
+             + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + QStringLiteral("SUM(Src.Amount)"),
          QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN (SELECT ") + account
-             + QStringLiteral(" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
+             + QStringLiteral(" COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
              + RegPart(regColumn + QStringLiteral(" AS Reg, "))
              + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
              + QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
@@ -226,13 +230,14 @@ void TBuhOstCalc::Postings(const QString& side, const QString& column, const QSt
              + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString()) + dateCond
              + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
              + CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND ")),
-         QStringLiteral(" GROUP BY ") + keys + QStringLiteral(") Src ON Src.Acc=Dst.Path"),
+         QStringLiteral(" GROUP BY ") + keys + QStringLiteral(") Src ON (Src.Acc COLLATE ci)=Dst.Path"),
          QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
              + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
              + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
              + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0")),
          QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
-             + QStringLiteral(", COALESCE(Dst.BudCode,0)") + (withCbc ? QStringLiteral(", Src.CBC") : QString()),
+             + QStringLiteral(", COALESCE(Dst.BudCode,0)")
+             + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
          QStringLiteral("HAVING SUM(Src.Amount)<>0")});
 }
 

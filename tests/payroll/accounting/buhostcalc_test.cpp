@@ -226,6 +226,25 @@ TEST_F(BuhOstCalcTest, a_breakdown_asked_of_balances_without_kbk_carries_turnove
     EXPECT_EQ(Calculate(c), QStringLiteral("101.1=100 0 10 - 110 0; 101.1 кA=0 0 10 0 0 0"));
 }
 
+TEST_F(BuhOstCalcTest, kbk_codes_and_accounts_that_differ_only_in_case_are_one)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo) VALUES"
+        " ('ПЛАН','А01','А01','Забалансовый',0,0,0);"
+        "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, DebCBC, Cre, SumPrv, BudCode) VALUES"
+        " ('ПЛАН','2024-02-10','101.1','кбк1','000',10,1), ('ПЛАН','2024-02-11','101.1','КБК1','000',5,1),"
+        " ('ПЛАН','2024-02-12','а01',NULL,'000',3,1), ('ПЛАН','2024-02-13','А01',NULL,'000',4,1)"));
+    CalcCase c = kCases[7];
+    c.requests = "101.1,А01";
+    c.byCbc = true;
+    const QString rows = Calculate(c);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^101\\.1=0 0 15 - 15 0; 101\\.1 к(кбк1|КБК1)=0 0 15 0 15 0; "
+                                                  "А01=0 0 7 - 7 0; А01 к=0 0 7 0 7 0$"))
+                    .match(rows)
+                    .hasMatch())
+        << rows.toStdString();
+}
+
 TEST_F(BuhOstCalcTest, a_chart_code_and_a_kbk_mask_with_quotes_and_dashes_are_values_not_sql)
 {
     const QString plan = QStringLiteral("П'\\;--");
