@@ -12,7 +12,6 @@
 #include "platform/pg/pgconnection.h"
 
 namespace {
-
 // The six sums of a breakdown row from its source rows: the opening balance
 // (zero when the stored balances cannot be broken down), the turnovers and
 // the closing balance.
@@ -201,12 +200,15 @@ void TBuhOstCalc::StoredBalances()
 
 void TBuhOstCalc::Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc)
 {
-    // The postings are summed per account of the side (with its budget, RUZ
-    // and КБК) first, so that each posting is read and grouped once; the
-    // sums then go to the requested accounts. The first grouping compares
-    // the codes byte for byte (hashing a million codes in the case-blind
+    // Two ways to the same sums, of which the server runs the one that the
+    // number of requested accounts calls for. Many accounts: the postings
+    // are summed per account of the side (with its budget, RUZ and КБК)
+    // first, so that each posting is read and grouped once, comparing the
+    // codes byte for byte (hashing a million codes in the case-blind
     // collation costs more than the rest of the work); the few sums meet the
-    // accounts, and are grouped again, in the collation.
+    // accounts, and are grouped again, in the collation. A few accounts: the
+    // accounts' own postings are read through the index on the side's
+    // account, not the whole period of the chart.
     const QString account = QStringLiteral("P.") + side;
     const QString regColumn = account + QStringLiteral("Reg");
     const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'') COLLATE \"C\"");
@@ -214,6 +216,15 @@ void TBuhOstCalc::Postings(const QString& side, const QString& column, const QSt
     const QString keys = account + QStringLiteral(" COLLATE \"C\", COALESCE(P.BudCode,0)")
                          + RegPart(QStringLiteral(", ") + regColumn)
                          + (withCbc ? QStringLiteral(", ") + cbc : QString());
+    const QString postings = QStringLiteral(" P.Plan_Id=") + BuhCurrentPlanSql()
+                             + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
+                             + dateCond + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
+                             + CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND "));
+    const QString accounts = (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
+                             + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
+                             + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0"));
+    const QString few = QStringLiteral("(SELECT COUNT(*) FROM ") + TableName
+                        + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2)<=") + SqlInt(FewAccounts);
     Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
              + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
              + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
@@ -225,20 +236,26 @@ void TBuhOstCalc::Postings(const QString& side, const QString& column, const QSt
              + RegPart(regColumn + QStringLiteral(" AS Reg, "))
              + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
              + QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
-         QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn),
-         QStringLiteral(" WHERE P.Plan_Id=") + BuhCurrentPlanSql()
-             + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString()) + dateCond
-             + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
-             + CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND ")),
+         QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn), QStringLiteral(" WHERE") + postings,
          QStringLiteral(" GROUP BY ") + keys + QStringLiteral(") Src ON (Src.Acc COLLATE ci)=Dst.Path"),
-         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
-             + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
-             + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
-             + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0")),
+         QStringLiteral("WHERE NOT ") + few
+             + QStringLiteral(" AND (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + accounts,
          QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
              + QStringLiteral(", COALESCE(Dst.BudCode,0)")
              + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-         QStringLiteral("HAVING SUM(Src.Amount)<>0")});
+         QStringLiteral("HAVING SUM(Src.Amount)<>0"), QStringLiteral("UNION ALL"),
+         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(regColumn + QStringLiteral(", "))
+             + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+             + (withCbc ? u'(' + cbc + QStringLiteral(") COLLATE ci, ") : QString())
+             + QStringLiteral("SUM(ROUND(P.SumPrv,2))"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN BUHPROV P ON ") + account
+             + QStringLiteral("=Dst.Path") + RuzJoin(regColumn),
+         QStringLiteral("WHERE ") + few + QStringLiteral(" AND") + postings
+             + QStringLiteral(" AND (COALESCE(Dst.BudCode,0)=0 OR COALESCE(P.BudCode,0)=Dst.BudCode)") + accounts,
+         QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", ") + regColumn)
+             + QStringLiteral(", COALESCE(Dst.BudCode,0)")
+             + (withCbc ? QStringLiteral(", (") + cbc + QStringLiteral(") COLLATE ci") : QString()),
+         QStringLiteral("HAVING SUM(ROUND(P.SumPrv,2))<>0")});
 }
 
 void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, const QString& creColumn,

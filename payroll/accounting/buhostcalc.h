@@ -58,6 +58,9 @@ public:
     // 1 opening balances, 2 turnovers, 4 closing balances.
     int Parts = 7;
     int ZhoCode = 0;
+    // Up to this many requested accounts their postings are read through
+    // the index on the account; more, and the whole period is summed once.
+    int FewAccounts = 200;
     TDateTime OstDate;
     QString CosguTable = QStringLiteral("CosguOst");
 

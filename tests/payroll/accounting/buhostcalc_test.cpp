@@ -142,9 +142,10 @@ protected:
 
     // Creates the result table with the requested accounts, runs the
     // calculator and answers the rows.
-    QString Calculate(const CalcCase& c)
+    QString Calculate(const CalcCase& c, int fewAccounts = 200)
     {
         TBuhOstCalc calc;
+        calc.FewAccounts = fewAccounts;
         TLwQuery& q = calc.Query();
         RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + u')'});
         for (const QString& request : QString::fromUtf8(c.requests).split(u',')) {
@@ -191,6 +192,8 @@ TEST_P(BuhOstCalcTest, gives_the_balances_and_turnovers_of_the_requested_account
     const CalcCase& c = GetParam();
     Exec(QString::fromUtf8(c.data));
     EXPECT_EQ(Calculate(c), QString::fromUtf8(c.expected));
+    // The same through the way of many accounts: the whole period summed.
+    EXPECT_EQ(Calculate(c, 0), QString::fromUtf8(c.expected)) << "summing the whole period";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuhOstCalcTest, ::testing::ValuesIn(kCases),
@@ -237,12 +240,13 @@ TEST_F(BuhOstCalcTest, kbk_codes_and_accounts_that_differ_only_in_case_are_one)
     CalcCase c = kCases[7];
     c.requests = "101.1,А01";
     c.byCbc = true;
-    const QString rows = Calculate(c);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^101\\.1=0 0 15 - 15 0; 101\\.1 к(кбк1|КБК1)=0 0 15 0 15 0; "
-                                                  "А01=0 0 7 - 7 0; А01 к=0 0 7 0 7 0$"))
-                    .match(rows)
-                    .hasMatch())
-        << rows.toStdString();
+    // Either spelling may stand for the code; both ways count it once.
+    const QRegularExpression one(QStringLiteral("^101\\.1=0 0 15 - 15 0; 101\\.1 к(кбк1|КБК1)=0 0 15 0 15 0; "
+                                                "А01=0 0 7 - 7 0; А01 к=0 0 7 0 7 0$"));
+    for (const int few : {200, 0}) {
+        const QString rows = Calculate(c, few);
+        EXPECT_TRUE(one.match(rows).hasMatch()) << few << ": " << rows.toStdString();
+    }
 }
 
 TEST_F(BuhOstCalcTest, a_chart_code_and_a_kbk_mask_with_quotes_and_dashes_are_values_not_sql)
