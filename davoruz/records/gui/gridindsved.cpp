@@ -401,13 +401,13 @@ TLwEditCustom* TFormIndSvedCard::AddEdit(QWidget* parent, QGridLayout* grid, int
     return e;
 }
 
-void TFormIndSvedCard::AddPeriod(QWidget* parent, QGridLayout* grid, int row)
+void TFormIndSvedCard::AddPeriod(QWidget* parent, QGridLayout* grid, int row, bool required)
 {
     grid->addWidget(new QLabel(QStringLiteral("Период работы с"), parent), row, 0);
-    eBegDate_ = AddRecordDate(parent, "EBegDate", QStringLiteral("BegDate"), true);
+    eBegDate_ = AddRecordDate(parent, "EBegDate", QStringLiteral("BegDate"), required);
     grid->addWidget(eBegDate_, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("по"), parent), row, 2);
-    eEndDate_ = AddRecordDate(parent, "EEndDate", QStringLiteral("EndDate"), true);
+    eEndDate_ = AddRecordDate(parent, "EEndDate", QStringLiteral("EndDate"), required);
     grid->addWidget(eEndDate_, row, 3);
 }
 
@@ -465,7 +465,7 @@ bool TFormIndSvedCard::CheckAll()
     if (!TChildFormAvto::CheckAll())
         return false;
     for (TDateEdit* e : {eBegDate_, eEndDate_})
-        if (e && e->Date().IsZero()) {
+        if (e && e->Required && e->Date().IsZero()) {
             e->setFocus();
             ShowMessage(QStringLiteral("Обязательный ввод!"));
             return false;
@@ -485,7 +485,9 @@ void TFormIndSvedCard::AddQuarterlyRecord(QVBoxLayout* body, bool late)
     AddEdit(head, grid, 0, 4, "EPatronymic", QStringLiteral("Отчество"), "iPatronymic", 60);
     AddEdit(head, grid, 1, 0, "EYear", late ? QStringLiteral("Год:") : QStringLiteral("Год"), "iYear")->Required = true;
     AddEdit(head, grid, 1, 2, "EStNom", QStringLiteral("Номер страхового свидетельства"), "StNom", 14);
-    AddPeriod(head, grid, 2);
+    // A person who left before the period is reported by the later form
+    // without dates.
+    AddPeriod(head, grid, 2, !late);
     AddEdit(head, grid, 3, 0, "EPackNum", QStringLiteral("Номер пачки"), "PackNum")->Required = true;
     AddEdit(head, grid, 3, 2, "ENum", QStringLiteral("Номер в пачке"), "Num")->Required = true;
     grid->addWidget(new QLabel(QStringLiteral("Тип пачки"), head), 3, 4);

@@ -107,8 +107,9 @@ private:
 };
 
 // What the record cards share: editors bound by field name, the period of
-// work (required, like the key fields), money as accountants read it, and
-// one page of the record's lines, bound through the record's key.
+// work (required, like the key fields, where the form asks it), money as
+// accountants read it, and pages of the record's lines, bound through the
+// record's key.
 class TFormIndSvedCard : public TChildFormAvto {
     Q_OBJECT
 
@@ -129,8 +130,9 @@ public:
 protected:
     TLwEditCustom* AddEdit(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
                            const QString& caption, const char* field, int maxLength = 0);
-    // "Период работы с" … "по" in the row.
-    void AddPeriod(QWidget* parent, QGridLayout* grid, int row);
+    // "Период работы с" … "по" in the row; required unless the form keeps
+    // records without dates (a person who left before the period).
+    void AddPeriod(QWidget* parent, QGridLayout* grid, int row, bool required = true);
     // The tax card shown by its number, never editable.
     TLwFldSqlLookup* AddCard(QWidget* parent, QGridLayout* grid, int row);
     // A page of the record's lines; the first one is opened with the card.

@@ -241,6 +241,51 @@ TEST_F(Sved4WindowsTest, the_card_has_both_pages_and_its_month_card_refuses_a_ta
               QStringLiteral("О'Нил \\ Фамилия; --"));
 }
 
+TEST_F(Sved4WindowsTest, a_record_without_dates_of_a_person_who_left_saves_from_the_card)
+{
+    const int id = Record(QStringLiteral("Уволенный"), 1);
+    Exec(QStringLiteral("UPDATE IncIndSved4 SET BegDate=NULL, EndDate=NULL, PackType=1 WHERE ID=%1").arg(id));
+    auto* list = Open<TGridIndSved4>();
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormIndSved4"), [&](QWidget* w) {
+        auto* card = qobject_cast<TFormIndSved4*>(w);
+        ASSERT_NE(card, nullptr);
+        Retype(card->Edit(QStringLiteral("StNom")), QStringLiteral("222-333-444 55"));
+        QTest::keyClick(card, Qt::Key_F2);
+        if (card->isVisible()) {
+            ADD_FAILURE() << "the card stays open: " << dialogs_.MessageTexts().join(u'|').toStdString();
+            card->reject();
+        }
+    });
+    steps.Start();
+    QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT StNom || '/' || COALESCE(BegDate::text, '-') FROM IncIndSved4")),
+              QStringLiteral("222-333-444 55/-"));
+}
+
+TEST_F(Sved4WindowsTest, a_record_another_clerk_holds_opens_for_viewing_and_names_him)
+{
+    const int id = Record(QStringLiteral("Андреев"), 1);
+    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncIndSved4','%1','Индивидуальные сведения для ПФР СЗВ-6-4',1,"
+                        "'Петрова','БУХ2')")
+             .arg(id));
+    auto* list = Open<TGridIndSved4>();
+    int mode = 0;
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormIndSved4"), [&](QWidget* w) {
+        mode = qobject_cast<TFormIndSved4*>(w)->Mode();
+        QTest::keyClick(w, Qt::Key_F10);
+    });
+    steps.Start();
+    QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(mode, kOpView);
+    EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Петрова")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+}
+
 // ---- the pack protocol ----------------------------------------------------------------
 
 TEST_F(Sved4WindowsTest, the_protocol_prints_each_months_figures_under_its_own_month)
