@@ -4,6 +4,7 @@
 #include "davoruz/records/indsvedpacks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "platform/exception.h"
 #include "tests/davoruz/records/pfrrecords.h"
 
 namespace {
@@ -276,6 +277,22 @@ TEST_F(IndSved4Test, the_pack_list_counts_periods_and_month_lines_and_sums_the_q
     // its own.
     EXPECT_EQ(RenumberIndSvedPacks(LatePackTables(), 2026, 2, 10, 10, 200), 2);
     EXPECT_EQ(Numbers(QStringLiteral("IncIndSved4")), QStringLiteral("10/1 Б, 20/1 А"));
+}
+
+TEST_F(IndSved4Test, renumbering_the_year_while_another_clerk_generates_it_is_refused_with_his_name)
+{
+    Record4(QStringLiteral("Ашин"), 5, 1);
+    const QString holder = Scalar(QStringLiteral("SELECT session_user"));
+    Exec(QStringLiteral("BEGIN"));
+    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved4'), 2026)"));
+    try {
+        RenumberIndSvedPacks(LatePackTables(), 2026, 2, 2, 1, 200);
+        ADD_FAILURE() << "the renumbering ran";
+    } catch (const Exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), IndSvedPacksBusy(2026, holder));
+    }
+    Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(Numbers(QStringLiteral("IncIndSved4")), QStringLiteral("5/1 Ашин"));
 }
 
 TEST_F(IndSved4Test, the_reconciliation_compares_the_quarters_months_with_the_cards_net_payments)
