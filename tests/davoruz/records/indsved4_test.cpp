@@ -327,6 +327,11 @@ TEST_F(IndSved4Test, the_reconciliation_compares_the_quarters_months_with_the_ca
     query.Close();
     EXPECT_EQ(rows, QStringList{QStringLiteral("Расходящийся 4 ") + Currency::Parse(QStringLiteral("900")).ToString()
                                 + u' ' + Currency::Parse(QStringLiteral("1000")).ToString()});
+    // The cards' lines of another branch are not the branch's.
+    query.SetSql(IndSved4ReconcileSql(2026, 1, QStringLiteral("COALESCE(Lst.Reg,0)=7")));
+    RunQuery(&query, true);
+    EXPECT_EQ(query.RowCount(), 0);
+    query.Close();
 }
 
 } // namespace
