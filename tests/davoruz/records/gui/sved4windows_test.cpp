@@ -140,6 +140,14 @@ TEST_F(Sved4WindowsTest, the_list_shows_the_quarters_sums_and_changes_the_curren
     EXPECT_EQ(Records(), QStringLiteral("Андреев:0:1400.0000:500.0000,Борисов:2:1400.0000:500.0000,"
                                         "Васильев:0:1400.0000:500.0000"));
     EXPECT_EQ(CellText(list, 1, QStringLiteral("ТипПачки")), QStringLiteral("ДРУГАЯ"));
+
+    // "Отрицательные суммы" keeps the records with a negative month line.
+    Line(Int(QStringLiteral("SELECT ID FROM IncIndSved4 WHERE iFamily='Васильев'")), 8, "100", "-1");
+    list->FltNegative()->SetIsOn(true);
+    list->FltNegative()->SetRowText(0, QStringLiteral("Да"));
+    list->Reopen();
+    ASSERT_EQ(list->GetDataSet()->RowCount(), 1);
+    EXPECT_EQ(CellText(list, 0, QStringLiteral("Фамилия")), QStringLiteral("Васильев"));
 }
 
 TEST_F(Sved4WindowsTest, the_utilities_work_out_the_insurance_and_funded_parts_and_refuse_a_zero_insurance_percentage)
