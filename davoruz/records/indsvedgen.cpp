@@ -369,13 +369,14 @@ QHash<int, int> WriteRecords(TLwQuery& query, const TIndSvedParams& params, cons
 // The month lines of the yearly statement (base, payments, certified
 // workplaces) and of the later form (base, above the limit, payments,
 // certified workplaces), one row per month of the period. Without certified
-// workplaces the statement's payments leave theirs out, as its totals do,
-// and a month with neither payments nor base has no line.
+// workplaces the payments leave theirs out, as the record's totals do, and a
+// month with neither payments nor base (after that) has no line; with them
+// every month of the period has its line, zero or not.
 void WriteMonths(TLwQuery& query, const TIndSvedParams& params, const QList<TGenRecord>& records,
                  const QHash<int, int>& ids, const QHash<QPair<int, int>, TGenMonth>& sums)
 {
     const bool yearly = params.Form == TIndSvedForm::Sved3;
-    const bool net = yearly && !params.IncludeCertified;
+    const bool net = !params.IncludeCertified;
     QStringList rows;
     for (const TGenRecord& r : records)
         for (int m = params.FirstDay.month(); m <= params.LastDay.month(); ++m) {

@@ -9,6 +9,7 @@
 #include "platform/pg/pgconnection.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -129,49 +130,89 @@ int ChangePackType(const QString& table, const QList<int>& keys, int packType)
     return changed;
 }
 
-Currency ExpectedNakSum(Currency strSum, int strPrc, int nakPrc)
+namespace {
+
+// num / den of a raw amount in kopecks, in whole numbers so that a half is
+// seen exactly: to even, or away from zero.
+Currency OpsKopecks(std::int64_t num, std::int64_t den, bool halfToEven)
 {
-    if (strPrc == 0)
-        return Currency();
-    // Kopecks = raw × funded / (insurance × 100), in whole numbers so that
-    // a half is seen exactly.
-    const std::int64_t num = strSum.Raw() * nakPrc;
-    const std::int64_t den = static_cast<std::int64_t>(strPrc) * (Currency::kScale / 100);
     const bool negative = (num < 0) != (den < 0);
     const std::int64_t a = std::llabs(num);
     const std::int64_t b = std::llabs(den);
     std::int64_t kopecks = a / b;
     const std::int64_t rest = a % b;
-    if (rest * 2 > b || (rest * 2 == b && kopecks % 2 == 1))
+    if (rest * 2 > b || (rest * 2 == b && (!halfToEven || kopecks % 2 == 1)))
         ++kopecks;
     return Currency::FromRaw((negative ? -kopecks : kopecks) * (Currency::kScale / 100));
 }
 
-int CheckIndSvedContributions(const QString& joins, const QString& where, int strPrc, int nakPrc)
+// Sets column of the records the list selects to what expected makes of
+// the source column, where they differ, in one transaction. The rows are
+// locked while they are read, so a correction running beside another waits
+// and then works on what that one wrote.
+int CorrectIndSvedColumn(const TIndSvedPackTables& tables, const QString& joins, const QString& where,
+                         const QString& extraCond, const QString& source, const QString& column,
+                         const std::function<Currency(Currency)>& expected)
 {
     TLwQuery query;
     PgTransaction transaction(OpsConnection(query));
-    // The rows are locked while they are read, so a check running beside
-    // this one waits and then works on what this one wrote.
-    query.SetSql({QStringLiteral("SELECT i.ID, i.StrSum, i.NakSum FROM IncIndSved i"),
-                  QStringLiteral("WHERE COALESCE(i.NakSum,0)<>0 AND i.ID IN (SELECT i.ID FROM IncIndSved i"),
-                  QStringLiteral("  LEFT OUTER JOIN IncISStag s ON i.ID=s.HdrCode ") + joins,
+    const QString periods = tables.Periods.isEmpty() ? QString()
+                                                     : QStringLiteral("  LEFT OUTER JOIN ") + tables.Periods
+                                                           + QStringLiteral(" s ON i.ID=s.HdrCode ");
+    query.SetSql({QStringLiteral("SELECT i.ID, i.") + source + QStringLiteral(", i.") + column
+                      + QStringLiteral(" FROM ") + tables.Records + QStringLiteral(" i"),
+                  QStringLiteral("WHERE ") + extraCond + QStringLiteral(" i.ID IN (SELECT i.ID FROM ") + tables.Records
+                      + QStringLiteral(" i"),
+                  periods + joins,
                   where.trimmed().isEmpty() ? QStringLiteral(")") : QStringLiteral("  WHERE ") + where + u')',
                   QStringLiteral("ORDER BY i.ID FOR UPDATE OF i")});
     RunQuery(&query, true);
     QStringList rows;
     for (; !query.Eof(); query.Next()) {
-        const Currency expected = ExpectedNakSum(query.Field(1).AsCurrency(), strPrc, nakPrc);
-        if (expected != query.Field(2).AsCurrency())
-            rows << u'(' + SqlInt(query.Field(0).AsInteger()) + u',' + SqlMoney(expected) + u')';
+        const Currency value = expected(query.Field(1).AsCurrency());
+        if (query.Field(2).IsNull() || value != query.Field(2).AsCurrency())
+            rows << u'(' + SqlInt(query.Field(0).AsInteger()) + u',' + SqlMoney(value) + u')';
     }
     query.Close();
     if (!rows.isEmpty())
-        CardsExec(query, {QStringLiteral("UPDATE IncIndSved t SET NakSum=v.NakSum"),
-                          QStringLiteral("FROM (VALUES ") + rows.join(u',') + QStringLiteral(") v(ID, NakSum)"),
+        CardsExec(query, {QStringLiteral("UPDATE ") + tables.Records + QStringLiteral(" t SET ") + column
+                              + QStringLiteral("=v.Sum"),
+                          QStringLiteral("FROM (VALUES ") + rows.join(u',') + QStringLiteral(") v(ID, Sum)"),
                           QStringLiteral("WHERE t.ID=v.ID")});
     transaction.Commit();
     return static_cast<int>(rows.size());
+}
+
+} // namespace
+
+Currency ExpectedNakSum(Currency strSum, int strPrc, int nakPrc)
+{
+    if (strPrc == 0)
+        return Currency();
+    // Kopecks = raw × funded / (insurance × 100).
+    return OpsKopecks(strSum.Raw() * nakPrc, static_cast<std::int64_t>(strPrc) * (Currency::kScale / 100), true);
+}
+
+Currency ExpectedStrSum(Currency baseSum, int strPrc)
+{
+    // Kopecks = raw × percentage / (100 × 100).
+    return OpsKopecks(baseSum.Raw() * strPrc, 100 * (Currency::kScale / 100), false);
+}
+
+int CheckIndSvedContributions(const QString& joins, const QString& where, int strPrc, int nakPrc,
+                              const TIndSvedPackTables& tables)
+{
+    if (strPrc < 1)
+        throw Exception(QStringLiteral("Введите проценты страховой части."));
+    return CorrectIndSvedColumn(tables, joins, where, QStringLiteral("COALESCE(i.NakSum,0)<>0 AND"),
+                                QStringLiteral("StrSum"), QStringLiteral("NakSum"),
+                                [&](Currency str) { return ExpectedNakSum(str, strPrc, nakPrc); });
+}
+
+int RecalcIndSvedStrSums(const QString& joins, const QString& where, int strPrc, const TIndSvedPackTables& tables)
+{
+    return CorrectIndSvedColumn(tables, joins, where, QString(), QStringLiteral("BaseSum"), QStringLiteral("StrSum"),
+                                [&](Currency base) { return ExpectedStrSum(base, strPrc); });
 }
 
 QString StagPeriodError(const QDate& beg, const QDate& end)
@@ -185,10 +226,10 @@ QString StagPeriodError(const QDate& beg, const QDate& end)
     return QString();
 }
 
-QDate NextStagBegin(int hdrCode)
+QDate NextStagBegin(int hdrCode, const QString& periods)
 {
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT Lst.EndDate FROM IncISStag Lst"),
+    query.SetSql({QStringLiteral("SELECT Lst.EndDate FROM ") + periods + QStringLiteral(" Lst"),
                   QStringLiteral("WHERE Lst.HdrCode=") + SqlInt(hdrCode),
                   QStringLiteral("ORDER BY Lst.BegDate DESC NULLS LAST, Lst.ID DESC LIMIT 1")});
     RunQuery(&query, true);
@@ -205,18 +246,19 @@ int AgeOn(const QDate& birth, const QDate& day)
     return age;
 }
 
-TIndSvedProtocol ReadIndSvedProtocol(int year, int quarter, int reg, int pack, const QDate& today)
+TIndSvedProtocol ReadIndSvedProtocol(int year, int quarter, int reg, int pack, const QDate& today, const QString& table)
 {
     TIndSvedProtocol protocol;
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT i.StrSum, i.NakSum, i.PackType, COALESCE(c.iFamily, i.iFamily), i.iFamily,"),
-                  QStringLiteral("  COALESCE(i.StNom,'')='', (COALESCE(c.RefCode,0)=0 OR COALESCE(c.DocNum,'')=''),"),
-                  QStringLiteral("  (COALESCE(c.City,'')='' AND COALESCE(c.NasPunkt,'')=''), c.BirthDay"),
-                  QStringLiteral("FROM IncIndSved i LEFT OUTER JOIN IncCards c ON c.CardKey=i.CardCode"),
-                  QStringLiteral("WHERE i.iYear=") + SqlInt(year) + QStringLiteral(" AND COALESCE(i.Kvart,0)=")
-                      + SqlInt(quarter - 1) + QStringLiteral(" AND i.PackNum=") + SqlInt(pack)
-                      + QStringLiteral(" AND COALESCE(i.Reg,0)=") + SqlInt(reg),
-                  QStringLiteral("ORDER BY i.Num, i.ID")});
+    query.SetSql(
+        {QStringLiteral("SELECT i.StrSum, i.NakSum, i.PackType, COALESCE(c.iFamily, i.iFamily), i.iFamily,"),
+         QStringLiteral("  COALESCE(i.StNom,'')='', (COALESCE(c.RefCode,0)=0 OR COALESCE(c.DocNum,'')=''),"),
+         QStringLiteral("  (COALESCE(c.City,'')='' AND COALESCE(c.NasPunkt,'')=''), c.BirthDay"),
+         QStringLiteral("FROM ") + table + QStringLiteral(" i LEFT OUTER JOIN IncCards c ON c.CardKey=i.CardCode"),
+         QStringLiteral("WHERE i.iYear=") + SqlInt(year) + QStringLiteral(" AND COALESCE(i.Kvart,0)=")
+             + SqlInt(quarter - 1) + QStringLiteral(" AND i.PackNum=") + SqlInt(pack)
+             + QStringLiteral(" AND COALESCE(i.Reg,0)=") + SqlInt(reg),
+         QStringLiteral("ORDER BY i.Num, i.ID")});
     RunQuery(&query, true);
     for (; !query.Eof(); query.Next()) {
         protocol.StrSum += query.Field(0).AsCurrency();
@@ -253,13 +295,42 @@ TIndSvedProtocol ReadIndSvedProtocol(int year, int quarter, int reg, int pack, c
     return protocol;
 }
 
-bool IndLst3MonthTaken(int hdrCode, int month, int ownId)
+TIndSvedLines YearlyLines()
+{
+    return {QStringLiteral("IncIndSved3"),
+            QStringLiteral("IncIndSvedLst3"),
+            {QStringLiteral("AllSum"), QStringLiteral("StrSum")}};
+}
+
+TIndSvedLines LateLines()
+{
+    return {QStringLiteral("IncIndSved4"),
+            QStringLiteral("IncIndSvedLst4"),
+            {QStringLiteral("AllSum"), QStringLiteral("BaseSum"), QStringLiteral("PrevSum")}};
+}
+
+namespace {
+
+// Another line of the record with the month; a new line (ownId 0) meets
+// every line of the month.
+QStringList OpsMonthTakenSql(const TIndSvedLines& lines, int hdrCode, int month, int ownId)
+{
+    return {QStringLiteral("SELECT COUNT(*) FROM ") + lines.Lines, QStringLiteral("WHERE HdrCode=") + SqlInt(hdrCode)
+                                                                       + QStringLiteral(" AND iMonth=") + SqlInt(month)
+                                                                       + QStringLiteral(" AND ID<>") + SqlInt(ownId)};
+}
+
+} // namespace
+
+bool IndSvedMonthTaken(const TIndSvedLines& lines, int hdrCode, int month, int ownId)
 {
     TLwQuery query;
-    return CardsScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncIndSvedLst3"),
-                                  QStringLiteral("WHERE HdrCode=") + SqlInt(hdrCode) + QStringLiteral(" AND iMonth=")
-                                      + SqlInt(month) + QStringLiteral(" AND ID<>") + SqlInt(ownId)})
-           > 0;
+    return CardsScalarInt(query, OpsMonthTakenSql(lines, hdrCode, month, ownId)) > 0;
+}
+
+bool IndLst3MonthTaken(int hdrCode, int month, int ownId)
+{
+    return IndSvedMonthTaken(YearlyLines(), hdrCode, month, ownId);
 }
 
 namespace {
@@ -299,32 +370,40 @@ QPair<Currency, Currency> RecalcIndSved3Sums(int hdrCode, QString* version)
     return sums;
 }
 
-TLst3Save SaveIndLst3Month(int& id, int hdrCode, int month, Currency allSum, Currency strSum)
+TLst3Save SaveIndSvedMonth(const TIndSvedLines& lines, int& id, int hdrCode, int month, const QList<Currency>& sums)
 {
     TLwQuery query;
     PgTransaction transaction(OpsConnection(query));
-    if (CardsScalarInt(query, {QStringLiteral("SELECT ID FROM IncIndSved3 WHERE ID=") + SqlInt(hdrCode)
-                               + QStringLiteral(" FOR UPDATE")})
+    if (CardsScalarInt(query, {QStringLiteral("SELECT ID FROM ") + lines.Records + QStringLiteral(" WHERE ID=")
+                               + SqlInt(hdrCode) + QStringLiteral(" FOR UPDATE")})
         == 0)
         return TLst3Save::Gone;
-    if (CardsScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncIndSvedLst3"),
-                               QStringLiteral("WHERE HdrCode=") + SqlInt(hdrCode) + QStringLiteral(" AND iMonth=")
-                                   + SqlInt(month) + QStringLiteral(" AND ID<>") + SqlInt(id)})
-        > 0)
+    if (CardsScalarInt(query, OpsMonthTakenSql(lines, hdrCode, month, id)) > 0)
         return TLst3Save::MonthTaken;
+    QStringList values;
+    QStringList assignments;
+    for (qsizetype i = 0; i < lines.Sums.size(); ++i) {
+        values << SqlMoney(sums.value(i));
+        assignments << lines.Sums.at(i) + u'=' + values.last();
+    }
     if (id == 0) {
-        id = CardsScalarInt(query,
-                            {QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode, iMonth, AllSum, StrSum)"),
-                             QStringLiteral("VALUES (") + SqlInt(hdrCode) + u',' + SqlInt(month) + u','
-                                 + SqlMoney(allSum) + u',' + SqlMoney(strSum) + QStringLiteral(") RETURNING ID")});
+        id = CardsScalarInt(query, {QStringLiteral("INSERT INTO ") + lines.Lines + QStringLiteral(" (HdrCode, iMonth, ")
+                                        + lines.Sums.join(QStringLiteral(", ")) + u')',
+                                    QStringLiteral("VALUES (") + SqlInt(hdrCode) + u',' + SqlInt(month) + u','
+                                        + values.join(u',') + QStringLiteral(") RETURNING ID")});
     } else {
         CardsExec(query,
-                  {QStringLiteral("UPDATE IncIndSvedLst3 SET iMonth=") + SqlInt(month) + QStringLiteral(", AllSum=")
-                       + SqlMoney(allSum) + QStringLiteral(", StrSum=") + SqlMoney(strSum),
+                  {QStringLiteral("UPDATE ") + lines.Lines + QStringLiteral(" SET iMonth=") + SqlInt(month)
+                       + QStringLiteral(", ") + assignments.join(QStringLiteral(", ")),
                    QStringLiteral("WHERE ID=") + SqlInt(id) + QStringLiteral(" AND HdrCode=") + SqlInt(hdrCode)});
         if (query.RowsAffected() == 0)
             return TLst3Save::Gone;
     }
     transaction.Commit();
     return TLst3Save::Saved;
+}
+
+TLst3Save SaveIndLst3Month(int& id, int hdrCode, int month, Currency allSum, Currency strSum)
+{
+    return SaveIndSvedMonth(YearlyLines(), id, hdrCode, month, {allSum, strSum});
 }

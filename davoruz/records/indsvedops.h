@@ -1,6 +1,7 @@
 #pragma once
 
 #include "davoruz/records/indsvedgen.h"
+#include "davoruz/records/indsvedpacks.h"
 #include "platform/currency.h"
 
 #include <QDate>
@@ -62,18 +63,32 @@ int ChangePackType(const QString& table, const QList<int>& keys, int packType);
 // percentage over the insurance percentage, to the kopeck, halves to even.
 Currency ExpectedNakSum(Currency strSum, int strPrc, int nakPrc);
 
-// The check of the funded parts: the records the list's joins and condition
-// select that have a funded part get the expected one where it differs,
-// all in one transaction. The number of records corrected.
-int CheckIndSvedContributions(const QString& joins, const QString& where, int strPrc, int nakPrc);
+// The insurance part a record of the later form should have: the base times
+// the percentage over 100, to the kopeck, halves away from zero.
+Currency ExpectedStrSum(Currency baseSum, int strPrc);
+
+// The check of the funded parts: the records of the form's tables that the
+// list's joins and condition select (periods joined as "s") and that have a
+// funded part get the expected one where it differs, all in one transaction.
+// The number of records corrected. An insurance percentage below 1 is
+// refused (an Exception, "Введите проценты страховой части.") before
+// anything is read, since the expected part divides by it.
+int CheckIndSvedContributions(const QString& joins, const QString& where, int strPrc, int nakPrc,
+                              const TIndSvedPackTables& tables = QuarterlyPackTables());
+// The insurance parts of the later form's records the list selects, worked
+// out from their bases where they differ, in one transaction; the number of
+// records corrected.
+int RecalcIndSvedStrSums(const QString& joins, const QString& where, int strPrc,
+                         const TIndSvedPackTables& tables = LatePackTables());
 
 // Why an insurance period cannot be saved ("Не задана дата начала", "Не
 // задана дата окончания", "Дата начала должна быть меньше даты окончания"),
 // or an empty text. One day (equal dates) is a period.
 QString StagPeriodError(const QDate& beg, const QDate& end);
 // The first day of a new period of the record: the day after the end of its
-// latest-beginning period; an invalid date when it has none.
-QDate NextStagBegin(int hdrCode);
+// latest-beginning period (in the form's periods table); an invalid date when
+// it has none.
+QDate NextStagBegin(int hdrCode, const QString& periods = QStringLiteral("IncISStag"));
 
 // The figures of one pack's protocol.
 struct TIndSvedProtocol {
@@ -95,19 +110,34 @@ struct TIndSvedProtocol {
 };
 // Full years from birth to day.
 int AgeOn(const QDate& birth, const QDate& day);
-// The records of the year, quarter (from 1), branch (0: those without one)
-// and pack, with ages as of today.
-TIndSvedProtocol ReadIndSvedProtocol(int year, int quarter, int reg, int pack, const QDate& today);
+// The records of the form's table of the year, quarter (from 1), branch (0:
+// those without one) and pack, with ages as of today.
+TIndSvedProtocol ReadIndSvedProtocol(int year, int quarter, int reg, int pack, const QDate& today,
+                                     const QString& table = QStringLiteral("IncIndSved"));
 
-// Whether another month line of the statement has the month.
+// The month lines of a record: the tables and the sums a line keeps, in the
+// order a save gives them.
+struct TIndSvedLines {
+    QString Records;
+    QString Lines;
+    QStringList Sums;
+};
+// The yearly statement's lines (payments, base) and the later form's
+// (payments, base, above the limit).
+TIndSvedLines YearlyLines();
+TIndSvedLines LateLines();
+
+// Whether another month line of the record has the month.
+bool IndSvedMonthTaken(const TIndSvedLines& lines, int hdrCode, int month, int ownId);
 bool IndLst3MonthTaken(int hdrCode, int month, int ownId);
 // Writes the statement's totals as the sums of its month lines and
 // answers them (payments, base). A card that read the statement's row as
 // version gets the row's new version, unless someone else changed the row
 // since: the card's own save then finds that out.
 QPair<Currency, Currency> RecalcIndSved3Sums(int hdrCode, QString* version = nullptr);
-// Saves a month line (id 0: a new one, whose key id then takes) in one
-// transaction, holding the statement meanwhile, so that two clerks adding
-// the same month cannot both succeed.
+// Saves a month line (id 0: a new one, whose key id then takes) with its
+// sums in the lines' order, in one transaction, holding the record
+// meanwhile, so that two clerks adding the same month cannot both succeed.
 enum class TLst3Save { Saved, MonthTaken, Gone };
+TLst3Save SaveIndSvedMonth(const TIndSvedLines& lines, int& id, int hdrCode, int month, const QList<Currency>& sums);
 TLst3Save SaveIndLst3Month(int& id, int hdrCode, int month, Currency allSum, Currency strSum);

@@ -31,7 +31,12 @@ QString TakePackLock(TLwQuery& query, const QString& table, int year)
 
 TIndSvedPackTables QuarterlyPackTables()
 {
-    return {QStringLiteral("IncIndSved"), QStringLiteral("IncISStag")};
+    return {QStringLiteral("IncIndSved"), QStringLiteral("IncISStag"), QString()};
+}
+
+TIndSvedPackTables LatePackTables()
+{
+    return {QStringLiteral("IncIndSved4"), QStringLiteral("IncISStag4"), QStringLiteral("IncIndSvedLst4")};
 }
 
 QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsHead)
@@ -47,25 +52,46 @@ QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsH
     return where + PackPeriodCond(QStringLiteral("s.Kvart"), year, kvart);
 }
 
+namespace {
+
+// The rows of a detail table whose records belong to the pack row p: the
+// record's stored quarter must match the row's, so a record without one adds
+// nothing.
+QString PackDetailCount(const TIndSvedPackTables& tables, const QString& detail, const QString& where)
+{
+    if (detail.isEmpty())
+        return QStringLiteral("0");
+    return QStringLiteral("(SELECT COUNT(*) FROM ") + detail + QStringLiteral(" st JOIN ") + tables.Records
+           + QStringLiteral(" s ON s.ID=st.HdrCode WHERE s.PackNum IS NOT DISTINCT FROM p.PackNum"
+                            " AND s.Kvart+1=p.Kvart AND COALESCE(s.Reg,0)=COALESCE(p.Reg,0)"
+                            " AND s.PackType IS NOT DISTINCT FROM p.PackType AND ")
+           + where + QStringLiteral(")::int");
+}
+
+} // namespace
+
 QStringList IndSvedPacksSql(const TIndSvedPackTables& tables, const QString& where)
 {
-    // The periods count only where the record's stored quarter matches the
-    // row's; a record without one adds nothing.
-    const QString detCnt =
-        tables.Periods.isEmpty()
-            ? QStringLiteral("0")
-            : QStringLiteral("(SELECT COUNT(*) FROM ") + tables.Periods + QStringLiteral(" st JOIN ") + tables.Records
-                  + QStringLiteral(" s ON s.ID=st.HdrCode WHERE s.PackNum IS NOT DISTINCT FROM p.PackNum"
-                                   " AND s.Kvart+1=p.Kvart AND COALESCE(s.Reg,0)=COALESCE(p.Reg,0)"
-                                   " AND s.PackType IS NOT DISTINCT FROM p.PackType AND ")
-                  + where + u')';
+    const bool late = !tables.Lines.isEmpty();
+    const QString lateSums =
+        late ? QStringLiteral(", SUM(s.AllSum)::numeric(19,4) AS AllSum, SUM(s.BaseSum)::numeric(19,4) AS BaseSum,"
+                              " SUM(s.AllSumGod)::numeric(19,4) AS AllSumGod,"
+                              " SUM(s.BaseSumGod)::numeric(19,4) AS BaseSumGod")
+             : QString();
+    const QString lateColumns = late
+                                    ? u',' + PackDetailCount(tables, tables.Lines, where)
+                                          + QStringLiteral(" AS DetMes, p.AllSum, p.BaseSum, p.AllSumGod, p.BaseSumGod")
+                                    : QString();
     return {QStringLiteral("WITH p AS (SELECT s.PackNum, COALESCE(s.Kvart,0)+1 AS Kvart, s.PackType,"
                            " COUNT(*)::int AS Amount, SUM(s.StrSum)::numeric(19,4) AS StrSum,"
-                           " SUM(s.NakSum)::numeric(19,4) AS NakSum, SUM(s.DopSum)::numeric(19,4) AS DopSum, s.Reg"),
+                           " SUM(s.NakSum)::numeric(19,4) AS NakSum, SUM(s.DopSum)::numeric(19,4) AS DopSum, s.Reg")
+                + lateSums,
             QStringLiteral("FROM ") + tables.Records + QStringLiteral(" s WHERE ") + where,
             QStringLiteral("GROUP BY s.PackNum, COALESCE(s.Kvart,0)+1, s.PackType, s.Reg)"),
-            QStringLiteral("SELECT p.PackNum, p.Kvart, p.PackType, p.Amount, ") + detCnt
-                + QStringLiteral("::int AS DetCnt, p.StrSum, p.NakSum, p.DopSum, p.Reg, r.Name AS RegName"),
+            QStringLiteral("SELECT p.PackNum, p.Kvart, p.PackType, p.Amount, ")
+                + PackDetailCount(tables, tables.Periods, where)
+                + (late ? QStringLiteral(" AS DetStag") : QStringLiteral(" AS DetCnt"))
+                + QStringLiteral(", p.StrSum, p.NakSum, p.DopSum, p.Reg, r.Name AS RegName") + lateColumns,
             QStringLiteral("FROM p LEFT OUTER JOIN LwReg r ON r.Id=p.Reg"),
             QStringLiteral("ORDER BY p.PackNum, p.Reg, p.PackType, p.Kvart")};
 }

@@ -10,13 +10,16 @@ class TLwQuery;
 // place Num in the pack. The pack lists read them grouped, find people
 // recorded twice and number the packs anew.
 
-// The tables of one form: the records and their insurance periods (empty
-// when the form has none).
+// The tables of one form: the records, their insurance periods and their
+// month lines (each empty when the form has none).
 struct TIndSvedPackTables {
     QString Records;
     QString Periods;
+    QString Lines;
 };
 TIndSvedPackTables QuarterlyPackTables();
+// The later quarterly form with its month lines.
+TIndSvedPackTables LatePackTables();
 
 // The list's condition on the records "s": the year; the chosen branch, or
 // without one the head branches' own and those they lead (0, 20 and, for
@@ -27,7 +30,9 @@ QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsH
 
 // One row per pack number, period (from 1), pack kind and branch: the
 // records' count (Amount), their insurance periods (DetCnt; records with no
-// stored period add none), their sums and the branch's name, by pack.
+// stored period add none), their sums and the branch's name, by pack. A form
+// with month lines counts its periods as DetStag and adds its lines (DetMes)
+// and its payments and bases of the period and of the year.
 QStringList IndSvedPacksSql(const TIndSvedPackTables& tables, const QString& where);
 
 // The people recorded more than once in the year (and period, when one is

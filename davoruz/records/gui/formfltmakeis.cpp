@@ -22,9 +22,12 @@ namespace davoruz {
 TFormFltMakeIS::TFormFltMakeIS(TIndSvedForm form, QWidget* parent) : TChildFormAvto(parent), form_(form)
 {
     const bool yearly = form == TIndSvedForm::Sved3;
-    setObjectName(yearly ? QStringLiteral("FormFltMakeIS3") : QStringLiteral("FormFltMakeIS"));
-    const QString caption =
-        yearly ? QStringLiteral("Генерация СЗВ-6-3") : QStringLiteral("Генерация индивидуальных сведений для ПФР");
+    const bool late = form == TIndSvedForm::Sved4;
+    setObjectName(yearly ? QStringLiteral("FormFltMakeIS3")
+                         : (late ? QStringLiteral("FormFltMakeIS4") : QStringLiteral("FormFltMakeIS")));
+    const QString caption = yearly ? QStringLiteral("Генерация СЗВ-6-3")
+                                   : QStringLiteral("Генерация индивидуальных сведений для ПФР")
+                                         + (late ? QStringLiteral(" СЗВ-6-4") : QString());
     setWindowTitle(caption);
     SetBaseCaption(caption);
     DbBound = false;
@@ -33,14 +36,15 @@ TFormFltMakeIS::TFormFltMakeIS(TIndSvedForm form, QWidget* parent) : TChildFormA
 
     filter_ = new TDBFlt(this);
     filter_->Title = QStringLiteral("Фильтр");
-    filter_->SetName(yearly ? QStringLiteral("FltMakeIS3") : QStringLiteral("FltMakeIS"));
+    filter_->SetName(yearly ? QStringLiteral("FltMakeIS3")
+                            : (late ? QStringLiteral("FltMakeIS4") : QStringLiteral("FltMakeIS")));
     AddFltSbd(*filter_, nullptr, filter_->Count(), QStringLiteral("COALESCE(zp.Podr,0)"), QStringLiteral("FltSbdCode"));
     AddFltSelect(filter_, nullptr, filter_->Count(), QString(), true, kKatRefNumber,
                  QStringLiteral("COALESCE(zp.Kat,0)"), QString(), QStringLiteral("Категория"),
                  QStringLiteral("FltKategCode"));
     AddGrpCodeFilter(*filter_, nullptr, QStringLiteral("COALESCE(zp.GrpCode,0)"));
     fltPlace_ = AddPlaceFilter(*filter_, nullptr, QStringLiteral("ZpEmpPlace"), false, QStringLiteral("e.Place"));
-    if (yearly) {
+    if (yearly || late) {
         fltCertified_ = new TFltBoolean(filter_);
         PlaceFltField(fltCertified_, filter_, nullptr, QString(), QString(), QStringLiteral("Включать аттестованных"),
                       QStringLiteral("FltCertified"), filter_->Count());
@@ -112,6 +116,16 @@ bool RunMakeDialog(TFormFltMakeIS& dialog, int& pack)
 bool RunMakeIndSved(int year, int kind, int reg, int& pack, QWidget* parent)
 {
     TFormFltMakeIS dialog(TIndSvedForm::Sved, parent);
+    dialog.SetPeriod(year, kind, reg);
+    return RunMakeDialog(dialog, pack);
+}
+
+TFormFltMakeIS4::TFormFltMakeIS4(QWidget* parent) : TFormFltMakeIS(TIndSvedForm::Sved4, parent)
+{}
+
+bool RunMakeIndSved4(int year, int kind, int reg, int& pack, QWidget* parent)
+{
+    TFormFltMakeIS4 dialog(parent);
     dialog.SetPeriod(year, kind, reg);
     return RunMakeDialog(dialog, pack);
 }

@@ -15,8 +15,8 @@ namespace davoruz {
 // "Генерация индивидуальных сведений для ПФР" (and "Генерация СЗВ-6-3" for
 // the yearly statement): the filter on the payroll's people fills the window
 // above "Выполнить", which makes one pass of records for the year, period
-// and branch the caller gave. The pass is one transaction: a failure keeps
-// the dialog open and writes nothing.
+// and branch the caller gave. The pass is one transaction: a failure is
+// shown, keeps the dialog open and writes nothing.
 class TFormFltMakeIS : public TChildFormAvto {
     Q_OBJECT
 
@@ -54,9 +54,21 @@ private:
     TFltBoolean* fltCertified_ = nullptr;
 };
 
+// "Генерация индивидуальных сведений для ПФР СЗВ-6-4": the later quarterly
+// form with its month lines; "Включать аттестованных" keeps the payments of
+// certified workplaces in the sums and writes every month of the period.
+class TFormFltMakeIS4 : public TFormFltMakeIS {
+    Q_OBJECT
+
+public:
+    explicit TFormFltMakeIS4(QWidget* parent = nullptr);
+};
+
 // Shows the dialog for the year, period kind and branch; true when the user
 // pressed "Выполнить", pack then holding the last pack made or -1.
 bool RunMakeIndSved(int year, int kind, int reg, int& pack, QWidget* parent = nullptr);
+// The same for the later quarterly form.
+bool RunMakeIndSved4(int year, int kind, int reg, int& pack, QWidget* parent = nullptr);
 // The same for the yearly statement of the year.
 bool RunMakeIndSved3(int year, int reg, int& pack, QWidget* parent = nullptr);
 

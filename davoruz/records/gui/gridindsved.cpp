@@ -193,11 +193,40 @@ void TGridIndSvedBase::UpdateCaption()
     setWindowTitle(BaseCaption() + QStringLiteral(" за ") + year + QStringLiteral(" год"));
 }
 
+void TGridIndSvedBase::AddStagFilter()
+{
+    // The periods are joined as "s": the group acts on them.
+    auto* stag = new TFltLook(this);
+    PlaceFltField(stag, GetFilter(), nullptr, QString(), QString(), QStringLiteral("Записи о стаже"),
+                  QStringLiteral("FltStagGrp"), FltFieldCount(GetFilter(), nullptr));
+    stag->SetRelTab(QStringLiteral("s"));
+    auto* exists = new TFltExist(this);
+    exists->ByNull = true;
+    exists->YesCaption = QStringLiteral("Да");
+    exists->NoCaption = QStringLiteral("Нет");
+    PlaceFltField(exists, GetFilter(), stag, QStringLiteral("ID"), QString(), QStringLiteral("Присутствует"),
+                  QStringLiteral("FltStagExists"), 0);
+    PlaceFltField(new TFltString(this), GetFilter(), stag, QStringLiteral("CodUsl"), QString(),
+                  QStringLiteral("Код условия"), QStringLiteral("FltCodUsl"), 1);
+}
+
+void TGridIndSvedBase::AddNegativeFilter(const QString& lines, const QString& cond)
+{
+    fltNegative_ = new TFltBoolean(this);
+    PlaceFltField(fltNegative_, GetFilter(), nullptr, QString(), QString(), QStringLiteral("Отрицательные суммы"),
+                  QStringLiteral("FltNegative"), GetFilter()->Count());
+    fltNegative_->ToSQL = false;
+    negative_ = QStringLiteral("i.ID IN (SELECT DISTINCT Lst.HdrCode FROM ") + lines
+                + QStringLiteral(" Lst WHERE Lst.HdrCode = i.ID AND (") + cond + QStringLiteral("))");
+}
+
 QString TGridIndSvedBase::GetWhere()
 {
     QString where = TGridTools::GetWhere();
     if (fltQuarter_ && fltQuarter_->IsOn())
         AppendAnd(where, QStringLiteral("COALESCE(i.Kvart,0)=") + SqlInt(fltQuarter_->BoundValue(0).toInt() - 1));
+    if (fltNegative_ && fltNegative_->IsOn() && fltNegative_->Value())
+        AppendAnd(where, negative_);
     AppendAnd(where, MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("i.Reg")));
     return where;
 }
@@ -278,25 +307,21 @@ void TGridIndSvedBase::ChangeSelected()
 // ---- the quarterly records ---------------------------------------------------
 
 TGridIndSved::TGridIndSved(QWidget* parent)
-    : TGridIndSvedBase(QStringLiteral("IncIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"), parent)
+    : TGridIndSved(parent, QStringLiteral("IncIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"),
+                   QStringLiteral("IncISStag"), false)
 {
     setObjectName(QStringLiteral("GridIndSved"));
     CardClass = CardClassOf<TFormIndSved>();
+}
+
+TGridIndSved::TGridIndSved(QWidget* parent, const QString& table, const QString& caption, const QString& periods,
+                           bool late)
+    : TGridIndSvedBase(table, caption, parent), late_(late)
+{
+    periods_ = periods;
     DocLocking = true;
     AddHeadFilter(true);
-    // The periods are joined as "s": the group acts on them.
-    auto* stag = new TFltLook(this);
-    PlaceFltField(stag, GetFilter(), nullptr, QString(), QString(), QStringLiteral("Записи о стаже"),
-                  QStringLiteral("FltStagGrp"), FltFieldCount(GetFilter(), nullptr));
-    stag->SetRelTab(QStringLiteral("s"));
-    auto* exists = new TFltExist(this);
-    exists->ByNull = true;
-    exists->YesCaption = QStringLiteral("Да");
-    exists->NoCaption = QStringLiteral("Нет");
-    PlaceFltField(exists, GetFilter(), stag, QStringLiteral("ID"), QString(), QStringLiteral("Присутствует"),
-                  QStringLiteral("FltStagExists"), 0);
-    PlaceFltField(new TFltString(this), GetFilter(), stag, QStringLiteral("CodUsl"), QString(),
-                  QStringLiteral("Код условия"), QStringLiteral("FltCodUsl"), 1);
+    AddStagFilter();
     AddCouFilter();
     QAction* check =
         AddUtility("nCheckSum", QStringLiteral("Проверка страховых взносов"), [this] { CheckContributions(); });
@@ -305,19 +330,23 @@ TGridIndSved::TGridIndSved(QWidget* parent)
 
 void TGridIndSved::PrepareQuery()
 {
-    PrepareRecordQuery(QStringLiteral("LEFT OUTER JOIN IncISStag s ON i.ID=s.HdrCode"));
+    PrepareRecordQuery(QStringLiteral("LEFT OUTER JOIN ") + periods_ + QStringLiteral(" s ON s.HdrCode=i.ID"));
 }
 
 void TGridIndSved::GetColumnDefs(QStringList& lines)
 {
-    lines = HeadColumns() << QStringList{QStringLiteral("СтрахЧасть;StrSum;10"),
-                                         QStringLiteral("НакопЧасть;NakSum;10"),
-                                         QStringLiteral("Адрес для информирования;Address;70"),
-                                         QStringLiteral("Больн.мес.;BolMonths;10"),
-                                         QStringLiteral("Больн.дней;BolDays;10"),
-                                         QStringLiteral("Отп.мес.;BezMonths;10"),
-                                         QStringLiteral("Отп.дней;BezDays;10"),
-                                         QStringLiteral("RUZ;RegName;15")};
+    lines = HeadColumns();
+    if (late_)
+        lines << QStringLiteral("Выплаты кв;AllSum;10") << QStringLiteral("База кв для нач.взносов;BaseSum;10")
+              << QStringLiteral("Выплаты год;AllSumGod;10") << QStringLiteral("База год для нач.взносов;BaseSumGod;10");
+    lines << QStringList{QStringLiteral("СтрахЧасть;StrSum;10"),
+                         QStringLiteral("НакопЧасть;NakSum;10"),
+                         QStringLiteral("Адрес для информирования;Address;70"),
+                         QStringLiteral("Больн.мес.;BolMonths;10"),
+                         QStringLiteral("Больн.дней;BolDays;10"),
+                         QStringLiteral("Отп.мес.;BezMonths;10"),
+                         QStringLiteral("Отп.дней;BezDays;10"),
+                         QStringLiteral("RUZ;RegName;15")};
 }
 
 std::unique_ptr<TTableRec> TGridIndSved::CreateDataRecord()
@@ -325,15 +354,29 @@ std::unique_ptr<TTableRec> TGridIndSved::CreateDataRecord()
     return std::make_unique<TIndSvedRec>(qSelect()->DatabaseName());
 }
 
-void TGridIndSved::CheckContributions()
+void TGridIndSvedBase::CheckContributions()
+{
+    CorrectContributions(false);
+}
+
+void TGridIndSvedBase::CalcStrSums()
+{
+    CorrectContributions(true);
+}
+
+void TGridIndSvedBase::CorrectContributions(bool insurance)
 {
     int strPrc = 0;
     int nakPrc = 0;
-    if (!AskContribPercents(strPrc, nakPrc, this))
+    if (!(insurance ? AskContribPercentsNull(strPrc, nakPrc, this) : AskContribPercents(strPrc, nakPrc, this)))
         return;
     const QVariant current = GetKeyValue();
+    const TIndSvedPackTables tables{table_, periods_, QString()};
     try {
-        CheckIndSvedContributions(RegJoin(), GetWhere(), strPrc, nakPrc);
+        if (insurance)
+            RecalcIndSvedStrSums(RegJoin(), GetWhere(), strPrc, tables);
+        else
+            CheckIndSvedContributions(RegJoin(), GetWhere(), strPrc, nakPrc, tables);
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return;
@@ -358,13 +401,13 @@ TLwEditCustom* TFormIndSvedCard::AddEdit(QWidget* parent, QGridLayout* grid, int
     return e;
 }
 
-void TFormIndSvedCard::AddPeriod(QWidget* parent, QGridLayout* grid, int row)
+void TFormIndSvedCard::AddPeriod(QWidget* parent, QGridLayout* grid, int row, bool required)
 {
     grid->addWidget(new QLabel(QStringLiteral("Период работы с"), parent), row, 0);
-    eBegDate_ = AddRecordDate(parent, "EBegDate", QStringLiteral("BegDate"), true);
+    eBegDate_ = AddRecordDate(parent, "EBegDate", QStringLiteral("BegDate"), required);
     grid->addWidget(eBegDate_, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("по"), parent), row, 2);
-    eEndDate_ = AddRecordDate(parent, "EEndDate", QStringLiteral("EndDate"), true);
+    eEndDate_ = AddRecordDate(parent, "EEndDate", QStringLiteral("EndDate"), required);
     grid->addWidget(eEndDate_, row, 3);
 }
 
@@ -380,16 +423,18 @@ TLwFldSqlLookup* TFormIndSvedCard::AddCard(QWidget* parent, QGridLayout* grid, i
     return card;
 }
 
-void TFormIndSvedCard::AddPage(QVBoxLayout* body, const QString& caption)
+void TFormIndSvedCard::AddPage(QVBoxLayout* body, const QString& caption, const char* name)
 {
-    pages_ = new QTabWidget(Body());
-    pages_->setObjectName(QStringLiteral("Pages"));
+    if (!pages_) {
+        pages_ = new QTabWidget(Body());
+        pages_->setObjectName(QStringLiteral("Pages"));
+        body->addWidget(pages_, 1);
+        SetPageControl(pages_);
+        PreloadPageList = {0};
+    }
     auto* sheet = new QWidget(pages_);
-    sheet->setObjectName(QStringLiteral("PageLines"));
+    sheet->setObjectName(QString::fromLatin1(name));
     pages_->addTab(sheet, caption);
-    body->addWidget(pages_, 1);
-    SetPageControl(pages_);
-    PreloadPageList = {0};
 }
 
 TLwEditCustom* TFormIndSvedCard::Edit(const QString& field) const
@@ -420,7 +465,7 @@ bool TFormIndSvedCard::CheckAll()
     if (!TChildFormAvto::CheckAll())
         return false;
     for (TDateEdit* e : {eBegDate_, eEndDate_})
-        if (e && e->Date().IsZero()) {
+        if (e && e->Required && e->Date().IsZero()) {
             e->setFocus();
             ShowMessage(QStringLiteral("Обязательный ввод!"));
             return false;
@@ -428,12 +473,9 @@ bool TFormIndSvedCard::CheckAll()
     return true;
 }
 
-TFormIndSved::TFormIndSved(QWidget* parent) : TFormIndSvedCard(parent)
+void TFormIndSvedCard::AddQuarterlyRecord(QVBoxLayout* body, bool late)
 {
-    setObjectName(QStringLiteral("FormIndSved"));
-    SetBaseCaption(QStringLiteral("Индивидуальные сведения для ПФР"));
     moneyFields_ = {QStringLiteral("StrSum"), QStringLiteral("NakSum"), QStringLiteral("DopSum")};
-    auto* body = new QVBoxLayout(Body());
     auto* head = new QWidget(Body());
     head->setObjectName(QStringLiteral("PHeader"));
     auto* grid = new QGridLayout(head);
@@ -441,9 +483,11 @@ TFormIndSved::TFormIndSved(QWidget* parent) : TFormIndSvedCard(parent)
     AddEdit(head, grid, 0, 0, "EFamily", QStringLiteral("Фамилия"), "iFamily", 60)->Required = true;
     AddEdit(head, grid, 0, 2, "EName", QStringLiteral("Имя"), "iName", 60)->Required = true;
     AddEdit(head, grid, 0, 4, "EPatronymic", QStringLiteral("Отчество"), "iPatronymic", 60);
-    AddEdit(head, grid, 1, 0, "EYear", QStringLiteral("Год"), "iYear")->Required = true;
+    AddEdit(head, grid, 1, 0, "EYear", late ? QStringLiteral("Год:") : QStringLiteral("Год"), "iYear")->Required = true;
     AddEdit(head, grid, 1, 2, "EStNom", QStringLiteral("Номер страхового свидетельства"), "StNom", 14);
-    AddPeriod(head, grid, 2);
+    // A person who left before the period is reported by the later form
+    // without dates.
+    AddPeriod(head, grid, 2, !late);
     AddEdit(head, grid, 3, 0, "EPackNum", QStringLiteral("Номер пачки"), "PackNum")->Required = true;
     AddEdit(head, grid, 3, 2, "ENum", QStringLiteral("Номер в пачке"), "Num")->Required = true;
     grid->addWidget(new QLabel(QStringLiteral("Тип пачки"), head), 3, 4);
@@ -451,6 +495,14 @@ TFormIndSved::TFormIndSved(QWidget* parent) : TFormIndSvedCard(parent)
     grid->addWidget(ePackType_, 3, 5);
     eCard_ = AddCard(head, grid, 4);
     AddEdit(head, grid, 5, 0, "EAddress", QStringLiteral("Адрес"), "Address", 255);
+    if (late) {
+        moneyFields_ << QStringLiteral("AllSum") << QStringLiteral("BaseSum") << QStringLiteral("AllSumGod")
+                     << QStringLiteral("BaseSumGod");
+        AddEdit(head, grid, 6, 0, "EAllSum", QStringLiteral("Сумма выплат кв"), "AllSum");
+        AddEdit(head, grid, 6, 2, "EBaseSum", QStringLiteral("База для начисления взносов"), "BaseSum");
+        AddEdit(head, grid, 7, 0, "EAllSumGod", QStringLiteral("Сумма выплат год"), "AllSumGod");
+        AddEdit(head, grid, 7, 2, "EBaseSumGod", QStringLiteral("База для начисления взносов"), "BaseSumGod");
+    }
     body->addWidget(head);
 
     auto* sums = new QGroupBox(QStringLiteral(" Сумма начисленных страховых взносов "), Body());
@@ -473,6 +525,14 @@ TFormIndSved::TFormIndSved(QWidget* parent) : TFormIndSvedCard(parent)
     daysRow->addWidget(bez);
     body->addWidget(sums);
     body->addWidget(days);
+}
+
+TFormIndSved::TFormIndSved(QWidget* parent) : TFormIndSvedCard(parent)
+{
+    setObjectName(QStringLiteral("FormIndSved"));
+    SetBaseCaption(QStringLiteral("Индивидуальные сведения для ПФР"));
+    auto* body = new QVBoxLayout(Body());
+    AddQuarterlyRecord(body, false);
     AddPage(body, QStringLiteral("Записи о трудовом стаже"));
     resize(900, 620);
 }
@@ -516,12 +576,12 @@ void TFormISChg::SetPackType(int type)
 
 // ---- the insurance periods ------------------------------------------------------------
 
-TGridISStag::TGridISStag(QWidget* parent) : TGridTools(parent)
+TGridISStag::TGridISStag(QWidget* parent, const QString& table) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridISStag"));
     SetBaseCaption(QStringLiteral("Записи о стаже"));
     SetKeyFieldName(QStringLiteral("ID"));
-    TableName = QStringLiteral("IncISStag");
+    TableName = table;
     DefaultOrderBy = QStringLiteral("BegDate,ID");
     CardClass = CardClassOf<TFormISStag>();
     const TActionSet ops = ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort});
@@ -532,7 +592,7 @@ TGridISStag::TGridISStag(QWidget* parent) : TGridTools(parent)
 void TGridISStag::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{QStringLiteral("SELECT *"), QStringLiteral("FROM IncISStag")};
+    QStringList lines{QStringLiteral("SELECT *"), QStringLiteral("FROM ") + TableName};
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
@@ -554,6 +614,8 @@ void TGridISStag::GetColumnDefs(QStringList& lines)
 
 std::unique_ptr<TTableRec> TGridISStag::CreateDataRecord()
 {
+    if (TableName.compare(QStringLiteral("IncISStag4"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<TISStag4Rec>(qSelect()->DatabaseName());
     return std::make_unique<TISStagRec>(qSelect()->DatabaseName());
 }
 
@@ -569,7 +631,7 @@ void TGridISStag::BeforeOperation(int& code, QVariant& key)
     QDate beg = IndSvedRecDate(MasterRec(), "BegDate");
     const QDate end = IndSvedRecDate(MasterRec(), "EndDate");
     try {
-        const QDate next = NextStagBegin(master);
+        const QDate next = NextStagBegin(master, TableName);
         if (next.isValid())
             beg = next;
     } catch (const std::exception& e) {

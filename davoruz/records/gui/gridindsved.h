@@ -12,6 +12,7 @@ class QVBoxLayout;
 class TDateEdit;
 class TDBFlt;
 class TFldComboBox;
+class TFltBoolean;
 class TFltCou;
 class TFltIntSimple;
 class TLwEditCustom;
@@ -43,6 +44,11 @@ public:
     void DeleteSelected();
     // "Изменение выделенных": one pack kind for every selected record.
     void ChangeSelected();
+    // "Проверка страховых взносов": the funded parts of the records the
+    // list's filter selects, from the percentages the clerk gives.
+    void CheckContributions();
+    // "Расчет страховой части": their insurance parts from their bases.
+    void CalcStrSums();
 
     void UpdateCaption() override;
     QString GetWhere() override;
@@ -52,7 +58,15 @@ protected:
     // The year, the period (when the table has one), name, pack and kind.
     void AddHeadFilter(bool withQuarter);
     void AddCouFilter();
+    // "Записи о стаже": conditions on the record's periods, joined as "s".
+    void AddStagFilter();
+    // "Отрицательные суммы": records with a negative month line (cond on the
+    // lines "Lst").
+    void AddNegativeFilter(const QString& lines, const QString& cond);
     QAction* AddUtility(const char* name, const QString& caption, const std::function<void()>& run);
+    // Asks the percentages (only the insurance part's may be 0) and corrects
+    // the funded parts, or the insurance parts, of the selected records.
+    void CorrectContributions(bool insurance);
     // The branch reference joined as "Reg", for the list's query.
     static QString RegJoin();
     // The list's query: the records with their branch's name, and joins.
@@ -61,6 +75,9 @@ protected:
     static QStringList HeadColumns();
 
     QString table_;
+    QString periods_; // the periods table, joined as "s" (empty: none)
+    QString negative_;
+    TFltBoolean* fltNegative_ = nullptr;
     TFltIntSimple* fltYear_ = nullptr;
     TFltIntSimple* fltQuarter_ = nullptr;
     TFltIntSimple* fltPackNum_ = nullptr;
@@ -77,16 +94,22 @@ class TGridIndSved : public TGridIndSvedBase {
 public:
     explicit TGridIndSved(QWidget* parent = nullptr);
 
-    void CheckContributions();
-
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
     std::unique_ptr<TTableRec> CreateDataRecord() override;
+
+protected:
+    // The later form's records (late: with their payments and bases).
+    TGridIndSved(QWidget* parent, const QString& table, const QString& caption, const QString& periods, bool late);
+
+private:
+    bool late_ = false;
 };
 
 // What the record cards share: editors bound by field name, the period of
-// work (required, like the key fields), money as accountants read it, and
-// one page of the record's lines, bound through the record's key.
+// work (required, like the key fields, where the form asks it), money as
+// accountants read it, and pages of the record's lines, bound through the
+// record's key.
 class TFormIndSvedCard : public TChildFormAvto {
     Q_OBJECT
 
@@ -97,8 +120,9 @@ public:
     TDateEdit* EBegDate() const { return eBegDate_; }
     TDateEdit* EEndDate() const { return eEndDate_; }
     QTabWidget* Pages() const { return pages_; }
+    TFldComboBox* EPackType() const { return ePackType_; }
+    TLwFldSqlLookup* ECard() const { return eCard_; }
 
-    int PageCount() const override { return 1; }
     QString PageKeyField(int index) const override;
     bool CheckAll() override;
     void BindControls() override;
@@ -106,14 +130,23 @@ public:
 protected:
     TLwEditCustom* AddEdit(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
                            const QString& caption, const char* field, int maxLength = 0);
-    // "Период работы с" … "по" in the row.
-    void AddPeriod(QWidget* parent, QGridLayout* grid, int row);
+    // "Период работы с" … "по" in the row; required unless the form keeps
+    // records without dates (a person who left before the period).
+    void AddPeriod(QWidget* parent, QGridLayout* grid, int row, bool required = true);
     // The tax card shown by its number, never editable.
     TLwFldSqlLookup* AddCard(QWidget* parent, QGridLayout* grid, int row);
-    void AddPage(QVBoxLayout* body, const QString& caption);
+    // A page of the record's lines; the first one is opened with the card.
+    void AddPage(QVBoxLayout* body, const QString& caption, const char* name = "PageLines");
+
+    // The quarterly records' head (names, year, period, pack, tax card,
+    // address; the later form adds its payments and bases) and their
+    // contributions and days of absence.
+    void AddQuarterlyRecord(QVBoxLayout* body, bool late);
 
     QStringList moneyFields_;
     QList<TLwEditCustom*> edits_;
+    TFldComboBox* ePackType_ = nullptr;
+    TLwFldSqlLookup* eCard_ = nullptr;
     TDateEdit* eBegDate_ = nullptr;
     TDateEdit* eEndDate_ = nullptr;
     QTabWidget* pages_ = nullptr;
@@ -127,14 +160,7 @@ class TFormIndSved : public TFormIndSvedCard {
 public:
     explicit TFormIndSved(QWidget* parent = nullptr);
 
-    TFldComboBox* EPackType() const { return ePackType_; }
-    TLwFldSqlLookup* ECard() const { return eCard_; }
-
     TPageFormClass PageFormClass(int index) const override;
-
-private:
-    TFldComboBox* ePackType_;
-    TLwFldSqlLookup* eCard_;
 };
 
 // "Изменение выделенных": the one field "Тип пачки" and "Выполнить".
@@ -152,12 +178,13 @@ private:
     TFldComboBox* ePackType_;
 };
 
-// "Записи о стаже": the insurance periods of the record the page belongs to.
+// "Записи о стаже": the insurance periods of the record the page belongs to,
+// in the form's periods table.
 class TGridISStag : public TGridTools {
     Q_OBJECT
 
 public:
-    explicit TGridISStag(QWidget* parent = nullptr);
+    explicit TGridISStag(QWidget* parent = nullptr, const QString& table = QStringLiteral("IncISStag"));
 
     void PrepareQuery() override;
     QString GetWhere() override;
@@ -184,12 +211,12 @@ private:
 };
 
 // Opens the main window's list of the kind, or brings the open one to the
-// front.
+// front (of that very kind: the list of a form built on another's is not it).
 template <class T>
 T* ShowRecordList(QWidget* mainForm)
 {
     for (T* open : mainForm->findChildren<T*>())
-        if (open->IsChild) {
+        if (open->IsChild && open->metaObject() == &T::staticMetaObject) {
             open->BringToFront();
             return open;
         }

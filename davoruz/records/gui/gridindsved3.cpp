@@ -43,12 +43,12 @@ Currency Lst3RecMoney(const TTableRec* rec, const char* name)
     return field && !field->IsNull() ? Currency::FromDoubleRounded(field->GetAsFloat()) : Currency();
 }
 
-void Lst3MoneyFormat(TTableRec* rec, std::initializer_list<const char*> names)
+void Lst3MoneyFormat(TTableRec* rec, const QStringList& names)
 {
     if (!rec)
         return;
-    for (const char* name : names)
-        if (auto* sum = dynamic_cast<TFldFloat*>(rec->FindField(QString::fromLatin1(name))))
+    for (const QString& name : names)
+        if (auto* sum = dynamic_cast<TFldFloat*>(rec->FindField(name)))
             sum->DisplayFormat = QStringLiteral("#,##0.00");
 }
 
@@ -64,19 +64,7 @@ TGridIndSved3::TGridIndSved3(QWidget* parent)
     DocLocking = true;
     AddHeadFilter(false);
     AddCouFilter();
-    fltNegative_ = new TFltBoolean(this);
-    PlaceFltField(fltNegative_, GetFilter(), nullptr, QString(), QString(), QStringLiteral("Отрицательные суммы"),
-                  QStringLiteral("FltNegative"), GetFilter()->Count());
-    fltNegative_->ToSQL = false;
-}
-
-QString TGridIndSved3::GetWhere()
-{
-    QString where = TGridIndSvedBase::GetWhere();
-    if (fltNegative_->IsOn() && fltNegative_->Value())
-        AppendAnd(where, QStringLiteral("i.ID IN (SELECT DISTINCT Lst.HdrCode FROM IncIndSvedLst3 Lst"
-                                        " WHERE Lst.HdrCode = i.ID AND ((Lst.AllSum < 0) OR (Lst.StrSum < 0)))"));
-    return where;
+    AddNegativeFilter(QStringLiteral("IncIndSvedLst3"), QStringLiteral("(Lst.AllSum < 0) OR (Lst.StrSum < 0)"));
 }
 
 void TGridIndSved3::PrepareQuery()
@@ -156,14 +144,21 @@ void TFormIndSved3::SetPosted(bool on)
 
 // ---- the month lines -------------------------------------------------------------------
 
-TGridIndLst3::TGridIndLst3(QWidget* parent) : TGridTools(parent)
+TGridIndLst3::TGridIndLst3(QWidget* parent)
+    : TGridIndLst3(parent, "GridIndLst3", YearlyLines(),
+                   {QStringLiteral("Выплаты всего"), QStringLiteral("База для начисления взносов")})
 {
-    setObjectName(QStringLiteral("GridIndLst3"));
+    CardClass = CardClassOf<TFormIndLst3>();
+}
+
+TGridIndLst3::TGridIndLst3(QWidget* parent, const char* name, const TIndSvedLines& lines, const QStringList& titles)
+    : TGridTools(parent), lines_(lines), titles_(titles)
+{
+    setObjectName(QString::fromLatin1(name));
     SetBaseCaption(QStringLiteral("Записи о выплатах"));
     SetKeyFieldName(QStringLiteral("ID"));
-    TableName = QStringLiteral("IncIndSvedLst3");
+    TableName = lines.Lines;
     DefaultOrderBy = QStringLiteral("iMonth");
-    CardClass = CardClassOf<TFormIndLst3>();
     const TActionSet ops = ActionSetOf({kOpAdd, kOpCopy, kOpChange, kOpDelete, kOpView});
     SetOperations(ops);
     SetRights(ops);
@@ -172,7 +167,7 @@ TGridIndLst3::TGridIndLst3(QWidget* parent) : TGridTools(parent)
 void TGridIndLst3::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{QStringLiteral("SELECT * FROM IncIndSvedLst3")};
+    QStringList lines{QStringLiteral("SELECT * FROM ") + lines_.Lines};
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
@@ -184,8 +179,9 @@ QString TGridIndLst3::GetWhere()
 
 void TGridIndLst3::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Месяц;iMonth;5"), QStringLiteral("Выплаты всего;AllSum;20"),
-                        QStringLiteral("База для начисления взносов;StrSum;20")};
+    lines = QStringList{QStringLiteral("Месяц;iMonth;5")};
+    for (qsizetype i = 0; i < lines_.Sums.size(); ++i)
+        lines << titles_.value(i) + u';' + lines_.Sums.at(i) + QStringLiteral(";20");
 }
 
 void TGridIndLst3::SetFieldFormats(TLwDataSet* dataSet)
@@ -214,11 +210,18 @@ void TGridIndLst3::BeforeOperation(int& code, QVariant& key)
 
 // ---- the month card ---------------------------------------------------------------------------
 
-TFormIndLst3::TFormIndLst3(QWidget* parent) : TChildFormAvto(parent)
+TFormIndLst3::TFormIndLst3(QWidget* parent)
+    : TFormIndLst3(parent, "FormIndLst3", YearlyLines(),
+                   {{"EAllSum", QStringLiteral("Всего выплат")}, {"EStrSum", QStringLiteral("База для нач.страховых")}})
+{}
+
+TFormIndLst3::TFormIndLst3(QWidget* parent, const char* name, const TIndSvedLines& lines,
+                           const QList<QPair<const char*, QString>>& editors)
+    : TChildFormAvto(parent), lines_(lines)
 {
-    setObjectName(QStringLiteral("FormIndLst3"));
+    setObjectName(QString::fromLatin1(name));
     SetBaseCaption(QStringLiteral("Запись о выплатах"));
-    // The line is written on OK, under the statement's lock (SaveIndLst3Month).
+    // The line is written on OK, under the record's lock (SaveIndSvedMonth).
     NoBeginEdit = true;
     auto* grid = new QGridLayout(Body());
     grid->addWidget(new QLabel(QStringLiteral("Месяц"), Body()), 0, 0);
@@ -231,16 +234,16 @@ TFormIndLst3::TFormIndLst3(QWidget* parent) : TChildFormAvto(parent)
     eMonth_->SetChoiceList(months);
     eMonth_->SetFieldName(QStringLiteral("iMonth"));
     grid->addWidget(eMonth_, 0, 1);
-    eAllSum_ = AddRecordEdit(Body(), grid, 1, 0, "EAllSum", QStringLiteral("Всего выплат"), QStringLiteral("AllSum"));
-    eStrSum_ = AddRecordEdit(Body(), grid, 2, 0, "EStrSum", QStringLiteral("База для нач.страховых"),
-                             QStringLiteral("StrSum"));
-    grid->setRowStretch(3, 1);
-    resize(360, 160);
+    for (qsizetype i = 0; i < editors.size(); ++i)
+        sums_ << AddRecordEdit(Body(), grid, int(i) + 1, 0, editors.at(i).first, editors.at(i).second,
+                               lines.Sums.value(i));
+    grid->setRowStretch(int(editors.size()) + 1, 1);
+    resize(380, 110 + 25 * int(editors.size()));
 }
 
 void TFormIndLst3::BindControls()
 {
-    Lst3MoneyFormat(GetRec(), {"AllSum", "StrSum"});
+    Lst3MoneyFormat(GetRec(), lines_.Sums);
     TChildFormAvto::BindControls();
 }
 
@@ -250,7 +253,7 @@ bool TFormIndLst3::CheckAll()
         return false;
     TTableRec* rec = GetRec();
     try {
-        if (IndLst3MonthTaken(Lst3RecInt(rec, "HdrCode"), Lst3RecInt(rec, "iMonth"), Lst3RecInt(rec, "ID"))) {
+        if (IndSvedMonthTaken(lines_, Lst3RecInt(rec, "HdrCode"), Lst3RecInt(rec, "iMonth"), Lst3RecInt(rec, "ID"))) {
             eMonth_->setFocus();
             ShowMessage(QStringLiteral("Такой месяц уже задан"));
             return false;
@@ -259,8 +262,10 @@ bool TFormIndLst3::CheckAll()
         ShowQueryError(e);
         return false;
     }
-    if (Lst3RecMoney(rec, "AllSum") == Currency() && Lst3RecMoney(rec, "StrSum") == Currency()) {
-        eAllSum_->setFocus();
+    // The payments and the base: a sum above the limit alone is no line.
+    const auto sum = [&](int i) { return Lst3RecMoney(rec, lines_.Sums.value(i).toLatin1().constData()); };
+    if (sum(0) == Currency() && sum(1) == Currency()) {
+        sums_.value(0)->setFocus();
         ShowMessage(QStringLiteral("Не заданы суммы"));
         return false;
     }
@@ -285,8 +290,10 @@ bool TFormIndLst3::UpdateRec(TTableRec* rec)
     int id = Lst3RecInt(rec, "ID");
     TLst3Save saved = TLst3Save::Gone;
     try {
-        saved = SaveIndLst3Month(id, Lst3RecInt(rec, "HdrCode"), Lst3RecInt(rec, "iMonth"), Lst3RecMoney(rec, "AllSum"),
-                                 Lst3RecMoney(rec, "StrSum"));
+        QList<Currency> sums;
+        for (const QString& column : lines_.Sums)
+            sums << Lst3RecMoney(rec, column.toLatin1().constData());
+        saved = SaveIndSvedMonth(lines_, id, Lst3RecInt(rec, "HdrCode"), Lst3RecInt(rec, "iMonth"), sums);
     } catch (const std::exception& e) {
         return Refused(e);
     }

@@ -53,10 +53,16 @@ QAction* AddPacksItem(TGridTools* list, QMenu* menu, const char* name, const QSt
 
 } // namespace
 
-TGridISPac::TGridISPac(QWidget* parent) : TGridTools(parent)
+TGridISPac::TGridISPac(QWidget* parent)
+    : TGridISPac(parent, "GridISPac", QStringLiteral("Список пачек индивидуальных сведений для ПФР"),
+                 QuarterlyPackTables())
+{}
+
+TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption, const TIndSvedPackTables& tables)
+    : TGridTools(parent), tables_(tables)
 {
-    setObjectName(QStringLiteral("GridISPac"));
-    SetBaseCaption(QStringLiteral("Список пачек индивидуальных сведений для ПФР"));
+    setObjectName(QString::fromLatin1(name));
+    SetBaseCaption(caption);
     setWindowTitle(BaseCaption());
     SetKeyFieldName(QStringLiteral("PackNum"));
     const TActionSet ops = ActionSetOf({kOpAdd, kOpChange, kOpFilter});
@@ -109,10 +115,10 @@ TGridISPac::TGridISPac(QWidget* parent) : TGridTools(parent)
     // The file exports of the packs are not offered here yet.
     AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
     AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
-    QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
-    utils->setObjectName(QStringLiteral("nUtils"));
-    AddPacksItem(this, utils, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
-    AddPacksItem(this, utils, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
+    utils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utils_->setObjectName(QStringLiteral("nUtils"));
+    AddPacksItem(this, utils_, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
+    AddPacksItem(this, utils_, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
 }
 
 void TGridISPac::ReopenIfShown()
@@ -167,8 +173,7 @@ void TGridISPac::PrepareQuery()
             eReg_->setCurrentIndex(own);
         }
     }
-    qSelect()->SetSql(
-        IndSvedPacksSql(QuarterlyPackTables(), IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou())));
+    qSelect()->SetSql(IndSvedPacksSql(tables_, IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou())));
 }
 
 void TGridISPac::GetColumnDefs(QStringList& lines)
@@ -218,7 +223,7 @@ void TGridISPac::Generate()
         return;
     }
     int pack = -1;
-    if (!RunMakeIndSved(year_, kvart_, reg_, pack, this))
+    if (!RunGeneration(pack))
         return;
     if (pack == -1) {
         ShowMessage(QStringLiteral("Отсутствуют карточки с доходами в выбранном периоде."));
@@ -226,7 +231,22 @@ void TGridISPac::Generate()
     }
     SetKeyValue(pack);
     Reopen();
-    ShowIndSvedProtocol(year_, kvart_ + 1, reg_, pack);
+    ShowPackProtocol(kvart_ + 1, reg_, pack);
+}
+
+bool TGridISPac::RunGeneration(int& pack)
+{
+    return RunMakeIndSved(year_, kvart_, reg_, pack, this);
+}
+
+void TGridISPac::ShowPackProtocol(int quarter, int reg, int pack)
+{
+    ShowIndSvedProtocol(year_, quarter, reg, pack);
+}
+
+std::unique_ptr<TGridIndSvedBase> TGridISPac::CreatePackRecords()
+{
+    return std::make_unique<TGridIndSved>(this);
 }
 
 void TGridISPac::OpenPack()
@@ -238,7 +258,8 @@ void TGridISPac::OpenPack()
     const int rowReg = CurrentInt("Reg");
     const int rowType = CurrentInt("PackType");
     const int rowKvart = CurrentInt("Kvart");
-    TGridIndSved list(this);
+    const std::unique_ptr<TGridIndSvedBase> records = CreatePackRecords();
+    TGridIndSvedBase& list = *records;
     list.FltPackNum()->SetBoundValue(0, pack);
     list.FltPackNum()->SetIsOn(true);
     list.FltYear()->SetBoundValue(0, year_);
@@ -271,7 +292,7 @@ void TGridISPac::ShowProtocolClick()
 {
     if (!GetDataSet() || GetDataSet()->RowCount() == 0)
         return;
-    ShowIndSvedProtocol(year_, CurrentInt("Kvart"), CurrentInt("Reg"), CurrentInt("PackNum"));
+    ShowPackProtocol(CurrentInt("Kvart"), CurrentInt("Reg"), CurrentInt("PackNum"));
 }
 
 bool TGridISPac::CheckDuplicates()
@@ -280,7 +301,7 @@ bool TGridISPac::CheckDuplicates()
     query->SetDatabaseName(qSelect()->DatabaseName());
     bool none = true;
     try {
-        query->SetSql(IndSvedDuplicatesSql(QuarterlyPackTables(), year_, kvart_));
+        query->SetSql(IndSvedDuplicatesSql(tables_, year_, kvart_));
         RunQuery(query.get(), true);
         none = query->RowCount() == 0;
         if (!none)
@@ -303,7 +324,7 @@ void TGridISPac::Renumber()
     if (!AskRenumbering(start, step))
         return;
     try {
-        RenumberIndSvedPacks(QuarterlyPackTables(), year_, kvart_, start, step, MaxPackSize());
+        RenumberIndSvedPacks(tables_, year_, kvart_, start, step, MaxPackSize());
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

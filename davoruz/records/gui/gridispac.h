@@ -1,11 +1,17 @@
 #pragma once
 
+#include "davoruz/records/indsvedpacks.h"
 #include "libmain/forms/gridtools.h"
 
+#include <memory>
+
 class QComboBox;
+class QMenu;
 class QSpinBox;
 
 namespace davoruz {
+
+class TGridIndSvedBase;
 
 // "Список пачек индивидуальных сведений для ПФР": the packs of the quarterly
 // records of a year, quarter and branch, computed from the records each time
@@ -39,12 +45,25 @@ public:
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
 
+protected:
+    // The list of another form's packs.
+    TGridISPac(QWidget* parent, const char* name, const QString& caption, const TIndSvedPackTables& tables);
+    // What differs between the forms: the generation dialog (true when it
+    // ran, pack the last one made or -1), the pack's protocol (quarter from
+    // 1) and the records list a pack opens.
+    virtual bool RunGeneration(int& pack);
+    virtual void ShowPackProtocol(int quarter, int reg, int pack);
+    virtual std::unique_ptr<TGridIndSvedBase> CreatePackRecords();
+    int CurrentInt(const char* field) const;
+
+    TIndSvedPackTables tables_;
+    QMenu* utils_ = nullptr;
+
 private:
     void YearEditChange();
     void EKvartChange();
     void ERegChange();
     void ReopenIfShown();
-    int CurrentInt(const char* field) const;
 
     int year_ = 0;
     int kvart_ = -1;

@@ -117,7 +117,7 @@ TEST_F(ThreePeopleTest, a_skipped_card_uses_no_number_and_is_listed)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(l.iMonth || ':' || l.BaseSum || ':' || l.AllSum, ' ' ORDER BY"
                                     " l.iMonth) FROM IncIndSvedLst4 l JOIN IncIndSved4 r ON r.ID=l.HdrCode"
                                     " WHERE r.iFamily='Обычный'")),
-              QStringLiteral("4:700.0000:700.0000 5:0.0000:0.0000 6:0.0000:0.0000"));
+              QStringLiteral("4:700.0000:700.0000"));
 }
 
 TEST_F(ThreePeopleTest, a_task_ending_before_the_period_gives_no_days_and_keeps_the_first_ordinary_period)

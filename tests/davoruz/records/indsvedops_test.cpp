@@ -22,10 +22,11 @@ struct PeriodCase {
 TEST(IndSvedPeriodTest, each_year_and_kind_gives_its_first_and_last_day)
 {
     const PeriodCase cases[] = {
-        {2009, 0, QDate(2009, 1, 1), QDate(2009, 12, 31)}, {2009, 3, QDate(2009, 1, 1), QDate(2009, 12, 31)},
-        {2010, 0, QDate(2010, 1, 1), QDate(2010, 6, 30)},  {2010, 1, QDate(2010, 7, 1), QDate(2010, 12, 31)},
-        {2011, 0, QDate(2011, 1, 1), QDate(2011, 3, 31)},  {2011, 1, QDate(2011, 4, 1), QDate(2011, 6, 30)},
-        {2011, 2, QDate(2011, 7, 1), QDate(2011, 9, 30)},  {2012, 3, QDate(2012, 10, 1), QDate(2012, 12, 31)},
+        {2009, 0, QDate(2009, 1, 1), QDate(2009, 12, 31)},  {2009, 3, QDate(2009, 1, 1), QDate(2009, 12, 31)},
+        {2010, 0, QDate(2010, 1, 1), QDate(2010, 6, 30)},   {2010, 1, QDate(2010, 7, 1), QDate(2010, 12, 31)},
+        {2011, 0, QDate(2011, 1, 1), QDate(2011, 3, 31)},   {2011, 1, QDate(2011, 4, 1), QDate(2011, 6, 30)},
+        {2011, 2, QDate(2011, 7, 1), QDate(2011, 9, 30)},   {2012, 3, QDate(2012, 10, 1), QDate(2012, 12, 31)},
+        {2011, 3, QDate(2011, 10, 1), QDate(2011, 12, 31)}, {2009, 1, QDate(2009, 1, 1), QDate(2009, 12, 31)},
     };
     for (const PeriodCase& c : cases) {
         const TIndSvedPeriod period = IndSvedPeriod(c.year, c.kind);
@@ -66,7 +67,7 @@ TEST(ExpectedNakSumTest, is_the_insurance_part_in_proportion_rounded_half_to_eve
         {"0.28", 16, 6, "0.1000"},   // 0.105 goes down to the even 10
         {"0.2801", 16, 6, "0.1100"}, // above the half
         {"-0.04", 16, 6, "-0.0200"},      {"123.45", 0, 6, "0.0000"},
-        {"1000.00", 10, 10, "1000.0000"},
+        {"1000.00", 10, 10, "1000.0000"}, {"1400.00", 14, 6, "600.0000"},
     };
     for (const NakCase& c : cases)
         EXPECT_EQ(ExpectedNakSum(Currency::Parse(QString::fromLatin1(c.str)), c.strPrc, c.nakPrc).Raw(),

@@ -11,7 +11,7 @@
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/sqltext.h"
-#include "tests/davoruz/records/pfrrecords.h"
+#include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/shots.h"
@@ -30,46 +30,13 @@ namespace {
 using namespace davoruz;
 
 // The pack list of 2026 over the real server, for a clerk outside the head
-// branches; the dialogs it runs are played by step_ (or closed).
-class PackWindowsTest : public PfrRecordsTest {
+// branches.
+class PackWindowsTest : public RecordWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        PfrRecordsTest::SetUp();
-        IncMainParams() = TIncMainPars();
-        IncMainParams().Year = 2026;
-        IncMainParams().Place = 1;
-        FreePrinterPreview();
-        previousPrinter_ = SetPlatformPrinter(nullptr);
-        GetPrinterPreview()->Box = &box_;
-        driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
-            opened_.append(dialog.objectName());
-            if (step_)
-                step_(dialog);
-            else
-                dialog.reject();
-        });
-        // The lists a window opens as choices are played the same way.
-        previousLists_ = SetListRunner([this](TFormDataSet& window) {
-            opened_.append(window.objectName());
-            window.setResult(QDialog::Rejected);
-            window.show();
-            if (step_)
-                step_(window);
-            window.hide();
-            return window.result();
-        });
-    }
     void TearDown() override
     {
         list_.reset();
-        SetListRunner(previousLists_);
-        driver_.reset();
-        GetPrinterPreview()->Box = nullptr;
-        FreePrinterPreview();
-        SetPlatformPrinter(previousPrinter_);
-        IncMainParams() = TIncMainPars();
-        PfrRecordsTest::TearDown();
+        RecordWindowsFixture::TearDown();
     }
     int Record(const QString& family, int pack, int num, int type = 0)
     {
@@ -98,21 +65,8 @@ protected:
         QTest::keyClick(list_->EKvart(), Qt::Key(Qt::Key_0 + quarter));
         QApplication::processEvents();
     }
-    QString Cell(int row, const QString& title) const
-    {
-        QAbstractItemModel* model = list_->Grid()->model();
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal).toString() == title)
-                return model->data(model->index(row, c)).toString().replace(QChar(0xA0), u' ');
-        return QStringLiteral("<нет колонки %1>").arg(title);
-    }
-    void Run(const char* item)
-    {
-        QAction* action = list_->MenuItem(QString::fromLatin1(item));
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-        QApplication::processEvents();
-    }
+    QString Cell(int row, const QString& title) const { return CellText(list_.get(), row, title); }
+    void Run(const char* item) { RecordWindowsFixture::Run(list_.get(), item); }
     static void Retype(QDialog& dialog, const char* name, const QString& text)
     {
         auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -120,12 +74,6 @@ protected:
         ModalDriver::Retype(edit, text);
     }
 
-    CountingBox box_;
-    TPlatformPrinter* previousPrinter_ = nullptr;
-    std::unique_ptr<ModalDriver> driver_;
-    TListRunner previousLists_;
-    std::function<void(QDialog&)> step_;
-    QStringList opened_;
     std::unique_ptr<TGridISPac> list_;
 };
 
@@ -145,14 +93,7 @@ TEST_F(PackWindowsTest, the_list_shows_the_packs_and_opens_the_current_packs_rec
     Shot(*list, "gridispac");
 
     QStringList families;
-    step_ = [&](QDialog& dialog) {
-        auto* records = qobject_cast<TGridIndSved*>(&dialog);
-        ASSERT_NE(records, nullptr) << dialog.objectName().toStdString();
-        const TLwDataSet* rows = records->GetDataSet();
-        for (int r = 0; r < rows->RowCount(); ++r)
-            families << rows->RowValue(r, rows->FieldIndex(QStringLiteral("iFamily"))).toString();
-        dialog.reject();
-    };
+    step_ = NoteFamilies<TGridIndSved>(families);
     // The second pack, opened from the keyboard.
     list->Grid()->setFocus();
     QTest::keyClick(list->Grid(), Qt::Key_Down);

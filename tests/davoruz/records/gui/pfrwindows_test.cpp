@@ -250,6 +250,7 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
         {"nIndSved", QStringLiteral("Индивидуальные сведения для ПФР за 2026 год")},
         {"nIndSved3", QStringLiteral("Индивидуальные сведения СЗВ-6-3 за 2026 год")},
         {"nIndSvedPacks", QStringLiteral("Список пачек индивидуальных сведений для ПФР")},
+        {"nIndSv4", QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-6-4")},
         {"nSocPay", QStringLiteral("Социальные платежи")}};
     IncMainParams().Year = 2026;
     for (const auto& [name, caption] : items) {
@@ -272,8 +273,15 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
     // A second choice brings the open list forward.
     form_->Item(QStringLiteral("nSocPay"))->trigger();
     EXPECT_EQ(form_->findChildren<davoruz::TGridSocPay*>().size(), 1);
+    // The packs of the later form are a list of their own: each menu item
+    // brings its own list forward, never the other's.
+    form_->Item(QStringLiteral("nIndSv4"))->trigger();
     form_->Item(QStringLiteral("nIndSvedPacks"))->trigger();
-    EXPECT_EQ(form_->findChildren<davoruz::TGridISPac*>().size(), 1);
+    QStringList packLists;
+    for (davoruz::TGridISPac* list : form_->findChildren<davoruz::TGridISPac*>())
+        packLists << QString::fromLatin1(list->metaObject()->className());
+    packLists.sort();
+    EXPECT_EQ(packLists, (QStringList{QStringLiteral("davoruz::TGridISPac"), QStringLiteral("davoruz::TGridISPac4")}));
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/zpfilters.h"
-#include "tests/davoruz/records/pfrrecords.h"
+#include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
@@ -39,32 +39,10 @@ namespace {
 
 using namespace davoruz;
 
-// The records windows of 2026 over the real server, for a clerk of the
-// income place 1; the dialogs run through RunModal are played by step_ (or
-// cancelled), the cards a list opens by the ModalSteps of a test.
-class RecordWindowsTest : public PfrRecordsTest {
+// The records windows of 2026 over the real server; the cards a list opens
+// are played by the ModalSteps of a test.
+class RecordWindowsTest : public RecordWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        PfrRecordsTest::SetUp();
-        IncMainParams() = TIncMainPars();
-        IncMainParams().Year = 2026;
-        IncMainParams().Place = 1;
-        driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
-            opened_.append(dialog.objectName());
-            if (step_)
-                step_(dialog);
-            else
-                dialog.reject();
-        });
-    }
-    void TearDown() override
-    {
-        lists_.clear();
-        driver_.reset();
-        IncMainParams() = TIncMainPars();
-        PfrRecordsTest::TearDown();
-    }
     int Record(const QString& family, const QString& str, const QString& nak, int packType = 0, int num = 1)
     {
         return Int(
@@ -75,47 +53,6 @@ protected:
                 .arg(SqlQuoteStr(family), str, nak)
                 .arg(packType)
                 .arg(num));
-    }
-    template <class T>
-    T* Open()
-    {
-        auto* list = new T();
-        lists_.emplace_back(list);
-        list->IsChild = true;
-        list->Execute();
-        list->show();
-        QApplication::processEvents();
-        list->Grid()->setFocus();
-        return list;
-    }
-    // Clears the editor and types the text into it, keys going to it alone.
-    static void Retype(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        TypeText(edit, text);
-    }
-    static QString CellText(TGridTools* list, int row, const QString& title)
-    {
-        QAbstractItemModel* model = list->Grid()->model();
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->headerData(c, Qt::Horizontal).toString() == title)
-                return model->data(model->index(row, c)).toString().replace(QChar(0xA0), u' ');
-        return QStringLiteral("<нет колонки %1>").arg(title);
-    }
-    static void GoToRow(TGridTools* list, int row)
-    {
-        TLwDBGrid* grid = list->Grid();
-        const QModelIndex index = grid->model()->index(row, 1);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-    }
-    static void Run(TGridTools* list, const char* item)
-    {
-        QAction* action = list->MenuItem(QString::fromLatin1(item));
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-        QApplication::processEvents();
     }
     // Opens the current row's card (Ctrl+Enter) or a new one (Insert) and
     // plays it by the steps.
@@ -129,11 +66,6 @@ protected:
             QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
         QApplication::processEvents();
     }
-
-    std::unique_ptr<ModalDriver> driver_;
-    std::function<void(QDialog&)> step_;
-    QStringList opened_;
-    std::vector<std::unique_ptr<TGridTools>> lists_;
 };
 
 // ---- the generation dialog ---------------------------------------------------------
@@ -417,20 +349,8 @@ protected:
     void SetUp() override
     {
         RecordWindowsTest::SetUp();
-        FreePrinterPreview();
-        previousPrinter_ = SetPlatformPrinter(nullptr);
         recorder_ = GetPrinterPreview();
-        recorder_->Box = &box_;
     }
-    void TearDown() override
-    {
-        recorder_->Box = nullptr;
-        FreePrinterPreview();
-        SetPlatformPrinter(previousPrinter_);
-        RecordWindowsTest::TearDown();
-    }
-    CountingBox box_;
-    TPlatformPrinter* previousPrinter_ = nullptr;
     TPrinterPreview* recorder_ = nullptr;
     FixedToday today_{TDateTime::FromQDate(QDate(2026, 6, 20))};
 };
@@ -461,16 +381,7 @@ TEST_F(ProtocolTest, the_protocol_prints_the_packs_figures_on_one_page)
           QStringLiteral("Карточек без паспортных данных|1  Борисов"),
           QStringLiteral("В корректирующую пачку помещены |0")})
         EXPECT_TRUE(page.contains(text)) << text.toStdString() << "\n" << page.toStdString();
-    if (!ShotPath(QStringLiteral("prprotindsved")).isEmpty()) {
-        const qreal scale = 1400.0 / recorder_->GetPageWidth();
-        QImage picture(1400, int(recorder_->GetPageHeight() * scale), QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        painter.scale(scale, scale);
-        recorder_->DrawPage(painter, 1);
-        painter.end();
-        Shot(picture, "prprotindsved");
-    }
+    ShotFirstPage("prprotindsved");
 }
 
 // ---- the yearly statement ---------------------------------------------------------------------
