@@ -1,0 +1,9 @@
+#include "admin/gui/movecommands.h"
+
+#include "admin/gui/formdbftool.h"
+#include "admin/gui/formmain.h"
+
+void BindMoveCommands(TFormMain& form)
+{
+    form.BindCommand(QStringLiteral("NDbf"), [] { ShowDbfTool(); });
+}
