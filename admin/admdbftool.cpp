@@ -277,7 +277,7 @@ TDbfLoaded LoadDbfFile(const QString& path, TMTable& table)
     return loaded;
 }
 
-QString TakeDbfLoadLock(TLwQuery& query, const QString& tableName)
+QString TakeTableLoadLock(TLwQuery& query, const QString& tableName)
 {
     return TryAdvisoryXactLock(query, QString::number(kDbfLoadLockClass), [&] {
         // hashtext is the server's; the key must be the same in every program.
@@ -332,7 +332,7 @@ bool LoadDbfIntoDatabase(TScriptTable& script, TLwQuery& query, const TDbfLoaded
     script.ExecQuery = &query;
     database->StartTransaction();
     try {
-        const QString holder = TakeDbfLoadLock(query, script.TableName);
+        const QString holder = TakeTableLoadLock(query, script.TableName);
         if (!holder.isEmpty()) {
             database->Rollback();
             ShowMessage(QStringLiteral("Таблицу %1 сейчас загружает %2").arg(script.TableName, holder));

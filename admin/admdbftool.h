@@ -43,9 +43,10 @@ TDbfLoaded LoadDbfFile(const QString& path, TMTable& table);
 // "Файл :<path> не существует!" for a missing file; true when it is there.
 bool CheckDbfExists(const QString& path);
 
-// Takes, for the query's transaction, the right to load the table; empty
+// Takes, for the query's transaction, the right to replace the rows of the
+// table (its name as written in SQL) from a file or another database; empty
 // when taken, else the login of the session that is loading it.
-QString TakeDbfLoadLock(TLwQuery& query, const QString& tableName);
+QString TakeTableLoadLock(TLwQuery& query, const QString& tableName);
 
 // Loads the rows of the table (read from the file by LoadDbfFile) into the
 // database through the script (its DataSet, TableName and options set by

@@ -203,7 +203,7 @@ TEST_F(DbfTool, a_second_administrator_loading_the_same_table_is_refused_with_th
     // B is in the middle of loading the table.
     UseB();
     b->StartTransaction();
-    ASSERT_EQ(TakeDbfLoadLock(*qb, DbfTableName(path)), QString());
+    ASSERT_EQ(TakeTableLoadLock(*qb, DbfTableName(path)), QString());
     EXPECT_FALSE(Load(path));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Таблицу \"people\" сейчас загружает %1").arg(b->Connection().User())});
