@@ -1,6 +1,7 @@
 #include "admin/gui/formbackupremote.h"
 
 #include "admin/gui/backupcommands.h"
+#include "admin/gui/backupfolderrow.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -29,22 +30,7 @@ TFormBaseBackUp::TFormBaseBackUp(QWidget* parent) : TChildFormAvto(parent)
     auto* grid = new QGridLayout(Body());
     int row = 0;
     const auto folder = [&](const char* name, const char16_t* caption) {
-        auto* edit = new QLineEdit(Body());
-        edit->setObjectName(QLatin1String(name));
-        auto* label = new QLabel(QString::fromUtf16(caption), Body());
-        label->setBuddy(edit);
-        auto* choose = new QPushButton(QStringLiteral("..."), Body());
-        choose->setObjectName(QStringLiteral("Btn") + QLatin1String(name).mid(1));
-        connect(choose, &QPushButton::clicked, this, [edit] {
-            const QString chosen = Dialogs().ChooseFolder(QStringLiteral("Выбор папки"), edit->text());
-            if (!chosen.isEmpty())
-                edit->setText(chosen);
-        });
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(choose, row, 2);
-        ++row;
-        return edit;
+        return AddBackupFolderRow(grid, row, Body(), name, caption);
     };
     eSqlFolder_ = folder("ESqlFolder", u"Папка резервной копии на сервере");
     eSrcFolder_ = folder("ESrcFolder", u"Папка файла на сервере");

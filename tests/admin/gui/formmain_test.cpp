@@ -91,8 +91,8 @@ TEST_F(FormMainTest, every_item_either_works_or_says_in_its_tip_why_not)
     }
     EXPECT_TRUE(form.Item(QStringLiteral("nLock"))->isEnabled());
     EXPECT_TRUE(form.Item(QStringLiteral("NBaseSave"))->isEnabled());
-    EXPECT_FALSE(form.Item(QStringLiteral("NBaseMove"))->isEnabled());
-    EXPECT_TRUE(form.Item(QStringLiteral("NBaseMove"))->toolTip().contains(QStringLiteral("ещё не входит")));
+    for (const char* built : {"NBaseMove", "NTransfer", "NDbf"})
+        EXPECT_TRUE(form.Item(QLatin1String(built))->isEnabled()) << built;
 }
 
 TEST_F(FormMainTest, a_list_chosen_twice_opens_two_child_windows_of_the_frame)

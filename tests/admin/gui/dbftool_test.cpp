@@ -1,0 +1,217 @@
+#include "admin/gui/formdbftool.h"
+
+#include "libmain/comp/lwdbgrid.h"
+#include "tests/admin/dbfsample.h"
+#include "tests/admin/gui/admstart.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/shots.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+const QList<DbfSampleField> kCodes{
+    {QStringLiteral("CODE"), 'N', 4}, {QStringLiteral("NAME"), 'C', 30}, {QStringLiteral("NOTE"), 'M', 10}};
+
+// The seam of the recording dialogs, noting how many files were still
+// marked each time "Ok" was said.
+class MarksAtOk final : public IDialogs {
+public:
+    MarksAtOk(RecordingDialogs& inner) : inner_(inner) {}
+    TFormDbfTool* Form = nullptr;
+    QList<int> Marks;
+
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) override
+    {
+        if (text == QLatin1String("Ok") && Form)
+            Marks.append(static_cast<int>(Form->GridFiles()->Grid()->Marks().size()));
+        return inner_.MessageDlg(text, type, buttons, caption);
+    }
+    int MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type, TMsgDlgButtons buttons,
+                           const QString& caption) override
+    {
+        return inner_.MessageDlgDetailed(text, detail, type, buttons, caption);
+    }
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        return inner_.InputQuery(caption, prompt, value);
+    }
+    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return inner_.OpenFileName(caption, dir, filter);
+    }
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return inner_.SaveFileName(caption, dir, filter);
+    }
+    QString ChooseFolder(const QString& caption, const QString& dir) override
+    {
+        return inner_.ChooseFolder(caption, dir);
+    }
+
+private:
+    RecordingDialogs& inner_;
+};
+
+class DbfToolWindow : public AdmStartTest {
+protected:
+    void SetUp() override
+    {
+        AdmStartTest::SetUp();
+        folder_ = dir_.filePath(QStringLiteral("dbf"));
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        ini_->WriteString(QStringLiteral("Dbf"), QStringLiteral("DbfPath"), folder_);
+    }
+    void WriteCodes(const QString& name, const QList<QStringList>& rows)
+    {
+        WriteSample(QDir(folder_).filePath(name), DbfSampleBytes(kCodes, rows));
+    }
+    // Clicks the file's row, with Ctrl to mark it.
+    void ClickFile(TFormDbfTool& form, int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        TLwDBGrid* grid = form.GridFiles()->Grid();
+        const QModelIndex index = grid->model()->index(row, grid->model()->columnCount() - 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys, grid->visualRect(index).center());
+        QApplication::processEvents();
+    }
+    void Press(TFormDbfTool& form, QAction* action)
+    {
+        QTest::mouseClick(form.GridFiles()->ButtonBar()->widgetForAction(action), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    QStringList Names(const QString& table)
+    {
+        const PgResult r = db_.Connection().Exec(QStringLiteral("SELECT name FROM %1 ORDER BY code").arg(table));
+        QStringList names;
+        for (int i = 0; i < r.RowCount(); ++i)
+            names << r.TextAt(i, 0);
+        return names;
+    }
+
+    QString folder_;
+};
+
+TEST_F(DbfToolWindow, insert_loads_the_three_marked_files_one_by_one_and_stops_at_a_broken_one)
+{
+    for (const char* t : {"codes_a", "codes_b", "codes_c"})
+        db_.Connection().Exec(QStringLiteral("CREATE TABLE %1 (code int, name varchar(30), note text);"
+                                             "INSERT INTO %1 VALUES (99, 'прежняя', NULL)")
+                                  .arg(QLatin1String(t)));
+    WriteCodes(QStringLiteral("codes_a.dbf"), {{QStringLiteral("1"), QStringLiteral("Анна O'Нил; --")}});
+    WriteCodes(QStringLiteral("codes_b.dbf"), {{QStringLiteral("2"), QStringLiteral("Борис \\")}});
+    WriteCodes(QStringLiteral("codes_c.dbf"), {{QStringLiteral("3"), QStringLiteral("Вера")}});
+    Open();
+    MarksAtOk seam(dialogs_);
+    ScopedDialogs scoped(seam);
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormDbfTool"), [&](QWidget* window) {
+        auto* form = qobject_cast<TFormDbfTool*>(window);
+        ASSERT_NE(form, nullptr);
+        seam.Form = form;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("DBF"));
+        EXPECT_EQ(form->BtnCancel()->text(), QStringLiteral("Закрыть"));
+        EXPECT_EQ(form->EPath()->text(), folder_);
+        ASSERT_EQ(form->GridFiles()->Files().RowCount(), 3);
+        ClickFile(*form, 0);
+        ClickFile(*form, 1, Qt::ControlModifier);
+        ClickFile(*form, 2, Qt::ControlModifier);
+        ClickFile(*form, 0, Qt::ControlModifier);
+        ASSERT_EQ(form->GridFiles()->Grid()->Marks().size(), 3);
+        Press(*form, form->GridFiles()->BtnInsert());
+        EXPECT_TRUE(form->GridFiles()->Grid()->Marks().isEmpty());
+
+        // The second file breaks: the first loads, the second stays marked,
+        // the third is not reached, and the broken file's table keeps its rows.
+        WriteCodes(QStringLiteral("codes_a.dbf"), {{QStringLiteral("5"), QStringLiteral("Снова")}});
+        WriteCodes(QStringLiteral("codes_b.dbf"), {{QStringLiteral("6x"), QStringLiteral("Сломан")}});
+        ClickFile(*form, 0, Qt::ControlModifier);
+        ClickFile(*form, 1, Qt::ControlModifier);
+        ClickFile(*form, 2, Qt::ControlModifier);
+        Press(*form, form->GridFiles()->BtnInsert());
+        EXPECT_EQ(form->GridFiles()->Grid()->Marks().size(), 2);
+        form->resize(700, 420);
+        Shot(*form, "gatehouse-dbftool-files");
+        QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
+    });
+    steps.Start();
+    dialogs_.AnswerMessage(mrYes);
+    dialogs_.AnswerMessage(mrOk);
+    dialogs_.AnswerMessage(mrOk);
+    dialogs_.AnswerMessage(mrOk);
+    dialogs_.AnswerMessage(mrYes);
+    Choose("NDbf");
+    EXPECT_TRUE(steps.Finished());
+    // The mark of a file goes once its "Ok" is said.
+    EXPECT_EQ(seam.Marks, (QList<int>{3, 2, 1, 3}));
+    const QStringList texts = dialogs_.MessageTexts();
+    ASSERT_EQ(texts.size(), 7);
+    EXPECT_EQ(texts.mid(0, 4), (QStringList{QStringLiteral("Данные будут очищены и добавлены новые. Вы согласны?"),
+                                            QStringLiteral("Ok"), QStringLiteral("Ok"), QStringLiteral("Ok")}));
+    EXPECT_EQ(texts.at(5), QStringLiteral("Ok"));
+    EXPECT_TRUE(texts.at(6).contains(QStringLiteral("запись 1, поле CODE: неверное число \"6x\"")))
+        << texts.at(6).toStdString();
+    EXPECT_EQ(Names(QStringLiteral("codes_a")), QStringList{QStringLiteral("Снова")});
+    EXPECT_EQ(Names(QStringLiteral("codes_b")), QStringList{QStringLiteral("Борис \\")});
+    EXPECT_EQ(Names(QStringLiteral("codes_c")), QStringList{QStringLiteral("Вера")});
+}
+
+TEST_F(DbfToolWindow, create_writes_the_table_with_memo_as_varchar_and_view_shows_the_records)
+{
+    WriteCodes(QStringLiteral("КОДЫ.DBF"),
+               {{QStringLiteral("1"), QStringLiteral("Первый")}, {QStringLiteral("2"), QStringLiteral("Второй")}});
+    WriteCodes(QStringLiteral("gone.dbf"), {});
+    Open();
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormDbfTool"), [&](QWidget* window) {
+        auto* form = qobject_cast<TFormDbfTool*>(window);
+        ASSERT_NE(form, nullptr);
+        // A file that went after the list was read.
+        ASSERT_TRUE(QFile::remove(QDir(folder_).filePath(QStringLiteral("gone.dbf"))));
+        ClickFile(*form, 0, Qt::NoModifier);
+        Press(*form, form->GridFiles()->BtnCreate());
+        EXPECT_TRUE(form->EMemo()->toPlainText().isEmpty());
+        ClickFile(*form, 0, Qt::ControlModifier);
+        ClickFile(*form, 1);
+        Press(*form, form->GridFiles()->BtnCreate());
+        Press(*form, form->GridFiles()->BtnCreate());
+        EXPECT_EQ(form->Pages()->currentIndex(), 1);
+        const QString text = form->EMemo()->toPlainText();
+        EXPECT_EQ(text.count(QStringLiteral("CREATE TABLE \"КОДЫ\"(")), 2) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"note\"        VARCHAR(4000)"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(")\nGO"))) << text.toStdString();
+        // "Очистить" takes the selection away, not the text.
+        form->EMemo()->selectAll();
+        QTest::mouseClick(form->BtnClear(), Qt::LeftButton);
+        EXPECT_EQ(form->EMemo()->toPlainText(), text);
+        EXPECT_FALSE(form->EMemo()->textCursor().hasSelection());
+        Shot(*form, "gatehouse-dbftool-text");
+        // A double click shows the file's records.
+        TLwDBGrid* grid = form->GridFiles()->Grid();
+        const QModelIndex index = grid->model()->index(1, grid->model()->columnCount() - 1);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+        QApplication::processEvents();
+        EXPECT_EQ(form->Pages()->currentIndex(), 2);
+        EXPECT_EQ(form->LTable()->text(),
+                  QStringLiteral("2 - ")
+                      + QDir::toNativeSeparators(QDir(folder_).filePath(QStringLiteral("КОДЫ.DBF"))));
+        EXPECT_EQ(form->DbfData().RowCount(), 2);
+        Shot(*form, "gatehouse-dbftool-table");
+        QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
+    });
+    steps.Start();
+    Choose("NDbf");
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(dialogs_.MessageTexts().value(0),
+              QStringLiteral("Файл :%1 не существует!").arg(QDir(folder_).filePath(QStringLiteral("gone.dbf"))));
+    // Nothing reached the server.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'КОДЫ'")), 0);
+}
+
+} // namespace
