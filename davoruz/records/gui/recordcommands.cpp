@@ -5,6 +5,7 @@
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
+#include "davoruz/records/gui/gridispacm.h"
 #include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/pfrsettings.h"
 
@@ -20,6 +21,8 @@ void RegisterRecordCommands()
     davoruz::RegisterIncCommand(QStringLiteral("nIndSved3"), [](davoruz::TMainForm& form) {
         davoruz::ShowRecordList<davoruz::TGridIndSved3>(&form);
     });
+    davoruz::RegisterIncCommand(QStringLiteral("nszvm"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowSzvmPacks(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nSocPay"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridSocPay>(&form); });
 }
