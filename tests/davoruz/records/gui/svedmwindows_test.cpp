@@ -4,6 +4,7 @@
 #include "davoruz/records/gui/formfltmakeism.h"
 #include "davoruz/records/gui/gridindsvedm.h"
 #include "davoruz/records/gui/gridispacm.h"
+#include "davoruz/records/gui/recordcommands.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -17,6 +18,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/certs/xmllint.h"
+#include "tests/davoruz/core/gui/incstart.h"
 #include "tests/davoruz/records/svedmrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -488,6 +490,38 @@ TEST_F(SvedMWindowsTest, a_record_another_clerk_holds_opens_for_viewing_and_name
     EXPECT_EQ(mode, kOpView);
     EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Петрова")))
         << dialogs_.MessageTexts().join(u'|').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The program started: "Отчеты" > "Индивидуальные сведения СЗВ-М" opens the
+// one pack list of the monthly list, and a second choice brings it forward.
+class SvedMMenuTest : public IncStartTest {
+protected:
+    void SetUp() override
+    {
+        IncStartTest::SetUp();
+        RegisterRecordCommands();
+        ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+        ASSERT_TRUE(Open());
+    }
+};
+
+TEST_F(SvedMMenuTest, the_reports_menu_opens_the_monthly_lists_pack_list_once)
+{
+    QAction* item = form_->Item(QStringLiteral("nszvm"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Индивидуальные сведения СЗВ-М"));
+    item->trigger();
+    QApplication::processEvents();
+    const QList<davoruz::TGridISPacM*> lists = form_->findChildren<davoruz::TGridISPacM*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists.front()->windowTitle(), QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-M"));
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(form_->findChildren<davoruz::TGridISPacM*>().size(), 1);
 }
 
 } // namespace
