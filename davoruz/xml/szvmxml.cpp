@@ -50,7 +50,8 @@ QString SzvmTimeStamp(const QDateTime& moment)
 
 QDateTime SzvmNow()
 {
-    const QDateTime local(Now().ToQDateTime().date(), Now().ToQDateTime().time(), Qt::LocalTime);
+    const QDateTime wall = Now().ToQDateTime();
+    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
     return local.toOffsetFromUtc(local.offsetFromUtc());
 }
 
