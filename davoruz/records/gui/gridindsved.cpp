@@ -85,16 +85,25 @@ TLwEditCustom* AddRecordEdit(QWidget* parent, QGridLayout* grid, int row, int co
     return edit;
 }
 
+QStringList PackKindLines(const QStringList& kinds)
+{
+    QStringList lines;
+    for (int i = 0; i < kinds.size(); ++i)
+        lines << kinds.at(i) + u';' + QString::number(i);
+    return lines;
+}
+
 TFldComboBox* AddPackTypeCombo(QWidget* parent, const char* name)
+{
+    return AddPackTypeCombo(parent, name, PackTypeNames());
+}
+
+TFldComboBox* AddPackTypeCombo(QWidget* parent, const char* name, const QStringList& kinds)
 {
     auto* combo = new TFldComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->SetIsNumeric(true);
-    QStringList lines;
-    const QStringList names = PackTypeNames();
-    for (int i = 0; i < names.size(); ++i)
-        lines << names.at(i) + u';' + QString::number(i);
-    combo->SetChoiceList(lines);
+    combo->SetChoiceList(PackKindLines(kinds));
     combo->SetFieldName(QStringLiteral("PackType"));
     return combo;
 }
@@ -144,11 +153,7 @@ void TGridIndSvedBase::AddHeadFilter(bool withQuarter)
         AddIndSvedFilter<TFltIntSimple>(this, "FltPackNum", QStringLiteral("№ Пачки"), QStringLiteral("i.PackNum"));
     auto* packType =
         AddIndSvedFilter<TFltBits>(this, "FltPackType", QStringLiteral("Тип пачки"), QStringLiteral("i.PackType"));
-    QStringList kinds;
-    const QStringList names = PackTypeNames();
-    for (int i = 0; i < names.size(); ++i)
-        kinds << names.at(i) + u';' + QString::number(i);
-    packType->SetChoiceList(kinds);
+    packType->SetChoiceList(PackKindLines(PackKindNames()));
     GetFilter()->OnCheckField = [this](TDBFlt*, TFltField* field, bool& checked, QString& message) {
         if (field == fltYear_ && !fltYear_->IsOn()) {
             checked = false;
@@ -233,19 +238,29 @@ QString TGridIndSvedBase::GetWhere()
 
 void SetPackFieldFormats(TLwDataSet* dataSet)
 {
+    SetPackFieldFormats(dataSet, PackTypeNames());
+}
+
+void SetPackFieldFormats(TLwDataSet* dataSet, const QStringList& kinds)
+{
     auto* query = dynamic_cast<TLwQuery*>(dataSet);
     if (!query)
         return;
     SetCurrencyDisplayFormat(*query, QStringLiteral("#,##0.00;-#,##0.00;0,00"));
-    query->SetOnGetText(QStringLiteral("PackType"), [](const TLwField& field, QString& text, bool displayText) {
-        text = displayText && !field.IsNull() ? PackTypeName(field.AsInteger()) : field.AsString();
+    query->SetOnGetText(QStringLiteral("PackType"), [kinds](const TLwField& field, QString& text, bool displayText) {
+        text = displayText && !field.IsNull() ? kinds.value(field.AsInteger()) : field.AsString();
     });
+}
+
+QStringList TGridIndSvedBase::PackKindNames() const
+{
+    return PackTypeNames();
 }
 
 void TGridIndSvedBase::SetFieldFormats(TLwDataSet* dataSet)
 {
     TGridTools::SetFieldFormats(dataSet);
-    SetPackFieldFormats(dataSet);
+    SetPackFieldFormats(dataSet, PackKindNames());
 }
 
 QList<int> TGridIndSvedBase::SelectedKeys() const
@@ -289,6 +304,7 @@ void TGridIndSvedBase::ChangeSelected()
         ShowMessage(QStringLiteral("Не могу прочитать запись"));
     const TLwDataSet* rows = GetDataSet();
     TFormISChg form(this);
+    form.SetPackKinds(PackKindNames());
     form.SetPackType(rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("PackType"))).toInt());
     if (RunModal(form) != QDialog::Accepted)
         return;
@@ -567,6 +583,11 @@ TFormISChg::TFormISChg(QWidget* parent) : TChildFormAvto(parent)
 int TFormISChg::PackType() const
 {
     return qMax(0, ePackType_->currentIndex());
+}
+
+void TFormISChg::SetPackKinds(const QStringList& names)
+{
+    ePackType_->SetChoiceList(PackKindLines(names));
 }
 
 void TFormISChg::SetPackType(int type)

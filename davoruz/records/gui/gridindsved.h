@@ -53,6 +53,8 @@ public:
     void UpdateCaption() override;
     QString GetWhere() override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
+    // The names of the pack kinds by their number, as the form has them.
+    virtual QStringList PackKindNames() const;
 
 protected:
     // The year, the period (when the table has one), name, pack and kind.
@@ -172,6 +174,7 @@ public:
     TFldComboBox* EPackType() const { return ePackType_; }
     int PackType() const;
     void SetPackType(int type);
+    void SetPackKinds(const QStringList& names);
     QString GetOkCaption() const override { return QStringLiteral("Выполнить"); }
 
 private:
@@ -230,8 +233,12 @@ T* ShowRecordList(QWidget* mainForm)
 // Helpers the record windows share.
 // Money as accountants read it and the pack kind by its name.
 void SetPackFieldFormats(TLwDataSet* dataSet);
+void SetPackFieldFormats(TLwDataSet* dataSet, const QStringList& kinds);
 TLwEditCustom* AddRecordEdit(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
                              const QString& caption, const QString& field, int maxLength = 0);
 TFldComboBox* AddPackTypeCombo(QWidget* parent, const char* name);
+TFldComboBox* AddPackTypeCombo(QWidget* parent, const char* name, const QStringList& kinds);
+// "name;number" lines of the kinds, for a choice list.
+QStringList PackKindLines(const QStringList& kinds);
 
 } // namespace davoruz

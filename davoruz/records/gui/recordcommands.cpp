@@ -6,6 +6,7 @@
 #include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
 #include "davoruz/records/gui/gridispac4.h"
+#include "davoruz/records/gui/gridispacm.h"
 #include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/pfrsettings.h"
 
@@ -23,6 +24,8 @@ void RegisterRecordCommands()
     });
     davoruz::RegisterIncCommand(QStringLiteral("nIndSv4"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridISPac4>(&form); });
+    davoruz::RegisterIncCommand(QStringLiteral("nszvm"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowSzvmPacks(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nSocPay"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridSocPay>(&form); });
 }
