@@ -9,6 +9,7 @@
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
 #include "admin/gui/gridwordpar.h"
+#include "admin/gui/refscommands.h"
 #include "admin/gui/servicecommands.h"
 #include "admin/gui/usersmenu.h"
 #include "libmain/db/lwdatabase.h"
@@ -166,6 +167,7 @@ void TFormMain::BindOwnCommands()
     BindBackupCommands(*this);
     BindServiceCommands(*this);
     BindDbStructCommands(*this);
+    BindRefCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });
