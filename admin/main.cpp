@@ -4,6 +4,7 @@
 #include "admin/gui/backupcommands.h"
 #include "admin/gui/formmain.h"
 #include "admin/gui/gridcmp.h"
+#include "admin/gui/refscommands.h"
 #include "admin/userslogin.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     setup.RegisterOwnBooks = [] {
         RegisterAdmWorkstationRefs();
         RegisterAdmWorkstationWindows();
+        RegisterAdmRefWindows();
     };
     UnattendedBackupHook() = RunProgramUnattendedBackup;
     AdmMessageHooks().OpenSystemMessages = [](QWidget* main) { ShowUsersOnLine(main); };

@@ -10,6 +10,7 @@
 #include "admin/gui/gridsessions.h"
 #include "admin/gui/gridwordpar.h"
 #include "admin/gui/movecommands.h"
+#include "admin/gui/refscommands.h"
 #include "admin/gui/servicecommands.h"
 #include "admin/gui/usersmenu.h"
 #include "libmain/db/lwdatabase.h"
@@ -168,6 +169,7 @@ void TFormMain::BindOwnCommands()
     BindServiceCommands(*this);
     BindDbStructCommands(*this);
     BindMoveCommands(*this);
+    BindRefCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });
