@@ -8,6 +8,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/operationcodes.h"

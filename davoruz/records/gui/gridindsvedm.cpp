@@ -11,6 +11,7 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/util/sqltext.h"
 
 #include <QGridLayout>
