@@ -152,24 +152,30 @@ void TBuhOstCalc_::CalcCosguSide(const QString& column, const QString& side, boo
     TAccReportCond budget;
     budget.BudCode = BudCode;
     ++CosguStatements;
-    RunQueryLines(
-        &Query(), false,
-        {QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
-             + QStringLiteral("ByCosgu,CBC,COSGU,") + column + u')',
-         QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("COALESCE(") + s + QStringLiteral("Reg,0),"))
-             + QStringLiteral("Tmp.ByCosgu,COALESCE(") + s + QStringLiteral("CBC,''),") + s
-             + QStringLiteral("COSGU,SUM(ROUND(Src.SumPrv,2))"),
-         QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN BUHPROV Src ON ")
-             + AccTreeColCond(s, QStringLiteral("Tmp.Path")),
-         QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
-             + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0") + dateCond
-             + RptBudgetCond(budget, QStringLiteral("Src.BudCode")) + QStringLiteral(" AND COALESCE(") + s
-             + QStringLiteral("CBC,'')=Tmp.CBC AND COALESCE(") + s + QStringLiteral("COSGU,'')<>''")
-             + (ByReg ? QStringLiteral(" AND COALESCE(") + s + QStringLiteral("Reg,0)=COALESCE(Tmp.Reg,0)") : QString())
-             + CbcPatternCond(CbcMask, s + QStringLiteral("CBC")) + RuzStateCond(s + QStringLiteral("Reg"))
-             + QStringLiteral(" AND Src.Plan_Id=") + BuhCurrentPlanSql(),
-         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,COALESCE(") + s + QStringLiteral("CBC,''),") + s
-             + QStringLiteral("COSGU") + RegPart(QStringLiteral(",COALESCE(") + s + QStringLiteral("Reg,0)"))});
+    // The postings are summed per account of the side, КБК, КОСГУ (and
+    // RUZ) first, each read once; the sums then go to the book's КБК rows
+    // of the accounts that hold them.
+    RunQueryLines(&Query(), false,
+                  {QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,")
+                       + RegPart(QStringLiteral("Reg,")) + QStringLiteral("ByCosgu,CBC,COSGU,") + column + u')',
+                   QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
+                       + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount)"),
+                   QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN (SELECT ") + s
+                       + QStringLiteral(" AS Acc,COALESCE(") + s + QStringLiteral("CBC,'') AS CBC,") + s
+                       + QStringLiteral("COSGU AS COSGU,")
+                       + RegPart(QStringLiteral("COALESCE(") + s + QStringLiteral("Reg,0) AS Reg,"))
+                       + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src WHERE Src.Plan_Id=")
+                       + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
+                       + QStringLiteral(" AND COALESCE(") + s + QStringLiteral("COSGU,'')<>''")
+                       + CbcCond(s + QStringLiteral("CBC"), QStringLiteral(" AND "))
+                       + RuzStateCond(s + QStringLiteral("Reg")) + QStringLiteral(" GROUP BY 1,2,3")
+                       + RegPart(QStringLiteral(",4")) + QStringLiteral(") P ON ")
+                       + AccTreeColCond(QStringLiteral("P.Acc"), QStringLiteral("Tmp.Path"))
+                       + QStringLiteral(" AND P.CBC=Tmp.CBC")
+                       + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
+                   QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
+                       + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
+                   QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg"))});
     Query().Close();
 }
 
@@ -202,7 +208,7 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
                            + SqlDateTime(OstDate) + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
                            + QStringLiteral(" AND COALESCE(Src.CBC,'')=Tmp.CBC AND COALESCE(Src.COSGU,'')<>''")
                            + (ByReg ? QStringLiteral(" AND COALESCE(Src.Reg,0)=COALESCE(Tmp.Reg,0)") : QString())
-                           + CbcPatternCond(CbcMask, QStringLiteral("Src.CBC"))
+                           + CbcCond(QStringLiteral("Src.CBC"), QStringLiteral(" AND "))
                            + RuzStateCond(QStringLiteral("Src.Reg")) + QStringLiteral(" AND Src.Plan_Id=")
                            + BuhCurrentPlanSql(),
                        QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,Src.CBC,Src.COSGU")
@@ -307,32 +313,35 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
             run.Progress(side == QStringLiteral("Deb") ? QStringLiteral("Обороты по дебету")
                                                        : QStringLiteral("Обороты по кредиту"));
             const QString p = QStringLiteral("Prv.") + side;
-            QStringList lines{QStringLiteral("INSERT INTO ") + t
-                                  + QStringLiteral("(NN,Path,Shifr,TypeSub,IsReg,Reg,CBC,COSGU,") + side
-                                  + QStringLiteral("Sum,ZhoShifr)"),
-                              QStringLiteral("SELECT 1,Dst.Path,Dst.Shifr,Dst.TypeSub,")
-                                  + (byReg ? QStringLiteral("1,COALESCE(") + p + QStringLiteral("Reg,0),")
-                                           : QStringLiteral("0,NULL,"))
-                                  + QStringLiteral("COALESCE(") + p + QStringLiteral("CBC,''),COALESCE(") + p
-                                  + QStringLiteral("COSGU,''),SUM(Prv.SumPrv),COALESCE(Zho.Shifr,'')"),
-                              QStringLiteral("FROM ") + t + QStringLiteral(" Dst JOIN BUHPROV Prv ON ")
-                                  + AccTreeColCond(p, QStringLiteral("Dst.Path"))
-                                  + QStringLiteral(" LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Prv.ZhoCode")};
             const QString srcFin = SrcFinSql(cond.SrcFin, QStringLiteral("Acc.SrcFin"));
-            if (!srcFin.isEmpty())
-                lines << QStringLiteral("LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND ") + p
-                             + QStringLiteral("=Acc.Path");
-            lines << QStringLiteral("WHERE Dst.NN=0 AND COALESCE(Dst.IsReg,0)=0 AND COALESCE(Dst.IsCBC,0)=0")
-                         + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-                         + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-                         + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
-                         + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, p + QStringLiteral("Reg"))
-                         + RuzStateExists(options.RuzState, p + QStringLiteral("Reg"))
-                         + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
-                         + CbcPatternCond(pattern, p + QStringLiteral("CBC"))
-                  << QStringLiteral("GROUP BY Dst.Path,Dst.Shifr,Dst.TypeSub,COALESCE(") + p
-                         + QStringLiteral("Reg,0),COALESCE(") + p + QStringLiteral("CBC,''),COALESCE(") + p
-                         + QStringLiteral("COSGU,''),COALESCE(Zho.Shifr,'')");
+            // The postings summed per account of the side, RUZ, КБК, КОСГУ
+            // and journal first; then to every book account that holds them.
+            QStringList lines{
+                QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,IsReg,Reg,CBC,COSGU,")
+                    + side + QStringLiteral("Sum,ZhoShifr)"),
+                QStringLiteral("SELECT 1,Dst.Path,Dst.Shifr,Dst.TypeSub,")
+                    + (byReg ? QStringLiteral("1,P.Reg,") : QStringLiteral("0,NULL,"))
+                    + QStringLiteral("P.CBC,P.COSGU,SUM(P.Amount),COALESCE(Zho.Shifr,'')"),
+                QStringLiteral("FROM ") + t + QStringLiteral(" Dst JOIN (SELECT ") + p
+                    + QStringLiteral(" AS Acc,COALESCE(") + p + QStringLiteral("Reg,0) AS Reg,COALESCE(") + p
+                    + QStringLiteral("CBC,'') AS CBC,COALESCE(") + p
+                    + QStringLiteral("COSGU,'') AS COSGU,Prv.ZhoCode,SUM(Prv.SumPrv) AS Amount FROM BUHPROV Prv")
+                    + (srcFin.isEmpty() ? QString()
+                                        : QStringLiteral(" LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND ")
+                                              + p + QStringLiteral("=Acc.Path"))
+                    + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                    + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                    + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+                    + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, p + QStringLiteral("Reg"))
+                    + RuzStateExists(options.RuzState, p + QStringLiteral("Reg"))
+                    + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
+                    + CbcPatternCond(pattern, p + QStringLiteral("CBC")) + QStringLiteral(" GROUP BY 1,2,3,4,5) P ON ")
+                    + AccTreeColCond(QStringLiteral("P.Acc"), QStringLiteral("Dst.Path"))
+                    + QStringLiteral(" LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=P.ZhoCode"),
+                QStringLiteral("WHERE Dst.NN=0 AND COALESCE(Dst.IsReg,0)=0 AND COALESCE(Dst.IsCBC,0)=0"),
+                QStringLiteral("GROUP BY Dst.Path,Dst.Shifr,Dst.TypeSub,")
+                    + (byReg ? QStringLiteral("P.Reg,") : QString())
+                    + QStringLiteral("P.CBC,P.COSGU,COALESCE(Zho.Shifr,'')")};
             run.Run(lines);
         }
         run.Progress(QStringLiteral("Суммарные обороты"));
