@@ -321,6 +321,8 @@ void TGridMB0511811::DrillDown(const QString& field)
     const QString path = value("Path").toString().trimmed();
     const QString side = debit ? QStringLiteral("Prv.Deb") : QStringLiteral("Prv.Cre");
     QString extra = RptBudgetCond(Cond, QStringLiteral("Prv.BudCode")).mid(5);
+    // The amount counts the side's RUZ: the list too.
+    extra += MakeCouWhere(QStringLiteral(" AND"), drill.CouCode, nullptr, side + QStringLiteral("Reg"));
     if (value("IsCBC").toInt() != 0)
         extra += QStringLiteral(" AND COALESCE(") + side + QStringLiteral("CBC,'')=") + SqlStr(value("CBC").toString());
     if (debit) {

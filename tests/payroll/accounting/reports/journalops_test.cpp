@@ -219,3 +219,18 @@ TEST_F(JournalOpsTest, HostileAccountTextsStayValues)
     EXPECT_EQ(Journal(February(QString()), options).size(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM BUHPROV")), QStringLiteral("7"));
 }
+
+TEST_F(JournalOpsTest, ABuildThatFailsLeavesNoWorkTableBehind)
+{
+    auto query = NewBuhQuery();
+    EXPECT_ANY_THROW(RunReportTransaction(*query, [&] {
+        BuildJournalOps(*query, February(QString()), Accounts({QStringLiteral("101")}));
+        // The last statement of the report fails.
+        RunQueryLines(query.get(), false, {QStringLiteral("SELECT 1/0 FROM ") + kJournalOpsTable});
+    }));
+    query->Close();
+    RunQueryLines(query.get(), true,
+                  {QStringLiteral("SELECT to_regclass('rptjo') IS NULL AND to_regclass('rptjoost') IS NULL")});
+    EXPECT_TRUE(query->Field(0).AsBoolean());
+    query->Close();
+}

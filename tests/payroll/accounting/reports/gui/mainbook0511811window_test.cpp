@@ -133,3 +133,45 @@ TEST_F(MainBook0511811Window, TheClerksBookShowsKosguRowsAndPrintsOnTheForm)
           "Остаток на начало периода", "Оборот", "Остаток на конец периода", "1 077,77"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
+
+TEST_F(MainBook0511811Window, ADoubleClickOnABalanceListsThePostingsBeforeItsDay)
+{
+    ModalDriver driver([](QDialog& dialog) {
+        TFormFltMB0511811* filter = Filter(dialog);
+        ASSERT_NE(filter, nullptr);
+        TypePeriodAndAccount(dialog, QStringLiteral("101"));
+        ModalDriver::Retype(filter->EDateYearMin(), QStringLiteral("01.01.2024"));
+        Apply();
+    });
+    TGridMB0511811 window;
+    window.IsChild = true;
+    window.Execute();
+    ASSERT_TRUE(window.isVisible());
+    const QStringList titles = Titles(window);
+    const QStringList rows = ListRowTexts(window);
+    const int row = rows.indexOf(rows.filter(QStringLiteral("101.1|")).value(0));
+    ASSERT_GE(row, 0) << rows.join(u'\n').toStdString();
+    const struct {
+        const char* column;
+        int postings;
+    } cases[] = {
+        // The period's opening balance: January's posting only, not the
+        // period's own.
+        {"Нач.периода Дт", 1},
+        // The turnover: the receipt and the kopeck in the clerk's RUZ.
+        {"Оборот Дт", 2},
+    };
+    for (const auto& c : cases) {
+        const int column = titles.indexOf(QString::fromUtf8(c.column));
+        ASSERT_GE(column, 0) << c.column;
+        int listed = -1;
+        SetListRunner([&](TFormDataSet& list) {
+            list.show();
+            QApplication::processEvents();
+            listed = list.GetRecordCount();
+            return int(QDialog::Rejected);
+        });
+        DoubleClickCell(window, row, column);
+        EXPECT_EQ(listed, c.postings) << c.column;
+    }
+}
