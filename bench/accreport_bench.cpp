@@ -10,6 +10,7 @@
 // balance calculator's, its rows, its totals), whatever the number of
 // accounts, days and postings.
 
+#include "bench/accreportdata.h"
 #include "bench/benchdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querywatch.h"
@@ -28,8 +29,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -42,29 +43,7 @@ std::unique_ptr<TLwDatabase> database;
 
 void Generate(PgConnection& c)
 {
-    const int tops = accounts / 50;
-    const int leaves = accounts - tops;
-    c.Exec(QStringLiteral(
-               "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo)"
-               " SELECT 'ПЛАН', (100 + t)::text, (100 + t)::text, 'Счет ' || t, 1, 0, 0 FROM generate_series(1, %1) t;"
-               "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo)"
-               " SELECT 'ПЛАН', (100 + 1 + l % %1)::text || '.' || (l / %1 + 1), (l / %1 + 1)::text, 'Субсчет ' || l,"
-               " 0, 0, 0 FROM generate_series(0, %2 - 1) l;"
-               "INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','1','Касса'), ('ПЛАН','2','Банк');"
-               "CREATE TEMP TABLE Leaf AS SELECT row_number() OVER (ORDER BY Path) - 1 AS N, Path FROM buhplan"
-               " WHERE TypeSub=0;"
-               "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode, ZhoCode, DebReg, CreReg,"
-               " DebCBC, CreCBC, DebCOSGU, CreCOSGU)"
-               " SELECT 'ПЛАН', '2024-01-01'::timestamp + (g % 366) * interval '1 day', D.Path, C.Path,"
-               " (g::bigint * 7919 % 1000000) / 100.0, 1 + g % 3, (SELECT MIN(Id) FROM BUHZHO) + g % 2,"
-               " 1 + g % 20, 1 + (g / 20) % 20,"
-               " CASE WHEN g % 3 = 0 THEN 'К' || g % 7 END, CASE WHEN g % 3 = 0 THEN 'К' || g % 5 END,"
-               " CASE WHEN g % 3 = 0 THEN (210 + g % 5)::text END, CASE WHEN g % 3 = 0 THEN (220 + g % 4)::text END"
-               " FROM generate_series(1, %3) g JOIN Leaf D ON D.N = g % %2 JOIN Leaf C ON C.N = (g * 31 + 7) % %2;"
-               "DROP TABLE Leaf; ANALYZE buhplan; ANALYZE BUHPROV")
-               .arg(tops)
-               .arg(leaves)
-               .arg(postings));
+    GenerateAccReportData(c, accounts, postings);
 }
 
 TAccReportCond Year(const QString& acc)
@@ -290,12 +269,7 @@ QString JournalTotals()
 }
 const QString kJournalTotalsHand = QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYearWhere;
 
-struct TPivotBench {
-    const char* name;
-    QString (*report)();
-    const QString* hand;
-};
-const TPivotBench kPivotBenches[] = {
+const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
     {"statement by decade", [] { return Statement(5); }, &kStatementHand},
     {"chess sheet", Chess, &kChessHand},
@@ -312,16 +286,7 @@ bool PivotReady(benchmark::State& state)
     static bool done = false;
     if (!done) {
         done = true;
-        try {
-            for (const TPivotBench& b : kPivotBenches) {
-                const QString report = b.report(), hand = Hand(*b.hand);
-                std::printf("%s: report %s, hand-written %s\n", b.name, qPrintable(report), qPrintable(hand));
-                if (report != hand && error.isEmpty())
-                    error = QStringLiteral("the totals differ: ") + QString::fromLatin1(b.name);
-            }
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
+        error = CompareReportTotals(kPivotBenches, int(std::size(kPivotBenches)), Hand);
     }
     if (!error.isEmpty())
         state.SkipWithError(error.toUtf8().constData());
@@ -331,26 +296,16 @@ bool PivotReady(benchmark::State& state)
 // The report, with its statements per run as a counter.
 void BM_PivotReport(benchmark::State& state)
 {
-    if (!PivotReady(state))
-        return;
-    const TPivotBench& b = kPivotBenches[state.range(0)];
-    state.SetLabel(b.name);
-    const quint64 before = QueryStatementCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(b.report());
-    state.counters["statements"] = double(QueryStatementCount() - before) / double(state.iterations());
+    if (PivotReady(state))
+        TimeReport(state, kPivotBenches[state.range(0)]);
 }
 BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The hand-written query of the same total.
 void BM_PivotHandWritten(benchmark::State& state)
 {
-    if (!PivotReady(state))
-        return;
-    const TPivotBench& b = kPivotBenches[state.range(0)];
-    state.SetLabel(b.name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Hand(*b.hand));
+    if (PivotReady(state))
+        TimeHandWritten(state, kPivotBenches[state.range(0)], Hand);
 }
 BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -358,23 +313,5 @@ BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--accounts=", 11) == 0)
-            accounts = std::atoi(argv[i] + 11);
-        else if (std::strncmp(argv[i], "--postings=", 11) == 0)
-            postings = std::atoi(argv[i] + 11);
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    TestDatabase db;
-    server = &db;
-    database = OpenBenchDatabase(db, QStringLiteral("AccReportBench"));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    database.reset();
-    return 0;
+    return RunAccReportBench(argc, argv, QStringLiteral("AccReportBench"), accounts, postings, server, database);
 }

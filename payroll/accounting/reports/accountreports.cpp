@@ -40,17 +40,6 @@ QString Other(const QString& side)
     return side == QStringLiteral("Deb") ? QStringLiteral("Cre") : QStringLiteral("Deb");
 }
 
-// An account cut after its second level: 302.11.1 is 302.11.
-QString Level2Expr(const QString& column)
-{
-    const auto part = [&column](int n) {
-        return QStringLiteral("split_part(") + column + QStringLiteral(" COLLATE \"C.utf8\",'.',") + QString::number(n)
-               + u')';
-    };
-    return QStringLiteral("(CASE WHEN ") + part(3) + QStringLiteral("<>'' THEN ") + part(1) + QStringLiteral("||'.'||")
-           + part(2) + QStringLiteral(" ELSE ") + column + QStringLiteral(" END) COLLATE ci");
-}
-
 } // namespace
 
 void BuildProvAcc(TLwQuery& query, const TAccReportCond& cond)
@@ -127,7 +116,7 @@ void BuildOborAcc(TLwQuery& query, const TAccReportCond& cond, const TOborAccOpt
     QStringList sides;
     for (const QString& base : {QStringLiteral("Deb"), QStringLiteral("Cre")}) {
         const QString korr = QStringLiteral("Prv.") + Other(base);
-        const QString account = options.Analytics ? korr : Level2Expr(korr);
+        const QString account = options.Analytics ? korr : RptLevel2Expr(korr);
         const bool debit = base == QStringLiteral("Deb");
         QStringList side{QStringLiteral("SELECT ") + account + QStringLiteral(" korr,COALESCE(") + korr
                          + QStringLiteral("Reg,0) Reg,COALESCE(") + korr + QStringLiteral("CBC,'') CBC,COALESCE(")

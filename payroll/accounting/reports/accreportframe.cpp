@@ -174,6 +174,16 @@ QString RptAccountCond(const TAccReportCond& cond, const QString& column)
     return QStringLiteral(" AND ") + AccTreeCond(column, cond.BaseAcc.trimmed());
 }
 
+QString RptLevel2Expr(const QString& column)
+{
+    const auto part = [&column](int n) {
+        return QStringLiteral("split_part(") + column + QStringLiteral(" COLLATE \"C.utf8\",'.',") + QString::number(n)
+               + u')';
+    };
+    return QStringLiteral("(CASE WHEN ") + part(3) + QStringLiteral("<>'' THEN ") + part(1) + QStringLiteral("||'.'||")
+           + part(2) + QStringLiteral(" ELSE ") + column + QStringLiteral(" END) COLLATE ci");
+}
+
 QString RptInsertAccounts(const TAccReportCond& cond, const QString& table)
 {
     const QString plan = SqlStr(cond.Plan);

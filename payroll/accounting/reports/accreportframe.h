@@ -103,6 +103,9 @@ QString RptAccountCond(const TAccReportCond& cond, const QString& column);
 // The group code column is the group or a group below it.
 QString RptGroupCodeCond(const QString& group, const QString& column);
 
+// An account cut after its second level: 302.11.1 is 302.11.
+QString RptLevel2Expr(const QString& column);
+
 // The balance rows of a report: the base account, or the accounts of the
 // group, without those a group account above them takes in already (their
 // sums would be counted twice).

@@ -13,7 +13,9 @@
 #include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/accounting/reports/gui/gridprovoper.h"
+#include "payroll/accounting/reports/gui/journalopswindow.h"
 #include "payroll/accounting/reports/gui/journalwindows.h"
+#include "payroll/accounting/reports/gui/mainbook0511811window.h"
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
 #include "payroll/accounting/reports/gui/pivotwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
@@ -60,6 +62,8 @@ TProgramSetup WholeWagebookProgram()
     RegisterProvOperWindows();
     RegisterPivotReportCommands();
     RegisterJournalReportCommands();
+    RegisterJournalOpsCommands();
+    RegisterMainBook0511811Commands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

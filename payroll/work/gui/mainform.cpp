@@ -217,6 +217,8 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhReports, QStringLiteral("nBuhDayOb"), QStringLiteral("Сальдо-оборотная ведомость"));
     AddItem(buhReports, QStringLiteral("nBuhJoPril"), QStringLiteral("Приложение к журналу операций"));
     AddItem(buhReports, QStringLiteral("nBuhMbZhOp"), QStringLiteral("Итоговые суммы по журналам операций"));
+    AddItem(buhReports, QStringLiteral("nBuhJo0511802"), QStringLiteral("Журнал операций"));
+    AddItem(buhReports, QStringLiteral("nBuhMb0511811"), QStringLiteral("Главная книга (форма 0504072)"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

@@ -30,6 +30,12 @@ struct TXLSimpleEngine::TSource {
     QStringList Fields;
     QList<QVariantList> Rows;
     int Row = 0;
+    // A detail's master and the fields both share; Shown holds the rows
+    // that match the master's current row.
+    QString Master;
+    QStringList Keys;
+    QList<int> Shown;
+    int RowIndex() const { return Master.isEmpty() ? Row : Shown.value(Row, -1); }
 };
 
 TXLSimpleEngine::TXLSimpleEngine() = default;
@@ -66,6 +72,14 @@ void TXLSimpleEngine::AddRows(const QString& alias, const QString& rangeName, co
     sources_.push_back(std::move(s));
 }
 
+void TXLSimpleEngine::AddDetailRows(const QString& alias, const QString& rangeName, const QStringList& fields,
+                                    const QList<QVariantList>& rows, const QString& master, const QStringList& keys)
+{
+    AddRows(alias, rangeName, fields, rows);
+    sources_.back()->Master = master;
+    sources_.back()->Keys = keys;
+}
+
 QList<TXlsxBand> TXLSimpleEngine::Bands() const
 {
     QList<TXlsxBand> bands;
@@ -91,7 +105,26 @@ int TXLSimpleEngine::OpenRows(const QString& alias)
     s->Row = 0;
     if (s->DataSet)
         return s->DataSet->Active() ? s->DataSet->RowCount() : 0;
-    return int(s->Rows.size());
+    if (s->Master.isEmpty())
+        return int(s->Rows.size());
+    s->Shown.clear();
+    QVariantList wanted;
+    QList<int> columns;
+    for (const QString& key : s->Keys) {
+        QVariant value;
+        FieldValue(s->Master, key, value);
+        wanted << value;
+        columns << int(s->Fields.indexOf(key));
+    }
+    for (int row = 0; row < s->Rows.size(); ++row) {
+        bool same = true;
+        for (int k = 0; k < columns.size() && same; ++k)
+            same = s->Rows.at(row).value(columns.at(k)).toString().compare(wanted.at(k).toString(), Qt::CaseInsensitive)
+                   == 0;
+        if (same)
+            s->Shown << row;
+    }
+    return int(s->Shown.size());
 }
 
 void TXLSimpleEngine::SetRow(const QString& alias, int row)
@@ -119,7 +152,7 @@ bool TXLSimpleEngine::FieldValue(const QString& alias, const QString& field, QVa
     }
     if (column < 0)
         return false;
-    value = s->Rows.value(s->Row).value(column);
+    value = s->Rows.value(s->RowIndex()).value(column);
     return true;
 }
 

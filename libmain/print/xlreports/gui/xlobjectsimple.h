@@ -34,6 +34,11 @@ public:
     void AddRows(const QString& alias, const QString& rangeName, const QStringList& fields,
                  const QList<QVariantList>& rows);
 
+    // Rows of a detail band: those whose key fields equal the master
+    // source's current row, read again for every row of the master.
+    void AddDetailRows(const QString& alias, const QString& rangeName, const QStringList& fields,
+                       const QList<QVariantList>& rows, const QString& master, const QStringList& keys);
+
     QList<TXlsxBand> Bands() const;
     int ParamCount() const { return int(params_.size()); }
     int SourceCount() const { return int(sources_.size()); }
