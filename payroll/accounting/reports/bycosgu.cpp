@@ -155,13 +155,15 @@ TByCosguDrill ByCosguDrillFor(const QString& field, int nn, const TByCosguRow& r
                               const TByCosguOptions& options)
 {
     TByCosguDrill drill;
-    const bool sum = field == QLatin1String("DebBud") || field == QLatin1String("CreBud")
-                     || field == QLatin1String("DebNoBud") || field == QLatin1String("CreNoBud");
+    // Field names come as the server spells them (lower case).
+    const QString f = field.toLower();
+    const bool sum = f == QLatin1String("debbud") || f == QLatin1String("crebud") || f == QLatin1String("debnobud")
+                     || f == QLatin1String("crenobud");
     if (!sum || (nn != 1 && nn != 2))
         return drill;
     drill.Valid = true;
-    drill.Debit = field.startsWith(u'D');
-    drill.SrcFin = field.mid(3, 2) == QLatin1String("No") ? QSet<int>{0, 2, 3} : QSet<int>{1};
+    drill.Debit = f.startsWith(u'd');
+    drill.SrcFin = f.mid(3, 2) == QLatin1String("no") ? QSet<int>{0, 2, 3} : QSet<int>{1};
     if (!reportSrcFin.isEmpty())
         drill.SrcFin &= reportSrcFin;
     if (options.ByAcc && row.IsAcc)

@@ -202,6 +202,7 @@ TEST(ByCosguDrill, TheColumnAndRowTellTheSideMoneyAccountAndKosgu)
          "302.11.1",
          false,
          ""},
+        {"the server's spelling of the field", "crenobud", 2, cosguRow, {}, true, false, {0, 2, 3}, "", true, ""},
         {"the first column is no amount", "Acc", 1, accountRow, {}, false, true, {}, "", false, ""},
         {"the grand total is not drilled", "DebBud", 3, cosguRow, {}, false, true, {}, "", false, ""},
     };
