@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/accounting/gui/postingsums.h"
 #include "payroll/accounting/reports/gui/journalwindows.h"
+#include "payroll/accounting/reports/gui/mainbookwindow.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
