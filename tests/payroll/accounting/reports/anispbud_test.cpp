@@ -7,7 +7,7 @@
 
 namespace {
 
-QString Money(const TLwField& f)
+QString AnIspMoney(const TLwField& f)
 {
     return f.IsNull() ? QStringLiteral("-") : QString::number(f.AsFloat(), 'f', 2);
 }
@@ -28,8 +28,9 @@ QStringList Analysis(const TAccReportCond& cond, const TAnIspBudOptions& options
             if (!f("Acc").AsString().isEmpty())
                 row += u' ' + f("Acc").AsString();
             row += QStringLiteral(": %1 %2 %3 %4 | %5 %6 %7 | %8")
-                       .arg(Money(f("Kt304")), Money(f("S401")), Money(f("Otklon")), Money(f("S20134")), Money(f("DT")),
-                            Money(f("KT")), Money(f("KTEnd")), Money(f("Chk")));
+                       .arg(AnIspMoney(f("Kt304")), AnIspMoney(f("S401")), AnIspMoney(f("Otklon")),
+                            AnIspMoney(f("S20134")), AnIspMoney(f("DT")), AnIspMoney(f("KT")), AnIspMoney(f("KTEnd")),
+                            AnIspMoney(f("Chk")));
             if (!f("CGS").AsString().isEmpty())
                 row += QStringLiteral(" связан ") + f("CGS").AsString() + u'/' + f("CosGuOsn").AsString();
             if (f("NotIt").AsInteger() != 0)

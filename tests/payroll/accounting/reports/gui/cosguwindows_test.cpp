@@ -58,7 +58,7 @@ void DoubleClickAt(TAccReportWindow& window, int row, int column)
 
 // The rows as the grid shows them, the thousands' no-break spaces read as
 // blanks.
-QStringList Shown(TAccReportWindow& window)
+QStringList ShownRows(TAccReportWindow& window)
 {
     QStringList rows = ListRowTexts(window);
     for (QString& row : rows)
@@ -112,7 +112,7 @@ TEST_F(ByCosguWindow, TheClerkSeesTheAccountsUnderTheBandsAndTheTotalLast)
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Оборотная ведомость по КОСГУ за февраль 2024 г."));
     EXPECT_EQ(Titles(window), (QStringList{"Номер счета", "Дебет", "Кредит", "Дебет", "Кредит"}));
-    const QStringList rows = Shown(window);
+    const QStringList rows = ShownRows(window);
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows.first(), QStringLiteral("101.1|1 234 645,67|500,00||"));
     EXPECT_EQ(rows.last(), QStringLiteral("ВСЕГО|1 234 746,17|1 235 145,67|500,00|100,50"));
@@ -124,7 +124,7 @@ TEST_F(ByCosguWindow, TheClerkSeesTheAccountsUnderTheBandsAndTheTotalLast)
     driver.SetDrive([](QDialog& dialog) { Ask(dialog, false, false); });
     window.FindActionByOperation(kOpFilter)->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(Shown(window), (QStringList{"ВСЕГО|1 234 746,17|1 235 145,67|500,00|100,50"}));
+    EXPECT_EQ(ShownRows(window), (QStringList{"ВСЕГО|1 234 746,17|1 235 145,67|500,00|100,50"}));
 }
 
 // The КОСГУ row of no КОСГУ lists the postings without one on either side.
@@ -134,7 +134,7 @@ TEST_F(ByCosguWindow, AnEmptyKosguRowDrillsIntoPostingsWithoutKosguOnBothSides)
     TGridByCOSGU window;
     window.IsChild = true;
     window.Execute();
-    ASSERT_EQ(Shown(window).value(0).section(u'|', 0, 0), QString());
+    ASSERT_EQ(ShownRows(window).value(0).section(u'|', 0, 0), QString());
     int listed = -1;
     SetListRunner([&](TFormDataSet& list) {
         EXPECT_NE(qobject_cast<TGridProvBySum*>(&list), nullptr);
@@ -197,7 +197,7 @@ protected:
     }
     int RowOf(TAccReportWindow& window, const QString& cosgu)
     {
-        const QStringList rows = Shown(window);
+        const QStringList rows = ShownRows(window);
         for (int i = 0; i < rows.size(); ++i)
             if (rows[i].section(u'|', 4, 4) == cosgu)
                 return i;
@@ -218,7 +218,7 @@ TEST_F(AnIspBudWindow, TheClerkSeesThePairsColouredByWhatIsOffAndTheLegendExplai
     const QStringList titles = HeaderTitles(window);
     EXPECT_EQ(titles.mid(0, 8), (QStringList{"ППП", "ФКР", "КЦСР", "КВР", "КОСГУ", "Счет", "ДТ", "КТ"}));
     EXPECT_EQ(titles.last(), QStringLiteral("Контроль"));
-    const QStringList rows = Shown(window);
+    const QStringList rows = ShownRows(window);
     ASSERT_EQ(rows.size(), 6) << rows.join(u'\n').toStdString();
     EXPECT_EQ(rows[0].section(u'|', 0, 5), QStringLiteral("К1||||211|"));
     EXPECT_EQ(rows[2].section(u'|', 4, 8), QStringLiteral("212|302.11||70,00|500,00"));
