@@ -18,6 +18,8 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/reports/accountreports.h"
+#include "payroll/accounting/reports/anispbud.h"
+#include "payroll/accounting/reports/bycosgu.h"
 #include "payroll/accounting/reports/journalreports.h"
 #include "payroll/accounting/reports/pivotreports.h"
 #include "payroll/accounting/reports/trialbalance.h"
@@ -308,6 +310,98 @@ void BM_PivotHandWritten(benchmark::State& state)
         TimeHandWritten(state, kPivotBenches[state.range(0)], Hand);
 }
 BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- the turnover by КОСГУ and the budget-use analysis ---
+//
+// The turnover by КОСГУ and by account of the year, and the analysis of
+// the year with 101 as the cash expenditure's account, 102 the expenses
+// accrued and 103 the cash, each pair of КБК and КОСГУ showing the balances
+// of 104: each beside the hand-written query of its total.
+
+QString CosguTurnover()
+{
+    TByCosguOptions options;
+    options.ByAcc = true;
+    return RunReport([&](TLwQuery& q) { BuildByCosgu(q, Year(QString()), options); },
+                     {QStringLiteral("SELECT trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
+                                     " FROM RptByCosgu WHERE IsAll=1")});
+}
+
+const QString kCosguHand =
+    QStringLiteral("SELECT trim_scale(SUM(SumPrv)) || '/' || trim_scale(SUM(SumPrv)) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+                   " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+
+QString Analysis()
+{
+    TAccReportCond cond = Year(QString());
+    cond.SrcFin.clear();
+    return RunReport(
+        [&](TLwQuery& q) {
+            BuildAnIspBud(q, cond, TAnIspBudOptions{2, false});
+        },
+        {QStringLiteral("SELECT trim_scale(Kt304) FROM RptAnIspBud WHERE NN=2")});
+}
+
+const QString kAnalysisHand = QStringLiteral(
+    "SELECT trim_scale(SUM(CASE WHEN Cre='101' OR left(Cre,4)='101.' THEN SumPrv ELSE 0 END)"
+    " - SUM(CASE WHEN Deb='101' OR left(Deb,4)='101.' THEN SumPrv ELSE 0 END)) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+    " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+
+bool CosguReady(benchmark::State& state)
+{
+    static bool done = false;
+    if (!Ready(state))
+        return false;
+    if (!done) {
+        done = true;
+        server->Connection().Exec(QStringLiteral(
+            "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101, Acc201_34) VALUES ('ПЛАН','101','102','103');"
+            "INSERT INTO BuhSetCbcAcc (Plan_Id, CBC, Cosgu, Acc)"
+            " SELECT 'ПЛАН', 'К' || k, (220 + c)::text, '104' FROM generate_series(0, 4) k, generate_series(0, 3) c"));
+        ResetReportAccounts();
+        std::printf("turnover by КОСГУ: report %s, hand-written %s\n", qPrintable(CosguTurnover()),
+                    qPrintable(Hand(kCosguHand)));
+        std::printf("budget-use analysis, cash expenditure: report %s, hand-written %s\n", qPrintable(Analysis()),
+                    qPrintable(Hand(kAnalysisHand)));
+    }
+    return true;
+}
+
+void BM_TurnoverByCosgu(benchmark::State& state)
+{
+    if (!CosguReady(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CosguTurnover());
+}
+BENCHMARK(BM_TurnoverByCosgu)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TurnoverByCosguHandWritten(benchmark::State& state)
+{
+    if (!CosguReady(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hand(kCosguHand));
+}
+BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BudgetUseAnalysis(benchmark::State& state)
+{
+    if (!CosguReady(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Analysis());
+}
+BENCHMARK(BM_BudgetUseAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BudgetUseHandWritten(benchmark::State& state)
+{
+    if (!CosguReady(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hand(kAnalysisHand));
+}
+BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

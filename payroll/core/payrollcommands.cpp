@@ -28,6 +28,12 @@ void UnregisterPayrollCommand(const QString& itemName)
     Commands().remove(itemName);
 }
 
+std::function<bool()>& AccountingMenuAllowed()
+{
+    static std::function<bool()> allowed;
+    return allowed;
+}
+
 void RegisterKindCommands(std::initializer_list<TKindCommand> items,
                           std::function<void(QWidget* mainForm, int kind)> open)
 {

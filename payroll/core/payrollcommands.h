@@ -18,6 +18,11 @@ void RegisterPayrollCommand(const QString& itemName, TPayrollCommand command);
 const TPayrollCommand* FindPayrollCommand(const QString& itemName);
 void UnregisterPayrollCommand(const QString& itemName);
 
+// Whether the user may open the accounting ("Бухгалтерия" of the main menu):
+// budget accounting installs the test of its right; without it the menu is
+// not there.
+std::function<bool()>& AccountingMenuAllowed();
+
 // Menu items that open one list of an order kind each.
 struct TKindCommand {
     const char* item;

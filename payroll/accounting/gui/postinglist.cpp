@@ -502,5 +502,5 @@ void ShowPostingList(QWidget* mainForm)
 
 void RegisterPostingListWindows()
 {
-    RegisterPayrollCommand(QStringLiteral("nProv"), [](QWidget* mainForm) { ShowPostingList(mainForm); });
+    RegisterPayrollCommand(QStringLiteral("nBuhProvList"), [](QWidget* mainForm) { ShowPostingList(mainForm); });
 }

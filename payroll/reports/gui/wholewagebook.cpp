@@ -8,10 +8,13 @@
 #include "payroll/accounting/gui/buhoperdocwindows.h"
 #include "payroll/accounting/gui/cfgprovwindows.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/menubuh.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/accounting/gui/prvrulewindows.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
+#include "payroll/accounting/reports/gui/anispbudwindow.h"
+#include "payroll/accounting/reports/gui/bycosguwindow.h"
 #include "payroll/accounting/reports/gui/gridprovoper.h"
 #include "payroll/accounting/reports/gui/journalopswindow.h"
 #include "payroll/accounting/reports/gui/journalwindows.h"
@@ -64,6 +67,9 @@ TProgramSetup WholeWagebookProgram()
     RegisterJournalReportCommands();
     RegisterJournalOpsCommands();
     RegisterMainBook0511811Commands();
+    RegisterByCosguCommands();
+    RegisterAnIspBudCommands();
+    RegisterAccountingWindowCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

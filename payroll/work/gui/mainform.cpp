@@ -50,9 +50,8 @@ namespace {
 // Items that are there for the organisations that use them and hidden
 // everywhere else.
 const char* const kHiddenAtStart[] = {
-    "nBuh",        "nRepNad",       "NZpSvod",   "nCfgProvVd",        "nStaffs",
-    "nStaffLst",   "nDocsStaffLst", "NHelpProg", "prPL2012",          "NListCnt",
-    "nDocPostOff", "nRPlatVed",     "NIncByAge", "NVznosNaPensStrah", "NGridLsVedNachDenDov",
+    "nRepNad",     "NZpSvod",  "nCfgProvVd",  "nStaffs",   "nStaffLst", "nDocsStaffLst",     "NHelpProg",
+    "prPL2012",    "NListCnt", "nDocPostOff", "nRPlatVed", "NIncByAge", "NVznosNaPensStrah", "NGridLsVedNachDenDov",
     "nCloseCalcMY"};
 
 TWgbkArm* PayrollArm()
@@ -520,6 +519,9 @@ void TMainForm::ApplyRightsVisibility()
     Item(QStringLiteral("nBankExport"))->setVisible(rights.CardTransferActions.test(4));
     Item(QStringLiteral("BtnChgCOU"))->setVisible(rights.Value(TZpRights::BranchAccessChange));
     Item(QStringLiteral("nCalcPlace"))->setVisible(rights.Value(TZpRights::CalcRun));
+    // The accounting is there for a user its right lets in.
+    const std::function<bool()>& accounting = AccountingMenuAllowed();
+    Item(QStringLiteral("nBuh"))->setVisible(accounting && accounting());
     // The defaults of tasks exist where tasks keep their count of months.
     if (hasZdnMonthCnt_ < 0)
         hasZdnMonthCnt_ = ColumnExists(QString(), QStringLiteral("ZpZdn"), QStringLiteral("MonthCnt")) ? 1 : 0;

@@ -1,0 +1,178 @@
+#include "payroll/accounting/reports/bycosgu.h"
+
+#include "libmain/books/budgetref.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/refs/coubranches.h"
+
+const QString kByCosguTable = QStringLiteral("RptByCosgu");
+
+namespace {
+
+const QString kCosguSums = QStringLiteral("DebBud,CreBud,DebNoBud,CreNoBud");
+
+QString SumsOfCosguRows()
+{
+    return QStringLiteral("SUM(DebBud),SUM(CreBud),SUM(DebNoBud),SUM(CreNoBud)");
+}
+
+// One side's postings summed per account, КБК, КОСГУ, source and RUZ into
+// the raw rows (NN 0); a breakdown not asked for leaves its column NULL.
+QString CosguSideInsert(const TAccReportCond& cond, const TByCosguOptions& options, const QString& side)
+{
+    const QString prv = QStringLiteral("Prv.") + side;
+    const QString cbc = options.ByCbc ? QStringLiteral("COALESCE(") + prv + QStringLiteral("CBC,'')") : QString();
+    const QString cosgu = options.ByCosgu ? QStringLiteral("COALESCE(") + prv + QStringLiteral("COSGU,'')") : QString();
+    const QString reg = options.ByReg ? QStringLiteral("COALESCE(") + prv + QStringLiteral("Reg,0)") : QString();
+    QString where = QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                    + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                    + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptDelCond(QStringLiteral("Acc"));
+    if (!cond.BaseAcc.trimmed().isEmpty())
+        where += QStringLiteral(" AND ") + AccTreeCond(prv, cond.BaseAcc.trimmed());
+    if (const QString src = SrcFinSql(cond.SrcFin, QStringLiteral("Acc.SrcFin")); !src.isEmpty())
+        where += QStringLiteral(" AND ") + src;
+    if (!options.Cosgu.trimmed().isEmpty())
+        where += QStringLiteral(" AND left(COALESCE(") + prv + QStringLiteral("COSGU,''),")
+                 + SqlInt(int(options.Cosgu.trimmed().size())) + QStringLiteral(")=") + SqlStr(options.Cosgu.trimmed());
+    if (options.ZhoCode != 0)
+        where += QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(options.ZhoCode);
+    where += MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, prv + QStringLiteral("Reg"));
+    QStringList groups{QStringLiteral("COALESCE(") + prv + QStringLiteral(",'')")};
+    for (const QString& g : {cbc, cosgu})
+        if (!g.isEmpty())
+            groups << g;
+    groups << QStringLiteral("COALESCE(Acc.SrcFin,0)");
+    if (!reg.isEmpty())
+        groups << reg;
+    return QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,Acc,CBC,COSGU,SrcFin,") + side
+           + QStringLiteral("Bud,Reg) SELECT 0,COALESCE(") + prv + QStringLiteral(",''),")
+           + (cbc.isEmpty() ? QStringLiteral("NULL") : cbc) + u',' + (cosgu.isEmpty() ? QStringLiteral("NULL") : cosgu)
+           + QStringLiteral(",COALESCE(Acc.SrcFin,0),SUM(Prv.SumPrv),") + (reg.isEmpty() ? QStringLiteral("NULL") : reg)
+           + QStringLiteral(" FROM BUHPROV Prv LEFT OUTER JOIN buhplan Acc ON Acc.Path=") + prv
+           + QStringLiteral(" AND Prv.Plan_Id=Acc.Plan_Id ") + where + QStringLiteral(" GROUP BY ") + groups.join(u',');
+}
+
+// The breakdown totals (NN 2) over the account rows, grouped by the listed
+// columns, each flagged; rows without the single grouping value are left out.
+QString CosguBreakdown(const QStringList& columns, const QString& notNull)
+{
+    QStringList flags;
+    QStringList values;
+    for (const QString& c : columns) {
+        flags << QStringLiteral("Is")
+                     + (c == QLatin1String("CBC")     ? QStringLiteral("Cbc")
+                        : c == QLatin1String("COSGU") ? QStringLiteral("Cosgu")
+                                                      : QStringLiteral("Reg"));
+        values << QStringLiteral("1");
+    }
+    return QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,IsAcc,") + flags.join(u',') + u','
+           + columns.join(u',') + u',' + kCosguSums + QStringLiteral(") SELECT 2,0,") + values.join(u',') + u','
+           + columns.join(u',') + u',' + SumsOfCosguRows() + QStringLiteral(" FROM ") + kByCosguTable
+           + QStringLiteral(" WHERE NN=1")
+           + (notNull.isEmpty() ? QString() : QStringLiteral(" AND ") + notNull + QStringLiteral(" IS NOT NULL"))
+           + QStringLiteral(" GROUP BY ") + columns.join(u',');
+}
+
+} // namespace
+
+void BuildByCosgu(TLwQuery& query, const TAccReportCond& cond, const TByCosguOptions& options)
+{
+    QStringList lines;
+    lines << RptTempTable(kByCosguTable,
+                          QStringLiteral("IsAll smallint NULL,IsAcc smallint NULL,IsCbc smallint NULL,IsCosgu smallint "
+                                         "NULL,IsReg smallint NULL,Reg int NULL,NN smallint NULL,Acc varchar(")
+                              + QString::number(qMax(PathWidth(), 1))
+                              + QStringLiteral(") NULL,CBC varchar(20) NULL,COSGU varchar(3) NULL,SrcFin int NULL,"
+                                               "DebBud numeric(19,4) NULL,CreBud numeric(19,4) NULL,"
+                                               "DebNoBud numeric(19,4) NULL,CreNoBud numeric(19,4) NULL"))
+                 + u';';
+    lines << CosguSideInsert(cond, options, QStringLiteral("Deb")) + u';';
+    lines << CosguSideInsert(cond, options, QStringLiteral("Cre")) + u';';
+    // The sides folded together and split by source: only source 1 is budget
+    // money.
+    lines << QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,IsAcc,Acc,CBC,COSGU,") + kCosguSums
+                 + QStringLiteral(",Reg) SELECT 1,1,Acc,CBC,COSGU,"
+                                  "SUM(CASE SrcFin WHEN 1 THEN COALESCE(DebBud,0) ELSE 0 END),"
+                                  "SUM(CASE SrcFin WHEN 1 THEN COALESCE(CreBud,0) ELSE 0 END),"
+                                  "SUM(CASE SrcFin WHEN 1 THEN 0 ELSE COALESCE(DebBud,0) END),"
+                                  "SUM(CASE SrcFin WHEN 1 THEN 0 ELSE COALESCE(CreBud,0) END),Reg FROM ")
+                 + kByCosguTable + QStringLiteral(" GROUP BY Acc,CBC,COSGU,Reg;");
+    lines << QStringLiteral("DELETE FROM ") + kByCosguTable + QStringLiteral(" WHERE NN=0;");
+    const bool cbc = options.ByCbc;
+    const bool cosgu = options.ByCosgu;
+    if (cbc)
+        lines << CosguBreakdown({QStringLiteral("CBC")}, QStringLiteral("CBC")) + u';';
+    if (options.ByReg) {
+        if (cosgu && cbc)
+            lines << CosguBreakdown({QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg")}, QString())
+                         + u';';
+        else if (cosgu)
+            lines << CosguBreakdown({QStringLiteral("COSGU"), QStringLiteral("Reg")}, QStringLiteral("COSGU")) + u';';
+        else if (cbc)
+            lines << CosguBreakdown({QStringLiteral("CBC"), QStringLiteral("Reg")}, QString()) + u';';
+        else
+            lines << CosguBreakdown({QStringLiteral("Reg")}, QStringLiteral("Reg")) + u';';
+    }
+    if (cosgu && cbc)
+        lines << CosguBreakdown({QStringLiteral("CBC"), QStringLiteral("COSGU")}, QString()) + u';';
+    else if (cosgu)
+        lines << CosguBreakdown({QStringLiteral("COSGU")}, QStringLiteral("COSGU")) + u';';
+    lines << QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,IsAll,IsAcc,") + kCosguSums
+                 + QStringLiteral(") SELECT 3,1,0,") + SumsOfCosguRows() + QStringLiteral(" FROM ") + kByCosguTable
+                 + QStringLiteral(" WHERE NN=1;");
+    if (!options.ByAcc)
+        lines << QStringLiteral("DELETE FROM ") + kByCosguTable + QStringLiteral(" WHERE IsAcc<>0;");
+    RptRunLines(query, lines);
+}
+
+QStringList ByCosguSelect()
+{
+    return {QStringLiteral("SELECT IsCbc,IsCosgu,CBC,IsAll,IsAcc,NN,Acc,COSGU,SrcFin,") + kCosguSums
+                + QStringLiteral(",IsReg,Reg"),
+            QStringLiteral("FROM ") + kByCosguTable,
+            QStringLiteral("ORDER BY IsAll NULLS FIRST,CBC NULLS FIRST,COSGU NULLS FIRST,Reg NULLS FIRST,"
+                           "IsAcc NULLS FIRST,Acc NULLS FIRST")};
+}
+
+QString ByCosguRowText(const TByCosguRow& row)
+{
+    if (row.IsAll)
+        return QStringLiteral("ВСЕГО");
+    if (row.IsReg)
+        return QStringLiteral("  ") + FormatCouName(row.Reg);
+    if (row.IsCbc && row.IsCosgu)
+        return AccFullNumber(row.Cbc, QString(), row.Cosgu);
+    if (row.IsCbc)
+        return row.Cbc;
+    if (row.IsCosgu)
+        return row.Cosgu;
+    return QStringLiteral("   ") + AccFullNumber(QString(), row.Acc, QString());
+}
+
+TByCosguDrill ByCosguDrillFor(const QString& field, int nn, const TByCosguRow& row, const QSet<int>& reportSrcFin,
+                              const TByCosguOptions& options)
+{
+    TByCosguDrill drill;
+    // Field names come as the server spells them (lower case).
+    const QString f = field.toLower();
+    const bool sum = f == QLatin1String("debbud") || f == QLatin1String("crebud") || f == QLatin1String("debnobud")
+                     || f == QLatin1String("crenobud");
+    if (!sum || (nn != 1 && nn != 2))
+        return drill;
+    drill.Valid = true;
+    drill.Debit = f.startsWith(u'd');
+    drill.SrcFin = f.mid(3, 2) == QLatin1String("no") ? QSet<int>{0, 2, 3} : QSet<int>{1};
+    if (!reportSrcFin.isEmpty())
+        drill.SrcFin &= reportSrcFin;
+    if (options.ByAcc && row.IsAcc)
+        drill.Acc = row.Acc;
+    drill.Cbc = row.Cbc.trimmed();
+    // An account row carries its КОСГУ when the report is broken down by
+    // КОСГУ; a breakdown row when it is a КОСГУ row. Both sides alike.
+    drill.ByCosgu = row.IsAcc ? row.HasCosgu : row.IsCosgu;
+    drill.Cosgu = row.Cosgu.trimmed();
+    drill.Reg = row.Reg;
+    return drill;
+}
