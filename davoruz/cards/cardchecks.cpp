@@ -35,6 +35,19 @@ bool BitChecked(int value, int bit)
     return (value >> bit) & 1;
 }
 
+const QStringList& DeductionRightCaptions()
+{
+    static const QStringList captions{QStringLiteral("3000 рублей"), QStringLiteral("500 рублей"),
+                                      QStringLiteral("400 рублей")};
+    return captions;
+}
+
+const QStringList& ChildDeductionCaptions()
+{
+    static const QStringList captions{QStringLiteral("1000 рублей"), QStringLiteral("2000 рублей")};
+    return captions;
+}
+
 int BitsOf(const QList<bool>& checked)
 {
     int value = 0;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TLwQuery;
 
@@ -17,6 +18,11 @@ int StanDdcStored(int index);
 // Bit sets of check boxes: box n (from 0) checked when bit n is set.
 bool BitChecked(int value, int bit);
 int BitsOf(const QList<bool>& checked);
+// The standard deductions a card marks by bit (DdcRights: 3000, 500, 400
+// roubles; ChildExp: 1000, 2000 roubles a child), as the card editor and the
+// printed card both name them.
+const QStringList& DeductionRightCaptions();
+const QStringList& ChildDeductionCaptions();
 
 // Whether another card of the year carries the tab number.
 bool TabNumInUse(TLwQuery& query, const QString& tabNum, int year, int cardKey);

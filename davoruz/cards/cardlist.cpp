@@ -1,5 +1,7 @@
 #include "davoruz/cards/cardlist.h"
 
+#include "davoruz/cards/cardcreation.h"
+
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/core/inccatalogue.h"
 #include "davoruz/core/incmoney.h"
@@ -111,7 +113,7 @@ QString CardListJoins()
            + SqlInt(kIncKindIdentityDoc);
 }
 
-void BuildCardFigures(TLwQuery& query, const QString& cardWhere, bool verdicts)
+void BuildCardFigures(TLwQuery& query, const QString& cardWhere, bool verdicts, const QString& accountCondition)
 {
     ListExec(query, QStringLiteral("CREATE TEMP TABLE %1 (CardKey int PRIMARY KEY, KeyEmp int NULL, MainSpr int NULL,"
                                    " MainCode int NULL, TaxBase numeric(19,4) NULL, TaxCalc numeric(19,4) NULL,"
@@ -122,6 +124,9 @@ void BuildCardFigures(TLwQuery& query, const QString& cardWhere, bool verdicts)
               {QStringLiteral("INSERT INTO %1 (CardKey,MainSpr,MainCode)").arg(kCardListTable),
                QStringLiteral("SELECT Card.CardKey,Card.MainSpr,Card.MainCode FROM IncCards Card"), CardListJoins(),
                cardWhere.trimmed().isEmpty() ? QString() : QStringLiteral("WHERE ") + cardWhere});
+    if (!accountCondition.trimmed().isEmpty())
+        FillKeyEmp(query, kCardListTable, QStringLiteral("KeyEmp"), true, accountCondition, QStringLiteral("Emp"),
+                   QStringLiteral("MainCode"), QStringLiteral("MainSpr"));
     // The server knows nothing of a fresh table: without its size it joins
     // the month lines row by row.
     ListExec(query, QStringLiteral("ANALYZE %1").arg(kCardListTable));

@@ -37,7 +37,10 @@ QString CardListJoins();
 // lines; Tax the withheld tax, NULL without such lines; with verdicts, Kl the
 // address verdict (NULL otherwise). Must run inside a transaction; throws
 // the query wrapper's exception.
-void BuildCardFigures(TLwQuery& query, const QString& cardWhere, bool verdicts);
+// With an account condition (over the payroll accounts, alias Emp) only the
+// cards whose person has such an account stay, each bound to it (KeyEmp).
+void BuildCardFigures(TLwQuery& query, const QString& cardWhere, bool verdicts,
+                      const QString& accountCondition = QString());
 
 // The list's statement over IncCardsList: the card columns, the figures
 // (TaxCalc, Tax, RasPN), the verdict (Kla, Kl), the place (PlcName, Reg) and

@@ -167,8 +167,8 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     auto* rightsGrid = new QGridLayout(rights);
     AddRow(rightsGrid, 0, 0, QStringLiteral("Основание"), CardEdit(rights, "EDdcdOsn", "DdcdOsn"));
     int column = 0;
-    for (const char* caption : {"3000 рублей", "500 рублей", "400 рублей"}) {
-        auto* box = new QCheckBox(QString::fromUtf8(caption), rights);
+    for (const QString& caption : DeductionRightCaptions()) {
+        auto* box = new QCheckBox(caption, rights);
         box->setObjectName(QStringLiteral("ChkDdc%1").arg(ddcRights_.size()));
         ddcRights_.append(box);
         rightsGrid->addWidget(box, 1, column++);
@@ -184,8 +184,8 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     }
     rightsGrid->addWidget(declared, 2, 0, 1, 3);
     column = 0;
-    for (const char* caption : {"1000 рублей", "2000 рублей"}) {
-        auto* box = new QCheckBox(QString::fromUtf8(caption), rights);
+    for (const QString& caption : ChildDeductionCaptions()) {
+        auto* box = new QCheckBox(caption, rights);
         box->setObjectName(QStringLiteral("ChkChild%1").arg(childExp_.size()));
         childExp_.append(box);
         rightsGrid->addWidget(box, 3, column++);

@@ -1,5 +1,7 @@
 #include "davoruz/cards/gui/gridcards.h"
 
+#include "davoruz/cards/gui/princcard.h"
+
 #include "davoruz/cards/addressupdate.h"
 #include "davoruz/cards/cardcreation.h"
 #include "davoruz/cards/cardlist.h"
@@ -10,6 +12,7 @@
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/xml/incprotocol.h"
+#include "libmain/books/sbdref.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -137,6 +140,14 @@ void TGridCards::AddFilterFields()
     auto* tabNum = AddCardsFilterField<TFltString>(this, "TabNumFilter", QStringLiteral("Табельный номер"),
                                                    QStringLiteral("Card.TabNum"));
     tabNum->SetOptions(TFltStrOptions(fsoUpCase) | fsoSubLStr);
+    // The subdivision is the payroll account's: it selects the cards through
+    // their persons' accounts, never through the card's own columns, and
+    // means something only for a payroll place.
+    fltPodr_ = AddFltSbd(*filter, nullptr, filter->Count(), QStringLiteral("Emp.Podr"), QStringLiteral("FltPodr"));
+    if (fltPodr_) {
+        fltPodr_->ToSQL = false;
+        fltPodr_->SetUsrEdit(IncMainParams().IsZpPlace);
+    }
     auto* sex =
         AddCardsFilterField<TFltSelectValue>(this, "SexFilter", QStringLiteral("Пол"), QStringLiteral("Card.Sex"));
     sex->SetStrings({QStringLiteral("Мужской=1"), QStringLiteral("Женский=2")});
@@ -214,8 +225,14 @@ void TGridCards::AddMenus()
 {
     QAction* prints = MenuItem(QStringLiteral("nPrints"));
     QMenu* print = prints && prints->menu() ? prints->menu() : MenuBar()->addMenu(QStringLiteral("Печать"));
-    QAction* cardPrint = AddCardsUtility(print, "nPrintCard", QStringLiteral("Печать карточки"), kRowsTag, nullptr);
-    cardPrint->setVisible(false); // until the card's print form is in the program
+    AddCardsUtility(print, "nPrintCard", QStringLiteral("Печать карточки"), kRowsTag, [this] {
+        if (HasRows())
+            davoruz::PrintIncCard(ReadKeyFromDataSet().toInt());
+    });
+    AddCardsUtility(print, "nPrintEsnCard", QStringLiteral("Индивидуальная карточка ЕСН"), kRowsTag, [this] {
+        if (HasRows())
+            davoruz::PrintEsnCard(ReadKeyFromDataSet().toInt());
+    });
 
     utils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils_->setObjectName(QStringLiteral("nUtils"));
@@ -334,7 +351,8 @@ void TGridCards::PrepareOpen()
     try {
         PgTransaction transaction(database->Connection());
         TLwQuery aux(qSelect()->DatabaseName());
-        BuildCardFigures(aux, CardWhere(), fltKl_->IsOn());
+        BuildCardFigures(aux, CardWhere(), fltKl_->IsOn(),
+                         fltPodr_ && fltPodr_->IsOn() ? fltPodr_->GetSql() : QString());
         SetDataSetActive(true);
         transaction.Commit();
     } catch (const std::exception& e) {
@@ -586,7 +604,9 @@ void TGridCards::CertificateForCurrent()
 {
     if (!CardListHooks().CreateCertificate || !HasRows())
         return;
-    CardListHooks().CreateCertificate(GetKeyValue().toInt(), CurrentYear());
+    // The key of the row the clerk stands on (GetKeyValue is only the key
+    // waiting to be located after the next opening).
+    CardListHooks().CreateCertificate(ReadKeyFromDataSet().toInt(), CurrentYear());
 }
 
 void TGridCards::CertificatesForMarked()

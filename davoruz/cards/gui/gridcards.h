@@ -9,6 +9,7 @@
 class QMenu;
 class TFltBoolean;
 class TFltIntSimple;
+class TFltSelect;
 class TFltZpPlaces;
 
 // What the card list reaches in the certificates, which stand above the
@@ -41,6 +42,7 @@ public:
     TFltIntSimple* FltYear() const { return fltYear_; }
     TFltBoolean* FltDiffTax() const { return fltDiffTax_; }
     TFltBoolean* FltKl() const { return fltKl_; }
+    TFltSelect* FltPodr() const { return fltPodr_; }
     QMenu* UtilsMenu() const { return utils_; }
 
     // CardKey of every row in the list's order; of the marked rows.
@@ -83,6 +85,7 @@ private:
     TFltIntSimple* fltYear_ = nullptr;
     TFltBoolean* fltDiffTax_ = nullptr;
     TFltBoolean* fltKl_ = nullptr;
+    TFltSelect* fltPodr_ = nullptr;
     TFltBoolean* fltDubl_ = nullptr;
     TFltBoolean* fltDublFio_ = nullptr;
     TFltBoolean* fltStDubl_ = nullptr;

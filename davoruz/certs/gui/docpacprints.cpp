@@ -352,33 +352,12 @@ public:
 bool PrintSummaryCertificate(const QList<int>& keys, const TSummaryHeading& heading, const TSqlTStrings& pars,
                              bool preview)
 {
-    TPrinterPreview* recorder = GetPrinterPreview();
-    // The four pages make one document, shown or printed as a whole when
-    // the group ends; the recorder's mode is put back afterwards.
-    const bool savedMode = recorder->ShowPreviewMode;
-    recorder->ShowPreviewMode = preview;
-    const auto finish = [recorder, savedMode] {
-        recorder->EndUpdate();
-        if (PrinterPreviewIfAny() == recorder)
-            recorder->ShowPreviewMode = savedMode;
-    };
-    recorder->BeginUpdate();
-    bool ok = true;
-    try {
-        TRep2_NDFL_Svod2 page2(keys, heading, pars);
-        ok = RunFormReport(page2, preview);
-        TRep2_NDFL_Svod3 page3(keys);
-        ok = ok && RunFormReport(page3, preview);
-        TRep2_NDFL_Svod4 page4(keys);
-        ok = ok && RunFormReport(page4, preview);
-        TRep2_NDFL_Svod8 page8(keys, heading);
-        ok = ok && RunFormReport(page8, preview);
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    return ok;
+    // The four pages make one document, shown or printed as a whole.
+    TRep2_NDFL_Svod2 page2(keys, heading, pars);
+    TRep2_NDFL_Svod3 page3(keys);
+    TRep2_NDFL_Svod4 page4(keys);
+    TRep2_NDFL_Svod8 page8(keys, heading);
+    return RunFormReportsAsOne({&page2, &page3, &page4, &page8}, preview);
 }
 
 } // namespace davoruz

@@ -371,6 +371,30 @@ bool RunFormReport(TPrForm& form, bool previewMode)
     return ExecuteReported(form);
 }
 
+bool RunFormReportsAsOne(const std::vector<TPrForm*>& forms, bool previewMode)
+{
+    TPrinterPreview* recorder = GetPrinterPreview();
+    const bool savedMode = recorder->ShowPreviewMode;
+    recorder->ShowPreviewMode = previewMode;
+    const auto finish = [recorder, savedMode] {
+        recorder->EndUpdate();
+        if (PrinterPreviewIfAny() == recorder)
+            recorder->ShowPreviewMode = savedMode;
+    };
+    recorder->BeginUpdate();
+    bool ok = true;
+    try {
+        for (TPrForm* form : forms)
+            if (!(ok = RunFormReport(*form, previewMode)))
+                break;
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return ok;
+}
+
 bool RunGridFormReport(TPrForm& form, bool useGridSettings)
 {
     bool preview = GetPrinterPreview()->ShowPreviewMode;

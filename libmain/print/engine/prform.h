@@ -197,6 +197,10 @@ bool RunFormReport(bool previewMode)
     Form form;
     return RunFormReport(form, previewMode);
 }
+// Several reports as one document, shown or printed as a whole when the
+// last is recorded; stops at the first that fails (told to the user). The
+// recorder's mode is put back whatever happens. True when all were recorded.
+bool RunFormReportsAsOne(const std::vector<TPrForm*>& forms, bool previewMode);
 // With useGridSettings the preview flag of the grid print defaults
 // ("IsShowPreview" of section "prngridDefault"), else the recorder's mode.
 bool RunGridFormReport(TPrForm& form, bool useGridSettings);

@@ -124,3 +124,20 @@ TEST_F(AddressUpdateTest, a_value_too_long_for_its_column_changes_no_card)
 }
 
 } // namespace
+
+namespace {
+
+// Two clerks: one changed a card's flat after the other read the list; the
+// update from the file, which holds only the index, keeps that flat and
+// builds the postal address with it.
+TEST_F(AddressUpdateTest, what_another_clerk_saved_after_the_list_was_read_stays_and_joins_the_new_address)
+{
+    const QList<int> listed{petrova_, orlov_};
+    const QList<TTaxOfficeRecipient> recipients = ReadTaxOfficeRecipients(File(Person(
+        QStringLiteral("Петрова"), QStringLiteral("45 07 123456"), QStringLiteral("<АдрМЖРФ Индекс=\"101000\"/>"))));
+    Exec(QStringLiteral("UPDATE IncCards SET AprNum='99' WHERE CardKey=%1").arg(petrova_));
+    EXPECT_EQ(UpdateAddressesFromTaxOffice(listed, recipients), QStringList{QStringLiteral("Петрова Анна Сергеевна")});
+    EXPECT_EQ(Card(petrova_), QStringLiteral("101000|77|Москва|Тверская|7|2|99|101000,77,,Москва,,Тверская,7,2,99"));
+}
+
+} // namespace

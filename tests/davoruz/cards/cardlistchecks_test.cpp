@@ -157,6 +157,25 @@ TEST_F(PostIndexTest, names_take_the_classifiers_spelling_and_only_changed_cards
     EXPECT_EQ(Scalar(QStringLiteral("SELECT City FROM IncCards WHERE CardKey=%1").arg(unknown)), odd);
 }
 
+TEST_F(PostIndexTest, the_spelling_works_on_what_another_clerk_saved_after_the_list_was_read)
+{
+    const int card = AddCard(QStringLiteral("Соседка"),
+                             QStringLiteral("Ind='125009', RegCode='77', City='москва', Street='Тверская',"
+                                            " BldNum='1', KorpNum=NULL, AprNum='5', PostAddress=NULL"));
+    const int fixed = AddCard(QStringLiteral("Исправленная"), QStringLiteral("City='москва', PostAddress='как было'"));
+    // The other clerk, after this clerk's list was read: a new flat on one
+    // card, the city of the other already spelled right.
+    Exec(QStringLiteral("UPDATE IncCards SET AprNum='6' WHERE CardKey=%1;"
+                        "UPDATE IncCards SET City='Москва' WHERE CardKey=%2")
+             .arg(card)
+             .arg(fixed));
+    EXPECT_EQ(SpellAddressesAsClassifier({card, fixed}), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT City||'/'||PostAddress FROM IncCards WHERE CardKey=%1").arg(card)),
+              QStringLiteral("Москва/125009,77,,Москва,,Тверская,1,,6"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT PostAddress FROM IncCards WHERE CardKey=%1").arg(fixed)),
+              QStringLiteral("как было"));
+}
+
 TEST_F(PostIndexTest, a_spelling_failing_at_its_last_card_changes_no_card)
 {
     AddCard(QStringLiteral("Первый"), QStringLiteral("City='москва'"));

@@ -8,10 +8,12 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltselect.h"
+#include "libmain/print/engine/pdfprinter.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -22,6 +24,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,6 +302,128 @@ TEST_F(GridCardsTest, only_the_head_branch_may_choose_another_place)
         EXPECT_TRUE(list.FltPlace()->IsOn());
         EXPECT_EQ(list.FltPlace()->GetSql().contains(QStringLiteral("Card.Place")), true);
     }
+}
+
+TEST_F(GridCardsTest, the_subdivision_keeps_the_cards_whose_person_has_an_account_there)
+{
+    Exec(QStringLiteral("INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (5, '05', 'Бухгалтерия', '\\'),"
+                        " (6, '06', 'Склад', '\\');"
+                        "INSERT INTO ZpEmp (MainSpr, MainCode, Fio, Podr, Place) VALUES (3, 10, 'Петров', 5, 1),"
+                        " (3, 11, 'Сидоров', 6, 1), (3, 11, 'Сидоров', 5, 2)"));
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->FltPodr());
+    EXPECT_EQ(list->FltPodr()->Name(), QStringLiteral("FltPodr"));
+    EXPECT_FALSE(list->CardWhere().contains(QStringLiteral("Podr")));
+    const struct {
+        int podr;
+        QList<int> cards;
+    } cases[] = {{5, {901, 902}}, {6, {902}}, {7, {}}};
+    for (const auto& c : cases) {
+        list->FltPodr()->SetValue(c.podr);
+        list->FltPodr()->SetIsOn(true);
+        list->Reopen();
+        EXPECT_EQ(list->AllKeys(), c.cards) << c.podr;
+    }
+    list->FltPodr()->SetIsOn(false);
+    list->Reopen();
+    EXPECT_EQ(list->AllKeys(), (QList<int>{901, 902}));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Исчислено")), QStringLiteral("160 494,00"));
+}
+
+// The list's print menu on the page recorder of the test, with a printer
+// that records.
+class CardPrintFromListTest : public GridCardsTest {
+protected:
+    void SetUp() override
+    {
+        GridCardsTest::SetUp();
+        FreePrinterPreview();
+        previous_ = SetPlatformPrinter(nullptr);
+        printer_.names = {QStringLiteral("Бухгалтерия")};
+        SetPlatformPrinter(&printer_);
+        recorder_ = GetPrinterPreview();
+        recorder_->SetPrinterObject(&printer_);
+        recorder_->Box = &box_;
+    }
+    void TearDown() override
+    {
+        recorder_->Box = nullptr;
+        FreePrinterPreview();
+        SetPlatformPrinter(previous_);
+        GridCardsTest::TearDown();
+    }
+    // The recorded pages as a PDF file read back by pdftotext, blanks made one.
+    QString PdfText()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Карточка.pdf"));
+        EXPECT_TRUE(SavePagesToPdf(*recorder_, 1, file));
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), u' ').simplified();
+    }
+
+    CountingBox box_;
+    FakePrinter printer_;
+    TPlatformPrinter* previous_ = nullptr;
+    TPrinterPreview* recorder_ = nullptr;
+};
+
+TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_back_from_its_pdf)
+{
+    // Five incomes: the form holds four, the fifth goes onto a further sheet.
+    for (int i = 1; i <= 4; ++i)
+        Exec(QStringLiteral("INSERT INTO IncTypes (IncKey, Kind, Shifr, Name) VALUES (%1, 0, '%2', 'Доход');"
+                            "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, %1 FROM IncTypes g"
+                            " WHERE g.Kind=18 AND g.Shifr='SovIncSums';"
+                            "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (%1, 901, 2,"
+                            " 1000, 0, 1)")
+                 .arg(8010 + i)
+                 .arg(2500 + i));
+    Exec(QStringLiteral("UPDATE IncCards SET CardNum=7, DdcRights=4, DocNum='4507 123456' WHERE CardKey=901"));
+    ASSERT_TRUE(LoadIncCatalogue());
+    int certified = 0;
+    const auto installed = CardListHooks().CreateCertificate;
+    CardListHooks().CreateCertificate = [&certified](int key, int) { certified = key; };
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    GoTo(list, 901);
+    // "Создать справку" and the prints take the card the clerk stands on.
+    list->findChild<QAction*>(QStringLiteral("BtnCert"))->trigger();
+    CardListHooks().CreateCertificate = installed;
+    EXPECT_EQ(certified, 901);
+    list->MenuItem(QStringLiteral("nPrintCard"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(box_.opened, 1) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(recorder_->PageCount(), 6) << "pages 1 to 5 and the second sheet of section 3";
+    const QString text = PdfText();
+    for (const char* expected :
+         {"Налоговая карточка по учету доходов и налога на доходы физических лиц за 2026 год № 7", "Форма 1-НДФЛ",
+          "Петров Петр Ильич", "643", "1 234 567,89", "160 000,00", "Доход, код 2000", "Доход, код 2504",
+          "Раздел 3 (продолжение, лист 2)", "400 рублей [X]", "на ребенка 2000 рублей [ ]", "Раздел 4.",
+          "Сумма дивидендов, облагаемая налогом",
+          "Раздел 8. Результаты перерасчета налога за "
+          "предшествующие годы за 2025 год"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    QImage page(kPageHeightPortrait / 4, kPageWidthPortrait / 4, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.scale(0.25, 0.25);
+    PlayPicture(painter, 0, 0, recorder_->GetPage(1));
+    painter.end();
+    Shot(page, QStringLiteral("incomecard"));
+
+    // The individual card of the unified social tax from the same list.
+    box_.opened = 0;
+    list->MenuItem(QStringLiteral("nPrintEsnCard"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(box_.opened, 1);
+    const QString esn = PdfText();
+    for (const char* expected :
+         {"Индивидуальная карточка", "за 2026 год", "Петров Петр Ильич", "4507", "123456", "Январь: с начала года"})
+        EXPECT_TRUE(esn.contains(QString::fromUtf8(expected))) << expected << "\n" << esn.toStdString();
 }
 
 } // namespace
