@@ -1,6 +1,7 @@
 #include "davoruz/records/indsvedpacks.h"
 
 #include "davoruz/cards/cardsql.h"
+#include "davoruz/xml/pfrpackimport.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
@@ -108,8 +109,7 @@ QList<TPackPlace> PlacePacks(const QList<TPackRow>& rows, int start, int step, i
 
 QString IndSvedPacksBusy(int year, const QString& holder)
 {
-    return QStringLiteral("Пачки за ") + QString::number(year) + QStringLiteral(" год сейчас меняет пользователь ")
-           + holder + QStringLiteral(". Повторите позже.");
+    return PfrPacksBusy(year, holder);
 }
 
 int RenumberIndSvedPacks(const TIndSvedPackTables& tables, int year, int kvart, int start, int step, int maxSize)

@@ -3,6 +3,7 @@
 #include "davoruz/core/increcords.h"
 #include "davoruz/xml/govxmlreader.h"
 #include "davoruz/xml/incprotocol.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
@@ -181,8 +182,8 @@ QHash<QString, int> RecordTextWidths(const TTableRec& rec)
 std::unique_ptr<TTableRec> MakeRecordRec(TPfrPackForm form)
 {
     if (form == TPfrPackForm::Current)
-        return std::make_unique<TIndSvedRec4>(QString());
-    return std::make_unique<TIndSvedRec>(QString());
+        return std::make_unique<TIndSvedRec4>(GetCurDatabaseName());
+    return std::make_unique<TIndSvedRec>(GetCurDatabaseName());
 }
 
 QString PersonText(const TPfrImportRecord& r)
@@ -234,7 +235,7 @@ void WriteDetails(TLwQuery& query, const TPfrPackTables& tables, int id, const T
         QStringList rows;
         for (const TPfrImportPeriod& p : r.Periods)
             rows << u'(' + SqlInt(id) + u',' + SqlDateOrNull(p.Beg) + u',' + SqlDateOrNull(p.End) + u','
-                        + SqlStr(p.Code) + u')';
+                        + (p.Code.isEmpty() ? QStringLiteral("NULL") : SqlStr(p.Code)) + u')';
         sql << QStringLiteral("INSERT INTO ") + tables.Periods
                    + QStringLiteral(" (HdrCode,BegDate,EndDate,CodUsl) VALUES ") + rows.join(u',') + u';';
     }
@@ -451,7 +452,7 @@ TPfrImportResult ImportPfrPackFile(TPfrPackForm form, const QString& path, int p
     const QHash<QString, int> widths = RecordTextWidths(*rec);
     QHash<QString, int> periodWidths;
     if (!tables.Periods.isEmpty()) {
-        TISStagRec stag{QString()};
+        TISStagRec stag{GetCurDatabaseName()};
         periodWidths = RecordTextWidths(stag);
     }
     QHash<QString, int> allWidths = widths;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+inline const QString kPfrTestAddress = QStringLiteral(",123456,Москва г,,,,Тверская ул,Д.5,КОРП.2,КВ.15");
+
 // The enterprise of the pension-fund files and the records of its packs,
 // written straight into the record tables as the generation leaves them.
 class PfrPackTest : public IncDatabaseTest {

@@ -6,13 +6,12 @@
 
 namespace {
 
-const QString kAddress = QStringLiteral(",123456,Москва г,,,,Тверская ул,Д.5,КОРП.2,КВ.15");
-
 class PfrPackXmlTest : public PfrPackTest {};
 
 TEST_F(PfrPackXmlTest, a_pack_of_two_records_gives_the_stored_file_byte_for_byte_and_the_schema_accepts_it)
 {
-    const int first = Record(QStringLiteral("IncIndSved"), 7, 1, QStringLiteral("Петрова"), kAddress, "NakSum", "0");
+    const int first =
+        Record(QStringLiteral("IncIndSved"), 7, 1, QStringLiteral("Петрова"), kPfrTestAddress, "NakSum", "0");
     Period(QStringLiteral("IncISStag"), first, QStringLiteral("2026-04-01"), QStringLiteral("2026-05-15"), QString());
     Period(QStringLiteral("IncISStag"), first, QStringLiteral("2026-05-16"), QStringLiteral("2026-06-30"),
            QStringLiteral("ДЕКРЕТ"));
@@ -87,7 +86,7 @@ TEST_F(PfrPackXmlTest, the_taxpayer_number_and_reason_code_must_make_nineteen_ch
 
 TEST_F(PfrPackXmlTest, the_address_text_is_split_into_its_places_and_numbers)
 {
-    const TPfrAddress a = ParsePfrAddress(kAddress);
+    const TPfrAddress a = ParsePfrAddress(kPfrTestAddress);
     EXPECT_FALSE(a.Foreign);
     EXPECT_EQ(a.Index, QStringLiteral("123456"));
     EXPECT_EQ(a.Names[0] + u'/' + a.Abbrs[0], QStringLiteral("МОСКВА/Г"));
@@ -155,8 +154,8 @@ TEST_F(PfrPackXmlTest, an_address_abroad_is_empty_and_one_without_postcode_or_re
 
 TEST_F(PfrPackXmlTest, a_record_without_a_part_of_its_name_is_listed_and_no_file_is_written)
 {
-    Record(QStringLiteral("IncIndSved"), 4, 1, QStringLiteral("Полная"), kAddress);
-    const int gap = Record(QStringLiteral("IncIndSved"), 4, 2, QStringLiteral("Пустая"), kAddress);
+    Record(QStringLiteral("IncIndSved"), 4, 1, QStringLiteral("Полная"), kPfrTestAddress);
+    const int gap = Record(QStringLiteral("IncIndSved"), 4, 2, QStringLiteral("Пустая"), kPfrTestAddress);
     Exec(QStringLiteral("UPDATE IncIndSved SET iPatronymic=' ' WHERE ID=%1").arg(gap));
     QStringList lines;
     SetProtocolWindow([&lines](const QStringList& shown) { lines = shown; });
@@ -172,11 +171,11 @@ TEST_F(PfrPackXmlTest, a_record_without_a_part_of_its_name_is_listed_and_no_file
 
 TEST_F(PfrPackXmlTest, old_records_without_quarter_or_branch_are_in_the_file_and_other_branches_or_kinds_are_not)
 {
-    const int old = Record(QStringLiteral("IncIndSved"), 5, 1, QStringLiteral("Старая"), kAddress);
+    const int old = Record(QStringLiteral("IncIndSved"), 5, 1, QStringLiteral("Старая"), kPfrTestAddress);
     Exec(QStringLiteral("UPDATE IncIndSved SET Kvart=NULL, Reg=NULL, PackType=NULL WHERE ID=%1").arg(old));
-    const int other = Record(QStringLiteral("IncIndSved"), 5, 2, QStringLiteral("Филиал"), kAddress);
+    const int other = Record(QStringLiteral("IncIndSved"), 5, 2, QStringLiteral("Филиал"), kPfrTestAddress);
     Exec(QStringLiteral("UPDATE IncIndSved SET Kvart=0, Reg=20 WHERE ID=%1").arg(other));
-    const int corrective = Record(QStringLiteral("IncIndSved"), 5, 3, QStringLiteral("Поправка"), kAddress);
+    const int corrective = Record(QStringLiteral("IncIndSved"), 5, 3, QStringLiteral("Поправка"), kPfrTestAddress);
     Exec(QStringLiteral("UPDATE IncIndSved SET Kvart=0, PackType=1 WHERE ID=%1").arg(corrective));
     TPfrPackJob job = Job(TPfrPackForm::Quarterly, 5);
     job.Quarter = 0;
@@ -238,7 +237,7 @@ TEST_F(PfrPackXmlTest, the_yearly_and_the_current_forms_write_their_own_elements
 
 TEST_F(PfrPackXmlTest, the_file_goes_where_the_clerk_chose_and_a_cancel_writes_nothing)
 {
-    Record(QStringLiteral("IncIndSved"), 9, 1, QStringLiteral("О'Нил; --\\"), kAddress);
+    Record(QStringLiteral("IncIndSved"), 9, 1, QStringLiteral("О'Нил; --\\"), kPfrTestAddress);
     const QString path = dir_.filePath(QStringLiteral("PFR-пачка.XML"));
     dialogs_.AnswerFile(path);
     ASSERT_TRUE(SavePackXml(2026, 1, 0, Job(TPfrPackForm::Quarterly, 9, 1).Row, QDate(2026, 7, 10), pars_,
