@@ -2,6 +2,7 @@
 
 #include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/incsettings.h"
 #include "davoruz/records/gui/formfltmakeis.h"
 #include "davoruz/records/gui/formpfrcfg.h"
 #include "davoruz/records/gui/gridindsved.h"
@@ -9,6 +10,8 @@
 #include "davoruz/records/indsvedops.h"
 #include "davoruz/records/indsvedpacks.h"
 #include "davoruz/records/pfrsettings.h"
+#include "davoruz/xml/pfrpackimport.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
@@ -18,7 +21,11 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/forms/formdate.h"
+#include "libmain/forms/formstring.h"
 #include "libmain/forms/showqueryform.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
 #include "libmain/util/dates.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
@@ -30,12 +37,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QToolBar>
 
 namespace davoruz {
 
 namespace {
 
 constexpr int kPacksFirstQuarterYear = 2010;
+const QString kPfrPackListSection = QStringLiteral("PfrFile_SaveDir");
+const QString kImportPackKey = QStringLiteral("ImportPack");
 
 bool UserIsHeadCou()
 {
@@ -106,12 +116,13 @@ TGridISPac::TGridISPac(QWidget* parent) : TGridTools(parent)
     connect(eKvart_, &QComboBox::currentIndexChanged, this, &TGridISPac::EKvartChange);
     connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridISPac::ERegChange);
 
-    // The file exports of the packs are not offered here yet.
+    AddSaveXmlButton(this, [this] { SaveXmlClick(); });
     AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
     AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
     QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils->setObjectName(QStringLiteral("nUtils"));
     AddPacksItem(this, utils, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
+    AddPacksItem(this, utils, "TBItem1", QStringLiteral("Импорт пачек"), [this] { ImportClick(); });
     AddPacksItem(this, utils, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
 }
 
@@ -308,6 +319,102 @@ void TGridISPac::Renumber()
         ShowQueryError(e);
     }
     Reopen();
+}
+
+void TGridISPac::SaveXmlClick()
+{
+    if (kvart_ < 0) {
+        ShowMessage(QStringLiteral("Выберите квартал"));
+        return;
+    }
+    SavePackRowXml(this, [this](const TPfrPackRow& row, const QDate& date) {
+        return SavePackXml(year_, kvart_, reg_, row, date, PackListPars(), PackListCaption(this));
+    });
+}
+
+void TGridISPac::ImportClick()
+{
+    TLwSqlIniFile* settings = ProgramSettings();
+    QString text = settings ? settings->ReadString(kPfrPackListSection, kImportPackKey, QString()) : QString();
+    if (!EditStringDialog(QStringLiteral("Задайте пакет"), QStringLiteral("Целое число"), nullptr, text, true, 0))
+        return;
+    if (settings)
+        settings->WriteString(kPfrPackListSection, kImportPackKey, text);
+    bool ok = false;
+    const int pack = text.trimmed().toInt(&ok);
+    // A pack typed wrongly is never taken for pack 0.
+    if (!ok) {
+        ShowMessage(QStringLiteral("Номер пачки должен быть целым числом: \"%1\"").arg(text));
+        return;
+    }
+    ImportPackXml(pack);
+    SetKeyValue(pack);
+    Reopen();
+}
+
+TPfrPackRow CurrentPackRow(const TLwDataSet* rows)
+{
+    TPfrPackRow row;
+    if (!rows || !rows->Active() || rows->RowCount() == 0)
+        return row;
+    const auto value = [rows](const char* name) {
+        const int index = rows->FieldIndex(QString::fromLatin1(name));
+        return index < 0 ? QVariant() : rows->Value(index);
+    };
+    row.PackNum = value("PackNum").toInt();
+    row.Amount = value("Amount").toInt();
+    row.Reg = value("Reg").toInt();
+    row.StrSum = value("StrSum").value<Currency>();
+    row.NakSum = value("NakSum").value<Currency>();
+    row.AllSum = value("AllSum").value<Currency>();
+    row.BaseSum = value("BaseSum").value<Currency>();
+    return row;
+}
+
+void SavePackRowXml(TGridTools* list, const std::function<bool(const TPfrPackRow&, const QDate&)>& writer)
+{
+    const TLwDataSet* rows = list->GetDataSet();
+    if (!rows || !rows->Active() || rows->RowCount() == 0)
+        return;
+    if (rows->FieldValue(QStringLiteral("PackType")).toInt() != 0) {
+        ShowMessage(QStringLiteral("Только ИСХОДНЫЕ!"));
+        return;
+    }
+    bool saved = false;
+    TDateTime date = Today();
+    if (InputDateDialog(QStringLiteral("Дата заполнения"), date, true)) {
+        try {
+            saved = writer(CurrentPackRow(rows), date.ToQDate());
+        } catch (const std::exception& e) {
+            ShowQueryError(e);
+        }
+    }
+    ShowMessage(saved ? QStringLiteral("Экспорт произведен") : QStringLiteral("Ошибка экспорта"));
+}
+
+const TSqlTStrings& PackListPars()
+{
+    static TIncSqlTStrings empty;
+    const TSqlTStrings* pars = CurrentEnterprisePars();
+    return pars ? *pars : empty;
+}
+
+QString PackListCaption(const QWidget* list)
+{
+    const QWidget* top = list->window();
+    return top && top != list && !top->windowTitle().isEmpty() ? top->windowTitle() : QStringLiteral("Davoruz");
+}
+
+QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run)
+{
+    auto* save = new QAction(QStringLiteral("Сохранить XML"), list);
+    save->setObjectName(QStringLiteral("BtnSaveXml"));
+    save->setToolTip(QStringLiteral("Сохранить в файл XML"));
+    SetActionTag(save, 2000);
+    DMBmp().SetItemImage(save, 49);
+    QObject::connect(save, &QAction::triggered, list, run);
+    list->ButtonBar()->insertAction(list->ButtonBar()->actions().value(1), save);
+    return save;
 }
 
 } // namespace davoruz

@@ -1,11 +1,27 @@
 #pragma once
 
+#include "davoruz/xml/pfrpackxml.h"
 #include "libmain/forms/gridtools.h"
+
+#include <functional>
 
 class QComboBox;
 class QSpinBox;
 
 namespace davoruz {
+
+// The current row of a pack list as the file writers take it.
+TPfrPackRow CurrentPackRow(const TLwDataSet* rows);
+// "Сохранить XML" of a pack list on its current row: only initial packs are
+// written ("Только ИСХОДНЫЕ!"), the fill date is asked, then the writer runs
+// and its result is told ("Экспорт произведен" or "Ошибка экспорта").
+void SavePackRowXml(TGridTools* list, const std::function<bool(const TPfrPackRow&, const QDate&)>& writer);
+// The enterprise parameters of the current branch and the caption the files
+// name the program by.
+const TSqlTStrings& PackListPars();
+QString PackListCaption(const QWidget* list);
+// The button "Сохранить XML", second on the list's bar.
+QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run);
 
 // "Список пачек индивидуальных сведений для ПФР": the packs of the quarterly
 // records of a year, quarter and branch, computed from the records each time
@@ -33,6 +49,9 @@ public:
     // Shows the people recorded twice; true when there are none.
     bool CheckDuplicates();
     void Renumber();
+    void SaveXmlClick();
+    // "Импорт пачек": asks the pack, reads the file into it, reopens.
+    void ImportClick();
 
     bool Operation(int code) override;
     void PrepareQuery() override;

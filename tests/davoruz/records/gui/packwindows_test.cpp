@@ -3,14 +3,20 @@
 #include "davoruz/records/gui/formfltmakeis.h"
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridispac.h"
+#include "davoruz/xml/govxmlwriter.h"
+#include "davoruz/xml/pfrpackxml.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/formdate.h"
 #include "libmain/forms/showqueryform.h"
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/sqltext.h"
+#include "platform/codepage.h"
+#include "tests/davoruz/certs/xmllint.h"
+#include "libmain/comp/dateedit.h"
 #include "tests/davoruz/records/pfrrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
@@ -23,7 +29,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -120,6 +129,39 @@ protected:
         ModalDriver::Retype(edit, text);
     }
 
+    // The enterprise of the pension-fund files, as the parameters window
+    // keeps it.
+    void Enterprise()
+    {
+        const QList<QPair<QString, QString>> pars{
+            {QStringLiteral("Название полное"), QStringLiteral("ГБОУ Школа")},
+            {kParShortName, QStringLiteral("Школа")},
+            {QStringLiteral("Инн"), QStringLiteral("7701234567")},
+            {QStringLiteral("Код причины постановки на учет"), QStringLiteral("770101001")},
+            {kParPfrRegNumber, QStringLiteral("075-012-000123")},
+            {kParPfrRegion, QStringLiteral("075")},
+            {kParPfrDistrict, QStringLiteral("012")},
+            {kParPfrEnterprise, QStringLiteral("123")}};
+        QStringList rows;
+        for (const auto& [name, value] : pars)
+            rows << u'(' + SqlQuoteStr(name) + u',' + SqlQuoteStr(value) + u')';
+        Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n,"
+                            " v, 0 FROM (VALUES %1) AS p (n, v)")
+                 .arg(rows.join(u',')));
+        Exec(QStringLiteral("UPDATE IncIndSved SET Address=',123456,Москва г,,,,Тверская ул,Д.5,,'"));
+        ASSERT_TRUE(LoadIncSettings());
+    }
+    void ClickButton(const char* name)
+    {
+        QAction* action = list_->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        auto* button = qobject_cast<QToolButton*>(list_->ButtonBar()->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
     CountingBox box_;
     TPlatformPrinter* previousPrinter_ = nullptr;
     std::unique_ptr<ModalDriver> driver_;
@@ -235,6 +277,83 @@ TEST_F(PackWindowsTest, renumbering_refuses_duplicates_and_otherwise_numbers_fro
     EXPECT_EQ(shown, QStringList{QStringLiteral("2")});
     EXPECT_EQ(Numbers(), QStringLiteral("10/1 Андреев, 10/2 Двойник"));
     EXPECT_EQ(Cell(0, QStringLiteral("№ Пачки")), QStringLiteral("10"));
+}
+
+TEST_F(PackWindowsTest, save_xml_writes_the_current_initial_pack_on_the_typed_fill_date_and_refuses_a_corrective_one)
+{
+    Record(QStringLiteral("Андреев"), 2, 1);
+    Record(QStringLiteral("Борисов"), 2, 2);
+    Record(QStringLiteral("Васильев"), 3, 1, 1);
+    Enterprise();
+    TGridISPac* list = Open();
+    ASSERT_NE(qobject_cast<TGridISPac*>(list), nullptr);
+    ASSERT_EQ(list->ButtonBar()->actions().value(1)->objectName(), QStringLiteral("BtnSaveXml"));
+    ClickButton("BtnSaveXml");
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Выберите квартал")});
+
+    ChooseQuarter(2);
+    dialogs_.Clear();
+    const QString path = dir_.filePath(QStringLiteral("PFR-пачка-2.XML"));
+    dialogs_.AnswerFile(path);
+    step_ = [](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormDate*>(&dialog), nullptr) << dialog.objectName().toStdString();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Дата заполнения"));
+        ModalDriver::Retype(static_cast<TFormDate&>(dialog).EDate(), QStringLiteral("10072026"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    list->Grid()->setFocus();
+    ClickButton("BtnSaveXml");
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Экспорт произведен")});
+    ASSERT_TRUE(dialogs_.Calls().first().value.endsWith(
+        QStringLiteral("PFR-700-Y-2026-ORG-075-012-000123-DCK-00002-DPT-000000-DCK-00000.XML")));
+    const QString text = FromCp1251(ReadFileBytes(path));
+    EXPECT_EQ(LintAgainstSchema(path, QStringLiteral("pfrpack-07.00.xsd")), QString());
+    EXPECT_EQ(text.count(QStringLiteral("<СВЕДЕНИЯ_О_СТРАХОВЫХ_ВЗНОСАХ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ>")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("<ДатаЗаполнения>10.07.2026</ДатаЗаполнения>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<Начислено>2469135.78</Начислено>")));
+    EXPECT_FALSE(text.contains(QStringLiteral("ВАСИЛЬЕВ")));
+
+    dialogs_.Clear();
+    step_ = nullptr;
+    QTest::keyClick(list->Grid(), Qt::Key_Down);
+    ClickButton("BtnSaveXml");
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Только ИСХОДНЫЕ!")});
+    Shot(*list, "gridispac-savexml");
+}
+
+TEST_F(PackWindowsTest, import_asks_the_pack_reads_the_file_into_it_and_shows_it)
+{
+    Record(QStringLiteral("Андреев"), 2, 1);
+    Record(QStringLiteral("Борисов"), 2, 2);
+    Enterprise();
+    TPfrPackJob job;
+    job.Year = 2026;
+    job.Quarter = 1;
+    job.Row.PackNum = 2;
+    job.FillDate = QDate(2026, 7, 10);
+    job.FileName = QStringLiteral("PFR-из-филиала.XML");
+    TGovXmlDocument doc(QStringLiteral("ФайлПФР"));
+    QStringList protocol;
+    ASSERT_TRUE(BuildPfrPackXml(job, *CurrentEnterprisePars(), doc, protocol)) << protocol.join(u'\n').toStdString();
+    QFile file(dir_.filePath(job.FileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(doc.Bytes());
+    file.close();
+    Exec(QStringLiteral("DELETE FROM IncIndSved"));
+
+    TGridISPac* list = Open();
+    ChooseQuarter(2);
+    dialogs_.AnswerFile(file.fileName());
+    step_ = [](QDialog& dialog) {
+        ASSERT_EQ(dialog.objectName(), QStringLiteral("FormString"));
+        ModalDriver::Retype(dialog.findChild<QLineEdit*>(QStringLiteral("EValue")), QStringLiteral("5"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    Run("TBItem1");
+    EXPECT_EQ(Numbers(), QStringLiteral("5/1 АНДРЕЕВ, 5/2 БОРИСОВ"));
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, QStringLiteral("№ Пачки")), QStringLiteral("5"));
+    EXPECT_EQ(Cell(0, QStringLiteral("Количество")), QStringLiteral("2"));
 }
 
 } // namespace
