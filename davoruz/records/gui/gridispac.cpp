@@ -11,6 +11,7 @@
 #include "davoruz/records/indsvedpacks.h"
 #include "davoruz/records/pfrsettings.h"
 #include "davoruz/xml/pfrpackimport.h"
+#include "davoruz/xml/pfrtextfile.h"
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -116,6 +117,12 @@ TGridISPac::TGridISPac(QWidget* parent) : TGridTools(parent)
     connect(eKvart_, &QComboBox::currentIndexChanged, this, &TGridISPac::EKvartChange);
     connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridISPac::ERegChange);
 
+    auto* saveText = new QAction(QStringLiteral("Сохранить"), this);
+    saveText->setObjectName(QStringLiteral("SaveToFileTBItem"));
+    saveText->setToolTip(QStringLiteral("Сохранить в файл"));
+    DMBmp().SetItemImage(saveText, 49);
+    connect(saveText, &QAction::triggered, this, &TGridISPac::SaveToFileClick);
+    ButtonBar()->insertAction(ButtonBar()->actions().value(1), saveText);
     AddSaveXmlButton(this, [this] { SaveXmlClick(); });
     AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
     AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
@@ -332,6 +339,12 @@ void TGridISPac::SaveXmlClick()
     });
 }
 
+void TGridISPac::SaveToFileClick()
+{
+    SavePackListText(this, TPfrPackForm::Quarterly, year_,
+                     IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou()));
+}
+
 void TGridISPac::ImportClick()
 {
     TLwSqlIniFile* settings = ProgramSettings();
@@ -390,6 +403,46 @@ void SavePackRowXml(TGridTools* list, const std::function<bool(const TPfrPackRow
         }
     }
     ShowMessage(saved ? QStringLiteral("Экспорт произведен") : QStringLiteral("Ошибка экспорта"));
+}
+
+void SavePackListText(TGridTools* list, TPfrPackForm form, int year, const QString& where)
+{
+    const TSqlTStrings& pars = PackListPars();
+    const QString missing = CheckPfrTextParameters(pars);
+    if (!missing.isEmpty()) {
+        ShowMessage(missing);
+        return;
+    }
+    TDateTime date = Today();
+    if (!InputDateDialog(QStringLiteral("Дата заполнения"), date, true))
+        return;
+    TPfrTextJob job;
+    job.Form = form;
+    job.Year = year;
+    job.Where = where;
+    job.FillDate = date.ToQDate();
+    job.ProgramName = PackListCaption(list);
+    const TLwDataSet* rows = list->GetDataSet();
+    if (rows && rows->Active()) {
+        const auto at = [rows](int row, const char* name) {
+            const int index = rows->FieldIndex(QString::fromLatin1(name));
+            return index < 0 ? QVariant() : rows->RowValue(row, index);
+        };
+        for (int r = 0; r < rows->RowCount(); ++r)
+            job.Packs.append({at(r, "PackNum").toInt(), at(r, "Amount").toInt(),
+                              at(r, form == TPfrPackForm::Current ? "DetStag" : "DetCnt").toInt(),
+                              at(r, "StrSum").value<Currency>(), at(r, "NakSum").value<Currency>(),
+                              at(r, "DopSum").value<Currency>()});
+    }
+    try {
+        if (!SavePfrTextFiles(job, pars))
+            return;
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return;
+    }
+    if (form == TPfrPackForm::Current)
+        ShowMessage(QStringLiteral("Пока нет"));
 }
 
 const TSqlTStrings& PackListPars()

@@ -16,6 +16,11 @@ TPfrPackRow CurrentPackRow(const TLwDataSet* rows);
 // written ("Только ИСХОДНЫЕ!"), the fill date is asked, then the writer runs
 // and its result is told ("Экспорт произведен" or "Ошибка экспорта").
 void SavePackRowXml(TGridTools* list, const std::function<bool(const TPfrPackRow&, const QDate&)>& writer);
+// "Сохранить" of a pack list: the text files 04.00 of every pack the list
+// shows (its rows and the condition of its records), after the parameters
+// are checked and the fill date asked; the current form's lists then say
+// that its payments statement is not made yet ("Пока нет").
+void SavePackListText(TGridTools* list, TPfrPackForm form, int year, const QString& where);
 // The enterprise parameters of the current branch and the caption the files
 // name the program by.
 const TSqlTStrings& PackListPars();
@@ -50,6 +55,7 @@ public:
     bool CheckDuplicates();
     void Renumber();
     void SaveXmlClick();
+    void SaveToFileClick();
     // "Импорт пачек": asks the pack, reads the file into it, reopens.
     void ImportClick();
 

@@ -5,6 +5,7 @@
 #include "davoruz/records/gui/gridispac.h"
 #include "davoruz/xml/govxmlwriter.h"
 #include "davoruz/xml/pfrpackxml.h"
+#include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltnumeric.h"
@@ -16,7 +17,6 @@
 #include "libmain/util/sqltext.h"
 #include "platform/codepage.h"
 #include "tests/davoruz/certs/xmllint.h"
-#include "libmain/comp/dateedit.h"
 #include "tests/davoruz/records/pfrrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
@@ -354,6 +354,31 @@ TEST_F(PackWindowsTest, import_asks_the_pack_reads_the_file_into_it_and_shows_it
     ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, QStringLiteral("№ Пачки")), QStringLiteral("5"));
     EXPECT_EQ(Cell(0, QStringLiteral("Количество")), QStringLiteral("2"));
+}
+
+TEST_F(PackWindowsTest, save_writes_a_text_file_per_pack_shown_and_the_payments_statement)
+{
+    Record(QStringLiteral("Андреев"), 2, 1);
+    Record(QStringLiteral("Борисов"), 3, 1);
+    Enterprise();
+    TGridISPac* list = Open();
+    ChooseQuarter(2);
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 2);
+    const QString folder = dir_.filePath(QStringLiteral("ПФР 04"));
+    dialogs_.AnswerFile(folder);
+    step_ = [](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormDate*>(&dialog), nullptr) << dialog.objectName().toStdString();
+        ModalDriver::Retype(static_cast<TFormDate&>(dialog).EDate(), QStringLiteral("10072026"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    ClickButton("SaveToFileTBItem");
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList());
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files),
+        (QStringList{QStringLiteral("00012300.001"), QStringLiteral("00012300.002"), QStringLiteral("00012300.003")}));
+    const QString text = FromOem866(ReadFileBytes(QDir(folder).filePath(QStringLiteral("00012300.003"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"ИН42\",1,\"111-222-333 44\",\"БОРИСОВ\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"10/07/2026\"")));
 }
 
 } // namespace
