@@ -35,6 +35,44 @@ TIndSvedPackTables QuarterlyPackTables()
     return {QStringLiteral("IncIndSved"), QStringLiteral("IncISStag")};
 }
 
+TIndSvedPackTables YearlyPackTables()
+{
+    return {QStringLiteral("IncIndSved3"), QStringLiteral("IncIndSvedLst3")};
+}
+
+QString IndSved3PackWhere(int year, int reg, int userCou, bool userIsHead, int headCou)
+{
+    QString where = QStringLiteral(" s.iYear = ") + SqlInt(year);
+    if (reg != 0)
+        return where + QStringLiteral(" AND COALESCE(s.Reg,0)=") + SqlInt(reg);
+    if (userIsHead)
+        return where + QStringLiteral(" AND COALESCE(s.Reg,0) IN (0,") + SqlInt(headCou) + u')';
+    return where + QStringLiteral(" AND COALESCE(s.Reg,0)=") + SqlInt(userCou);
+}
+
+QStringList IndSved3PacksSql(const QString& where)
+{
+    return {QStringLiteral("WITH p AS (SELECT s.PackNum, s.PackType, COUNT(*)::int AS Amount,"
+                           " SUM(s.StrSum)::numeric(19,4) AS StrSum, SUM(s.AllSum)::numeric(19,4) AS AllSum, s.Reg"),
+            QStringLiteral("FROM IncIndSved3 s WHERE ") + where,
+            QStringLiteral("GROUP BY s.PackNum, s.PackType, s.Reg)"),
+            QStringLiteral("SELECT p.PackNum, p.PackType, p.Amount, (SELECT COUNT(*) FROM IncIndSvedLst3 l JOIN"
+                           " IncIndSved3 s ON s.ID=l.HdrCode WHERE s.PackNum IS NOT DISTINCT FROM p.PackNum AND"
+                           " s.PackType IS NOT DISTINCT FROM p.PackType AND COALESCE(s.Reg,0)=COALESCE(p.Reg,0) AND ")
+                + where + QStringLiteral(")::int AS DetCnt, p.StrSum, p.AllSum, p.Reg, r.Name AS RegName"),
+            QStringLiteral("FROM p LEFT OUTER JOIN LwReg r ON r.Id=p.Reg"),
+            QStringLiteral("ORDER BY p.PackNum, p.Reg, p.PackType")};
+}
+
+QStringList IndSved3DuplicatesSql(int year)
+{
+    return {QStringLiteral("SELECT StNom AS \"Страховой\", iFamily AS \"Фамилия\", iName AS \"Имя\", iPatronymic AS"
+                           " \"Отчество\", COUNT(ID)::int AS \"количество\""),
+            QStringLiteral("FROM IncIndSved3 WHERE iYear=") + SqlInt(year),
+            QStringLiteral("GROUP BY StNom, iFamily, iName, iPatronymic HAVING COUNT(ID)>1"),
+            QStringLiteral("ORDER BY 2, 3, 4, 1")};
+}
+
 QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsHead)
 {
     QString where = QStringLiteral(" s.iYear = ") + SqlInt(year);

@@ -89,7 +89,8 @@ TGridISPac::TGridISPac(QWidget* parent) : TGridTools(parent)
     yearEdit_->setValue(year_);
     row->addWidget(yearEdit_);
     row->addWidget(new QLabel(QStringLiteral("год"), panel));
-    row->addWidget(new QLabel(QStringLiteral("Квартал"), panel));
+    kvartLabel_ = new QLabel(QStringLiteral("Квартал"), panel);
+    row->addWidget(kvartLabel_);
     eKvart_ = new QComboBox(panel);
     eKvart_->setObjectName(QStringLiteral("EKvart"));
     eKvart_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
@@ -174,10 +175,8 @@ void TGridISPac::ERegChange()
     ReopenIfShown();
 }
 
-void TGridISPac::PrepareQuery()
+void TGridISPac::PickOwnBranch()
 {
-    TGridTools::PrepareQuery();
-    // A user outside the head branches sees his own branch's packs only.
     if (reg_ == 0 && !UserIsHeadCou() && CurCou() != 0) {
         const int own = eReg_->findData(CurCou());
         if (own >= 0) {
@@ -185,6 +184,22 @@ void TGridISPac::PrepareQuery()
             eReg_->setCurrentIndex(own);
         }
     }
+}
+
+TIndSvedPackTables TGridISPac::PackTables() const
+{
+    return QuarterlyPackTables();
+}
+
+QStringList TGridISPac::DuplicatesSql() const
+{
+    return IndSvedDuplicatesSql(QuarterlyPackTables(), year_, kvart_);
+}
+
+void TGridISPac::PrepareQuery()
+{
+    TGridTools::PrepareQuery();
+    PickOwnBranch();
     qSelect()->SetSql(
         IndSvedPacksSql(QuarterlyPackTables(), IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou())));
 }
@@ -257,27 +272,7 @@ void TGridISPac::OpenPack()
     const int rowType = CurrentInt("PackType");
     const int rowKvart = CurrentInt("Kvart");
     TGridIndSved list(this);
-    list.FltPackNum()->SetBoundValue(0, pack);
-    list.FltPackNum()->SetIsOn(true);
-    list.FltYear()->SetBoundValue(0, year_);
-    list.FltYear()->SetIsOn(true);
-    TDBFlt* filter = list.GetFilter();
-    if (auto* cou =
-            dynamic_cast<TFltCou*>(filter->FindFieldByName(QStringLiteral("FltCou"), QStringLiteral("TFltCou")))) {
-        if (reg_ > 0 || rowReg > 0) {
-            for (int i = 0; i < cou->ItemCount(); ++i)
-                cou->SetItemChecked(cou->GetItem(i).code, false);
-            cou->SetItemChecked(reg_ > 0 ? reg_ : rowReg, true);
-            cou->SetIsOn(true);
-        } else {
-            cou->SetIsOn(false);
-        }
-    }
-    if (auto* types = dynamic_cast<TFltBits*>(
-            filter->FindFieldByName(QStringLiteral("FltPackType"), QStringLiteral("TFltBits")))) {
-        for (int i = 0; i < types->ItemCount(); ++i)
-            types->SetItemChecked(types->GetItem(i).code, types->GetItem(i).code == rowType);
-    }
+    PresetPackFilters(list, pack, year_, reg_, rowReg, rowType);
     list.FltQuarter()->SetBoundValue(0, kvart_ >= 0 ? kvart_ + 1 : rowKvart);
     list.FltQuarter()->SetIsOn(true);
     list.Execute();
@@ -298,7 +293,7 @@ bool TGridISPac::CheckDuplicates()
     query->SetDatabaseName(qSelect()->DatabaseName());
     bool none = true;
     try {
-        query->SetSql(IndSvedDuplicatesSql(QuarterlyPackTables(), year_, kvart_));
+        query->SetSql(DuplicatesSql());
         RunQuery(query.get(), true);
         none = query->RowCount() == 0;
         if (!none)
@@ -321,7 +316,7 @@ void TGridISPac::Renumber()
     if (!AskRenumbering(start, step))
         return;
     try {
-        RenumberIndSvedPacks(QuarterlyPackTables(), year_, kvart_, start, step, MaxPackSize());
+        RenumberIndSvedPacks(PackTables(), year_, kvart_, start, step, MaxPackSize());
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
@@ -363,6 +358,31 @@ void TGridISPac::ImportClick()
     ImportPackXml(pack);
     SetKeyValue(pack);
     Reopen();
+}
+
+void PresetPackFilters(TGridIndSvedBase& list, int pack, int year, int reg, int rowReg, int rowType)
+{
+    list.FltPackNum()->SetBoundValue(0, pack);
+    list.FltPackNum()->SetIsOn(true);
+    list.FltYear()->SetBoundValue(0, year);
+    list.FltYear()->SetIsOn(true);
+    TDBFlt* filter = list.GetFilter();
+    if (auto* cou =
+            dynamic_cast<TFltCou*>(filter->FindFieldByName(QStringLiteral("FltCou"), QStringLiteral("TFltCou")))) {
+        if (reg > 0 || rowReg > 0) {
+            for (int i = 0; i < cou->ItemCount(); ++i)
+                cou->SetItemChecked(cou->GetItem(i).code, false);
+            cou->SetItemChecked(reg > 0 ? reg : rowReg, true);
+            cou->SetIsOn(true);
+        } else {
+            cou->SetIsOn(false);
+        }
+    }
+    if (auto* types = dynamic_cast<TFltBits*>(
+            filter->FindFieldByName(QStringLiteral("FltPackType"), QStringLiteral("TFltBits")))) {
+        for (int i = 0; i < types->ItemCount(); ++i)
+            types->SetItemChecked(types->GetItem(i).code, types->GetItem(i).code == rowType);
+    }
 }
 
 TPfrPackRow CurrentPackRow(const TLwDataSet* rows)

@@ -6,9 +6,18 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QSpinBox;
+struct TIndSvedPackTables;
 
 namespace davoruz {
+
+class TGridIndSvedBase;
+
+// Sets the record list's filters to the pack's records: its number, the
+// year, the branch (the chosen one, else the row's; none: the branch filter
+// off) and the row's pack type.
+void PresetPackFilters(TGridIndSvedBase& list, int pack, int year, int reg, int rowReg, int rowType);
 
 // The current row of a pack list as the file writers take it.
 TPfrPackRow CurrentPackRow(const TLwDataSet* rows);
@@ -48,13 +57,13 @@ public:
     // 0 when none is chosen.
     int Reg() const { return reg_; }
 
-    void Generate();
-    void OpenPack();
-    void ShowProtocolClick();
+    virtual void Generate();
+    virtual void OpenPack();
+    virtual void ShowProtocolClick();
     // Shows the people recorded twice; true when there are none.
     bool CheckDuplicates();
     void Renumber();
-    void SaveXmlClick();
+    virtual void SaveXmlClick();
     void SaveToFileClick();
     // "Импорт пачек": asks the pack, reads the file into it, reopens.
     void ImportClick();
@@ -64,13 +73,25 @@ public:
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
 
+protected:
+    // The records of the list's form and the query of its people recorded
+    // twice.
+    virtual TIndSvedPackTables PackTables() const;
+    virtual QStringList DuplicatesSql() const;
+    // A user outside the head branches sees his own branch only: the
+    // lookup shows it.
+    void PickOwnBranch();
+    int CurrentInt(const char* field) const;
+
+    QLabel* kvartLabel_ = nullptr;
+
 private:
     void YearEditChange();
     void EKvartChange();
     void ERegChange();
     void ReopenIfShown();
-    int CurrentInt(const char* field) const;
 
+protected:
     int year_ = 0;
     int kvart_ = -1;
     int reg_ = 0;

@@ -2,7 +2,9 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/records/gui/formfltmakeis.h"
 #include "davoruz/records/gui/gridindsved.h"
+#include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
+#include "davoruz/records/gui/gridispac3.h"
 #include "davoruz/xml/govxmlwriter.h"
 #include "davoruz/xml/pfrpackxml.h"
 #include "libmain/comp/dateedit.h"
@@ -15,6 +17,7 @@
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/coubranches.h"
 #include "platform/codepage.h"
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/davoruz/records/pfrrecords.h"
@@ -379,6 +382,136 @@ TEST_F(PackWindowsTest, save_writes_a_text_file_per_pack_shown_and_the_payments_
     const QString text = FromOem866(ReadFileBytes(QDir(folder).filePath(QStringLiteral("00012300.003"))));
     EXPECT_TRUE(text.contains(QStringLiteral("\"ИН42\",1,\"111-222-333 44\",\"БОРИСОВ\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"10/07/2026\"")));
+}
+
+// The yearly statements' pack list over the same server.
+class Pack3WindowsTest : public PackWindowsTest {
+protected:
+    void TearDown() override
+    {
+        SetCurCou(0);
+        PackWindowsTest::TearDown();
+    }
+    int Statement(const QString& family, int pack, int num, int reg = 0, int type = 0, int months = 0)
+    {
+        const int id = Int(QStringLiteral("INSERT INTO IncIndSved3 (CardCode, iYear, PackNum, Num, PackType, Reg,"
+                                          " iFamily, iName, iPatronymic, StNom, AllSum, StrSum) VALUES (0, 2026, %1,"
+                                          " %2, %3, %4, %5, 'Иван', 'Иванович', '111-222-333 44', 1234567.89, 1000)"
+                                          " RETURNING ID")
+                               .arg(pack)
+                               .arg(num)
+                               .arg(type)
+                               .arg(reg)
+                               .arg(SqlQuoteStr(family)));
+        for (int m = 1; m <= months; ++m)
+            Exec(QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode, iMonth, AllSum, StrSum) VALUES (%1, %2, 100, 90)")
+                     .arg(id)
+                     .arg(m));
+        return id;
+    }
+    TGridISPac3* Open3()
+    {
+        auto* list = new TGridISPac3();
+        list_.reset(list);
+        list->IsChild = true;
+        list->Execute();
+        list->show();
+        QApplication::processEvents();
+        list->Grid()->setFocus();
+        return list;
+    }
+};
+
+TEST_F(Pack3WindowsTest, the_yearly_list_has_no_quarter_text_file_or_import_and_a_head_user_sees_his_own_and_no_branch)
+{
+    Statement(QStringLiteral("Андреев"), 2, 1, 0, 0, 2);
+    Statement(QStringLiteral("Борисов"), 3, 1, 20);
+    Statement(QStringLiteral("Васильев"), 4, 1, 100, 1);
+    SetCurCou(100);
+    TGridISPac3* list = Open3();
+    ASSERT_NE(qobject_cast<TGridISPac3*>(list), nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Список пачек индивидуальных сведений СЗФ-6-3"));
+    EXPECT_FALSE(list->EKvart()->isVisible());
+    EXPECT_EQ(list->findChild<QAction*>(QStringLiteral("SaveToFileTBItem")), nullptr);
+    EXPECT_EQ(list->findChild<QAction*>(QStringLiteral("TBItem1")), nullptr);
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, QStringLiteral("№ Пачки")), QStringLiteral("2"));
+    EXPECT_EQ(Cell(0, QStringLiteral("Помесячных записей")), QStringLiteral("2"));
+    EXPECT_EQ(Cell(0, QStringLiteral("Сумма выплат")), QStringLiteral("1 234 567,89"));
+    EXPECT_EQ(Cell(1, QStringLiteral("№ Пачки")), QStringLiteral("4"));
+    EXPECT_EQ(Cell(1, QStringLiteral("Тип пачки")), QStringLiteral("КОРРЕКТИРУЮЩАЯ"));
+    Shot(*list, "gridispac3");
+
+    QTest::keyClick(list->Grid(), Qt::Key_Insert);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Выберите филиал")});
+
+    // The pack's statements, opened from the keyboard.
+    QStringList families;
+    step_ = [&](QDialog& dialog) {
+        auto* records = qobject_cast<TGridIndSved3*>(&dialog);
+        ASSERT_NE(records, nullptr) << dialog.objectName().toStdString();
+        const TLwDataSet* rows = records->GetDataSet();
+        for (int r = 0; r < rows->RowCount(); ++r)
+            families << rows->RowValue(r, rows->FieldIndex(QStringLiteral("iFamily"))).toString();
+        dialog.reject();
+    };
+    list->Grid()->setFocus();
+    QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(families, QStringList{QStringLiteral("Андреев")});
+}
+
+TEST_F(Pack3WindowsTest, save_xml_writes_the_yearly_pack_and_renumbering_keeps_statements_with_and_without_months_apart)
+{
+    Statement(QStringLiteral("Андреев"), 5, 1, 0, 0, 3);
+    Statement(QStringLiteral("Борисов"), 5, 2);
+    Statement(QStringLiteral("Васильев"), 5, 3, 0, 0, 1);
+    Enterprise();
+    TGridISPac3* list = Open3();
+    const QString path = dir_.filePath(QStringLiteral("PFR-годовая.XML"));
+    dialogs_.AnswerFile(path);
+    step_ = [](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormDate*>(&dialog), nullptr) << dialog.objectName().toStdString();
+        ModalDriver::Retype(static_cast<TFormDate&>(dialog).EDate(), QStringLiteral("15012027"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    ClickButton("BtnSaveXml");
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Экспорт произведен")});
+    EXPECT_EQ(LintAgainstSchema(path, QStringLiteral("pfrpack-07.00.xsd")), QString());
+    const QString text = FromCp1251(ReadFileBytes(path));
+    EXPECT_EQ(text.count(QStringLiteral("<СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_ВОЗНАГРАЖДЕНИЙ>")), 3);
+    EXPECT_EQ(text.count(QStringLiteral("<ТипСтроки>МЕСЯЦ</ТипСтроки>")), 4);
+    EXPECT_TRUE(text.contains(QStringLiteral("<ДатаЗаполнения>15.01.2027</ДатаЗаполнения>")));
+
+    dialogs_.Clear();
+    step_ = [this](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormGetRenum*>(&dialog), nullptr) << dialog.objectName().toStdString();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    Run("nChangeNum");
+    EXPECT_EQ(Numbers(QStringLiteral("IncIndSved3")), QStringLiteral("2/1 Борисов, 3/1 Васильев, 3/2 Андреев"));
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 2);
+}
+
+TEST_F(Pack3WindowsTest, renumbering_is_refused_with_the_holders_name_while_another_clerk_changes_the_years_packs)
+{
+    Statement(QStringLiteral("Андреев"), 5, 1);
+    Open3();
+    PgConnection other;
+    other.Open(db_.Params());
+    other.Exec(QStringLiteral("BEGIN"));
+    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved3'), 2026)"));
+    step_ = [](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    Run("nChangeNum");
+    other.Exec(QStringLiteral("COMMIT"));
+    other.Close();
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("Пачки за 2026 год сейчас меняет пользователь")))
+        << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Numbers(QStringLiteral("IncIndSved3")), QStringLiteral("5/1 Андреев"));
 }
 
 } // namespace

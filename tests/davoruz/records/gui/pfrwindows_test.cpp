@@ -4,6 +4,7 @@
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
+#include "davoruz/records/gui/gridispac3.h"
 #include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/gui/recordcommands.h"
 #include "davoruz/records/pfrsettings.h"
@@ -248,7 +249,7 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
 {
     const QList<QPair<const char*, QString>> items{
         {"nIndSved", QStringLiteral("Индивидуальные сведения для ПФР за 2026 год")},
-        {"nIndSved3", QStringLiteral("Индивидуальные сведения СЗВ-6-3 за 2026 год")},
+        {"nIndSved3", QStringLiteral("Список пачек индивидуальных сведений СЗФ-6-3")},
         {"nIndSvedPacks", QStringLiteral("Список пачек индивидуальных сведений для ПФР")},
         {"nSocPay", QStringLiteral("Социальные платежи")}};
     IncMainParams().Year = 2026;
@@ -272,8 +273,11 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
     // A second choice brings the open list forward.
     form_->Item(QStringLiteral("nSocPay"))->trigger();
     EXPECT_EQ(form_->findChildren<davoruz::TGridSocPay*>().size(), 1);
+    // The quarterly and the yearly pack lists are one window each.
     form_->Item(QStringLiteral("nIndSvedPacks"))->trigger();
-    EXPECT_EQ(form_->findChildren<davoruz::TGridISPac*>().size(), 1);
+    form_->Item(QStringLiteral("nIndSved3"))->trigger();
+    EXPECT_EQ(form_->findChildren<davoruz::TGridISPac*>().size(), 2);
+    EXPECT_EQ(form_->findChildren<davoruz::TGridISPac3*>().size(), 1);
 }
 
 } // namespace
