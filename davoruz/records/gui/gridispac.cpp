@@ -242,24 +242,35 @@ bool TGridISPac::Operation(int code)
 
 void TGridISPac::Generate()
 {
-    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
-        ShowMessage(QStringLiteral("Выберите филиал"));
+    if (!BranchChosenForGeneration())
         return;
-    }
     if (kvart_ < 0) {
         ShowMessage(QStringLiteral("Выберите квартал"));
         return;
     }
     int pack = -1;
-    if (!RunMakeIndSved(year_, kvart_, reg_, pack, this))
-        return;
+    if (RunMakeIndSved(year_, kvart_, reg_, pack, this) && ShowGeneratedPack(pack))
+        ShowIndSvedProtocol(year_, kvart_ + 1, reg_, pack);
+}
+
+bool TGridISPac::BranchChosenForGeneration()
+{
+    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
+        ShowMessage(QStringLiteral("Выберите филиал"));
+        return false;
+    }
+    return true;
+}
+
+bool TGridISPac::ShowGeneratedPack(int pack)
+{
     if (pack == -1) {
         ShowMessage(QStringLiteral("Отсутствуют карточки с доходами в выбранном периоде."));
-        return;
+        return false;
     }
     SetKeyValue(pack);
     Reopen();
-    ShowIndSvedProtocol(year_, kvart_ + 1, reg_, pack);
+    return true;
 }
 
 void TGridISPac::OpenPack()

@@ -81,6 +81,12 @@ protected:
     // A user outside the head branches sees his own branch only: the
     // lookup shows it.
     void PickOwnBranch();
+    // The regional head's user must choose the branch to generate for
+    // ("Выберите филиал").
+    bool BranchChosenForGeneration();
+    // Positions the list on the pack a generation wrote; false (said) when
+    // it wrote none.
+    bool ShowGeneratedPack(int pack);
     int CurrentInt(const char* field) const;
 
     QLabel* kvartLabel_ = nullptr;

@@ -57,19 +57,9 @@ void TGridISPac3::GetColumnDefs(QStringList& lines)
 
 void TGridISPac3::Generate()
 {
-    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
-        ShowMessage(QStringLiteral("Выберите филиал"));
-        return;
-    }
     int pack = -1;
-    if (!RunMakeIndSved3(year_, reg_, pack, this))
-        return;
-    if (pack == -1) {
-        ShowMessage(QStringLiteral("Отсутствуют карточки с доходами в выбранном периоде."));
-        return;
-    }
-    SetKeyValue(pack);
-    Reopen();
+    if (BranchChosenForGeneration() && RunMakeIndSved3(year_, reg_, pack, this))
+        ShowGeneratedPack(pack);
 }
 
 void TGridISPac3::OpenPack()
