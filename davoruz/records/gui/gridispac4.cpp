@@ -16,7 +16,7 @@ namespace davoruz {
 
 TGridISPac4::TGridISPac4(QWidget* parent)
     : TGridISPac(parent, "GridISPac4", QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-6-4"),
-                 LatePackTables())
+                 TPfrPackForm::Current)
 {
     QAction* item = utils_->addAction(QStringLiteral("Сверка пачек с РСВ"));
     item->setObjectName(QStringLiteral("nSverRsv"));
