@@ -142,8 +142,7 @@ TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption
     connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridISPac::ERegChange);
 
     // The yearly statements have no text file and nothing to import.
-    const bool textAndImport = form_ == TPfrPackForm::Quarterly;
-    if (textAndImport) {
+    if (ByQuarter()) {
         auto* saveText = new QAction(QStringLiteral("Сохранить"), this);
         saveText->setObjectName(QStringLiteral("SaveToFileTBItem"));
         saveText->setToolTip(QStringLiteral("Сохранить в файл"));
@@ -151,14 +150,13 @@ TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption
         connect(saveText, &QAction::triggered, this, &TGridISPac::SaveToFileClick);
         ButtonBar()->insertAction(ButtonBar()->actions().value(1), saveText);
     }
-    if (form_ != TPfrPackForm::Current)
-        AddSaveXmlButton(this, [this] { SaveXmlClick(); });
+    AddSaveXmlButton(this, [this] { SaveXmlClick(); });
     AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
     AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
     utils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils_->setObjectName(QStringLiteral("nUtils"));
     AddPacksItem(this, utils_, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
-    if (textAndImport)
+    if (ByQuarter())
         AddPacksItem(this, utils_, "TBItem1", QStringLiteral("Импорт пачек"), [this] { ImportClick(); });
     AddPacksItem(this, utils_, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
 }

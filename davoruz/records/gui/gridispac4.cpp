@@ -4,6 +4,7 @@
 #include "davoruz/records/gui/gridindsved4.h"
 #include "davoruz/records/gui/prprotindsved.h"
 #include "davoruz/records/indsved4.h"
+#include "davoruz/xml/pfrpackimport.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/showqueryform.h"
@@ -54,6 +55,16 @@ void TGridISPac4::ShowPackProtocol(int quarter, int reg, int pack)
 std::unique_ptr<TGridIndSvedBase> TGridISPac4::CreatePackRecords()
 {
     return std::make_unique<TGridIndSved4>(this);
+}
+
+bool TGridISPac4::WritePackXml(const TPfrPackRow& row, const QDate& fillDate)
+{
+    return SavePackXml4(Year(), Kvart(), Reg(), row, fillDate, PackListPars(), PackListCaption(this));
+}
+
+bool TGridISPac4::ImportPack(int pack)
+{
+    return ImportPackXml4(pack);
 }
 
 void TGridISPac4::Reconcile()

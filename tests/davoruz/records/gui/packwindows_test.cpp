@@ -5,6 +5,7 @@
 #include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
 #include "davoruz/records/gui/gridispac3.h"
+#include "davoruz/records/gui/gridispac4.h"
 #include "davoruz/xml/govxmlwriter.h"
 #include "davoruz/xml/pfrpackxml.h"
 #include "libmain/comp/dateedit.h"
@@ -263,6 +264,75 @@ TEST_F(PackWindowsTest, save_xml_writes_the_current_initial_pack_on_the_typed_fi
     ClickButton("BtnSaveXml");
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Только ИСХОДНЫЕ!")});
     Shot(*list, "gridispac-savexml");
+}
+
+TEST_F(PackWindowsTest, save_xml_of_the_later_form_writes_the_current_pack_with_its_month_lines)
+{
+    Enterprise();
+    // Two records of the third quarter's pack 4, one with two month lines.
+    QList<int> ids;
+    for (const QString& family : {QStringLiteral("Андреев"), QStringLiteral("Борисов")})
+        ids << Int(QStringLiteral("INSERT INTO IncIndSved4 (CardCode, iYear, Kvart, PackNum, Num, PackType, iFamily,"
+                                  " iName, iPatronymic, StNom, Address, BegDate, EndDate, AllSum, BaseSum, StrSum,"
+                                  " NakSum) VALUES (0, 2026, 2, 4, %1, 0, %2, 'Иван', 'Иванович', '111-222-333 44',"
+                                  " ',123456,Москва г,,,,Тверская ул,Д.5,,', '2026-07-01', '2026-09-30', 9000, 8500,"
+                                  " 1400, 500) RETURNING ID")
+                       .arg(ids.size() + 1)
+                       .arg(SqlQuoteStr(family)));
+    Exec(QStringLiteral("INSERT INTO IncIndSvedLst4 (HdrCode, iMonth, AllSum, BaseSum) VALUES (%1, 7, 3000, 2800),"
+                        " (%1, 8, 6000, 5700)")
+             .arg(ids.first()));
+    auto* list = RecordWindowsFixture::Open<TGridISPac4>();
+    ASSERT_NE(qobject_cast<TGridISPac4*>(list), nullptr);
+    QAction* save = list->findChild<QAction*>(QStringLiteral("BtnSaveXml"));
+    ASSERT_NE(save, nullptr);
+    auto* button = qobject_cast<QToolButton*>(list->ButtonBar()->widgetForAction(save));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Выберите квартал")});
+
+    list->EKvart()->setFocus();
+    QTest::keyClick(list->EKvart(), Qt::Key_3);
+    QApplication::processEvents();
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
+    dialogs_.Clear();
+    const QString path = dir_.filePath(QStringLiteral("PFR-пачка-4.XML"));
+    dialogs_.AnswerFile(path);
+    step_ = [](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormDate*>(&dialog), nullptr) << dialog.objectName().toStdString();
+        ModalDriver::Retype(static_cast<TFormDate&>(dialog).EDate(), QStringLiteral("12102026"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Экспорт произведен")});
+    ASSERT_FALSE(dialogs_.Calls().isEmpty());
+    EXPECT_TRUE(dialogs_.Calls().first().value.endsWith(
+        QStringLiteral("PFR-700-Y-2026-ORG-075-012-000123-DCK-00004-DPT-000000-DCK-00000.XML")));
+    EXPECT_EQ(LintAgainstSchema(path, QStringLiteral("pfrpack-07.00.xsd")), QString());
+    const QString text = FromCp1251(ReadFileBytes(path));
+    EXPECT_TRUE(text.contains(QStringLiteral("<ДатаЗаполнения>12.10.2026</ДатаЗаполнения>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("АНДРЕЕВ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("БОРИСОВ")));
+    EXPECT_EQ(text.count(QStringLiteral("<ТипСтроки>МЕСЦ</ТипСтроки>")), 2);
+    Shot(*list, "gridispac4-savexml");
+
+    // "Сохранить": the text files of the packs shown; the payments
+    // statement of this form is not made yet.
+    dialogs_.Clear();
+    const QString folder = dir_.filePath(QStringLiteral("ПФР 04"));
+    dialogs_.AnswerFile(folder);
+    QAction* saveText = list->findChild<QAction*>(QStringLiteral("SaveToFileTBItem"));
+    ASSERT_NE(saveText, nullptr);
+    QTest::mouseClick(list->ButtonBar()->widgetForAction(saveText), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Пока нет")});
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("00012300.004")});
+    const QString packText = FromOem866(ReadFileBytes(QDir(folder).filePath(QStringLiteral("00012300.004"))));
+    EXPECT_TRUE(packText.contains(QStringLiteral("\"АНДРЕЕВ\"")));
+    EXPECT_TRUE(packText.contains(QStringLiteral("\"БОРИСОВ\"")));
+    EXPECT_TRUE(packText.contains(QStringLiteral("\"12/10/2026\"")));
 }
 
 TEST_F(PackWindowsTest, import_asks_the_pack_reads_the_file_into_it_and_shows_it)
