@@ -1,6 +1,7 @@
 #include "davoruz/records/indsvedpacks.h"
 
 #include "davoruz/cards/cardsql.h"
+#include "davoruz/xml/pfrpackimport.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
@@ -37,6 +38,44 @@ TIndSvedPackTables QuarterlyPackTables()
 TIndSvedPackTables LatePackTables()
 {
     return {QStringLiteral("IncIndSved4"), QStringLiteral("IncISStag4"), QStringLiteral("IncIndSvedLst4")};
+}
+
+TIndSvedPackTables YearlyPackTables()
+{
+    return {QStringLiteral("IncIndSved3"), QString(), QStringLiteral("IncIndSvedLst3")};
+}
+
+QString IndSved3PackWhere(int year, int reg, int userCou, bool userIsHead, int headCou)
+{
+    QString where = QStringLiteral(" s.iYear = ") + SqlInt(year);
+    if (reg != 0)
+        return where + QStringLiteral(" AND COALESCE(s.Reg,0)=") + SqlInt(reg);
+    if (userIsHead)
+        return where + QStringLiteral(" AND COALESCE(s.Reg,0) IN (0,") + SqlInt(headCou) + u')';
+    return where + QStringLiteral(" AND COALESCE(s.Reg,0)=") + SqlInt(userCou);
+}
+
+QStringList IndSved3PacksSql(const QString& where)
+{
+    return {QStringLiteral("WITH p AS (SELECT s.PackNum, s.PackType, COUNT(*)::int AS Amount,"
+                           " SUM(s.StrSum)::numeric(19,4) AS StrSum, SUM(s.AllSum)::numeric(19,4) AS AllSum, s.Reg"),
+            QStringLiteral("FROM IncIndSved3 s WHERE ") + where,
+            QStringLiteral("GROUP BY s.PackNum, s.PackType, s.Reg)"),
+            QStringLiteral("SELECT p.PackNum, p.PackType, p.Amount, (SELECT COUNT(*) FROM IncIndSvedLst3 l JOIN"
+                           " IncIndSved3 s ON s.ID=l.HdrCode WHERE s.PackNum IS NOT DISTINCT FROM p.PackNum AND"
+                           " s.PackType IS NOT DISTINCT FROM p.PackType AND COALESCE(s.Reg,0)=COALESCE(p.Reg,0) AND ")
+                + where + QStringLiteral(")::int AS DetCnt, p.StrSum, p.AllSum, p.Reg, r.Name AS RegName"),
+            QStringLiteral("FROM p LEFT OUTER JOIN LwReg r ON r.Id=p.Reg"),
+            QStringLiteral("ORDER BY p.PackNum, p.Reg, p.PackType")};
+}
+
+QStringList IndSved3DuplicatesSql(int year)
+{
+    return {QStringLiteral("SELECT StNom AS \"Страховой\", iFamily AS \"Фамилия\", iName AS \"Имя\", iPatronymic AS"
+                           " \"Отчество\", COUNT(ID)::int AS \"количество\""),
+            QStringLiteral("FROM IncIndSved3 WHERE iYear=") + SqlInt(year),
+            QStringLiteral("GROUP BY StNom, iFamily, iName, iPatronymic HAVING COUNT(ID)>1"),
+            QStringLiteral("ORDER BY 2, 3, 4, 1")};
 }
 
 QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsHead)
@@ -134,8 +173,7 @@ QList<TPackPlace> PlacePacks(const QList<TPackRow>& rows, int start, int step, i
 
 QString IndSvedPacksBusy(int year, const QString& holder)
 {
-    return QStringLiteral("Пачки за ") + QString::number(year) + QStringLiteral(" год сейчас меняет пользователь ")
-           + holder + QStringLiteral(". Повторите позже.");
+    return PfrPacksBusy(year, holder);
 }
 
 int RenumberIndSvedPacks(const TIndSvedPackTables& tables, int year, int kvart, int start, int step, int maxSize)
@@ -148,9 +186,12 @@ int RenumberIndSvedPacks(const TIndSvedPackTables& tables, int year, int kvart, 
     const QString holder = TakePackLock(query, tables.Records, year);
     if (!holder.isEmpty())
         throw Exception(IndSvedPacksBusy(year, holder));
-    const QString detCnt = tables.Periods.isEmpty() ? QStringLiteral("0")
-                                                    : QStringLiteral("(SELECT COUNT(Lst.ID) FROM ") + tables.Periods
-                                                          + QStringLiteral(" Lst WHERE Lst.HdrCode=Ind.ID)");
+    // A form without insurance periods keeps its records with and without
+    // month lines apart instead.
+    const QString& details = tables.Periods.isEmpty() ? tables.Lines : tables.Periods;
+    const QString detCnt = details.isEmpty() ? QStringLiteral("0")
+                                             : QStringLiteral("(SELECT COUNT(Lst.ID) FROM ") + details
+                                                   + QStringLiteral(" Lst WHERE Lst.HdrCode=Ind.ID)");
     // Branch first: a pack never holds two branches' records.
     query.SetSql({QStringLiteral("SELECT Ind.ID, COALESCE(Ind.Reg,0), COALESCE(Ind.PackType,0), ") + detCnt
                       + QStringLiteral(" AS DetCnt"),

@@ -28,6 +28,18 @@ TIndSvedPackTables LatePackTables();
 // has periods (2010 on).
 QString IndSvedPackWhere(int year, int kvart, int reg, int userCou, bool userIsHead);
 
+// The yearly statements' list condition: the year and the chosen branch,
+// or without one the head branch's own and no branch for a user of the
+// head branch, else the user's own branch.
+QString IndSved3PackWhere(int year, int reg, int userCou, bool userIsHead, int headCou);
+// One row per pack number, pack kind and branch of the yearly statements:
+// their count (Amount), month lines (DetCnt), payments (AllSum) and base
+// (StrSum) and the branch's name, by pack.
+QStringList IndSved3PacksSql(const QString& where);
+// The people with more than one statement in the year.
+QStringList IndSved3DuplicatesSql(int year);
+TIndSvedPackTables YearlyPackTables();
+
 // One row per pack number, period (from 1), pack kind and branch: the
 // records' count (Amount), their insurance periods (DetCnt; records with no
 // stored period add none), their sums and the branch's name, by pack. A form

@@ -4,6 +4,7 @@
 #include "davoruz/xml/govxmlwriter.h"
 #include "davoruz/xml/incprotocol.h"
 #include "davoruz/xml/ndfl2xml.h"
+#include "davoruz/xml/pfrpackxml.h"
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -26,10 +27,6 @@
 
 namespace {
 
-const QString kPfrFileSection = QStringLiteral("PFRFile_SaveDir");
-const QString kPfrFileSaveDirKey = QStringLiteral("SaveDir");
-const QString kParRegNumber = QStringLiteral("Номер плательщика страховых взносов в ПР РФ(Рег номер ПФР)");
-const QString kParShortName = QStringLiteral("Название краткое");
 const QString kParForm = QStringLiteral("Организационно-правовая форма");
 const QString kSeparatorLine = QStringLiteral("-----------------------------");
 
@@ -58,18 +55,6 @@ QString QuarterMonths(int quarter)
 QString RsvCount(Currency count)
 {
     return QString::number(count.Raw() / Currency::kScale);
-}
-
-void AddRsvHeader(TXmlElement& root, const QString& fileName, const QString& programCaption)
-{
-    root.Add(QStringLiteral("ИмяФайла"), fileName);
-    TXmlElement& header = root.Add(QStringLiteral("ЗаголовокФайла"));
-    header.Add(QStringLiteral("ВерсияФормата"), QStringLiteral("07.00"));
-    header.Add(QStringLiteral("ТипФайла"), QStringLiteral("ВНЕШНИЙ"));
-    TXmlElement& program = header.Add(QStringLiteral("ПрограммаПодготовкиДанных"));
-    program.Add(QStringLiteral("НазваниеПрограммы"), Upper(programCaption));
-    program.Add(QStringLiteral("Версия"), QStringLiteral("3.0"));
-    header.Add(QStringLiteral("ИсточникДанных"), QStringLiteral("СТРАХОВАТЕЛЬ"));
 }
 
 void AddPeriod(TXmlElement& parent, int quarter, int year)
@@ -183,22 +168,10 @@ void AddRsvPerson(TXmlElement& pack, const TRsvRecord& r, const QList<TRsvMonthL
         AddPaymentLine(person, k + 2, "МЕСЦ", k + 1, 401 + k, m.AllSum, m.BaseSum, m.PrevSum);
     }
     person.Add(QStringLiteral("СуммаВзносовНаОПС"), XmlMoney2(r.StrSum));
-    QList<TRsvPeriod> own = periods;
-    if (own.isEmpty())
-        own.append({r.BegDate, r.EndDate, QString()});
-    int number = 0;
-    for (const TRsvPeriod& p : own) {
-        TXmlElement& period = person.Add(QStringLiteral("СтажевыйПериод"));
-        period.Add(QStringLiteral("НомерСтроки"), QString::number(++number));
-        period.Add(QStringLiteral("ДатаНачалаПериода"), RsvDateText(p.BegDate));
-        period.Add(QStringLiteral("ДатаКонцаПериода"), RsvDateText(p.EndDate));
-        if (!p.CodUsl.trimmed().isEmpty()) {
-            period.Add(QStringLiteral("КоличествоЛьготныхСоставляющих"), QStringLiteral("1"));
-            TXmlElement& special = period.Add(QStringLiteral("ЛьготныйСтаж"));
-            special.Add(QStringLiteral("НомерСтроки"), QStringLiteral("1"));
-            special.Add(QStringLiteral("ОсобенностиУчета")).Add(QStringLiteral("ДекретДети"), p.CodUsl.trimmed());
-        }
-    }
+    QList<TPfrStagPeriod> own;
+    for (const TRsvPeriod& p : periods)
+        own.append({p.BegDate, p.EndDate, p.CodUsl});
+    AddPfrPeriods(person, own, r.BegDate, r.EndDate);
     person.Add(QStringLiteral("ДатаЗаполнения"), RsvDateText(fillDate));
 }
 
@@ -462,9 +435,9 @@ bool BuildRsvPackFile(const TRsvPack& pack, int year, int quarter, int reg, cons
         query.Close();
     }
 
-    const QString regNumber = Par(pars, kParRegNumber);
+    const QString regNumber = Par(pars, kParPfrRegNumber);
     TXmlElement& root = doc.Root();
-    AddRsvHeader(root, pack.FileName, programCaption);
+    AddPfrFileHeader(root, pack.FileName, programCaption);
     TXmlElement& packElement = root.Add(QStringLiteral("ПачкаВходящихДокументов"));
     packElement.Attr(QStringLiteral("Окружение"), QStringLiteral("В составе файла"));
     packElement.Attr(QStringLiteral("Стадия"), QStringLiteral("До обработки"));
@@ -519,13 +492,13 @@ bool BuildRsvMainFile(const QList<TRsvPack>& packs, const QString& fileName, int
     }
 
     TXmlElement& root = doc.Root();
-    AddRsvHeader(root, fileName, programCaption);
+    AddPfrFileHeader(root, fileName, programCaption);
     TXmlElement& packElement = root.Add(QStringLiteral("ПачкаВходящихДокументов"));
     packElement.Attr(QStringLiteral("Окружение"), QStringLiteral("Единичный запрос"));
     TXmlElement& calc = packElement.Add(
         QStringLiteral("РАСЧЕТ_ПО_СТРАХОВЫМ_ВЗНОСАМ_НА_ОПС_И_ОМС_ПЛАТЕЛЬЩИКАМИ_ПРОИЗВОДЯЩИМИ_ВЫПЛАТЫ_ФЛ_2014"));
     calc.Add(QStringLiteral("НомерВпачке"), QStringLiteral("1"));
-    calc.Add(QStringLiteral("РегистрационныйНомер"), Par(pars, kParRegNumber));
+    calc.Add(QStringLiteral("РегистрационныйНомер"), Par(pars, kParPfrRegNumber));
     calc.Add(QStringLiteral("НомерКорректировки"), QStringLiteral("000"));
     calc.Add(QStringLiteral("КодОтчетногоПериода"), QuarterMonths(quarter).rightJustified(2, u'0'));
     calc.Add(QStringLiteral("КалендарныйГод"), QString::number(year));
@@ -618,7 +591,7 @@ bool ExportRsvXml(int year, int quarter, int reg, const QDate& fillDate, const T
     if (!LoadRsvPacks(year, quarter, reg, packs))
         return false;
     const int base = RsvNumberBase(packs.isEmpty() ? 0 : packs.first().PackNum);
-    const QString regNumber = Par(pars, kParRegNumber);
+    const QString regNumber = Par(pars, kParPfrRegNumber);
     QList<TRsvPendingFile> files;
     for (TRsvPack& pack : packs) {
         const QString path = ChooseRsvFile(RsvFileName(year, regNumber, pack.Number));

@@ -88,6 +88,8 @@ std::shared_ptr<TXmlNode> ReadGovXml(const QString& path)
             else
                 open.last()->Children.append(std::move(element));
             open.append(raw);
+        } else if (reader.isCharacters() && !open.isEmpty()) {
+            open.last()->Text += reader.text();
         } else if (reader.isEndElement() && !open.isEmpty()) {
             open.removeLast();
         }

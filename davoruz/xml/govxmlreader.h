@@ -13,6 +13,8 @@
 // message naming the file, the line and the column.
 struct TXmlNode {
     QString Name;
+    // The element's own text (its character data, blanks included).
+    QString Text;
     QHash<QString, QString> Attributes;
     QList<std::shared_ptr<TXmlNode>> Children;
 

@@ -565,16 +565,42 @@ TNdfl2ImportResult ImportNdfl2File(const QString& path, int packet, int place, c
     return result;
 }
 
-bool ImportNdfl2Xml(int packet)
+TDuplicateAnswer AskDuplicate(const QString& text, const QString& caption)
+{
+    const int answer = MsgBox(text, caption, MB_YESNOCANCEL | MB_ICONQUESTION);
+    return answer == IDYES  ? TDuplicateAnswer::Update
+           : answer == IDNO ? TDuplicateAnswer::Skip
+                            : TDuplicateAnswer::Cancel;
+}
+
+QString ChooseImportFile(const QString& section, const QString& key)
 {
     TLwSqlIniFile* settings = ProgramSettings();
-    const QString folder = settings ? settings->ReadString(kTaxFileSection, kImportDirKey, QString()) : QString();
+    const QString folder = settings ? settings->ReadString(section, key, QString()) : QString();
     const QString path =
         Dialogs().OpenFileName(QStringLiteral("Открыть файл"), folder, QStringLiteral("Файлы импорта (*.xml)"));
+    if (!path.isEmpty() && settings)
+        settings->WriteString(section, key, QFileInfo(path).absolutePath());
+    return path;
+}
+
+bool RunImportShowingError(const std::function<void()>& import)
+{
+    try {
+        import();
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowError(own ? own->Message() : QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool ImportNdfl2Xml(int packet)
+{
+    const QString path = ChooseImportFile(kTaxFileSection, kImportDirKey);
     if (path.isEmpty())
         return false;
-    if (settings)
-        settings->WriteString(kTaxFileSection, kImportDirKey, QFileInfo(path).absolutePath());
     // Two clerks filling one packet would each miss the other's certificates
     // in the duplicate search: the second waits for the first.
     const TPacketLock lock(packet);
@@ -584,18 +610,12 @@ bool ImportNdfl2Xml(int packet)
         return false;
     }
     TNdfl2ImportResult result;
-    try {
-        result = ImportNdfl2File(path, packet, IncMainParams().Place, [](const QString& text) {
-            const int answer = MsgBox(text, QStringLiteral("Дублирование справок"), MB_YESNOCANCEL | MB_ICONQUESTION);
-            return answer == IDYES  ? TDuplicateAnswer::Update
-                   : answer == IDNO ? TDuplicateAnswer::Skip
-                                    : TDuplicateAnswer::Cancel;
-        });
-    } catch (const std::exception& e) {
-        const auto* own = dynamic_cast<const Exception*>(&e);
-        ShowError(own ? own->Message() : QString::fromUtf8(e.what()));
+    if (!RunImportShowingError([&] {
+            result = ImportNdfl2File(path, packet, IncMainParams().Place, [](const QString& text) {
+                return AskDuplicate(text, QStringLiteral("Дублирование справок"));
+            });
+        }))
         return false;
-    }
     if (result.Cancelled) {
         ShowError(QStringLiteral("Завершение импорта"));
         return false;

@@ -65,6 +65,17 @@ enum class TDuplicateAnswer { Update, Skip, Cancel };
 // Asked for a certificate already stored: the question's text.
 using TDuplicateQuestion = std::function<TDuplicateAnswer(const QString& text)>;
 
+// The question box (Yes, No, Cancel) with the caption: Yes updates, No
+// skips (or adds anew, as the caller takes it), Cancel ends the import.
+TDuplicateAnswer AskDuplicate(const QString& text, const QString& caption);
+// The open dialog "Открыть файл" for import files in the folder remembered
+// under the database settings' section and key, which then remember the
+// folder chosen. Empty on cancel.
+QString ChooseImportFile(const QString& section, const QString& key);
+// Runs an import, showing its error (a refused file, a database error) and
+// answering false after it.
+bool RunImportShowingError(const std::function<void()>& import);
+
 struct TNdfl2ImportResult {
     bool Cancelled = false;
     int Imported = 0;

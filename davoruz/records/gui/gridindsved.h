@@ -218,6 +218,7 @@ private:
 template <class T>
 T* ShowRecordList(QWidget* mainForm)
 {
+    // Of this very kind: a list derived from it is another list.
     for (T* open : mainForm->findChildren<T*>())
         if (open->IsChild && open->metaObject() == &T::staticMetaObject) {
             open->BringToFront();

@@ -2,6 +2,7 @@
 
 #include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/incsettings.h"
 #include "davoruz/records/gui/formfltmakeis.h"
 #include "davoruz/records/gui/formpfrcfg.h"
 #include "davoruz/records/gui/gridindsved.h"
@@ -9,6 +10,9 @@
 #include "davoruz/records/indsvedops.h"
 #include "davoruz/records/indsvedpacks.h"
 #include "davoruz/records/pfrsettings.h"
+#include "davoruz/xml/pfrpackimport.h"
+#include "davoruz/xml/pfrtextfile.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
@@ -18,7 +22,11 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/forms/formdate.h"
+#include "libmain/forms/formstring.h"
 #include "libmain/forms/showqueryform.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
 #include "libmain/util/dates.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
@@ -30,16 +38,32 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QToolBar>
 
 namespace davoruz {
 
 namespace {
 
 constexpr int kPacksFirstQuarterYear = 2010;
+const QString kPfrPackListSection = QStringLiteral("PfrFile_SaveDir");
+const QString kImportPackKey = QStringLiteral("ImportPack");
 
 bool UserIsHeadCou()
 {
     return CurCou() == GetHeadCouCode();
+}
+
+TIndSvedPackTables PackListTables(TPfrPackForm form)
+{
+    switch (form) {
+    case TPfrPackForm::Quarterly:
+        return QuarterlyPackTables();
+    case TPfrPackForm::Yearly:
+        return YearlyPackTables();
+    case TPfrPackForm::Current:
+        return LatePackTables();
+    }
+    return QuarterlyPackTables();
 }
 
 QAction* AddPacksItem(TGridTools* list, QMenu* menu, const char* name, const QString& caption,
@@ -55,11 +79,11 @@ QAction* AddPacksItem(TGridTools* list, QMenu* menu, const char* name, const QSt
 
 TGridISPac::TGridISPac(QWidget* parent)
     : TGridISPac(parent, "GridISPac", QStringLiteral("Список пачек индивидуальных сведений для ПФР"),
-                 QuarterlyPackTables())
+                 TPfrPackForm::Quarterly)
 {}
 
-TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption, const TIndSvedPackTables& tables)
-    : TGridTools(parent), tables_(tables)
+TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption, TPfrPackForm form)
+    : TGridTools(parent), form_(form), tables_(PackListTables(form))
 {
     setObjectName(QString::fromLatin1(name));
     SetBaseCaption(caption);
@@ -84,13 +108,18 @@ TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption
     yearEdit_->setValue(year_);
     row->addWidget(yearEdit_);
     row->addWidget(new QLabel(QStringLiteral("год"), panel));
-    row->addWidget(new QLabel(QStringLiteral("Квартал"), panel));
+    auto* kvartLabel = new QLabel(QStringLiteral("Квартал"), panel);
+    row->addWidget(kvartLabel);
     eKvart_ = new QComboBox(panel);
     eKvart_->setObjectName(QStringLiteral("EKvart"));
     eKvart_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     eKvart_->setCurrentIndex(-1);
     eKvart_->setEnabled(year_ >= kPacksFirstQuarterYear);
     row->addWidget(eKvart_);
+    if (!ByQuarter()) {
+        kvartLabel->hide();
+        eKvart_->hide();
+    }
     row->addWidget(new QLabel(QStringLiteral("RUZ"), panel));
     eReg_ = new QComboBox(panel);
     eReg_->setObjectName(QStringLiteral("EReg"));
@@ -112,12 +141,23 @@ TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption
     connect(eKvart_, &QComboBox::currentIndexChanged, this, &TGridISPac::EKvartChange);
     connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridISPac::ERegChange);
 
-    // The file exports of the packs are not offered here yet.
+    // The yearly statements have no text file and nothing to import.
+    if (ByQuarter()) {
+        auto* saveText = new QAction(QStringLiteral("Сохранить"), this);
+        saveText->setObjectName(QStringLiteral("SaveToFileTBItem"));
+        saveText->setToolTip(QStringLiteral("Сохранить в файл"));
+        DMBmp().SetItemImage(saveText, 49);
+        connect(saveText, &QAction::triggered, this, &TGridISPac::SaveToFileClick);
+        ButtonBar()->insertAction(ButtonBar()->actions().value(1), saveText);
+    }
+    AddSaveXmlButton(this, [this] { SaveXmlClick(); });
     AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
     AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
     utils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils_->setObjectName(QStringLiteral("nUtils"));
     AddPacksItem(this, utils_, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
+    if (ByQuarter())
+        AddPacksItem(this, utils_, "TBItem1", QStringLiteral("Импорт пачек"), [this] { ImportClick(); });
     AddPacksItem(this, utils_, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
 }
 
@@ -162,10 +202,8 @@ void TGridISPac::ERegChange()
     ReopenIfShown();
 }
 
-void TGridISPac::PrepareQuery()
+void TGridISPac::PickOwnBranch()
 {
-    TGridTools::PrepareQuery();
-    // A user outside the head branches sees his own branch's packs only.
     if (reg_ == 0 && !UserIsHeadCou() && CurCou() != 0) {
         const int own = eReg_->findData(CurCou());
         if (own >= 0) {
@@ -173,7 +211,28 @@ void TGridISPac::PrepareQuery()
             eReg_->setCurrentIndex(own);
         }
     }
-    qSelect()->SetSql(IndSvedPacksSql(tables_, IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou())));
+}
+
+QString TGridISPac::QuarterlyWhere() const
+{
+    return IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou());
+}
+
+QStringList TGridISPac::PacksSql() const
+{
+    return IndSvedPacksSql(tables_, QuarterlyWhere());
+}
+
+QStringList TGridISPac::DuplicatesSql() const
+{
+    return IndSvedDuplicatesSql(tables_, year_, kvart_);
+}
+
+void TGridISPac::PrepareQuery()
+{
+    TGridTools::PrepareQuery();
+    PickOwnBranch();
+    qSelect()->SetSql(PacksSql());
 }
 
 void TGridISPac::GetColumnDefs(QStringList& lines)
@@ -214,24 +273,15 @@ bool TGridISPac::Operation(int code)
 
 void TGridISPac::Generate()
 {
-    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
-        ShowMessage(QStringLiteral("Выберите филиал"));
+    if (!BranchChosenForGeneration())
         return;
-    }
-    if (kvart_ < 0) {
+    if (ByQuarter() && kvart_ < 0) {
         ShowMessage(QStringLiteral("Выберите квартал"));
         return;
     }
     int pack = -1;
-    if (!RunGeneration(pack))
-        return;
-    if (pack == -1) {
-        ShowMessage(QStringLiteral("Отсутствуют карточки с доходами в выбранном периоде."));
-        return;
-    }
-    SetKeyValue(pack);
-    Reopen();
-    ShowPackProtocol(kvart_ + 1, reg_, pack);
+    if (RunGeneration(pack) && ShowGeneratedPack(pack))
+        ShowPackProtocol(kvart_ + 1, reg_, pack);
 }
 
 bool TGridISPac::RunGeneration(int& pack)
@@ -249,6 +299,26 @@ std::unique_ptr<TGridIndSvedBase> TGridISPac::CreatePackRecords()
     return std::make_unique<TGridIndSved>(this);
 }
 
+bool TGridISPac::BranchChosenForGeneration()
+{
+    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
+        ShowMessage(QStringLiteral("Выберите филиал"));
+        return false;
+    }
+    return true;
+}
+
+bool TGridISPac::ShowGeneratedPack(int pack)
+{
+    if (pack == -1) {
+        ShowMessage(QStringLiteral("Отсутствуют карточки с доходами в выбранном периоде."));
+        return false;
+    }
+    SetKeyValue(pack);
+    Reopen();
+    return true;
+}
+
 void TGridISPac::OpenPack()
 {
     const TLwDataSet* rows = GetDataSet();
@@ -257,33 +327,14 @@ void TGridISPac::OpenPack()
     const int pack = CurrentInt("PackNum");
     const int rowReg = CurrentInt("Reg");
     const int rowType = CurrentInt("PackType");
-    const int rowKvart = CurrentInt("Kvart");
     const std::unique_ptr<TGridIndSvedBase> records = CreatePackRecords();
-    TGridIndSvedBase& list = *records;
-    list.FltPackNum()->SetBoundValue(0, pack);
-    list.FltPackNum()->SetIsOn(true);
-    list.FltYear()->SetBoundValue(0, year_);
-    list.FltYear()->SetIsOn(true);
-    TDBFlt* filter = list.GetFilter();
-    if (auto* cou =
-            dynamic_cast<TFltCou*>(filter->FindFieldByName(QStringLiteral("FltCou"), QStringLiteral("TFltCou")))) {
-        if (reg_ > 0 || rowReg > 0) {
-            for (int i = 0; i < cou->ItemCount(); ++i)
-                cou->SetItemChecked(cou->GetItem(i).code, false);
-            cou->SetItemChecked(reg_ > 0 ? reg_ : rowReg, true);
-            cou->SetIsOn(true);
-        } else {
-            cou->SetIsOn(false);
-        }
+    PresetPackFilters(*records, pack, year_, reg_, rowReg, rowType);
+    // A list without quarters has no quarter column either.
+    if (ByQuarter()) {
+        records->FltQuarter()->SetBoundValue(0, kvart_ >= 0 ? kvart_ + 1 : CurrentInt("Kvart"));
+        records->FltQuarter()->SetIsOn(true);
     }
-    if (auto* types = dynamic_cast<TFltBits*>(
-            filter->FindFieldByName(QStringLiteral("FltPackType"), QStringLiteral("TFltBits")))) {
-        for (int i = 0; i < types->ItemCount(); ++i)
-            types->SetItemChecked(types->GetItem(i).code, types->GetItem(i).code == rowType);
-    }
-    list.FltQuarter()->SetBoundValue(0, kvart_ >= 0 ? kvart_ + 1 : rowKvart);
-    list.FltQuarter()->SetIsOn(true);
-    list.Execute();
+    records->Execute();
     SetKeyValue(pack);
     Reopen();
 }
@@ -301,7 +352,7 @@ bool TGridISPac::CheckDuplicates()
     query->SetDatabaseName(qSelect()->DatabaseName());
     bool none = true;
     try {
-        query->SetSql(IndSvedDuplicatesSql(tables_, year_, kvart_));
+        query->SetSql(DuplicatesSql());
         RunQuery(query.get(), true);
         none = query->RowCount() == 0;
         if (!none)
@@ -329,6 +380,180 @@ void TGridISPac::Renumber()
         ShowQueryError(e);
     }
     Reopen();
+}
+
+void TGridISPac::SaveXmlClick()
+{
+    if (ByQuarter() && kvart_ < 0) {
+        ShowMessage(QStringLiteral("Выберите квартал"));
+        return;
+    }
+    SavePackRowXml(this, [this](const TPfrPackRow& row, const QDate& date) { return WritePackXml(row, date); });
+}
+
+bool TGridISPac::WritePackXml(const TPfrPackRow& row, const QDate& fillDate)
+{
+    return SavePackXml(year_, kvart_, reg_, row, fillDate, PackListPars(), PackListCaption(this));
+}
+
+void TGridISPac::SaveToFileClick()
+{
+    SavePackListText(this, form_, year_, QuarterlyWhere());
+}
+
+void TGridISPac::ImportClick()
+{
+    TLwSqlIniFile* settings = ProgramSettings();
+    QString text = settings ? settings->ReadString(kPfrPackListSection, kImportPackKey, QString()) : QString();
+    if (!EditStringDialog(QStringLiteral("Задайте пакет"), QStringLiteral("Целое число"), nullptr, text, true, 0))
+        return;
+    if (settings)
+        settings->WriteString(kPfrPackListSection, kImportPackKey, text);
+    bool ok = false;
+    const int pack = text.trimmed().toInt(&ok);
+    // A pack typed wrongly is never taken for pack 0.
+    if (!ok) {
+        ShowMessage(QStringLiteral("Номер пачки должен быть целым числом: \"%1\"").arg(text));
+        return;
+    }
+    ImportPack(pack);
+    SetKeyValue(pack);
+    Reopen();
+}
+
+bool TGridISPac::ImportPack(int pack)
+{
+    return ImportPackXml(pack);
+}
+
+void PresetPackFilters(TGridIndSvedBase& list, int pack, int year, int reg, int rowReg, int rowType)
+{
+    list.FltPackNum()->SetBoundValue(0, pack);
+    list.FltPackNum()->SetIsOn(true);
+    list.FltYear()->SetBoundValue(0, year);
+    list.FltYear()->SetIsOn(true);
+    TDBFlt* filter = list.GetFilter();
+    if (auto* cou =
+            dynamic_cast<TFltCou*>(filter->FindFieldByName(QStringLiteral("FltCou"), QStringLiteral("TFltCou")))) {
+        if (reg > 0 || rowReg > 0) {
+            for (int i = 0; i < cou->ItemCount(); ++i)
+                cou->SetItemChecked(cou->GetItem(i).code, false);
+            cou->SetItemChecked(reg > 0 ? reg : rowReg, true);
+            cou->SetIsOn(true);
+        } else {
+            cou->SetIsOn(false);
+        }
+    }
+    if (auto* types = dynamic_cast<TFltBits*>(
+            filter->FindFieldByName(QStringLiteral("FltPackType"), QStringLiteral("TFltBits")))) {
+        for (int i = 0; i < types->ItemCount(); ++i)
+            types->SetItemChecked(types->GetItem(i).code, types->GetItem(i).code == rowType);
+    }
+}
+
+TPfrPackRow CurrentPackRow(const TLwDataSet* rows)
+{
+    TPfrPackRow row;
+    if (!rows || !rows->Active() || rows->RowCount() == 0)
+        return row;
+    const auto value = [rows](const char* name) {
+        const int index = rows->FieldIndex(QString::fromLatin1(name));
+        return index < 0 ? QVariant() : rows->Value(index);
+    };
+    row.PackNum = value("PackNum").toInt();
+    row.Amount = value("Amount").toInt();
+    row.Reg = value("Reg").toInt();
+    row.StrSum = value("StrSum").value<Currency>();
+    row.NakSum = value("NakSum").value<Currency>();
+    row.AllSum = value("AllSum").value<Currency>();
+    row.BaseSum = value("BaseSum").value<Currency>();
+    return row;
+}
+
+void SavePackRowXml(TGridTools* list, const std::function<bool(const TPfrPackRow&, const QDate&)>& writer)
+{
+    const TLwDataSet* rows = list->GetDataSet();
+    if (!rows || !rows->Active() || rows->RowCount() == 0)
+        return;
+    if (rows->FieldValue(QStringLiteral("PackType")).toInt() != 0) {
+        ShowMessage(QStringLiteral("Только ИСХОДНЫЕ!"));
+        return;
+    }
+    bool saved = false;
+    TDateTime date = Today();
+    if (InputDateDialog(QStringLiteral("Дата заполнения"), date, true)) {
+        try {
+            saved = writer(CurrentPackRow(rows), date.ToQDate());
+        } catch (const std::exception& e) {
+            ShowQueryError(e);
+        }
+    }
+    ShowMessage(saved ? QStringLiteral("Экспорт произведен") : QStringLiteral("Ошибка экспорта"));
+}
+
+void SavePackListText(TGridTools* list, TPfrPackForm form, int year, const QString& where)
+{
+    const TSqlTStrings& pars = PackListPars();
+    const QString missing = CheckPfrTextParameters(pars);
+    if (!missing.isEmpty()) {
+        ShowMessage(missing);
+        return;
+    }
+    TDateTime date = Today();
+    if (!InputDateDialog(QStringLiteral("Дата заполнения"), date, true))
+        return;
+    TPfrTextJob job;
+    job.Form = form;
+    job.Year = year;
+    job.Where = where;
+    job.FillDate = date.ToQDate();
+    job.ProgramName = PackListCaption(list);
+    const TLwDataSet* rows = list->GetDataSet();
+    if (rows && rows->Active()) {
+        const auto at = [rows](int row, const char* name) {
+            const int index = rows->FieldIndex(QString::fromLatin1(name));
+            return index < 0 ? QVariant() : rows->RowValue(row, index);
+        };
+        for (int r = 0; r < rows->RowCount(); ++r)
+            job.Packs.append({at(r, "PackNum").toInt(), at(r, "Amount").toInt(),
+                              at(r, form == TPfrPackForm::Current ? "DetStag" : "DetCnt").toInt(),
+                              at(r, "StrSum").value<Currency>(), at(r, "NakSum").value<Currency>(),
+                              at(r, "DopSum").value<Currency>()});
+    }
+    try {
+        if (!SavePfrTextFiles(job, pars))
+            return;
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return;
+    }
+    if (form == TPfrPackForm::Current)
+        ShowMessage(QStringLiteral("Пока нет"));
+}
+
+const TSqlTStrings& PackListPars()
+{
+    static TIncSqlTStrings empty;
+    const TSqlTStrings* pars = CurrentEnterprisePars();
+    return pars ? *pars : empty;
+}
+
+QString PackListCaption(const QWidget* list)
+{
+    const QWidget* top = list->window();
+    return top && top != list && !top->windowTitle().isEmpty() ? top->windowTitle() : QStringLiteral("Davoruz");
+}
+
+QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run)
+{
+    auto* save = new QAction(QStringLiteral("Сохранить XML"), list);
+    save->setObjectName(QStringLiteral("BtnSaveXml"));
+    save->setToolTip(QStringLiteral("Сохранить в файл XML"));
+    SetActionTag(save, 2000);
+    DMBmp().SetItemImage(save, 49);
+    QObject::connect(save, &QAction::triggered, list, run);
+    list->ButtonBar()->insertAction(list->ButtonBar()->actions().value(1), save);
+    return save;
 }
 
 } // namespace davoruz

@@ -4,6 +4,7 @@
 #include "davoruz/records/gui/gridindsved4.h"
 #include "davoruz/records/gui/prprotindsved.h"
 #include "davoruz/records/indsved4.h"
+#include "davoruz/xml/pfrpackimport.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/showqueryform.h"
@@ -16,7 +17,7 @@ namespace davoruz {
 
 TGridISPac4::TGridISPac4(QWidget* parent)
     : TGridISPac(parent, "GridISPac4", QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-6-4"),
-                 LatePackTables())
+                 TPfrPackForm::Current)
 {
     QAction* item = utils_->addAction(QStringLiteral("Сверка пачек с РСВ"));
     item->setObjectName(QStringLiteral("nSverRsv"));
@@ -54,6 +55,16 @@ void TGridISPac4::ShowPackProtocol(int quarter, int reg, int pack)
 std::unique_ptr<TGridIndSvedBase> TGridISPac4::CreatePackRecords()
 {
     return std::make_unique<TGridIndSved4>(this);
+}
+
+bool TGridISPac4::WritePackXml(const TPfrPackRow& row, const QDate& fillDate)
+{
+    return SavePackXml4(Year(), Kvart(), Reg(), row, fillDate, PackListPars(), PackListCaption(this));
+}
+
+bool TGridISPac4::ImportPack(int pack)
+{
+    return ImportPackXml4(pack);
 }
 
 void TGridISPac4::Reconcile()

@@ -3,8 +3,8 @@
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/records/gui/formpfrcfg.h"
 #include "davoruz/records/gui/gridindsved.h"
-#include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
+#include "davoruz/records/gui/gridispac3.h"
 #include "davoruz/records/gui/gridispac4.h"
 #include "davoruz/records/gui/gridispacm.h"
 #include "davoruz/records/gui/gridsocpay.h"
@@ -19,9 +19,8 @@ void RegisterRecordCommands()
     });
     davoruz::RegisterIncCommand(QStringLiteral("nIndSvedPacks"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridISPac>(&form); });
-    davoruz::RegisterIncCommand(QStringLiteral("nIndSved3"), [](davoruz::TMainForm& form) {
-        davoruz::ShowRecordList<davoruz::TGridIndSved3>(&form);
-    });
+    davoruz::RegisterIncCommand(QStringLiteral("nIndSved3"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridISPac3>(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nIndSv4"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowRecordList<davoruz::TGridISPac4>(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nszvm"),

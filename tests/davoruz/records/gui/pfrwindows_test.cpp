@@ -4,6 +4,7 @@
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridindsved3.h"
 #include "davoruz/records/gui/gridispac.h"
+#include "davoruz/records/gui/gridispac3.h"
 #include "davoruz/records/gui/gridsocpay.h"
 #include "davoruz/records/gui/recordcommands.h"
 #include "davoruz/records/pfrsettings.h"
@@ -248,7 +249,7 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
 {
     const QList<QPair<const char*, QString>> items{
         {"nIndSved", QStringLiteral("Индивидуальные сведения для ПФР за 2026 год")},
-        {"nIndSved3", QStringLiteral("Индивидуальные сведения СЗВ-6-3 за 2026 год")},
+        {"nIndSved3", QStringLiteral("Список пачек индивидуальных сведений СЗФ-6-3")},
         {"nIndSvedPacks", QStringLiteral("Список пачек индивидуальных сведений для ПФР")},
         {"nIndSv4", QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-6-4")},
         {"nSocPay", QStringLiteral("Социальные платежи")}};
@@ -273,15 +274,17 @@ TEST_F(PfrWindowsTest, the_main_menu_opens_the_record_lists_and_the_social_payme
     // A second choice brings the open list forward.
     form_->Item(QStringLiteral("nSocPay"))->trigger();
     EXPECT_EQ(form_->findChildren<davoruz::TGridSocPay*>().size(), 1);
-    // The packs of the later form are a list of their own: each menu item
-    // brings its own list forward, never the other's.
+    // Each pack list is a window of its own: each menu item brings its own
+    // list forward, never another's.
     form_->Item(QStringLiteral("nIndSv4"))->trigger();
     form_->Item(QStringLiteral("nIndSvedPacks"))->trigger();
+    form_->Item(QStringLiteral("nIndSved3"))->trigger();
     QStringList packLists;
     for (davoruz::TGridISPac* list : form_->findChildren<davoruz::TGridISPac*>())
         packLists << QString::fromLatin1(list->metaObject()->className());
     packLists.sort();
-    EXPECT_EQ(packLists, (QStringList{QStringLiteral("davoruz::TGridISPac"), QStringLiteral("davoruz::TGridISPac4")}));
+    EXPECT_EQ(packLists, (QStringList{QStringLiteral("davoruz::TGridISPac"), QStringLiteral("davoruz::TGridISPac3"),
+                                      QStringLiteral("davoruz::TGridISPac4")}));
 }
 
 } // namespace
