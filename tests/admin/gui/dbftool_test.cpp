@@ -76,6 +76,7 @@ protected:
     // Clicks the file's row, with Ctrl to mark it.
     void ClickFile(TFormDbfTool& form, int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
+        ASSERT_NE(qobject_cast<TGridDbfFiles*>(form.GridFiles()), nullptr);
         TLwDBGrid* grid = form.GridFiles()->Grid();
         const QModelIndex index = grid->model()->index(row, grid->model()->columnCount() - 1);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys, grid->visualRect(index).center());
@@ -202,6 +203,8 @@ TEST_F(DbfToolWindow, create_writes_the_table_with_memo_as_varchar_and_view_show
                   QStringLiteral("2 - ")
                       + QDir::toNativeSeparators(QDir(folder_).filePath(QStringLiteral("КОДЫ.DBF"))));
         EXPECT_EQ(form->DbfData().RowCount(), 2);
+        ASSERT_NE(qobject_cast<TGridDbfTable*>(form->GridTable()), nullptr);
+        EXPECT_TRUE(form->GridTable()->isVisible());
         Shot(*form, "gatehouse-dbftool-table");
         QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
     });

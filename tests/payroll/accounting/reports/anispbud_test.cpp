@@ -175,8 +175,8 @@ TEST(AnIspBudPeriodCheck, OnlyFromTheFirstOfJanuaryToTheEndOfAQuarter)
         const TAnIspBudPeriod p = CheckAnIspBudPeriod(c.begin, c.end);
         EXPECT_EQ(p.Ok ? QStringLiteral("%1/%2").arg(p.Year).arg(p.Quarter) : p.Message, c.result);
     }
-    EXPECT_EQ(AnIspBudHdrPath(QStringLiteral("/tmp/Отчеты"), 5, 2015, 2), QStringLiteral("/tmp/Отчеты/A5Y2015M2"));
-    EXPECT_EQ(AnIspBudHdrPath(QStringLiteral("/tmp/Отчеты/"), 5, 2015, 2), QStringLiteral("/tmp/Отчеты/A5Y2015M2"));
+    EXPECT_EQ(AnIspBudHdrPath(QStringLiteral("/srv/Отчеты"), 5, 2015, 2), QStringLiteral("/srv/Отчеты/A5Y2015M2"));
+    EXPECT_EQ(AnIspBudHdrPath(QStringLiteral("/srv/Отчеты/"), 5, 2015, 2), QStringLiteral("/srv/Отчеты/A5Y2015M2"));
 }
 
 // --- saving ---

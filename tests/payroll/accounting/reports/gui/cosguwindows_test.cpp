@@ -116,6 +116,7 @@ TEST_F(ByCosguWindow, TheClerkSeesTheAccountsUnderTheBandsAndTheTotalLast)
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows.first(), QStringLiteral("101.1|1 234 645,67|500,00||"));
     EXPECT_EQ(rows.last(), QStringLiteral("ВСЕГО|1 234 746,17|1 235 145,67|500,00|100,50"));
+    // The band of captions over the column groups (TByCosguBand).
     ASSERT_NE(window.Band(), nullptr);
     EXPECT_TRUE(window.Band()->isVisible());
     Shot(window, "bycosgu");
@@ -253,8 +254,7 @@ TEST_F(AnIspBudWindow, TheClerkSeesThePairsColouredByWhatIsOffAndTheLegendExplai
 
 TEST_F(AnIspBudWindow, AnotherSourceOrARuzHidesTheWorkbookItem)
 {
-    if (!HasXLReportTables())
-        GTEST_SKIP() << "no spreadsheet report tables";
+    ASSERT_TRUE(HasXLReportTables()) << "the database has the spreadsheet report tables";
     ModalDriver driver(FirstQuarter);
     TGridAnIspBud window;
     window.IsChild = true;
@@ -278,8 +278,7 @@ TEST_F(AnIspBudWindow, AnotherSourceOrARuzHidesTheWorkbookItem)
 // the settings and shown; a reader of our own making does not read it.
 TEST_F(AnIspBudWindow, TheWorkbookIsStoredUnderTheDepartmentsQuarterAndWrittenIntoItsFolder)
 {
-    if (!HasXLReportTables())
-        GTEST_SKIP() << "no spreadsheet report tables";
+    ASSERT_TRUE(HasXLReportTables()) << "the database has the spreadsheet report tables";
     static const char* const kTemplate = R"(
 import sys, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
