@@ -92,15 +92,22 @@ const QString kTurnoverHand = QStringLiteral(
 
 QString Trial()
 {
-    return RunReport([](TLwQuery& q) { BuildTrialBalance(q, Year(QString()), TTrialBalanceOptions()); },
-                     {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(DbObor) || '/' || trim_scale(CrObor)"
-                                     " FROM RptTrialBalance WHERE IsAll=1 GROUP BY DbObor, CrObor")});
+    return RunReport(
+        [](TLwQuery& q) { BuildTrialBalance(q, Year(QString()), TTrialBalanceOptions()); },
+        {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(DbObor)) || '/' || trim_scale(SUM(CrObor))"
+                        " FROM RptTrialBalance WHERE IsAll IS NULL AND Path=rtrim(Shifr) AND IsReg=0"
+                        " AND IsCBC=0")});
 }
 
+// The trial balance's turnovers per first-level account as one query
+// would give them: both sides of every posting, by account.
 const QString kTrialHand =
     QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
-                   " SELECT ROUND(SumPrv,2) Db, ROUND(SumPrv,2) Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-                   " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) T");
+                   " SELECT split_part(K,'.',1), SUM(Db) Db, SUM(Cr) Cr FROM ("
+                   "  SELECT Deb COLLATE \"C\" K, ROUND(SumPrv,2) Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+                   "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+                   "  UNION ALL SELECT Cre COLLATE \"C\", 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+                   "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M GROUP BY 1) T");
 
 QString Hand(const QString& sql)
 {
@@ -121,13 +128,11 @@ bool Ready(benchmark::State& state)
             const QString turnover = Turnover(), turnoverHand = Hand(kTurnoverHand);
             std::printf("turnover of 101: report %s, hand-written %s\n", qPrintable(turnover),
                         qPrintable(turnoverHand));
-            // The trial balance's total holds every posting once on each
-            // side; the hand-written query counts them once.
             const QString trial = Trial(), trialHand = Hand(kTrialHand);
             std::printf("trial balance total: report %s, hand-written %s\n", qPrintable(trial), qPrintable(trialHand));
             if (turnover != turnoverHand)
                 error = QStringLiteral("the turnover's totals differ");
-            else if (trial.section(u'/', 1) != trialHand.section(u'/', 1))
+            else if (trial != trialHand)
                 error = QStringLiteral("the trial balance's totals differ");
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());

@@ -76,6 +76,8 @@ const QString kJournalHand =
     QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYear
     + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.')");
 
+// The book's turnovers per account it lists (the accounts without
+// sub-accounts; by КБК, per account and КБК): its rows, counted and summed.
 QString Book(bool byCosgu)
 {
     TMainBook0511811Options options;
@@ -84,11 +86,31 @@ QString Book(bool byCosgu)
     options.ByCbc = byCosgu;
     options.ByCosgu = byCosgu;
     return Total([&](TLwQuery& q) { BuildMainBook0511811(q, YearOf(QString()), options); },
-                 QStringLiteral("SELECT trim_scale(DebSum)||'/'||trim_scale(CreSum) FROM ") + kMainBook0511811Table
-                     + QStringLiteral(" WHERE NN=4"));
+                 QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum)) FROM ")
+                     + kMainBook0511811Table
+                     + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0"
+                                      " AND COALESCE(IsCOSGU,0)=0 AND COALESCE(IsCBC,0)=")
+                     + (byCosgu ? QStringLiteral("1") : QStringLiteral("0")));
 }
-const QString kBookHand =
-    QStringLiteral("SELECT trim_scale(SUM(ROUND(SumPrv,2)))||'/'||trim_scale(SUM(ROUND(SumPrv,2)))") + kYear;
+
+// The one query a clerk would write for the same rows: both sides of
+// every posting by account (and КБК), counted and summed.
+QString BookHand(bool byCbc)
+{
+    const auto side = [&](const QString& column, const QString& db, const QString& cr) {
+        return QStringLiteral("SELECT ") + column + QStringLiteral(" COLLATE \"C\" A,")
+               + (byCbc ? QStringLiteral("COALESCE(") + column + QStringLiteral("CBC,'') COLLATE \"C\"")
+                        : QStringLiteral("''"))
+               + QStringLiteral(" K,") + db + QStringLiteral(" Db,") + cr + QStringLiteral(" Cr") + kYear;
+    };
+    const QString amount = QStringLiteral("ROUND(SumPrv,2)");
+    return QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr)) FROM (SELECT A,K,"
+                          "SUM(Db) Db,SUM(Cr) Cr FROM (")
+           + side(QStringLiteral("Deb"), amount, QStringLiteral("0")) + QStringLiteral(" UNION ALL ")
+           + side(QStringLiteral("Cre"), QStringLiteral("0"), amount) + QStringLiteral(") M GROUP BY A,K) T");
+}
+const QString kBookHand = BookHand(false);
+const QString kBookCbcHand = BookHand(true);
 
 QString Hand(const QString& sql)
 {
@@ -100,7 +122,7 @@ QString Hand(const QString& sql)
 const TReportBench kBenches[] = {
     {"journal of operations of 101", Journal, &kJournalHand},
     {"main book 0511811", [] { return Book(false); }, &kBookHand},
-    {"main book 0511811 by КБК and КОСГУ", [] { return Book(true); }, &kBookHand},
+    {"main book 0511811 by КБК and КОСГУ", [] { return Book(true); }, &kBookCbcHand},
 };
 
 bool Ready(benchmark::State& state)

@@ -68,6 +68,18 @@ QString SqlLikeTail(const QString& pattern)
     return QStringLiteral("::text COLLATE \"C.utf8\" ILIKE ") + SqlQuoteStr(pattern) + QStringLiteral(" ESCAPE '!'");
 }
 
+// ILIKE folds the case of every value it reads, which costs more than
+// the rest of a scan of a million postings. A pattern none of whose
+// characters has a case (account codes, КБК of digits) matches exactly the
+// same values byte for byte: a value's character folds onto a caseless one
+// only when it is that character.
+QString SqlLikeTailCaseless(const QString& pattern)
+{
+    if (pattern.toLower() != pattern || pattern.toUpper() != pattern)
+        return SqlLikeTail(pattern);
+    return QStringLiteral("::text COLLATE \"C\" LIKE ") + SqlQuoteStr(pattern) + QStringLiteral(" ESCAPE '!'");
+}
+
 void AppendAnd(QString& where, const QString& cond)
 {
     AppendSep(where, QStringLiteral(" AND "), cond);

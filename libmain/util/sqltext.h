@@ -119,6 +119,10 @@ QString SqlEscapeLike(const QString& text);
 // (its wildcards % and _, escape "!"), case ignored:
 // ::text COLLATE "C.utf8" ILIKE 'pattern' ESCAPE '!'
 QString SqlLikeTail(const QString& pattern);
+// The same match; a pattern without a character that has a case is
+// compared byte for byte (::text COLLATE "C" LIKE), which is much cheaper
+// over many rows.
+QString SqlLikeTailCaseless(const QString& pattern);
 // No items: empty; one: ='x'; several:  IN ('a','b'). Follows a field name.
 QString SqlInList(const QStringList& list);
 // COALESCE(expr,0) for numbers, COALESCE(expr,'') for text,

@@ -49,6 +49,15 @@ QString AnySumNonZero(const QString& src, bool withBalance)
 
 const QString kSameBudget = QStringLiteral("COALESCE(Dst.BudCode,0)=COALESCE(Src.BudCode,0)");
 
+// The rows sub of a table beside the rows acc of the accounts above them,
+// joined by the heads of sub's path.
+QString UnderJoin(const QString& table, const QString& acc, const QString& sub)
+{
+    return table + u' ' + sub + AccHeadsLateral(sub + QStringLiteral(".Path"), sub + QStringLiteral("Up"), false)
+           + QStringLiteral(" JOIN ") + table + u' ' + acc + QStringLiteral(" ON ") + acc + QStringLiteral(".Path=")
+           + sub + QStringLiteral("Up.Head");
+}
+
 } // namespace
 
 TBuhOstCalc::TBuhOstCalc() : query_(NewBuhQuery())
@@ -89,7 +98,7 @@ QString TBuhOstCalc::CbcCond(const QString& column, const QString& prefix) const
     // The mask's "%" stay wildcards; every other character matches itself.
     QString pattern = SqlEscapeLike(CbcMask);
     pattern.replace(QStringLiteral("!%"), QStringLiteral("%"));
-    return prefix + column + SqlLikeTail(pattern);
+    return prefix + column + SqlLikeTailCaseless(pattern);
 }
 
 bool TBuhOstCalc::CosguAvailable() const
@@ -200,22 +209,21 @@ void TBuhOstCalc::StoredBalances()
 
 void TBuhOstCalc::Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc)
 {
-    // Two ways to the same sums, of which the server runs the one that the
-    // number of requested accounts calls for. Many accounts: the postings
-    // are summed per account of the side (with its budget, RUZ and КБК)
-    // first, so that each posting is read and grouped once, comparing the
-    // codes byte for byte (hashing a million codes in the case-blind
-    // collation costs more than the rest of the work); the few sums meet the
-    // accounts, and are grouped again, in the collation. A few accounts: the
-    // accounts' own postings are read through the index on the side's
-    // account, not the whole period of the chart.
+    // Two ways to the same sums, of which the number of requested accounts
+    // picks one. Many accounts: the postings are summed per account of the
+    // side (with its budget, RUZ and КБК) first, so that each posting is read
+    // and grouped once, comparing the codes byte for byte (hashing a million
+    // codes in the case-blind collation costs more than the rest of the
+    // work); the few sums meet the accounts, and are grouped again, in the
+    // collation. The sums go into a table of their own first: the server
+    // shares the reading of the postings among its workers only where a
+    // statement makes a table, not where it inserts into one. A few
+    // accounts: the accounts' own postings are read through the index on
+    // the side's account, not the whole period of the chart.
     const QString account = QStringLiteral("P.") + side;
     const QString regColumn = account + QStringLiteral("Reg");
     const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'') COLLATE \"C\"");
     const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Dst.SrcFin"));
-    const QString keys = account + QStringLiteral(" COLLATE \"C\", COALESCE(P.BudCode,0)")
-                         + RegPart(QStringLiteral(", ") + regColumn)
-                         + (withCbc ? QStringLiteral(", ") + cbc : QString());
     const QString postings = QStringLiteral(" P.Plan_Id=") + BuhCurrentPlanSql()
                              + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
                              + dateCond + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
@@ -223,39 +231,56 @@ void TBuhOstCalc::Postings(const QString& side, const QString& column, const QSt
     const QString accounts = (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
                              + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
                              + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0"));
-    const QString few = QStringLiteral("(SELECT COUNT(*) FROM ") + TableName
-                        + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2)<=") + SqlInt(FewAccounts);
-    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
-             + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
-             + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
-         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
-             + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + QStringLiteral("SUM(Src.Amount)"),
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN (SELECT ") + account
+    const QString into = QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
+                         + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
+                         + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')';
+    if (few_) {
+        Run({into,
+             QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(regColumn + QStringLiteral(", "))
+                 + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+                 + (withCbc ? u'(' + cbc + QStringLiteral(") COLLATE ci, ") : QString())
+                 + QStringLiteral("SUM(ROUND(P.SumPrv,2))"),
+             QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN BUHPROV P ON ") + account
+                 + QStringLiteral("=Dst.Path") + RuzJoin(regColumn),
+             QStringLiteral("WHERE") + postings
+                 + QStringLiteral(" AND (COALESCE(Dst.BudCode,0)=0 OR COALESCE(P.BudCode,0)=Dst.BudCode)") + accounts,
+             QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", ") + regColumn)
+                 + QStringLiteral(", COALESCE(Dst.BudCode,0)")
+                 + (withCbc ? QStringLiteral(", (") + cbc + QStringLiteral(") COLLATE ci") : QString()),
+             QStringLiteral("HAVING SUM(ROUND(P.SumPrv,2))<>0")});
+        return;
+    }
+    const QString sums = TableName + QStringLiteral("_Sums");
+    const QString keys = account + QStringLiteral(" COLLATE \"C\", COALESCE(P.BudCode,0)")
+                         + RegPart(QStringLiteral(", ") + regColumn)
+                         + (withCbc ? QStringLiteral(", ") + cbc : QString());
+    Run({QStringLiteral("CREATE TEMP TABLE ") + sums + QStringLiteral(" AS SELECT ") + account
              + QStringLiteral(" COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
              + RegPart(regColumn + QStringLiteral(" AS Reg, "))
              + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
              + QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
          QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn), QStringLiteral(" WHERE") + postings,
-         QStringLiteral(" GROUP BY ") + keys + QStringLiteral(") Src ON (Src.Acc COLLATE ci)=Dst.Path"),
-         QStringLiteral("WHERE NOT ") + few
-             + QStringLiteral(" AND (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + accounts,
+         QStringLiteral(" GROUP BY ") + keys + u';', into,
+         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
+             + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + QStringLiteral("SUM(Src.Amount)"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
+             + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
+         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + accounts,
          QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
              + QStringLiteral(", COALESCE(Dst.BudCode,0)")
              + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-         QStringLiteral("HAVING SUM(Src.Amount)<>0"), QStringLiteral("UNION ALL"),
-         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(regColumn + QStringLiteral(", "))
-             + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-             + (withCbc ? u'(' + cbc + QStringLiteral(") COLLATE ci, ") : QString())
-             + QStringLiteral("SUM(ROUND(P.SumPrv,2))"),
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN BUHPROV P ON ") + account
-             + QStringLiteral("=Dst.Path") + RuzJoin(regColumn),
-         QStringLiteral("WHERE ") + few + QStringLiteral(" AND") + postings
-             + QStringLiteral(" AND (COALESCE(Dst.BudCode,0)=0 OR COALESCE(P.BudCode,0)=Dst.BudCode)") + accounts,
-         QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", ") + regColumn)
-             + QStringLiteral(", COALESCE(Dst.BudCode,0)")
-             + (withCbc ? QStringLiteral(", (") + cbc + QStringLiteral(") COLLATE ci") : QString()),
-         QStringLiteral("HAVING SUM(ROUND(P.SumPrv,2))<>0")});
+         QStringLiteral("HAVING SUM(Src.Amount)<>0;"), QStringLiteral("DROP TABLE ") + sums});
+}
+
+void TBuhOstCalc::CountAccounts()
+{
+    ++statements_;
+    RunQueryLines(query_.get(), true,
+                  {QStringLiteral("SELECT COUNT(*) FROM ") + TableName
+                   + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2")});
+    few_ = query_->Field(0).AsInteger() <= FewAccounts;
+    query_->Close();
 }
 
 void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, const QString& creColumn,
@@ -267,7 +292,7 @@ void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, c
     Postings(QStringLiteral("Cre"), creColumn, dateCond, withCbc);
 }
 
-void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds)
+void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds, bool under)
 {
     const bool withBalance = ByCbc || ByReg;
     const QStringList sums = BreakdownSums(src, withBalance, fromEnds);
@@ -284,7 +309,9 @@ void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QS
              + RegPart(QStringLiteral("1, ") + reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d
              + QStringLiteral("TypeSub, ") + d + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo, ")
              + sums.join(QStringLiteral(", ")),
-         QStringLiteral("FROM ") + TableName + u' ' + dst + QStringLiteral(", ") + TableName + u' ' + src,
+         QStringLiteral("FROM ")
+             + (under ? UnderJoin(TableName, dst, src)
+                      : TableName + u' ' + dst + QStringLiteral(", ") + TableName + u' ' + src),
          QStringLiteral("WHERE ") + where,
          QStringLiteral("GROUP BY ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
              + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
@@ -330,14 +357,13 @@ void TBuhOstCalc::SumsPerAccount()
 void TBuhOstCalc::SumsOfSubAccounts()
 {
     Progress(QStringLiteral("Группируем суммы по счетам"));
-    const QString under = AccSubColCond(QStringLiteral("Sub.Path"), QStringLiteral("Acc.Path"))
-                          + QStringLiteral(" AND COALESCE(Acc.BudCode,0)=COALESCE(Sub.BudCode,0)");
+    const QString sameBudget = QStringLiteral("COALESCE(Acc.BudCode,0)=COALESCE(Sub.BudCode,0)");
     Run({QStringLiteral("INSERT INTO ") + TableName
              + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
          QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), SUM(Sub.DbBeg), SUM(Sub.CrBeg), SUM(Sub.DbObor),"
                         " SUM(Sub.CrObor), SUM(Sub.DbEnd), SUM(Sub.CrEnd)"),
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Acc, ") + TableName + QStringLiteral(" Sub"),
-         QStringLiteral("WHERE ") + under + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
+         QStringLiteral("FROM ") + UnderJoin(TableName, QStringLiteral("Acc"), QStringLiteral("Sub")),
+         QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
              + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
              + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
          QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
@@ -349,12 +375,12 @@ void TBuhOstCalc::SumsOfSubAccounts()
     if (requestedCbc_ || ByReg) {
         Progress(QStringLiteral("Добавляем КБК по счетам"));
         BreakdownRows(QStringLiteral("Acc"), QStringLiteral("Sub"),
-                      under
+                      sameBudget
                           + QStringLiteral(" AND Acc.OstNN=0 AND Sub.OstNN IN (0,1) AND COALESCE(Acc.TypeSub,0)=1"
                                            " AND COALESCE(Sub.TypeSub,0)<>1")
                           + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=1") : QString())
                           + RegPart(QStringLiteral(" AND Sub.IsReg=1")),
-                      true);
+                      true, true);
     }
     if (requestedCbc_ && ByReg) {
         Progress(QStringLiteral("Добавляем RUZ по счетам"));
@@ -398,6 +424,7 @@ void TBuhOstCalc::Calc()
     FindOstDate();
     Characteristics();
     SubAccounts();
+    CountAccounts();
     const bool opening = (Parts & 1) != 0;
     if (opening && !OstDate.IsZero()) {
         Progress(QStringLiteral("Добавление сумм с остатков"));

@@ -82,14 +82,19 @@ private:
     void Characteristics();
     void SubAccounts();
     void StoredBalances();
+    // Whether the requested accounts are few enough to be read through
+    // their index (few_).
+    void CountAccounts();
     void Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc);
     // The debit side into debColumn, then the credit side into creColumn.
     void BothSides(const QString& progress, const QString& debColumn, const QString& creColumn, const QString& dateCond,
                    bool withCbc);
     void SumsPerAccount();
     // fromEnds: closing pairs are the sums of the sources' closing pairs,
-    // else opening plus turnover.
-    void BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds = false);
+    // else opening plus turnover. under: src are rows of accounts below
+    // dst's (joined by their heads), else where joins them.
+    void BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds = false,
+                       bool under = false);
     void CopySums(int level, const QString& where, bool fromEnds = false);
     void SumsOfSubAccounts();
     void Net(const QString& where);
@@ -98,5 +103,6 @@ private:
 
     std::unique_ptr<TLwQuery> query_;
     bool requestedCbc_ = false;
+    bool few_ = false;
     int statements_ = 0;
 };

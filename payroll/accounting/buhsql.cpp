@@ -48,7 +48,7 @@ QString NullFlagCond(int mode, const QString& column)
 QString AccTreeCond(const QString& column, const QString& acc)
 {
     return u'(' + column + u'=' + SqlStr(acc) + QStringLiteral(" OR ") + column
-           + SqlLikeTail(SqlEscapeLike(acc) + QStringLiteral(".%")) + u')';
+           + SqlLikeTailCaseless(SqlEscapeLike(acc) + QStringLiteral(".%")) + u')';
 }
 
 QString AccTreeCondPat(const QString& prefix, const QString& column, const QString& acc)
@@ -62,6 +62,14 @@ QString AccSubColCond(const QString& column, const QString& expr)
 {
     return QStringLiteral("left(") + column + QStringLiteral(",length(") + expr + QStringLiteral(")+1)=") + expr
            + QStringLiteral("||'.'");
+}
+
+QString AccHeadsLateral(const QString& path, const QString& alias, bool withSelf)
+{
+    return QStringLiteral(" CROSS JOIN LATERAL (SELECT left(") + path
+           + QStringLiteral(",H.N-1) AS Head FROM generate_series(2,length(") + path
+           + (withSelf ? QStringLiteral(")+1) H(N) WHERE substr(") : QStringLiteral(")) H(N) WHERE substr(")) + path
+           + QStringLiteral(",H.N,1) IN ('.','')) ") + alias;
 }
 
 QString AccTreeColCond(const QString& column, const QString& expr)
@@ -255,10 +263,10 @@ bool AccPathTaken(TLwQuery& query, const QString& path, int code)
 
 bool HasSubAccounts(TLwQuery& query, const QString& path)
 {
-    return FirstRowExists(query,
-                          {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
-                           + QStringLiteral(" AND Path") + SqlLikeTail(SqlEscapeLike(path) + QStringLiteral(".%"))
-                           + QStringLiteral(" LIMIT 1")});
+    return FirstRowExists(
+        query,
+        {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND Path")
+         + SqlLikeTailCaseless(SqlEscapeLike(path) + QStringLiteral(".%")) + QStringLiteral(" LIMIT 1")});
 }
 
 bool ReadAccByPath(TPlanRec& rec, const QString& path)

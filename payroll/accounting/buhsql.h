@@ -33,6 +33,13 @@ QString AccTreeCondPat(const QString& prefix, const QString& column, const QStri
 QString AccSubColCond(const QString& column, const QString& expr);
 // Column against an expression: (Column=Expr OR left(Column,length(Expr)+1)=Expr||'.').
 QString AccTreeColCond(const QString& column, const QString& expr);
+// The heads of an account's path as rows of a lateral list alias(Head):
+// each part before a point ("101" and "101.20" of "101.20.211"), and the
+// path itself when withSelf. Rows joined by equality of a head with the
+// accounts above them are joined by hash; a prefix condition for each pair
+// (AccSubColCond) makes the server compare every pair, one by one, in the
+// case-blind collation.
+QString AccHeadsLateral(const QString& path, const QString& alias, bool withSelf);
 void AddAccTreeColCondPat(QStringList& lines, const QString& prefix, const QString& column, const QString& expr);
 // The column's value with the old account's prefix replaced by the new one.
 QString PathReplaceExpr(const QString& column, const QString& newAcc, const QString& oldAcc);

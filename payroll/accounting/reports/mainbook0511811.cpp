@@ -14,6 +14,27 @@ namespace {
 const QString kMbBalances = QStringLiteral("RptMb0511811Ost");
 const QString kMbCosgu = QStringLiteral("RptMb0511811Cosgu");
 
+// A join with the postings' sums carried up to every account that holds
+// them: the sums per account of a side (the opening "(SELECT <side>
+// COLLATE "C" AS Acc, <keys>..., Amount" with its grouping by the first
+// keyCount+1 columns, left open by the caller) are added up for each head
+// of the account and the account itself, and then meet the book's rows by
+// equality of account and keys, which the server joins by hash. Joining
+// the book's rows by a prefix of each sum's account instead pairs every
+// row with every sum of the same КБК first.
+QString MbSumsPerHead(const QString& inner, const QStringList& keys)
+{
+    QString columns;
+    QString groups = QStringLiteral("1");
+    for (int i = 0; i < keys.size(); ++i) {
+        columns += QStringLiteral("P0.") + keys[i] + u',';
+        groups += u',' + QString::number(i + 2);
+    }
+    return QStringLiteral("(SELECT PH.Head AS Acc,") + columns + QStringLiteral("SUM(P0.Amount) AS Amount FROM ")
+           + inner + QStringLiteral(") P0") + AccHeadsLateral(QStringLiteral("P0.Acc"), QStringLiteral("PH"), true)
+           + QStringLiteral(" GROUP BY ") + groups + QStringLiteral(") P ON (P.Acc COLLATE ci)=");
+}
+
 // The book's runs of statements, counted.
 class TMbRunner {
 public:
@@ -80,7 +101,7 @@ QString CbcPatternCond(const QString& pattern, const QString& column)
 {
     if (pattern.isEmpty())
         return QString();
-    return QStringLiteral(" AND ") + column + SqlLikeTail(SqlEscapeLike(pattern) + u'%');
+    return QStringLiteral(" AND ") + column + SqlLikeTailCaseless(SqlEscapeLike(pattern) + u'%');
 }
 
 // The three balance pairs split by the account's kind (Src, the chart's
@@ -155,27 +176,30 @@ void TBuhOstCalc_::CalcCosguSide(const QString& column, const QString& side, boo
     // The postings are summed per account of the side, КБК, КОСГУ (and
     // RUZ) first, each read once; the sums then go to the book's КБК rows
     // of the accounts that hold them.
-    RunQueryLines(&Query(), false,
-                  {QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,")
-                       + RegPart(QStringLiteral("Reg,")) + QStringLiteral("ByCosgu,CBC,COSGU,") + column + u')',
-                   QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
-                       + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount)"),
-                   QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN (SELECT ") + s
-                       + QStringLiteral(" AS Acc,COALESCE(") + s + QStringLiteral("CBC,'') AS CBC,") + s
-                       + QStringLiteral("COSGU AS COSGU,")
-                       + RegPart(QStringLiteral("COALESCE(") + s + QStringLiteral("Reg,0) AS Reg,"))
-                       + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src WHERE Src.Plan_Id=")
-                       + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
-                       + QStringLiteral(" AND COALESCE(") + s + QStringLiteral("COSGU,'')<>''")
-                       + CbcCond(s + QStringLiteral("CBC"), QStringLiteral(" AND "))
-                       + RuzStateCond(s + QStringLiteral("Reg")) + QStringLiteral(" GROUP BY 1,2,3")
-                       + RegPart(QStringLiteral(",4")) + QStringLiteral(") P ON ")
-                       + AccTreeColCond(QStringLiteral("P.Acc"), QStringLiteral("Tmp.Path"))
-                       + QStringLiteral(" AND P.CBC=Tmp.CBC")
-                       + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
-                   QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
-                       + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
-                   QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg"))});
+    RunQueryLines(
+        &Query(), false,
+        {QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
+             + QStringLiteral("ByCosgu,CBC,COSGU,") + column + u')',
+         QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
+             + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount)"),
+         QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN ")
+             + MbSumsPerHead(
+                 QStringLiteral("(SELECT ") + s + QStringLiteral(" COLLATE \"C\" AS Acc,COALESCE(") + s
+                     + QStringLiteral("CBC,'') AS CBC,") + s + QStringLiteral("COSGU AS COSGU,")
+                     + RegPart(QStringLiteral("COALESCE(") + s + QStringLiteral("Reg,0) AS Reg,"))
+                     + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src WHERE Src.Plan_Id=")
+                     + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
+                     + QStringLiteral(" AND COALESCE(") + s + QStringLiteral("COSGU,'')<>''")
+                     + CbcCond(s + QStringLiteral("CBC"), QStringLiteral(" AND "))
+                     + RuzStateCond(s + QStringLiteral("Reg")) + QStringLiteral(" GROUP BY 1,2,3")
+                     + RegPart(QStringLiteral(",4")),
+                 ByReg ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg")}
+                       : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU")})
+             + QStringLiteral("Tmp.Path AND P.CBC=Tmp.CBC")
+             + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
+         QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
+             + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
+         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg"))});
     Query().Close();
 }
 
@@ -185,9 +209,14 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
     Progress(QStringLiteral("Ищем счета по КОСГУ"));
     RunQueryLines(&Query(), false,
                   {QStringLiteral("UPDATE ") + BookTable
-                   + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=") + BuhCurrentPlanSql()
-                   + QStringLiteral(" AND ") + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
-                   + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0")});
+                       + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=") + BuhCurrentPlanSql()
+                       + QStringLiteral(" AND ")
+                       + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
+                       + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;"),
+                   // The book's rows are known now: the postings' sums are
+                   // joined to them by what they hold, not by a guess of one
+                   // row.
+                   QStringLiteral("ANALYZE ") + BookTable});
     Query().Close();
     FindOstDate();
     TAccReportCond budget;
@@ -305,7 +334,9 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                  + t
                  + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND COALESCE(Src.IsCBC,0)<>0"
                                   " AND COALESCE(Src.IsReg,0)=COALESCE(Dst.IsReg,0)"
-                                  " AND COALESCE(Src.Reg,0)=COALESCE(Dst.Reg,0))")});
+                                  " AND COALESCE(Src.Reg,0)=COALESCE(Dst.Reg,0));"),
+             // The book's rows are known now, for the joins that follow.
+             QStringLiteral("ANALYZE ") + t});
 
     // The journals' turnovers per side, КБК and КОСГУ.
     if (options.ByZho) {
@@ -322,22 +353,28 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                 QStringLiteral("SELECT 1,Dst.Path,Dst.Shifr,Dst.TypeSub,")
                     + (byReg ? QStringLiteral("1,P.Reg,") : QStringLiteral("0,NULL,"))
                     + QStringLiteral("P.CBC,P.COSGU,SUM(P.Amount),COALESCE(Zho.Shifr,'')"),
-                QStringLiteral("FROM ") + t + QStringLiteral(" Dst JOIN (SELECT ") + p
-                    + QStringLiteral(" AS Acc,COALESCE(") + p + QStringLiteral("Reg,0) AS Reg,COALESCE(") + p
-                    + QStringLiteral("CBC,'') AS CBC,COALESCE(") + p
-                    + QStringLiteral("COSGU,'') AS COSGU,Prv.ZhoCode,SUM(Prv.SumPrv) AS Amount FROM BUHPROV Prv")
-                    + (srcFin.isEmpty() ? QString()
-                                        : QStringLiteral(" LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND ")
-                                              + p + QStringLiteral("=Acc.Path"))
-                    + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-                    + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-                    + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
-                    + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, p + QStringLiteral("Reg"))
-                    + RuzStateExists(options.RuzState, p + QStringLiteral("Reg"))
-                    + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
-                    + CbcPatternCond(pattern, p + QStringLiteral("CBC")) + QStringLiteral(" GROUP BY 1,2,3,4,5) P ON ")
-                    + AccTreeColCond(QStringLiteral("P.Acc"), QStringLiteral("Dst.Path"))
-                    + QStringLiteral(" LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=P.ZhoCode"),
+                QStringLiteral("FROM ") + t + QStringLiteral(" Dst JOIN ")
+                    + MbSumsPerHead(
+                        QStringLiteral("(SELECT ") + p + QStringLiteral(" COLLATE \"C\" AS Acc,COALESCE(") + p
+                            + QStringLiteral("Reg,0) AS Reg,COALESCE(") + p + QStringLiteral("CBC,'') AS CBC,COALESCE(")
+                            + p
+                            + QStringLiteral(
+                                "COSGU,'') AS COSGU,Prv.ZhoCode,SUM(Prv.SumPrv) AS Amount FROM BUHPROV Prv")
+                            + (srcFin.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND ") + p
+                                         + QStringLiteral("=Acc.Path"))
+                            + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+                            + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, p + QStringLiteral("Reg"))
+                            + RuzStateExists(options.RuzState, p + QStringLiteral("Reg"))
+                            + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
+                            + CbcPatternCond(pattern, p + QStringLiteral("CBC"))
+                            + QStringLiteral(" GROUP BY 1,2,3,4,5"),
+                        {QStringLiteral("Reg"), QStringLiteral("CBC"), QStringLiteral("COSGU"),
+                         QStringLiteral("ZhoCode")})
+                    + QStringLiteral("Dst.Path") + QStringLiteral(" LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=P.ZhoCode"),
                 QStringLiteral("WHERE Dst.NN=0 AND COALESCE(Dst.IsReg,0)=0 AND COALESCE(Dst.IsCBC,0)=0"),
                 QStringLiteral("GROUP BY Dst.Path,Dst.Shifr,Dst.TypeSub,")
                     + (byReg ? QStringLiteral("P.Reg,") : QString())
@@ -437,10 +474,13 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                                           : QString();
     run.Run(
         {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET Cnt=0;"),
-         QStringLiteral("UPDATE ") + t
-             + QStringLiteral(" D SET Cnt=1 WHERE COALESCE(D.IsCBC,0)=0 AND EXISTS (SELECT 1 FROM ") + t
-             + QStringLiteral(" S WHERE (") + AccSubColCond(QStringLiteral("S.Path"), QStringLiteral("D.Path"))
-             + QStringLiteral(" OR (S.Path=D.Path AND COALESCE(S.IsCBC,0)<>0)) AND ") + figures + QStringLiteral(");"),
+         // The accounts above a row with figures, and those of a КБК row
+         // with figures, each found by equality (see AccHeadsLateral).
+         QStringLiteral("UPDATE ") + t + QStringLiteral(" D SET Cnt=1 FROM (SELECT SH.Head FROM ") + t
+             + QStringLiteral(" S") + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
+             + QStringLiteral(" WHERE ") + figures + QStringLiteral(" UNION SELECT S.Path FROM ") + t
+             + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
+             + QStringLiteral(") X WHERE X.Head=D.Path AND COALESCE(D.IsCBC,0)=0;"),
          // Split by the account's kind.
          NormalisedPairs(t),
          QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path") + RptPlanCond(cond, QStringLiteral("Src.Plan_Id"))

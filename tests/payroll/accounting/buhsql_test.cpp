@@ -28,9 +28,9 @@ TEST(BuhSqlText, account_numbers_and_conditions_read_as_agreed)
 {
     const TextCase cases[] = {
         {AccTreeCond(QStringLiteral("Deb"), QStringLiteral("401.20")),
-         QStringLiteral("(Deb='401.20' OR Deb::text COLLATE \"C.utf8\" ILIKE '401.20.%' ESCAPE '!')")},
+         QStringLiteral("(Deb='401.20' OR Deb::text COLLATE \"C\" LIKE '401.20.%' ESCAPE '!')")},
         {AccTreeCond(QStringLiteral("Deb"), QStringLiteral("4_1%!")),
-         QStringLiteral("(Deb='4_1%!' OR Deb::text COLLATE \"C.utf8\" ILIKE '4!_1!%!!.%' ESCAPE '!')")},
+         QStringLiteral("(Deb='4_1%!' OR Deb::text COLLATE \"C\" LIKE '4!_1!%!!.%' ESCAPE '!')")},
         {AccTreeCondPat(QStringLiteral("AND"), QStringLiteral("Cre"), QStringLiteral("302")),
          QStringLiteral("AND (Cre='302' OR left(Cre,4)='302.')")},
         {AccTreeColCond(QStringLiteral("Sub.Path"), QStringLiteral("Acc.Path")),
