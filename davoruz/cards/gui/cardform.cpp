@@ -25,6 +25,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/kladdress.h"
 #include "payroll/refs/snilscheck.h"
+#include "payroll/refs/zpplace.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
@@ -162,9 +163,18 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     cbSrcId_->addItems({QStringLiteral("Данные из вагебука"), QStringLiteral("Данные введенные вручную"),
                         QStringLiteral("Суммарные данные")});
     header->addWidget(cbSrcId_, 0, 4);
+    auto* regLabel = new QLabel(QStringLiteral("RUZ"), Body());
+    eReg_ = new QComboBox(Body());
+    eReg_->setObjectName(QStringLiteral("EReg"));
+    regLabel->setBuddy(eReg_);
+    // The branches the user may see, none chosen first.
+    for (const QString& line : CouLookupItems(0, 0, true, false, false))
+        eReg_->addItem(line.section(u';', 0, 0), line.section(u';', 1).toInt());
+    header->addWidget(regLabel, 0, 5);
+    header->addWidget(eReg_, 0, 6);
     lReg_ = new QLabel(QStringLiteral("RUZ"), Body());
     lReg_->setObjectName(QStringLiteral("LReg"));
-    header->addWidget(lReg_, 0, 5);
+    header->addWidget(lReg_, 0, 7);
     layout->addLayout(header);
 
     auto* person = new QGridLayout;
@@ -268,6 +278,7 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     list_.RegFilter = 0;
     list_.UserReg = CurCou();
     connect(cbSrcId_, &QComboBox::currentIndexChanged, this, &TCardForm::SourceChanged);
+    connect(eReg_, &QComboBox::currentIndexChanged, this, &TCardForm::RegChanged);
     connect(pages_, &QTabWidget::currentChanged, this, &TCardForm::PageShown);
     connect(eTabNum_, &QLineEdit::editingFinished, this, &TCardForm::TabNumLeft);
     connect(eInn_, &QLineEdit::editingFinished, this, [this] { UniqueLeft(eInn_, true); });
@@ -318,7 +329,7 @@ void TCardForm::BindControls()
     list_.SetCard(CardKey());
     savedTabNum_ = CardText(rec, "TabNum");
     KeepReadValues(rec);
-    lReg_->setText(QStringLiteral("RUZ- ") + FormatCouName(CurCou()));
+    lReg_->setText(QStringLiteral("RUZ- ") + FormatPlaceCouName(CardInt(rec, "Place")));
     const bool editable = InModeSet(Mode(), TModeSet::Edit);
     for (TChildCardGrid* grid : Grids())
         grid->Editable = editable;
@@ -400,6 +411,17 @@ void TCardForm::SourceChanged(int index)
     for (TChildCardGrid* grid : Grids())
         grid->SaveGrid();
     list_.SourceMode = index;
+    RefreshGrids();
+}
+
+void TCardForm::RegChanged(int index)
+{
+    const int code = eReg_->itemData(index).toInt();
+    if (list_.RegFilter == code)
+        return;
+    for (TChildCardGrid* grid : Grids())
+        grid->SaveGrid();
+    list_.RegFilter = code;
     RefreshGrids();
 }
 

@@ -57,6 +57,8 @@ public:
 
     TIncLst& MonthList() { return list_; }
     QComboBox* CbSrcId() const { return cbSrcId_; }
+    // "RUZ": the branch whose amounts the month pages show (none: all).
+    QComboBox* EReg() const { return eReg_; }
     QTabWidget* Pages() const { return pages_; }
     QCheckBox* DdcRightBox(int bit) const { return ddcRights_.at(bit); }
     QCheckBox* ChildExpBox(int bit) const { return childExp_.at(bit); }
@@ -114,6 +116,7 @@ private:
     // The record and the month list in one transaction; the lock stays.
     bool WriteCardAndLines(int state, TTableRec* rec);
     void SourceChanged(int index);
+    void RegChanged(int index);
     void TabNumLeft();
     void UniqueLeft(TFldEdit* edit, bool inn);
     void DocNumLeft();
@@ -134,6 +137,7 @@ private:
 
     TIncLst list_;
     QComboBox* cbSrcId_;
+    QComboBox* eReg_;
     QPushButton* btnImport_;
     QLabel* lReg_;
     TFldEdit* eTabNum_;

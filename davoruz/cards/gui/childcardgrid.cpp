@@ -45,6 +45,10 @@ bool TChildCardGrid::AllClosed() const
 {
     if (!Editable || list_->SourceMode == kSourceImported)
         return true;
+    // A clerk corrects only his own branch's amounts: another branch's are
+    // shown for reading (what he typed there would land in his own).
+    if (list_->RegFilter != 0 && list_->RegFilter != list_->UserReg)
+        return true;
     return IncMainParams().IsZpPlace && !IncRights().CanChangeZpData();
 }
 

@@ -22,7 +22,8 @@ class TNumericGrid;
 //
 // Every cell is closed while the page is not editable (the card's mode),
 // while the list shows the imported data only (SourceMode 0), and on a
-// payroll place for a user without the right to change imported data.
+// payroll place for a user without the right to change imported data, and
+// while the card shows another branch's amounts than the user's own.
 class TChildCardGrid : public QWidget {
     Q_OBJECT
 public:

@@ -1,11 +1,13 @@
 #include "davoruz/cards/gui/cardform.h"
 
+#include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/cards/gui/gridretax.h"
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/kladdress.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
 
@@ -409,6 +411,67 @@ TEST_F(CardPagesTest, the_house_number_finds_its_post_index_among_the_streets_ho
     Shot(*card_, "cardform-address");
     ASSERT_TRUE(Save());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Ind FROM IncCards WHERE CardKey=901")), QStringLiteral("101000"));
+}
+
+TEST_F(CardPagesTest, the_branch_chosen_in_the_header_shows_its_amounts_and_only_the_users_own_take_entries)
+{
+    Exec(QStringLiteral("INSERT INTO LwReg (Id, Name) VALUES (7, 'Северный') ON CONFLICT DO NOTHING;"
+                        "INSERT INTO IncLst (CardCode, IncCode, iMonth, LstSum, SrcId, Reg)"
+                        " SELECT 901, IncKey, 3, v, 1, r FROM IncTypes, (VALUES (1, 100), (7, 40)) AS x (r, v)"
+                        " WHERE Kind=2 AND Shifr='103'"));
+    ReloadCouNames();
+    OpenCard(901);
+    TNumericGrid* grid = DeductionGrid();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(Amount(grid, 3, 1), QStringLiteral("140,00")) << "no branch chosen: all of them";
+    QComboBox* reg = card_->EReg();
+    EXPECT_EQ(card_->findChild<QLabel*>(QStringLiteral("LReg"))->text(), QStringLiteral("RUZ- 1 - Центральный"));
+    const auto choose = [&](int code) {
+        const int index = reg->findData(code);
+        ASSERT_GE(index, 0) << code;
+        EXPECT_EQ(reg->itemText(index), QStringLiteral("%1 - ").arg(code) + GetCouName(code));
+        reg->setFocus();
+        while (reg->currentIndex() < index)
+            QTest::keyClick(reg, Qt::Key_Down);
+        while (reg->currentIndex() > index)
+            QTest::keyClick(reg, Qt::Key_Up);
+    };
+    choose(7);
+    EXPECT_EQ(Amount(grid, 3, 1), QStringLiteral("40,00"));
+    EXPECT_TRUE(grid->IsClosedCell(4, 1)) << "another branch's amounts are for reading";
+    choose(1);
+    EXPECT_EQ(Amount(grid, 3, 1), QStringLiteral("100,00"));
+    EnterAmount(grid, 4, 1, QStringLiteral("5"));
+    Shot(*card_, "cardform-branch");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(l.iMonth || ':' || l.Reg || ':' || l.LstSum::numeric(19,2), ' '"
+                                    " ORDER BY l.iMonth, l.Reg) FROM IncLst l WHERE l.CardCode=901")),
+              QStringLiteral("3:1:100.00 3:7:40.00 4:1:5.00"));
+}
+
+TEST_F(CardPagesTest, creating_the_certificate_saves_the_card_first_and_shows_it_among_the_outgoing)
+{
+    RegisterCertCommands();
+    QList<std::pair<int, int>> asked;
+    QString familyThen;
+    CardListHooks().CreateCertificate = [&](int cardKey, int year) {
+        asked.append({cardKey, year});
+        familyThen = Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=901"));
+        Exec(QStringLiteral("INSERT INTO IncDocs (CardCode, FlgDir, iYear, NumReg) VALUES (901, 0, 2025, 1)"));
+    };
+    OpenCard(901);
+    Type("EFamily", QStringLiteral("Петрова"));
+    ASSERT_TRUE(card_->BtnCertificate()->isEnabled());
+    QTest::mouseClick(card_->BtnCertificate(), Qt::LeftButton);
+    QApplication::processEvents();
+    CardListHooks() = TCardListHooks();
+    EXPECT_EQ(asked, (QList<std::pair<int, int>>{{901, 2025}}));
+    EXPECT_EQ(familyThen, QStringLiteral("Петрова")) << "the certificate is made of the saved card";
+    EXPECT_EQ(card_->Pages()->currentIndex(), int(TCardForm::kPageDocsOut));
+    auto* list = qobject_cast<davoruz::TGridDocs*>(card_->ExistingPageForm(TCardForm::kPageDocsOut));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->AllKeys().size(), 1);
+    EXPECT_TRUE(card_->isVisible());
 }
 
 } // namespace
