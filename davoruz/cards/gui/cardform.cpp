@@ -10,6 +10,7 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldsqllookup.h"
@@ -78,6 +79,16 @@ TDateEdit* CardDate(QWidget* parent, const char* name, const char* field)
     edit->setObjectName(QString::fromLatin1(name));
     edit->SetFieldName(QString::fromLatin1(field));
     return edit;
+}
+
+TFldComboBox* CardChoice(QWidget* parent, const char* name, const char* field, const QStringList& lines)
+{
+    auto* box = new TFldComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->SetFieldName(QString::fromLatin1(field));
+    box->SetIsNumeric(true);
+    box->SetChoiceList(lines);
+    return box;
 }
 
 int CardInt(const TTableRec* rec, const char* name)
@@ -185,6 +196,8 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     AddRow(person, 0, 2, QStringLiteral("Фамилия"), eFamily_);
     AddRow(person, 0, 4, QStringLiteral("Имя"), CardEdit(Body(), "EName", "iName"));
     AddRow(person, 0, 6, QStringLiteral("Отчество"), CardEdit(Body(), "EPatronymic", "iPatronymic"));
+    AddRow(person, 0, 8, QStringLiteral("Пол"),
+           CardChoice(Body(), "ESex", "Sex", {QStringLiteral("Мужской;М;1"), QStringLiteral("Женский;Ж;2")}));
     layout->addLayout(person);
 
     pages_ = new QTabWidget(Body());
@@ -202,7 +215,11 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     mainPages_ = static_cast<QTabWidget*>(pages_->widget(kPageMain));
 
     QWidget* card = pages_->widget(kPageCard);
-    auto* cardLayout = new QVBoxLayout(card);
+    auto* cardColumns = new QHBoxLayout(card);
+    auto* cardLeft = new QVBoxLayout;
+    auto* cardRight = new QVBoxLayout;
+    cardColumns->addLayout(cardLeft, 5);
+    cardColumns->addLayout(cardRight, 4);
     auto* gni = new QWidget(card);
     gni->setObjectName(QStringLiteral("pGni"));
     auto* gniGrid = new QGridLayout(gni);
@@ -210,9 +227,10 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     eInn_ = CardEdit(gni, "EInn", "Inn");
     eStNom_ = CardEdit(gni, "EStNom", "StNom");
     AddRow(gniGrid, 0, 0, QStringLiteral("ИНН"), eInn_);
-    AddRow(gniGrid, 0, 2, QStringLiteral("Номер страхового свидетельства"), eStNom_);
-    cardLayout->addWidget(gni);
-    BuildAddressPage(card);
+    AddRow(gniGrid, 1, 0, QStringLiteral("Номер страхового свидетельства"), eStNom_);
+    cardLeft->addWidget(gni);
+    cardLeft->addWidget(BuildAddressBox(card));
+    cardLeft->addStretch();
     auto* document = new QGroupBox(QStringLiteral("  Документ, удостоверяющий личность  "), card);
     auto* docGrid = new QGridLayout(document);
     eDocNum_ = CardEdit(document, "EDocNum", "DocNum");
@@ -221,8 +239,33 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     AddRow(docGrid, 1, 0, QStringLiteral("Дата выдачи"), CardDate(document, "EDocDate", "DocDate"));
     AddRow(docGrid, 1, 2, QStringLiteral("Кем выдан"), CardEdit(document, "EDocDistr", "DocDistr"));
     AddRow(docGrid, 2, 0, QStringLiteral("Дата рождения"), CardDate(document, "EBirthDay", "BirthDay"));
-    cardLayout->addWidget(document);
-    cardLayout->addStretch();
+    cardRight->addWidget(document);
+    auto* status = new QGroupBox(QStringLiteral(" Статус "), card);
+    auto* statusGrid = new QGridLayout(status);
+    AddRow(statusGrid, 0, 0, QStringLiteral("Гражданство (код страны)"),
+           CardEdit(status, "ECountryCode", "CountryCode"));
+    AddRow(statusGrid, 0, 2, QStringLiteral("Статус"),
+           CardChoice(status, "EStatus", "Status", {QStringLiteral("Резидент;1"), QStringLiteral("Нерезидент;2")}));
+    AddRow(statusGrid, 1, 0, QStringLiteral("Документ, подтверждающий статус"),
+           CardEdit(status, "EStatusDoc", "StatusDoc"));
+    cardRight->addWidget(status);
+    auto* post = new QWidget(card);
+    post->setObjectName(QStringLiteral("pPost"));
+    auto* postGrid = new QGridLayout(post);
+    postGrid->setContentsMargins(0, 0, 0, 0);
+    ePostCode_ = CardEdit(post, "EPostCode", "PostCode");
+    ePostDate_ = CardDate(post, "EPostDate", "PostDate");
+    AddRow(postGrid, 0, 0, QStringLiteral("Должность"), ePostCode_);
+    AddRow(postGrid, 0, 2, QStringLiteral("Дата назначения"), ePostDate_);
+    AddRow(postGrid, 1, 0, QStringLiteral("Дата приема на работу"), CardDate(post, "EBegDate", "BegDate"));
+    AddRow(postGrid, 1, 2, QStringLiteral("Дата увольнения"), CardDate(post, "EEndDate", "EndDate"));
+    cardRight->addWidget(post);
+    auto* responsible = new QGroupBox(QStringLiteral("   Ответственный за ведение налоговой карточки  "), card);
+    auto* responsibleGrid = new QGridLayout(responsible);
+    AddRow(responsibleGrid, 0, 0, QStringLiteral("Таб. №"), CardEdit(responsible, "EOtvCode", "OtvCode"));
+    AddRow(responsibleGrid, 0, 2, QStringLiteral("Должность"), CardEdit(responsible, "EPostOtvCode", "PostOtvCode"));
+    cardRight->addWidget(responsible);
+    cardRight->addStretch();
 
     QWidget* deductions = pages_->widget(kPageDeductions);
     auto* ddcLayout = new QVBoxLayout(deductions);
@@ -254,6 +297,26 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
         rightsGrid->addWidget(box, 3, column++);
     }
     AddRow(rightsGrid, 4, 0, QStringLiteral("Кол-во детей"), CardEdit(rights, "EChildCnt", "ChildCnt"));
+    AddRow(rightsGrid, 4, 2, QStringLiteral("период действия вычета"), CardEdit(rights, "EChildPeriod", "ChildPeriod"));
+    AddRow(rightsGrid, 5, 0, QStringLiteral("Основание"), CardEdit(rights, "EChildOsn", "ChildOsn"));
+    auto* widow = new QLabel(QStringLiteral("Документы, подтвердающие статус вдовы (вдовца), одинокого родителя, "
+                                            "опекуна или попечителя, разведенного\nсупруга, не получающего алименты:"),
+                             rights);
+    rightsGrid->addWidget(widow, 6, 0, 1, 4);
+    rightsGrid->addWidget(CardEdit(rights, "EWidowOsn", "WidowOsn"), 7, 0, 1, 4);
+    rightsGrid->addWidget(
+        new QLabel(QStringLiteral("Право на налоговые вычеты, предусмотренные в п. 2, 3 ст. 221 НК РФ"), rights), 8, 0,
+        1, 4);
+    AddRow(rightsGrid, 9, 0, QStringLiteral("вид вычета"), CardEdit(rights, "EDdcOther", "DdcOther"));
+    AddRow(rightsGrid, 9, 2, QStringLiteral("основание"), CardEdit(rights, "EDdcOtherOsn", "DdcOtherOsn"));
+    AddRow(rightsGrid, 10, 0,
+           QStringLiteral("Номер уведомления, подтверждающего право на имущественный налоговый вычет"),
+           CardEdit(rights, "EInfNum", "InfNum"));
+    AddRow(rightsGrid, 11, 0, QStringLiteral("Дата выдачи уведомления"), CardDate(rights, "EInfDate", "InfDate"));
+    AddRow(rightsGrid, 12, 0, QStringLiteral("Код налогового органа, выдавшего уведомление"),
+           CardEdit(rights, "ECNO", "CNO"));
+    for (int column : {1, 3})
+        rightsGrid->setColumnStretch(column, 1);
     ddcLayout->addWidget(rights);
     ddcLayout->addStretch();
     SetPageControl(pages_);
@@ -659,6 +722,15 @@ void TCardForm::UpdateButtons()
     btnCert_->setEnabled(Mode() == kOpChange && bool(CardListHooks().CreateCertificate));
 }
 
+void TCardForm::ApplyModeToControls()
+{
+    TChildFormAvto::ApplyModeToControls();
+    // The post of a payroll employee is the payroll's to change.
+    const bool payrollPost = Mode() == kOpChange && IncMainParams().IsZpPlace;
+    for (QWidget* editor : {static_cast<QWidget*>(ePostCode_), static_cast<QWidget*>(ePostDate_)})
+        EnableControl(editor, !payrollPost && InModeSet(Mode(), TModeSet::Edit));
+}
+
 void TCardForm::SetMode(int mode)
 {
     TChildFormAvto::SetMode(mode);
@@ -743,7 +815,7 @@ TCardFormHooks& CardFormHooks()
     return hooks;
 }
 
-void TCardForm::BuildAddressPage(QWidget* page)
+QGroupBox* TCardForm::BuildAddressBox(QWidget* page)
 {
     auto* box = new QGroupBox(QStringLiteral("  Адрес  "), page);
     box->setObjectName(QStringLiteral("gbAddress"));
@@ -773,9 +845,10 @@ void TCardForm::BuildAddressPage(QWidget* page)
     };
     for (const TAddressField& field : fields) {
         TLwEditCustom* editor = nullptr;
-        if (field.part >= TKlAddress::Region && field.part <= TKlAddress::Street)
+        if (field.part >= TKlAddress::Region && field.part <= TKlAddress::Street) {
             editor = new TLwFldSqlLookup(box);
-        else
+            editor->setMinimumWidth(100);
+        } else
             editor = new TFldEdit(box);
         editor->setObjectName(QString::fromLatin1(field.name));
         editor->SetFieldName(QString::fromLatin1(field.field));
@@ -794,8 +867,10 @@ void TCardForm::BuildAddressPage(QWidget* page)
     if (auto* street = qobject_cast<TLwFldSqlLookup*>(address_->Editor(TKlAddress::Street)))
         address_->SetLinkedLookup(street);
     address_->OnHouseLookup = [this](QObject*, const QVariant& streetId) { HouseLookup(streetId); };
+    for (int column : {1, 3, 5})
+        grid->setColumnStretch(column, 1);
     address_->SetEnabled(true);
-    page->layout()->addWidget(box);
+    return box;
 }
 
 void TCardForm::HouseLookup(const QVariant& streetId)

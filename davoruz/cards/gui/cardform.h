@@ -11,6 +11,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -108,6 +109,7 @@ public:
     QString GetLockKind(TTableRec* rec) const override;
     void UpdateButtons() override;
     void SetMode(int mode) override;
+    void ApplyModeToControls() override;
     TPageFormClass PageFormClass(int index) const override;
     void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
     bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
@@ -122,7 +124,7 @@ private:
     void DocNumLeft();
     void PageShown(int index);
     QList<TChildCardGrid*> Grids() const;
-    void BuildAddressPage(QWidget* page);
+    QGroupBox* BuildAddressBox(QWidget* page);
     // Sets the post index from the classifier's houses of the street.
     void HouseLookup(const QVariant& streetId);
     // The payroll's book entry and accounts of a changed card.
@@ -145,6 +147,8 @@ private:
     TFldEdit* eInn_;
     TFldEdit* eStNom_;
     TFldEdit* eDocNum_;
+    TFldEdit* ePostCode_;
+    TDateEdit* ePostDate_;
     QTabWidget* pages_;
     QTabWidget* mainPages_ = nullptr;
     QButtonGroup* stanDdc_;

@@ -474,4 +474,37 @@ TEST_F(CardPagesTest, creating_the_certificate_saves_the_card_first_and_shows_it
     EXPECT_TRUE(card_->isVisible());
 }
 
+TEST_F(CardPagesTest, the_cards_own_fields_typed_and_chosen_reach_its_row)
+{
+    OpenCard(901);
+    EXPECT_FALSE(card_->findChild<QWidget*>(QStringLiteral("EPostCode"))->isEnabled())
+        << "the post of a payroll employee is the payroll's";
+    EXPECT_TRUE(card_->findChild<QWidget*>(QStringLiteral("EBegDate"))->isEnabled());
+    const auto choose = [&](const char* name, int steps) {
+        auto* box = card_->findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_TRUE(box) << name;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Tab);
+    };
+    choose("ESex", 1);
+    choose("EStatus", 1);
+    Type("ECountryCode", QStringLiteral("643"));
+    Type("EStatusDoc", QStringLiteral("21"));
+    card_->Pages()->setCurrentIndex(TCardForm::kPageDeductions);
+    Type("EChildPeriod", QStringLiteral("с 01.01 по 31.12"));
+    Type("EWidowOsn", QStringLiteral("Свидетельство о смерти; 'Ш-12' --"));
+    Type("ECNO", QStringLiteral("7701"));
+    Shot(*card_, "cardform-deductionrights");
+    card_->Pages()->setCurrentIndex(TCardForm::kPageCard);
+    Shot(*card_, "cardform-card");
+    ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Sex || '|' || Status || '|' || CountryCode || '|' || StatusDoc || '|'"
+                              " || ChildPeriod || '|' || WidowOsn || '|' || CNO FROM IncCards WHERE CardKey=901")),
+        QStringLiteral("2|2|643|21|с 01.01 по 31.12|Свидетельство о смерти; 'Ш-12' --|7701"));
+}
+
 } // namespace
