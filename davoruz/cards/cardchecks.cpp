@@ -4,6 +4,7 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
+#include "payroll/refs/snilscheck.h"
 
 #include <QStringList>
 
@@ -118,4 +119,92 @@ int InsertBookEmployee(TLwQuery& query, const TCardPerson& person)
                                       + SqlStr(QStringLiteral("\\")) + u',' + orNull(document) + u','
                                       + orNull(person.Phone) + u',' + orNull(person.PostAddress) + u')',
                                   QStringLiteral("RETURNING keyemp")});
+}
+
+Currency EarlierEmployersIncome(int cardKey)
+{
+    TLwQuery query;
+    query.SetSql({QStringLiteral("SELECT COALESCE(SUM(BasicInc),0) FROM IncDocs WHERE FlgDir=1 AND CardCode=:Card")});
+    query.SetParam(QStringLiteral("Card"), cardKey);
+    RunQuery(&query, true);
+    const Currency sum = query.Eof() ? Currency() : query.Field(0).AsCurrency();
+    query.Close();
+    return sum;
+}
+
+QString DocKindName(TLwQuery& query, int refCode)
+{
+    if (refCode == 0)
+        return QString();
+    query.SetSql({QStringLiteral("SELECT Name FROM IncTypes WHERE Kind=20 AND IncKey=") + SqlInt(refCode)});
+    RunQuery(&query, true);
+    const QString name = query.Eof() ? QString() : query.Field(0).AsString().trimmed();
+    query.Close();
+    return name;
+}
+
+bool UpdateBookEmployee(TLwQuery& query, int keyEmp, const TCardPerson& person)
+{
+    const auto orNull = [](const QString& text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlStr(text.trimmed());
+    };
+    // What the card lacks does not wipe out what the book knows.
+    const auto keepOr = [](const char* column, const QString& text) {
+        const QString name = QString::fromLatin1(column);
+        return name + u'=' + (text.trimmed().isEmpty() ? name : SqlStr(text.trimmed()));
+    };
+    return CardsScalarInt(query,
+                          {QStringLiteral("WITH u AS (UPDATE Employee SET tabnum=") + orNull(person.TabNum)
+                               + QStringLiteral(",family=") + orNull(person.Family) + QStringLiteral(",Name=")
+                               + orNull(person.Name) + QStringLiteral(",Patronymic=") + orNull(person.Patronymic),
+                           u',' + keepOr("Passport", PersonDocumentText(person)) + u',' + keepOr("Phone", person.Phone)
+                               + u',' + keepOr("Address", person.PostAddress),
+                           QStringLiteral("WHERE keyemp=") + SqlInt(keyEmp)
+                               + QStringLiteral(" RETURNING 1) SELECT COUNT(*) FROM u")})
+           > 0;
+}
+
+void UpdatePayrollBirthDay(TLwQuery& query, int mainSpr, int mainCode, const TDateTime& birthDay)
+{
+    CardsExec(query, {QStringLiteral("UPDATE ZpEmp SET BirthDay=") + SqlDate(birthDay),
+                      QStringLiteral("WHERE MainCode=") + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=")
+                          + SqlInt(mainSpr)});
+}
+
+QString HousePostIndex(TLwQuery& query, const QString& streetId, const TCardStreet& street, const QString& house)
+{
+    if (house.trimmed().isEmpty())
+        return QString();
+    if (!streetId.isEmpty()) {
+        query.SetSql({QStringLiteral("SELECT Number, PostIndex FROM LwKlAdrHome"),
+                      QStringLiteral("WHERE StrCode=") + SqlStr(streetId) + QStringLiteral("::uuid"),
+                      QStringLiteral("ORDER BY Number")});
+    } else {
+        QStringList sql{QStringLiteral("SELECT H.Number, H.PostIndex"),
+                        QStringLiteral("FROM LwKlAdrHome H"),
+                        QStringLiteral("JOIN LwKlAdr St ON St.Id = H.StrCode AND St.Type=5"),
+                        QStringLiteral("LEFT OUTER JOIN LwKlAdr Reg ON St.Region=Reg.Id AND Reg.Type=1"),
+                        QStringLiteral("LEFT OUTER JOIN LwKlAdr Rai ON St.Raion=Rai.Id AND Rai.Type=2"),
+                        QStringLiteral("LEFT OUTER JOIN LwKlAdr Cit ON St.City=Cit.Id AND Cit.Type=3"),
+                        QStringLiteral("LEFT OUTER JOIN LwKlAdr Poi ON St.Point=Poi.Id AND Poi.Type=4"),
+                        QStringLiteral("WHERE Reg.GNINMB = ") + SqlStr(street.RegCode.trimmed()),
+                        QStringLiteral("  AND St.Name=") + SqlStr(street.Street.trimmed())};
+        // A place left blank on the card narrows nothing.
+        const std::pair<const char*, QString> places[] = {
+            {"Rai", street.Rajon}, {"Cit", street.City}, {"Poi", street.NasPunkt}};
+        for (const auto& [alias, name] : places)
+            if (!name.trimmed().isEmpty())
+                sql << QStringLiteral("  AND %1.Name=").arg(QString::fromLatin1(alias)) + SqlStr(name.trimmed());
+        sql << QStringLiteral("ORDER BY H.Number");
+        query.SetSql(sql);
+    }
+    RunQuery(&query, true);
+    QString index;
+    for (; !query.Eof(); query.Next())
+        if (CheckWorkCodeList(query.Field(0).AsString(), house.trimmed())) {
+            index = query.Field(1).AsString().trimmed();
+            break;
+        }
+    query.Close();
+    return index;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/currency.h"
 #include "platform/datetime.h"
 
 #include <QList>
@@ -56,3 +57,31 @@ QString PersonDocumentText(const TCardPerson& person);
 // Inserts the person into the employees book at its root (Path "\"); the
 // new entry's key. Throws the query wrapper's exception on failure.
 int InsertBookEmployee(TLwQuery& query, const TCardPerson& person);
+
+// The income of the basic rate the person had from earlier employers this
+// year: the total of the card's incoming certificates.
+Currency EarlierEmployersIncome(int cardKey);
+
+// The name of an identity document kind as the card's lookup shows it;
+// empty for an unknown kind.
+QString DocKindName(TLwQuery& query, int refCode);
+// Writes the card's person over his entry of the employees book: tab number
+// and name always, the document, phone and address only when the card has
+// them. False when the book has no such entry.
+bool UpdateBookEmployee(TLwQuery& query, int keyEmp, const TCardPerson& person);
+// The birth date of the person's accounts in the payroll.
+void UpdatePayrollBirthDay(TLwQuery& query, int mainSpr, int mainCode, const TDateTime& birthDay);
+
+// The card's address as the classifier's house lookup reads it.
+struct TCardStreet {
+    QString RegCode;
+    QString Rajon;
+    QString City;
+    QString NasPunkt;
+    QString Street;
+};
+// The post index of the house: the classifier's houses of the street (by
+// its classifier key, or by the street's and the places' names when the key
+// is empty) in the order of their numbers; the first whose number list
+// holds the house gives its index. Empty when none does.
+QString HousePostIndex(TLwQuery& query, const QString& streetId, const TCardStreet& street, const QString& house);

@@ -1,7 +1,9 @@
 #include "davoruz/cards/retax.h"
 
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
 
 const QStringList& ReTaxFigureColumns()
 {
@@ -11,7 +13,7 @@ const QStringList& ReTaxFigureColumns()
     return columns;
 }
 
-QStringList ReTaxListSql()
+QStringList ReTaxListSql(int cardKey)
 {
     QStringList figures;
     for (const QString& column : ReTaxFigureColumns())
@@ -22,15 +24,14 @@ QStringList ReTaxListSql()
             QStringLiteral(" t.iYear, ") + figures.join(QStringLiteral(", ")),
             QStringLiteral("FROM IncReTax t LEFT OUTER JOIN IncCards i ON t.CardCode=i.CardKey"),
             QStringLiteral("CROSS JOIN (VALUES (0), (1)) AS d (Dir)"),
-            QStringLiteral("WHERE t.CardCode=:Key"),
+            QStringLiteral("WHERE t.CardCode=") + SqlInt(cardKey),
             QStringLiteral("ORDER BY t.iYear, t.i_Key, d.Dir")};
 }
 
 QList<TReTaxLine> ReadReTaxLines(int cardKey)
 {
     TLwQuery query;
-    query.SetSql(ReTaxListSql());
-    query.SetParam(QStringLiteral("Key"), cardKey);
+    query.SetSql(ReTaxListSql(cardKey));
     RunQuery(&query, true);
     QList<TReTaxLine> lines;
     for (; !query.Eof(); query.Next()) {
@@ -46,3 +47,6 @@ QList<TReTaxLine> ReadReTaxLines(int cardKey)
     query.Close();
     return lines;
 }
+
+TIncReTaxRec::TIncReTaxRec() : TTableRec(GetCurDatabaseName(), QStringLiteral("IncReTax"), QStringLiteral("i_Key"))
+{}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/records/tablerec.h"
 #include "platform/currency.h"
 
 #include <QList>
@@ -25,9 +26,15 @@ struct TReTaxLine {
     QList<Currency> Figures; // by ReTaxFigureColumns
 };
 
-// The list's statement with the parameter :Key (the card): i_Key, Dir,
+// The record of one recalculation (both of its lines).
+class TIncReTaxRec : public TTableRec {
+public:
+    TIncReTaxRec();
+};
+
+// The card's list statement: i_Key, Dir,
 // SDir (the label), iYear and the eight figures, ordered by the year, the
 // key, then Dir.
-QStringList ReTaxListSql();
+QStringList ReTaxListSql(int cardKey);
 // The card's lines in that order; the query wrapper's error leaves.
 QList<TReTaxLine> ReadReTaxLines(int cardKey);

@@ -202,9 +202,17 @@ void TCustomIncLst::SetSum(int incKey, int month, Currency value)
 {
     if (SourceMode == kSourceImported)
         return;
+    // The amount shown holds the corrections of the other branches too (of
+    // all of them while no branch is chosen): the user's own line is what
+    // remains, so a save of what is shown never adds them a second time.
+    Currency others;
+    for (const TIncLstItem& item : items_)
+        if (item.SrcId == 1 && item.IncCode == incKey && item.iMonth == month && item.Reg != UserReg
+            && (RegFilter == 0 || item.Reg == RegFilter))
+            others += item.LstSum;
     Currency correction;
     if (month <= MonthLimit)
-        correction = SourceMode == kSourceBoth ? value - ImportedSum(incKey, month) : value;
+        correction = (SourceMode == kSourceBoth ? value - ImportedSum(incKey, month) : value) - others;
     int index = -1;
     for (int i = 0; i < items_.size(); ++i) {
         const TIncLstItem& item = items_[i];

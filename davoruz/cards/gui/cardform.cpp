@@ -4,21 +4,29 @@
 #include "davoruz/cards/cardcreation.h"
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/cards/gui/childcardgrid.h"
+#include "davoruz/cards/gui/gridcards.h"
+#include "davoruz/cards/gui/gridretax.h"
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/gridcustomdataset.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/variants.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/gui/kladdress.h"
 #include "payroll/refs/snilscheck.h"
+#include "payroll/refs/zpplace.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
@@ -36,7 +44,26 @@
 
 namespace {
 
-enum CardPage { kPageCard, kPageDeductions, kPageMain, kPageDividends, kPageProperty };
+// The pages of the card in their order: what a page holds is made when it is
+// first shown, by the card itself (its own fields, the month pages) or by
+// the framework (the lists: PageFormClass).
+struct TCardPageDef {
+    TCardForm::Page index;
+    const char* name;
+    const char* caption;
+};
+const TCardPageDef kCardPages[] = {
+    {TCardForm::kPageCard, "tsCard", "Карточка"},          {TCardForm::kPageDeductions, "tsDeductions", "Вычеты"},
+    {TCardForm::kPageMain, "tsMain", "Основной доход"},    {TCardForm::kPageDividends, "tsDivid", "Дивиденды"},
+    {TCardForm::kPageProfit, "tsProfit", "Мат. выгода"},   {TCardForm::kPageTax, "tsTaxItog", "Налог"},
+    {TCardForm::kPageProperty, "tsProperty", "Имущество"}, {TCardForm::kPageReTax, "tsReTax", "Перерасчеты"},
+    {TCardForm::kPageDocsIn, "tsDocsIn", "Вх. справки"},   {TCardForm::kPageDocsOut, "tsDocsOut", "Исх. справки"},
+};
+
+// The columns whose change a saved card of a payroll place writes back into
+// the employees book.
+const char* const kBookColumns[] = {"TabNum",      "iFamily", "iName",  "iPatronymic", "Phone",
+                                    "PostAddress", "RefCode", "DocNum", "DocDate",     "DocDistr"};
 
 TFldEdit* CardEdit(QWidget* parent, const char* name, const char* field)
 {
@@ -52,6 +79,16 @@ TDateEdit* CardDate(QWidget* parent, const char* name, const char* field)
     edit->setObjectName(QString::fromLatin1(name));
     edit->SetFieldName(QString::fromLatin1(field));
     return edit;
+}
+
+TFldComboBox* CardChoice(QWidget* parent, const char* name, const char* field, const QStringList& lines)
+{
+    auto* box = new TFldComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->SetFieldName(QString::fromLatin1(field));
+    box->SetIsNumeric(true);
+    box->SetChoiceList(lines);
+    return box;
 }
 
 int CardInt(const TTableRec* rec, const char* name)
@@ -88,6 +125,24 @@ void KeepCardNumberFree(TTableRec* rec)
     SetCardInt(rec, "CardNum", NextCardNum(query, year));
 }
 
+// The card's person as the employees book keeps him.
+TCardPerson CardPersonOf(TLwQuery& query, const TTableRec* rec)
+{
+    TCardPerson person;
+    person.TabNum = CardText(rec, "TabNum");
+    person.Family = CardText(rec, "iFamily");
+    person.Name = CardText(rec, "iName");
+    person.Patronymic = CardText(rec, "iPatronymic");
+    person.DocKind = DocKindName(query, CardInt(rec, "RefCode"));
+    person.DocNum = CardText(rec, "DocNum");
+    person.DocDistr = CardText(rec, "DocDistr");
+    if (const TFldRec* date = rec->FindField(QStringLiteral("DocDate")))
+        person.DocDate = date->GetAsDateTime();
+    person.Phone = CardText(rec, "Phone");
+    person.PostAddress = CardText(rec, "PostAddress");
+    return person;
+}
+
 // Label and editor in a row of a grid layout.
 void AddRow(QGridLayout* grid, int row, int column, const QString& caption, QWidget* editor)
 {
@@ -119,9 +174,18 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     cbSrcId_->addItems({QStringLiteral("Данные из вагебука"), QStringLiteral("Данные введенные вручную"),
                         QStringLiteral("Суммарные данные")});
     header->addWidget(cbSrcId_, 0, 4);
+    auto* regLabel = new QLabel(QStringLiteral("RUZ"), Body());
+    eReg_ = new QComboBox(Body());
+    eReg_->setObjectName(QStringLiteral("EReg"));
+    regLabel->setBuddy(eReg_);
+    // The branches the user may see, none chosen first.
+    for (const QString& line : CouLookupItems(0, 0, true, false, false))
+        eReg_->addItem(line.section(u';', 0, 0), line.section(u';', 1).toInt());
+    header->addWidget(regLabel, 0, 5);
+    header->addWidget(eReg_, 0, 6);
     lReg_ = new QLabel(QStringLiteral("RUZ"), Body());
     lReg_->setObjectName(QStringLiteral("LReg"));
-    header->addWidget(lReg_, 0, 5);
+    header->addWidget(lReg_, 0, 7);
     layout->addLayout(header);
 
     auto* person = new QGridLayout;
@@ -132,36 +196,78 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     AddRow(person, 0, 2, QStringLiteral("Фамилия"), eFamily_);
     AddRow(person, 0, 4, QStringLiteral("Имя"), CardEdit(Body(), "EName", "iName"));
     AddRow(person, 0, 6, QStringLiteral("Отчество"), CardEdit(Body(), "EPatronymic", "iPatronymic"));
+    AddRow(person, 0, 8, QStringLiteral("Пол"),
+           CardChoice(Body(), "ESex", "Sex", {QStringLiteral("Мужской;М;1"), QStringLiteral("Женский;Ж;2")}));
     layout->addLayout(person);
 
     pages_ = new QTabWidget(Body());
     pages_->setObjectName(QStringLiteral("PageControl"));
     layout->addWidget(pages_, 1);
+    for (const TCardPageDef& page : kCardPages) {
+        QWidget* sheet = page.index == kPageMain ? new QTabWidget(pages_) : new QWidget(pages_);
+        sheet->setObjectName(QString::fromLatin1(page.name));
+        if (page.index >= kPageDividends && page.index <= kPageProperty) {
+            auto* fill = new QVBoxLayout(sheet);
+            fill->setContentsMargins(0, 0, 0, 0);
+        }
+        pages_->addTab(sheet, QString::fromUtf8(page.caption));
+    }
+    mainPages_ = static_cast<QTabWidget*>(pages_->widget(kPageMain));
 
-    auto* card = new QWidget(pages_);
-    card->setObjectName(QStringLiteral("tsCard"));
-    auto* cardGrid = new QGridLayout(card);
-    eInn_ = CardEdit(card, "EInn", "Inn");
-    eStNom_ = CardEdit(card, "EStNom", "StNom");
-    eDocNum_ = CardEdit(card, "EDocNum", "DocNum");
-    AddRow(cardGrid, 0, 0, QStringLiteral("ИНН"), eInn_);
-    AddRow(cardGrid, 0, 2, QStringLiteral("Номер страхового свидетельства"), eStNom_);
-    AddRow(cardGrid, 1, 0, QStringLiteral("Вид документа"), CardEdit(card, "ERefCode", "RefCode"));
-    AddRow(cardGrid, 1, 2, QStringLiteral("Серия, номер"), eDocNum_);
-    AddRow(cardGrid, 2, 0, QStringLiteral("Дата выдачи"), CardDate(card, "EDocDate", "DocDate"));
-    AddRow(cardGrid, 2, 2, QStringLiteral("Кем выдан"), CardEdit(card, "EDocDistr", "DocDistr"));
-    AddRow(cardGrid, 3, 0, QStringLiteral("Дата рождения"), CardDate(card, "EBirthDay", "BirthDay"));
-    AddRow(cardGrid, 3, 2, QStringLiteral("Телефон"), CardEdit(card, "EPhone", "Phone"));
-    AddRow(cardGrid, 4, 0, QStringLiteral("Индекс"), CardEdit(card, "EInd", "Ind"));
-    AddRow(cardGrid, 4, 2, QStringLiteral("Город"), CardEdit(card, "ECity", "City"));
-    AddRow(cardGrid, 5, 0, QStringLiteral("Улица"), CardEdit(card, "EStreet", "Street"));
-    AddRow(cardGrid, 5, 2, QStringLiteral("Дом"), CardEdit(card, "EBldNum", "BldNum"));
-    AddRow(cardGrid, 6, 0, QStringLiteral("Почтовый адрес"), CardEdit(card, "EPostAddress", "PostAddress"));
-    cardGrid->setRowStretch(7, 1);
-    pages_->addTab(card, QStringLiteral("Карточка"));
+    QWidget* card = pages_->widget(kPageCard);
+    auto* cardColumns = new QHBoxLayout(card);
+    auto* cardLeft = new QVBoxLayout;
+    auto* cardRight = new QVBoxLayout;
+    cardColumns->addLayout(cardLeft, 5);
+    cardColumns->addLayout(cardRight, 4);
+    auto* gni = new QWidget(card);
+    gni->setObjectName(QStringLiteral("pGni"));
+    auto* gniGrid = new QGridLayout(gni);
+    gniGrid->setContentsMargins(0, 0, 0, 0);
+    eInn_ = CardEdit(gni, "EInn", "Inn");
+    eStNom_ = CardEdit(gni, "EStNom", "StNom");
+    AddRow(gniGrid, 0, 0, QStringLiteral("ИНН"), eInn_);
+    AddRow(gniGrid, 1, 0, QStringLiteral("Номер страхового свидетельства"), eStNom_);
+    cardLeft->addWidget(gni);
+    cardLeft->addWidget(BuildAddressBox(card));
+    cardLeft->addStretch();
+    auto* document = new QGroupBox(QStringLiteral("  Документ, удостоверяющий личность  "), card);
+    auto* docGrid = new QGridLayout(document);
+    eDocNum_ = CardEdit(document, "EDocNum", "DocNum");
+    AddRow(docGrid, 0, 0, QStringLiteral("Вид документа"), CardEdit(document, "ERefCode", "RefCode"));
+    AddRow(docGrid, 0, 2, QStringLiteral("Серия, номер"), eDocNum_);
+    AddRow(docGrid, 1, 0, QStringLiteral("Дата выдачи"), CardDate(document, "EDocDate", "DocDate"));
+    AddRow(docGrid, 1, 2, QStringLiteral("Кем выдан"), CardEdit(document, "EDocDistr", "DocDistr"));
+    AddRow(docGrid, 2, 0, QStringLiteral("Дата рождения"), CardDate(document, "EBirthDay", "BirthDay"));
+    cardRight->addWidget(document);
+    auto* status = new QGroupBox(QStringLiteral(" Статус "), card);
+    auto* statusGrid = new QGridLayout(status);
+    AddRow(statusGrid, 0, 0, QStringLiteral("Гражданство (код страны)"),
+           CardEdit(status, "ECountryCode", "CountryCode"));
+    AddRow(statusGrid, 0, 2, QStringLiteral("Статус"),
+           CardChoice(status, "EStatus", "Status", {QStringLiteral("Резидент;1"), QStringLiteral("Нерезидент;2")}));
+    AddRow(statusGrid, 1, 0, QStringLiteral("Документ, подтверждающий статус"),
+           CardEdit(status, "EStatusDoc", "StatusDoc"));
+    cardRight->addWidget(status);
+    auto* post = new QWidget(card);
+    post->setObjectName(QStringLiteral("pPost"));
+    auto* postGrid = new QGridLayout(post);
+    postGrid->setContentsMargins(0, 0, 0, 0);
+    ePostCode_ = CardEdit(post, "EPostCode", "PostCode");
+    ePostDate_ = CardDate(post, "EPostDate", "PostDate");
+    AddRow(postGrid, 0, 0, QStringLiteral("Должность"), ePostCode_);
+    AddRow(postGrid, 0, 2, QStringLiteral("Дата назначения"), ePostDate_);
+    AddRow(postGrid, 1, 0, QStringLiteral("Дата приема на работу"), CardDate(post, "EBegDate", "BegDate"));
+    AddRow(postGrid, 1, 2, QStringLiteral("Дата увольнения"), CardDate(post, "EEndDate", "EndDate"));
+    cardRight->addWidget(post);
+    auto* responsible = new QGroupBox(QStringLiteral("   Ответственный за ведение налоговой карточки  "), card);
+    auto* responsibleGrid = new QGridLayout(responsible);
+    AddRow(responsibleGrid, 0, 0, QStringLiteral("Таб. №"), CardEdit(responsible, "EOtvCode", "OtvCode"));
+    AddRow(responsibleGrid, 0, 2, QStringLiteral("Должность"), CardEdit(responsible, "EPostOtvCode", "PostOtvCode"));
+    cardRight->addWidget(responsible);
+    cardRight->addStretch();
 
-    auto* deductions = new QWidget(pages_);
-    deductions->setObjectName(QStringLiteral("tsDeductions"));
+    QWidget* deductions = pages_->widget(kPageDeductions);
     auto* ddcLayout = new QVBoxLayout(deductions);
     auto* rights = new QGroupBox(QStringLiteral(" Право на стандартные налоговые вычеты "), deductions);
     auto* rightsGrid = new QGridLayout(rights);
@@ -191,25 +297,43 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
         rightsGrid->addWidget(box, 3, column++);
     }
     AddRow(rightsGrid, 4, 0, QStringLiteral("Кол-во детей"), CardEdit(rights, "EChildCnt", "ChildCnt"));
+    AddRow(rightsGrid, 4, 2, QStringLiteral("период действия вычета"), CardEdit(rights, "EChildPeriod", "ChildPeriod"));
+    AddRow(rightsGrid, 5, 0, QStringLiteral("Основание"), CardEdit(rights, "EChildOsn", "ChildOsn"));
+    auto* widow = new QLabel(QStringLiteral("Документы, подтвердающие статус вдовы (вдовца), одинокого родителя, "
+                                            "опекуна или попечителя, разведенного\nсупруга, не получающего алименты:"),
+                             rights);
+    rightsGrid->addWidget(widow, 6, 0, 1, 4);
+    rightsGrid->addWidget(CardEdit(rights, "EWidowOsn", "WidowOsn"), 7, 0, 1, 4);
+    rightsGrid->addWidget(
+        new QLabel(QStringLiteral("Право на налоговые вычеты, предусмотренные в п. 2, 3 ст. 221 НК РФ"), rights), 8, 0,
+        1, 4);
+    AddRow(rightsGrid, 9, 0, QStringLiteral("вид вычета"), CardEdit(rights, "EDdcOther", "DdcOther"));
+    AddRow(rightsGrid, 9, 2, QStringLiteral("основание"), CardEdit(rights, "EDdcOtherOsn", "DdcOtherOsn"));
+    AddRow(rightsGrid, 10, 0,
+           QStringLiteral("Номер уведомления, подтверждающего право на имущественный налоговый вычет"),
+           CardEdit(rights, "EInfNum", "InfNum"));
+    AddRow(rightsGrid, 11, 0, QStringLiteral("Дата выдачи уведомления"), CardDate(rights, "EInfDate", "InfDate"));
+    AddRow(rightsGrid, 12, 0, QStringLiteral("Код налогового органа, выдавшего уведомление"),
+           CardEdit(rights, "ECNO", "CNO"));
+    for (int column : {1, 3})
+        rightsGrid->setColumnStretch(column, 1);
     ddcLayout->addWidget(rights);
     ddcLayout->addStretch();
-    pages_->addTab(deductions, QStringLiteral("Вычеты"));
+    SetPageControl(pages_);
 
-    mainPages_ = new QTabWidget(pages_);
-    mainPages_->setObjectName(QStringLiteral("tsMain"));
-    pages_->addTab(mainPages_, QStringLiteral("Основной доход"));
-    for (const char* caption : {"Дивиденды", "Имущество"}) {
-        auto* holder = new QWidget(pages_);
-        new QVBoxLayout(holder);
-        holder->layout()->setContentsMargins(0, 0, 0, 0);
-        pages_->addTab(holder, QString::fromUtf8(caption));
-    }
-
+    btnCert_ = new QPushButton(QStringLiteral("Создать справку"), PanelBtn());
+    btnCert_->setObjectName(QStringLiteral("BtnCreateDoc"));
+    btnCert_->setToolTip(QStringLiteral("Создать исходящую  справку"));
+    connect(btnCert_, &QPushButton::clicked, this, &TCardForm::BtnCertificateClick);
     btnImport_ = new QPushButton(QStringLiteral("Из \"Вагебука\""), PanelBtn());
     btnImport_->setObjectName(QStringLiteral("BtnImport"));
     btnImport_->setToolTip(QStringLiteral("Добавить в карточку данные из \"Вагебука\""));
-    if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout()))
-        buttons->insertWidget(0, btnImport_);
+    // The card's own buttons stand before OK and Cancel, in this order.
+    if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout())) {
+        int at = 0;
+        for (QPushButton* button : {btnCert_, btnImport_})
+            buttons->insertWidget(at++, button);
+    }
     connect(btnImport_, &QPushButton::clicked, this, &TCardForm::BtnImportClick);
 
     cbSrcId_->setCurrentIndex(RememberedSource());
@@ -217,6 +341,7 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     list_.RegFilter = 0;
     list_.UserReg = CurCou();
     connect(cbSrcId_, &QComboBox::currentIndexChanged, this, &TCardForm::SourceChanged);
+    connect(eReg_, &QComboBox::currentIndexChanged, this, &TCardForm::RegChanged);
     connect(pages_, &QTabWidget::currentChanged, this, &TCardForm::PageShown);
     connect(eTabNum_, &QLineEdit::editingFinished, this, &TCardForm::TabNumLeft);
     connect(eInn_, &QLineEdit::editingFinished, this, [this] { UniqueLeft(eInn_, true); });
@@ -266,19 +391,31 @@ void TCardForm::BindControls()
     list_.MonthLimit = Year() == pars.Year && pars.Month >= 1 ? pars.Month : 12;
     list_.SetCard(CardKey());
     savedTabNum_ = CardText(rec, "TabNum");
-    lReg_->setText(QStringLiteral("RUZ- ") + FormatCouName(CurCou()));
+    KeepReadValues(rec);
+    lReg_->setText(QStringLiteral("RUZ- ") + FormatPlaceCouName(CardInt(rec, "Place")));
+    const bool editable = InModeSet(Mode(), TModeSet::Edit);
     for (TChildCardGrid* grid : Grids())
-        grid->Editable = InModeSet(Mode(), TModeSet::Edit);
+        grid->Editable = editable;
     RefreshGrids();
+    if (TGridIncBasic* income = IncomeBasicPage()) {
+        income->SetDebtsEditable(editable);
+        income->BindDebts(CardKey());
+    }
 }
 
 QList<TChildCardGrid*> TCardForm::Grids() const
 {
     QList<TChildCardGrid*> grids;
-    for (TChildCardGrid* grid : {income_, deductions_, dividends_, property_})
+    for (TChildCardGrid* grid : {income_, deductions_, incomeTax_})
         if (grid)
             grids.append(grid);
+    grids.append(grids_.values());
     return grids;
+}
+
+TGridIncBasic* TCardForm::IncomeBasicPage() const
+{
+    return qobject_cast<TGridIncBasic*>(income_);
 }
 
 void TCardForm::RefreshGrids()
@@ -290,30 +427,43 @@ void TCardForm::RefreshGrids()
 void TCardForm::PageShown(int index)
 {
     const bool editable = InModeSet(Mode(), TModeSet::Edit);
-    const auto make = [&](TChildCardGrid* grid) {
+    const auto make = [&](TChildCardGrid* grid, const char* name) {
+        grid->setObjectName(QString::fromLatin1(name));
         grid->Editable = editable;
         grid->FillGrid();
         return grid;
     };
     if (index == kPageMain && !income_) {
-        income_ =
-            make(new TGridIncKinds(&list_, 0, kGroupBasicIncome, QStringLiteral("Код дохода"), false, mainPages_));
-        income_->setObjectName(QStringLiteral("GridIncBasic"));
+        auto* income = new TGridIncBasic(&list_, mainPages_);
+        income_ = make(income, "GridIncBasic");
+        income->SetDebtsEditable(editable);
+        income->BindDebts(CardKey());
         mainPages_->addTab(income_, QStringLiteral("Доход"));
         deductions_ =
-            make(new TGridIncKinds(&list_, 2, kGroupStdDeductions, QStringLiteral("Код вычета"), true, mainPages_));
-        deductions_->setObjectName(QStringLiteral("GridDeductStd"));
+            make(new TGridIncKinds(&list_, 2, kGroupStdDeductions, QStringLiteral("Код вычета"), true, mainPages_),
+                 "GridDeductStd");
         mainPages_->addTab(deductions_, QStringLiteral("Вычеты"));
-    } else if (index == kPageDividends && !dividends_) {
-        dividends_ = make(new TGridDivid(&list_, pages_->widget(index)));
-        dividends_->setObjectName(QStringLiteral("GridDivid"));
-        pages_->widget(index)->layout()->addWidget(dividends_);
-    } else if (index == kPageProperty && !property_) {
-        property_ =
-            make(new TGridIncKinds(&list_, 0, kGroupSales, QStringLiteral("Код дохода"), false, pages_->widget(index)));
-        property_->setObjectName(QStringLiteral("GridIncProp"));
-        pages_->widget(index)->layout()->addWidget(property_);
+        incomeTax_ = make(new TGridIncTax(&list_, mainPages_), "GridIncTax");
+        mainPages_->addTab(incomeTax_, QStringLiteral("Налог"));
+        return;
     }
+    using TMaker = TChildCardGrid* (*)(TIncLst*, QWidget*);
+    static const QMap<int, std::pair<TMaker, const char*>> makers{
+        {kPageDividends, {[](TIncLst* l, QWidget* p) -> TChildCardGrid* { return new TGridDivid(l, p); }, "GridDivid"}},
+        {kPageProfit, {[](TIncLst* l, QWidget* p) -> TChildCardGrid* { return new TGridProfit(l, p); }, "GridProfit"}},
+        {kPageTax, {[](TIncLst* l, QWidget* p) -> TChildCardGrid* { return new TGridTaxItog(l, p); }, "GridTaxItog"}},
+        {kPageProperty,
+         {[](TIncLst* l, QWidget* p) -> TChildCardGrid* {
+              return new TGridIncKinds(l, 0, kGroupSales, QStringLiteral("Код дохода"), false, p);
+          },
+          "GridIncProp"}},
+    };
+    if (!makers.contains(index) || grids_.contains(index))
+        return;
+    QWidget* sheet = pages_->widget(index);
+    TChildCardGrid* grid = makers.value(index).first(&list_, sheet);
+    grids_.insert(index, make(grid, makers.value(index).second));
+    sheet->layout()->addWidget(grid);
 }
 
 void TCardForm::SourceChanged(int index)
@@ -324,6 +474,17 @@ void TCardForm::SourceChanged(int index)
     for (TChildCardGrid* grid : Grids())
         grid->SaveGrid();
     list_.SourceMode = index;
+    RefreshGrids();
+}
+
+void TCardForm::RegChanged(int index)
+{
+    const int code = eReg_->itemData(index).toInt();
+    if (list_.RegFilter == code)
+        return;
+    for (TChildCardGrid* grid : Grids())
+        grid->SaveGrid();
+    list_.RegFilter = code;
     RefreshGrids();
 }
 
@@ -401,6 +562,8 @@ bool TCardForm::CheckAll()
     SetCardInt(rec, "ChildExp", BitsOf(children));
     for (TChildCardGrid* grid : Grids())
         grid->SaveGrid();
+    if (TGridIncBasic* income = IncomeBasicPage())
+        income->SaveDebts();
     return TChildFormAvto::CheckAll();
 }
 
@@ -498,27 +661,20 @@ bool TCardForm::WriteCardAndLines(int state, TTableRec* rec)
         PgTransaction transaction(database->Connection());
         if (CreatesBookPerson()) {
             TLwQuery query;
-            TCardPerson person;
-            person.TabNum = CardText(rec, "TabNum");
-            person.Family = CardText(rec, "iFamily");
-            person.Name = CardText(rec, "iName");
-            person.Patronymic = CardText(rec, "iPatronymic");
-            person.DocNum = CardText(rec, "DocNum");
-            person.DocDistr = CardText(rec, "DocDistr");
-            if (const TFldRec* date = rec->FindField(QStringLiteral("DocDate")))
-                person.DocDate = date->GetAsDateTime();
-            person.Phone = CardText(rec, "Phone");
-            person.PostAddress = CardText(rec, "PostAddress");
-            SetCardInt(rec, "MainCode", InsertBookEmployee(query, person));
+            SetCardInt(rec, "MainCode", InsertBookEmployee(query, CardPersonOf(query, rec)));
             SetCardInt(rec, "MainSpr", 3);
         }
         deferUnlock_ = true;
         written = TChildFormAvto::ApplyRec(state, rec);
         deferUnlock_ = false;
-        // The month list goes with the card or not at all.
+        // The month list and the payroll's copies go with the card or not at all.
         if (!written || !list_.Save(CardKey()))
             return keep();
+        if (state == kOpChange && IncMainParams().IsZpPlace)
+            WriteBackToPayroll(rec);
         transaction.Commit();
+        // A card that stays open compares its next save with what is written now.
+        KeepReadValues(rec);
     } catch (const std::exception& e) {
         deferUnlock_ = false;
         ShowQueryError(e);
@@ -527,21 +683,218 @@ bool TCardForm::WriteCardAndLines(int state, TTableRec* rec)
     return true;
 }
 
+void TCardForm::KeepReadValues(const TTableRec* rec)
+{
+    readValues_.clear();
+    QStringList columns{QStringLiteral("BirthDay")};
+    for (const char* column : kBookColumns)
+        columns << QString::fromLatin1(column);
+    for (const QString& column : columns)
+        if (const TFldRec* field = rec ? rec->FindField(column) : nullptr)
+            readValues_.insert(column, field->GetValue());
+}
+
+void TCardForm::WriteBackToPayroll(TTableRec* rec)
+{
+    const auto changed = [&](const QString& column) {
+        const TFldRec* field = rec->FindField(column);
+        return field && !VarEqual(field->GetValue(), readValues_.value(column));
+    };
+    TLwQuery query;
+    const int mainCode = CardInt(rec, "MainCode");
+    const int mainSpr = CardInt(rec, "MainSpr");
+    bool personChanged = false;
+    for (const char* column : kBookColumns)
+        personChanged = personChanged || changed(QString::fromLatin1(column));
+    if (personChanged && mainCode != 0 && mainSpr == 3) {
+        UpdateBookEmployee(query, mainCode, CardPersonOf(query, rec));
+    }
+    const TFldRec* birthDay = rec->FindField(QStringLiteral("BirthDay"));
+    if (mainCode != 0 && mainSpr != 0 && birthDay && !birthDay->IsNull() && changed(QStringLiteral("BirthDay")))
+        UpdatePayrollBirthDay(query, mainSpr, mainCode, birthDay->GetAsDateTime());
+}
+
 void TCardForm::UpdateButtons()
 {
     TChildFormAvto::UpdateButtons();
     btnImport_->setVisible(Mode() == kOpChange && IncMainParams().IsZpPlace);
     btnImport_->setEnabled(CardInt(GetRec(), "MainSpr") == 3);
+    btnCert_->setEnabled(Mode() == kOpChange && bool(CardListHooks().CreateCertificate));
+}
+
+void TCardForm::ApplyModeToControls()
+{
+    TChildFormAvto::ApplyModeToControls();
+    // The post of a payroll employee is the payroll's to change.
+    const bool payrollPost = Mode() == kOpChange && IncMainParams().IsZpPlace;
+    for (QWidget* editor : {static_cast<QWidget*>(ePostCode_), static_cast<QWidget*>(ePostDate_)})
+        EnableControl(editor, !payrollPost && InModeSet(Mode(), TModeSet::Edit));
+}
+
+void TCardForm::SetMode(int mode)
+{
+    TChildFormAvto::SetMode(mode);
+    // A card being added has no certificates yet.
+    const bool adding = mode == kOpAdd || mode == kOpCopy;
+    pages_->setTabVisible(kPageDocsIn, !adding);
+    pages_->setTabVisible(kPageDocsOut, !adding);
+}
+
+TPageFormClass TCardForm::PageFormClass(int index) const
+{
+    if (index == kPageReTax)
+        return [](QWidget* owner) -> QWidget* { return new TGridReTax(owner); };
+    if ((index == kPageDocsIn || index == kPageDocsOut) && CardFormHooks().CertificatePage) {
+        const int direction = index == kPageDocsIn ? 1 : 0;
+        const int card = CardKey();
+        const int place = CardInt(GetRec(), "Place");
+        return [direction, card, place](QWidget* owner) -> QWidget* {
+            return CardFormHooks().CertificatePage(owner, direction, card, place);
+        };
+    }
+    return nullptr;
+}
+
+void TCardForm::SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode)
+{
+    if (auto* list = qobject_cast<TGridCustomDataSet*>(form); list && index >= kPageReTax)
+        list->DockToolBar(4);
+    TChildFormAvto::SetupPageForm(form, index, rec, mode);
+}
+
+bool TCardForm::GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode)
+{
+    const bool edit = TChildFormAvto::GetPageActions(form, index, ops, rec, mode);
+    if (index == kPageDocsIn || index == kPageDocsOut) {
+        ops.reset(kOpCopy);
+        ops.set(kOpPrint);
+    }
+    return edit;
+}
+
+bool TCardForm::SaveForCommand()
+{
+    TTableRec* rec = GetRec();
+    if (!rec || !CheckAll() || !CanSave() || !WriteCardAndLines(kOpChange, rec))
+        return false;
+    SetPosted(true);
+    return true;
+}
+
+void TCardForm::BtnCertificateClick()
+{
+    if (!CardListHooks().CreateCertificate || !SaveForCommand())
+        return;
+    UpdateButtons();
+    CardListHooks().CreateCertificate(CardKey(), Year());
+    pages_->setCurrentIndex(kPageDocsOut);
+    RefreshPage(kPageDocsOut);
 }
 
 void TCardForm::BtnImportClick()
 {
     TTableRec* rec = GetRec();
-    if (!rec || !CheckAll() || !CanSave() || !WriteCardAndLines(kOpChange, rec))
+    if (!SaveForCommand())
         return;
-    SetPosted(true);
     if (!ImportCardFromPayroll(CardKey(), Year(), CardInt(rec, "MainSpr"), CardInt(rec, "MainCode")))
         return;
-    list_.SetCard(CardKey());
-    RefreshGrids();
+    // The import may have changed the card's row: read it anew.
+    try {
+        rec->Read();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    BindControls();
+    if (ExistingPageForm(kPageReTax))
+        RefreshPage(kPageReTax);
+}
+
+TCardFormHooks& CardFormHooks()
+{
+    static TCardFormHooks hooks;
+    return hooks;
+}
+
+QGroupBox* TCardForm::BuildAddressBox(QWidget* page)
+{
+    auto* box = new QGroupBox(QStringLiteral("  Адрес  "), page);
+    box->setObjectName(QStringLiteral("gbAddress"));
+    auto* grid = new QGridLayout(box);
+    address_ = new TKlAddress(this);
+    struct TAddressField {
+        const char* name;
+        const char* field;
+        const char* caption;
+        int part; // TKlAddress::Part, -1 none
+        int row;
+        int column;
+    };
+    static const TAddressField fields[] = {
+        {"ECntrCode", "CntrCode", "Код страны", TKlAddress::Country, 0, 0},
+        {"EInd", "Ind", "Индекс", TKlAddress::PostIndex, 0, 2},
+        {"ERegCode", "RegCode", "Код региона", TKlAddress::Region, 0, 4},
+        {"ERajon", "Rajon", "Район", TKlAddress::District, 1, 0},
+        {"ECity", "City", "Город", TKlAddress::City, 1, 2},
+        {"ENasPunkt", "NasPunkt", "Нас. пункт", TKlAddress::Settlement, 1, 4},
+        {"EStreet", "Street", "Улица", TKlAddress::Street, 2, 0},
+        {"EBldNum", "BldNum", "Дом", TKlAddress::House, 2, 2},
+        {"EKorpNum", "KorpNum", "Корпус", TKlAddress::Building, 2, 4},
+        {"EAprNum", "AprNum", "Квартира", TKlAddress::Flat, 3, 0},
+        {"EPhone", "Phone", "Телефон", -1, 3, 2},
+        {"EPostAddress", "PostAddress", "Почтовый адрес", -1, 4, 0},
+    };
+    for (const TAddressField& field : fields) {
+        TLwEditCustom* editor = nullptr;
+        if (field.part >= TKlAddress::Region && field.part <= TKlAddress::Street) {
+            editor = new TLwFldSqlLookup(box);
+            editor->setMinimumWidth(100);
+        } else
+            editor = new TFldEdit(box);
+        editor->setObjectName(QString::fromLatin1(field.name));
+        editor->SetFieldName(QString::fromLatin1(field.field));
+        if (field.part >= 0)
+            address_->SetEditor(TKlAddress::Part(field.part), editor);
+        if (qstrcmp(field.field, "PostAddress") == 0) {
+            address_->SetComposedEdit(editor);
+            auto* label = new QLabel(QString::fromUtf8(field.caption), box);
+            label->setBuddy(editor);
+            grid->addWidget(label, field.row, field.column);
+            grid->addWidget(editor, field.row, field.column + 1, 1, 5);
+            continue;
+        }
+        AddRow(grid, field.row, field.column, QString::fromUtf8(field.caption), editor);
+    }
+    if (auto* street = qobject_cast<TLwFldSqlLookup*>(address_->Editor(TKlAddress::Street)))
+        address_->SetLinkedLookup(street);
+    address_->OnHouseLookup = [this](QObject*, const QVariant& streetId) { HouseLookup(streetId); };
+    for (int column : {1, 3, 5})
+        grid->setColumnStretch(column, 1);
+    address_->SetEnabled(true);
+    return box;
+}
+
+void TCardForm::HouseLookup(const QVariant& streetId)
+{
+    const auto text = [this](TKlAddress::Part part) {
+        TLwEditCustom* editor = address_->Editor(part);
+        return editor ? editor->text().trimmed() : QString();
+    };
+    TCardStreet street{text(TKlAddress::Region), text(TKlAddress::District), text(TKlAddress::City),
+                       text(TKlAddress::Settlement), text(TKlAddress::Street)};
+    QString index;
+    try {
+        TLwQuery query;
+        index =
+            HousePostIndex(query, streetId.isNull() ? QString() : streetId.toString(), street, text(TKlAddress::House));
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return;
+    }
+    if (index.isEmpty())
+        return;
+    TLwEditCustom* editor = address_->Editor(TKlAddress::PostIndex);
+    editor->setText(index);
+    if (TTableRec* rec = GetRec())
+        if (TFldRec* field = rec->FindField(QStringLiteral("Ind")))
+            field->SetAsString(index);
 }

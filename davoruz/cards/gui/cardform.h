@@ -4,10 +4,14 @@
 #include "libmain/forms/childformavto.h"
 
 #include <QList>
+#include <QMap>
+
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -15,22 +19,38 @@ class QTabWidget;
 class TChildCardGrid;
 class TDateEdit;
 class TFldEdit;
+class TFormDataSet;
+class TGridIncBasic;
+class TKlAddress;
 class TTableRec;
+
+// What the card editor reaches in the certificates, which stand above the
+// cards: the certificates' program part installs it at start. Without it the
+// certificate pages stay empty.
+struct TCardFormHooks {
+    // The certificate list of a direction (1 incoming, 0 outgoing) as a
+    // page of the card.
+    std::function<TFormDataSet*(QWidget* owner, int direction, int cardKey, int place)> CertificatePage;
+};
+TCardFormHooks& CardFormHooks();
 
 // "Налоговая карточка": one tax card (IncCards) with its month list. The
 // header holds the number, the year and the data source of the month pages
 // ("Данные из вагебука", "Данные введенные вручную", "Суммарные данные",
 // the last choice preselected in the next card); the person's tab number and
-// names; the pages "Карточка" (numbers and documents), "Вычеты" (the rights
-// to deductions), "Основной доход" (incomes and standard deductions month by
-// month), "Дивиденды" and "Имущество".
+// names; the pages of the card (the table kCardPages in the source): its
+// numbers, documents and address, the rights to deductions, the month pages
+// of the month list, the recalculations of earlier years and the incoming
+// and outgoing income certificates.
 //
 // Saving checks the tab number (empty: refused), the insurance number's
 // check digits (the clerk may keep a wrong one) and the document number's
 // format. A new card of a payroll place without a person makes the person an
-// entry of the employees book. The card, the book entry and the month list
-// are written in one transaction: a failure keeps nothing and the card open.
-// Another user's open card refuses the edit with his name (the document lock).
+// entry of the employees book; a changed card of a payroll place writes its
+// person back into the book and the birth date into the payroll's accounts.
+// The card, the book and the month list are written in one transaction: a
+// failure keeps nothing and the card open. Another user's open card refuses
+// the edit with his name (the document lock).
 class TCardForm : public TChildFormAvto {
     Q_OBJECT
 public:
@@ -38,6 +58,8 @@ public:
 
     TIncLst& MonthList() { return list_; }
     QComboBox* CbSrcId() const { return cbSrcId_; }
+    // "RUZ": the branch whose amounts the month pages show (none: all).
+    QComboBox* EReg() const { return eReg_; }
     QTabWidget* Pages() const { return pages_; }
     QCheckBox* DdcRightBox(int bit) const { return ddcRights_.at(bit); }
     QCheckBox* ChildExpBox(int bit) const { return childExp_.at(bit); }
@@ -50,7 +72,28 @@ public:
     // The page's grid (made when the page is first shown); nullptr before.
     TChildCardGrid* IncomePage() const { return income_; }
     TChildCardGrid* DeductionPage() const { return deductions_; }
-    TChildCardGrid* DividendPage() const { return dividends_; }
+    TChildCardGrid* DividendPage() const { return grids_.value(kPageDividends); }
+    TChildCardGrid* PageGrid(int index) const { return grids_.value(index); }
+    TGridIncBasic* IncomeBasicPage() const;
+    TChildCardGrid* IncomeTaxPage() const { return incomeTax_; }
+    // "Создать справку": shown in the change mode.
+    QPushButton* BtnCertificate() const { return btnCert_; }
+    void BtnCertificateClick();
+    TKlAddress* Address() const { return address_; }
+
+    // The pages by index.
+    enum Page {
+        kPageCard,
+        kPageDeductions,
+        kPageMain,
+        kPageDividends,
+        kPageProfit,
+        kPageTax,
+        kPageProperty,
+        kPageReTax,
+        kPageDocsIn,
+        kPageDocsOut,
+    };
 
     // The data source chosen last, for the next card (0 at start).
     static int& RememberedSource();
@@ -65,16 +108,30 @@ public:
     void UnlockRec(TTableRec* rec) override;
     QString GetLockKind(TTableRec* rec) const override;
     void UpdateButtons() override;
+    void SetMode(int mode) override;
+    void ApplyModeToControls() override;
+    TPageFormClass PageFormClass(int index) const override;
+    void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
+    bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
 
 private:
     // The record and the month list in one transaction; the lock stays.
     bool WriteCardAndLines(int state, TTableRec* rec);
     void SourceChanged(int index);
+    void RegChanged(int index);
     void TabNumLeft();
     void UniqueLeft(TFldEdit* edit, bool inn);
     void DocNumLeft();
     void PageShown(int index);
     QList<TChildCardGrid*> Grids() const;
+    QGroupBox* BuildAddressBox(QWidget* page);
+    // Sets the post index from the classifier's houses of the street.
+    void HouseLookup(const QVariant& streetId);
+    // The payroll's book entry and accounts of a changed card.
+    void WriteBackToPayroll(TTableRec* rec);
+    void KeepReadValues(const TTableRec* rec);
+    // Saves the card and its lines for a button that goes on with them.
+    bool SaveForCommand();
     void RefreshGrids();
     int Year() const;
     int CardKey() const;
@@ -82,6 +139,7 @@ private:
 
     TIncLst list_;
     QComboBox* cbSrcId_;
+    QComboBox* eReg_;
     QPushButton* btnImport_;
     QLabel* lReg_;
     TFldEdit* eTabNum_;
@@ -89,15 +147,22 @@ private:
     TFldEdit* eInn_;
     TFldEdit* eStNom_;
     TFldEdit* eDocNum_;
+    TFldEdit* ePostCode_;
+    TDateEdit* ePostDate_;
     QTabWidget* pages_;
     QTabWidget* mainPages_ = nullptr;
     QButtonGroup* stanDdc_;
     QList<QCheckBox*> ddcRights_;
     QList<QCheckBox*> childExp_;
+    QPushButton* btnCert_;
+    TKlAddress* address_;
     TChildCardGrid* income_ = nullptr;
     TChildCardGrid* deductions_ = nullptr;
-    TChildCardGrid* dividends_ = nullptr;
-    TChildCardGrid* property_ = nullptr;
+    TChildCardGrid* incomeTax_ = nullptr;
+    // The month pages of the card by page index, made when first shown.
+    QMap<int, TChildCardGrid*> grids_;
     QString savedTabNum_;
+    // The record as it was read, to see what a save changed.
+    QMap<QString, QVariant> readValues_;
     bool deferUnlock_ = false;
 };

@@ -1,13 +1,19 @@
 #include "davoruz/cards/gui/childcardgrid.h"
 
+#include "davoruz/cards/cardchecks.h"
 #include "davoruz/core/gui/numericgrid.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
 #include "davoruz/core/inclst.h"
 #include "davoruz/core/incrights.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +45,10 @@ bool TChildCardGrid::AllClosed() const
 {
     if (!Editable || list_->SourceMode == kSourceImported)
         return true;
+    // A clerk corrects only his own branch's amounts: another branch's are
+    // shown for reading (what he typed there would land in his own).
+    if (list_->RegFilter != 0 && list_->RegFilter != list_->UserReg)
+        return true;
     return IncMainParams().IsZpPlace && !IncRights().CanChangeZpData();
 }
 
@@ -59,15 +69,25 @@ void TChildCardGrid::RefreshGrid()
 
 void TChildCardGrid::FitColumns()
 {
-    const QFontMetrics metrics(grid_->font());
-    for (int column = 0; column < grid_->columnCount(); ++column) {
+    FitColumnsOf({grid_});
+}
+
+void TChildCardGrid::FitColumnsOf(const QList<TNumericGrid*>& grids)
+{
+    const int columns = grids.first()->columnCount();
+    for (int column = 0; column < columns; ++column) {
         int width = 40;
-        for (int row = 0; row < grid_->rowCount(); ++row)
-            width = qMax(width, metrics.horizontalAdvance(grid_->IsFixedCell(column, row)
-                                                              ? grid_->Cell(column, row)
-                                                              : TNumericGrid::DisplayAmount(grid_->Cell(column, row)))
+        for (const TNumericGrid* grid : grids) {
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < grid->rowCount(); ++row)
+                width =
+                    qMax(width, metrics.horizontalAdvance(grid->IsFixedCell(column, row)
+                                                              ? grid->Cell(column, row)
+                                                              : TNumericGrid::DisplayAmount(grid->Cell(column, row)))
                                     + 12);
-        grid_->setColumnWidth(column, width);
+        }
+        for (TNumericGrid* grid : grids)
+            grid->setColumnWidth(column, width);
     }
 }
 
@@ -130,6 +150,53 @@ void TGridIncKinds::FillGrid()
     FitColumns();
 }
 
+TGridFigureRows::TGridFigureRows(TIncLst* list, const QStringList& captions, const QList<int>& closedRows,
+                                 TGetFigure get, TSetFigure set, QWidget* parent)
+    : TChildCardGrid(list, parent),
+      captions_(captions),
+      closedRows_(closedRows),
+      get_(std::move(get)),
+      set_(std::move(set))
+{
+    CopyCaptions(grid_);
+    FillGrid();
+}
+
+void TGridFigureRows::CopyCaptions(TNumericGrid* grid) const
+{
+    grid->SetCell(0, 0, QStringLiteral("Показатели"));
+    grid->setRowCount(1 + int(captions_.size()));
+    for (int row = 1; row <= captions_.size(); ++row)
+        grid->SetCell(0, row, captions_.at(row - 1));
+}
+
+void TGridFigureRows::SaveGrid()
+{
+    if (AllClosed() || !set_)
+        return;
+    // Each row is the month list's figure of the same number: what is typed
+    // under a caption is stored as that figure and no other.
+    for (int row = 1; row <= captions_.size(); ++row)
+        if (!closedRows_.contains(row))
+            for (int month = 1; month < kYearColumn; ++month)
+                set_(*list_, month, row, grid_->Value(month, row));
+}
+
+void TGridFigureRows::FillFigures(TNumericGrid* grid, const TGetFigure& get)
+{
+    for (int row = 1; row <= captions_.size(); ++row)
+        for (int month = 1; month <= kYearColumn; ++month)
+            grid->SetValue(month, row, get(*list_, month, row));
+}
+
+void TGridFigureRows::FillGrid()
+{
+    TChildCardGrid::FillGrid();
+    grid_->SetClosedRows(closedRows_);
+    FillFigures(grid_, get_);
+    FitColumns();
+}
+
 const QStringList& TGridDivid::RowCaptions()
 {
     static const QStringList captions{QStringLiteral("Сумма дивидендов"),
@@ -142,32 +209,184 @@ const QStringList& TGridDivid::RowCaptions()
     return captions;
 }
 
-TGridDivid::TGridDivid(TIncLst* list, QWidget* parent) : TChildCardGrid(list, parent)
+TGridDivid::TGridDivid(TIncLst* list, QWidget* parent)
+    : TGridFigureRows(
+        list, RowCaptions(), {2, 4, 5}, [](const TIncLst& l, int month, int row) { return l.DividendRow(month, row); },
+        [](TIncLst& l, int month, int row, Currency value) { l.SetDividendRow(month, row, value); }, parent)
+{}
+
+const QStringList& TGridProfit::RowCaptions()
 {
-    grid_->SetCell(0, 0, QStringLiteral("Показатели"));
-    grid_->setRowCount(1 + int(RowCaptions().size()));
-    for (int row = 1; row <= RowCaptions().size(); ++row)
-        grid_->SetCell(0, row, RowCaptions().at(row - 1));
+    static const QStringList captions{
+        QStringLiteral("Призы, выигрыши"),     QStringLiteral("Выплаты по страх. договорам"),
+        QStringLiteral("Процент по вкладам"),  QStringLiteral("Мат. выгода"),
+        QStringLiteral("Вычет, по выигрышам"), QStringLiteral("Налоговая база"),
+        QStringLiteral("Исчислено"),           QStringLiteral("Удержано"),
+        QStringLiteral("Долг за налогоплат."), QStringLiteral("Долг за нал. агентом"),
+        QStringLiteral("Сумма на взыскание"),  QStringLiteral("Возвращено")};
+    return captions;
+}
+
+TGridProfit::TGridProfit(TIncLst* list, QWidget* parent)
+    : TGridFigureRows(
+        list, RowCaptions(), {6, 7, 9, 10}, [](const TIncLst& l, int month, int row) { return l.PrizeRow(month, row); },
+        [](TIncLst& l, int month, int row, Currency value) { l.SetPrizeRow(month, row, value); }, parent)
+{}
+
+namespace {
+
+QStringList BasicTaxCaptions()
+{
+    QStringList captions;
+    for (int row = 1; row <= 7; ++row)
+        captions << TIncLst::TaxRowCaption(row);
+    return captions;
+}
+
+} // namespace
+
+TGridIncTax::TGridIncTax(TIncLst* list, QWidget* parent)
+    : TGridFigureRows(
+        list, BasicTaxCaptions(), {1, 2, 4, 5},
+        [](const TIncLst& l, int month, int row) { return l.BasicRow(month, row, false); },
+        [](TIncLst& l, int month, int row, Currency value) { l.SetBasicRow(month, row, value); }, parent)
+{
+    grid_->SetCell(0, 0, QString());
+    gridY_ = new TNumericGrid(this);
+    gridY_->setObjectName(QStringLiteral("GridY"));
+    gridY_->setColumnCount(kYearColumn + 1);
+    gridY_->verticalHeader()->setDefaultSectionSize(21);
+    gridY_->Editing = false;
+    CopyCaptions(gridY_);
+    gridY_->SetCell(0, 0, QStringLiteral("С начала года"));
+    for (int month = 1; month <= kYearColumn; ++month)
+        gridY_->SetCell(month, 0, MonthCaption(month));
+    layout()->addWidget(gridY_);
     FillGrid();
 }
 
-void TGridDivid::SaveGrid()
+void TGridIncTax::FillGrid()
 {
-    if (AllClosed())
+    TGridFigureRows::FillGrid();
+    grid_->SetCell(0, 0, QString());
+    if (!gridY_)
         return;
-    // Each row is the month list's figure of the same number: what is typed
-    // under a caption is stored as that figure and no other.
-    for (int row : {1, 3, 6, 7})
-        for (int month = 1; month < kYearColumn; ++month)
-            list_->SetDividendRow(month, row, grid_->Value(month, row));
+    FillFigures(gridY_, [](const TIncLst& l, int month, int row) { return l.BasicRow(month, row, true); });
+    FitColumnsOf({grid_, gridY_});
 }
 
-void TGridDivid::FillGrid()
+const QStringList& TGridTaxItog::ColumnCaptions()
 {
-    TChildCardGrid::FillGrid();
-    grid_->SetClosedRows({2, 4, 5});
-    for (int row = 1; row <= RowCaptions().size(); ++row)
-        for (int month = 1; month <= kYearColumn; ++month)
-            grid_->SetValue(month, row, list_->DividendRow(month, row));
+    static const QStringList captions{QStringLiteral("Исчислено"),           QStringLiteral("Удержано"),
+                                      QStringLiteral("На взыскание"),        QStringLiteral("Возвращено"),
+                                      QStringLiteral("Зачтено в тек. году"), QStringLiteral("Долг за налогоплат."),
+                                      QStringLiteral("Долг за нал. агентом")};
+    return captions;
+}
+
+TGridTaxItog::TGridTaxItog(TIncLst* list, QWidget* parent) : TChildCardGrid(list, parent)
+{
+    Editable = false;
+    grid_->setColumnCount(1 + int(ColumnCaptions().size()));
+    grid_->setRowCount(6);
+    grid_->SetCell(0, 0, QStringLiteral("Показатели"));
+    int row = 1;
+    for (const char* caption : {"По ставке 6 %", "По ставке 13 %", "По ставке 30 %", "По ставке 35 %", "Итого"})
+        grid_->SetCell(0, row++, QString::fromUtf8(caption));
+    for (int column = 1; column <= ColumnCaptions().size(); ++column)
+        grid_->SetCell(column, 0, ColumnCaptions().at(column - 1));
+    FillGrid();
+}
+
+void TGridTaxItog::FillGrid()
+{
+    // The summary is always computed: its editing never opens.
+    grid_->Editing = false;
+    for (int column = 1; column <= ColumnCaptions().size(); ++column)
+        for (int group = 1; group <= 5; ++group)
+            grid_->SetValue(column, group, list_->TaxSummary(column, group));
     FitColumns();
+}
+
+TGridIncBasic::TGridIncBasic(TIncLst* list, QWidget* parent)
+    : TGridIncKinds(list, 0, kGroupBasicIncome, QStringLiteral("Код дохода"), false, parent)
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PanelDebts"));
+    auto* form = new QGridLayout(panel);
+    form->setContentsMargins(0, 0, 0, 0);
+    const auto addMoney = [&](int row, const char* name, const QString& caption) {
+        auto* edit = new QLineEdit(panel);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setAlignment(Qt::AlignRight);
+        auto* label = new QLabel(caption, panel);
+        label->setBuddy(edit);
+        form->addWidget(label, row, 0);
+        form->addWidget(edit, row, 1);
+        return edit;
+    };
+    begDutyOrg_ =
+        addMoney(0, "EBegDutyOrg", QStringLiteral("Долг по налогу за налоговым агентом на начало налогового периода"));
+    begDutyMen_ =
+        addMoney(1, "EBegDutyMen", QStringLiteral("Долг по налогу за налогоплательщиком на начало налогового периода"));
+    prevIncome_ = new QLabel(panel);
+    prevIncome_->setObjectName(QStringLiteral("LPrevIncome"));
+    form->addWidget(
+        new QLabel(QStringLiteral("Сумма дохода, облагаемого по ставке 13% с предыдущего места работы"), panel), 2, 0);
+    form->addWidget(prevIncome_, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("<b>Доходы, облагаемые по ставке 13% и 30%</b>"), panel), 3, 0, 1, 2);
+    form->setColumnStretch(2, 1);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, panel);
+}
+
+namespace {
+
+QString DebtText(Currency value)
+{
+    return value == Currency() ? QString() : TNumericGrid::DisplayAmount(value.ToString());
+}
+
+// A typed debt: blanks and thousands separators dropped, "," or "." the
+// decimal comma; anything else is no amount and counts as 0.
+Currency TypedDebt(const QLineEdit* edit)
+{
+    QString plain = edit->text().trimmed();
+    plain.remove(u' ').remove(QChar(0xA0));
+    plain.replace(u',', u'.');
+    Currency value;
+    if (!plain.isEmpty() && !Currency::TryParse(plain, value))
+        return Currency();
+    return value;
+}
+
+} // namespace
+
+void TGridIncBasic::BindDebts(int cardKey)
+{
+    // One balance: a positive debt is the person's, a negative the employer's.
+    const Currency duty = list_->Duty(0);
+    begDutyMen_->setText(DebtText(duty >= Currency() ? duty : Currency()));
+    begDutyOrg_->setText(DebtText(duty < Currency() ? Currency() - duty : Currency()));
+    Currency earlier;
+    try {
+        earlier = EarlierEmployersIncome(cardKey);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    prevIncome_->setText(FormatDisplayNumber(QStringLiteral("#0.00"), earlier.ToDouble()));
+}
+
+void TGridIncBasic::SaveDebts()
+{
+    if (!begDutyMen_->isEnabled())
+        return;
+    const Currency typed = TypedDebt(begDutyMen_) - TypedDebt(begDutyOrg_);
+    if (typed != list_->Duty(0))
+        list_->SetDuty(0, typed);
+}
+
+void TGridIncBasic::SetDebtsEditable(bool on)
+{
+    begDutyOrg_->setEnabled(on);
+    begDutyMen_->setEnabled(on);
 }

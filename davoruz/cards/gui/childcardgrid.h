@@ -1,7 +1,16 @@
 #pragma once
 
+#include "platform/currency.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
 
 class TIncLst;
 class TNumericGrid;
@@ -13,7 +22,8 @@ class TNumericGrid;
 //
 // Every cell is closed while the page is not editable (the card's mode),
 // while the list shows the imported data only (SourceMode 0), and on a
-// payroll place for a user without the right to change imported data.
+// payroll place for a user without the right to change imported data, and
+// while the card shows another branch's amounts than the user's own.
 class TChildCardGrid : public QWidget {
     Q_OBJECT
 public:
@@ -33,8 +43,9 @@ public:
 
 protected:
     bool AllClosed() const;
-    // Columns as wide as their widest text.
+    // Columns as wide as their widest text (in any of the grids given).
     void FitColumns();
+    static void FitColumnsOf(const QList<TNumericGrid*>& grids);
 
     TIncLst* list_;
     TNumericGrid* grid_;
@@ -60,15 +71,101 @@ private:
     QList<int> keys_;
 };
 
-// The dividends month by month: seven figures, each under its own caption
-// (the sum, the tax calculated, withheld, the two debts, for collection,
-// returned); the calculated tax and the debts are computed and closed.
-class TGridDivid : public TChildCardGrid {
+// Figures of the month list month by month, one row per figure under its
+// caption: what a cell shows is the list's figure of the row's number for
+// the month (the year column included), and what is typed into an open row
+// goes back into the same figure. Rows the list computes are closed.
+class TGridFigureRows : public TChildCardGrid {
+    Q_OBJECT
+public:
+    using TGetFigure = std::function<Currency(const TIncLst& list, int month, int row)>;
+    using TSetFigure = std::function<void(TIncLst& list, int month, int row, Currency value)>;
+
+    TGridFigureRows(TIncLst* list, const QStringList& captions, const QList<int>& closedRows, TGetFigure get,
+                    TSetFigure set, QWidget* parent);
+
+    void SaveGrid() override;
+    void FillGrid() override;
+
+protected:
+    // Shows the figures in another grid of the page with the same rows.
+    void FillFigures(TNumericGrid* grid, const TGetFigure& get);
+    // Gives another grid of the page the captions of this one.
+    void CopyCaptions(TNumericGrid* grid) const;
+
+private:
+    QStringList captions_;
+    QList<int> closedRows_;
+    TGetFigure get_;
+    TSetFigure set_;
+};
+
+// "Дивиденды": seven figures, each under its own caption (the sum, the tax
+// calculated, withheld, the two debts, for collection, returned); the
+// calculated tax and the debts are computed and closed.
+class TGridDivid : public TGridFigureRows {
     Q_OBJECT
 public:
     TGridDivid(TIncLst* list, QWidget* parent);
-
     static const QStringList& RowCaptions();
-    void SaveGrid() override;
+};
+
+// "Мат. выгода": prizes, insurance payments, deposit interest and the
+// benefit of cheap loans (each the total of its group), the deduction from
+// prizes, then the base and the 35 % tax computed from them, the withheld
+// tax, the debts, for collection and returned.
+class TGridProfit : public TGridFigureRows {
+    Q_OBJECT
+public:
+    TGridProfit(TIncLst* list, QWidget* parent);
+    static const QStringList& RowCaptions();
+};
+
+// "Налог" of "Основной доход": the 13 % tax month by month (upper grid: the
+// month's own figures, only the withheld tax, for collection and returned
+// open) and from the start of the year (lower grid GridY, read only).
+class TGridIncTax : public TGridFigureRows {
+    Q_OBJECT
+public:
+    TGridIncTax(TIncLst* list, QWidget* parent);
+    TNumericGrid* GridY() const { return gridY_; }
     void FillGrid() override;
+
+private:
+    TNumericGrid* gridY_;
+};
+
+// "Налог" of the card: the year's tax by rate (6 %, 13 %, 30 %, 35 % and
+// their total) against calculated, withheld, for collection, returned,
+// set off, and the two debts. Nothing here is typed.
+class TGridTaxItog : public TChildCardGrid {
+    Q_OBJECT
+public:
+    TGridTaxItog(TIncLst* list, QWidget* parent);
+    static const QStringList& ColumnCaptions();
+    void FillGrid() override;
+};
+
+// "Доход" of "Основной доход": the incomes of the basic rate month by month
+// under a panel with the opening debts (the employer's and the person's, as
+// the month list keeps them in one balance) and the income of the basic
+// rate from earlier employers (the card's incoming certificates).
+class TGridIncBasic : public TGridIncKinds {
+    Q_OBJECT
+public:
+    TGridIncBasic(TIncLst* list, QWidget* parent);
+
+    QLineEdit* BegDutyOrg() const { return begDutyOrg_; }
+    QLineEdit* BegDutyMen() const { return begDutyMen_; }
+    QLabel* PrevIncome() const { return prevIncome_; }
+    // The debts from the month list; the earlier employers' income of the card.
+    void BindDebts(int cardKey);
+    // The opening debt typed back into the month list.
+    void SaveDebts();
+    void SetDebtsEditable(bool on);
+
+private:
+    QLineEdit* begDutyOrg_;
+    QLineEdit* begDutyMen_;
+    QLabel* prevIncome_;
 };

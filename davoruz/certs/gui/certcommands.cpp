@@ -1,5 +1,6 @@
 #include "davoruz/certs/gui/certcommands.h"
 
+#include "davoruz/cards/gui/cardform.h"
 #include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certgen.h"
@@ -51,6 +52,14 @@ void RegisterCertCommands()
     cards.CreateCertificate = CreateCertificateForCard;
     cards.CreateCertificates = [](const QList<int>& keys, int year) { CreateCertificatesForCards(keys, year); };
     cards.ChangeCards = ChangeMarkedCards;
+    // The card's pages "Вх. справки" and "Исх. справки".
+    CardFormHooks().CertificatePage = [](QWidget* owner, int direction, int cardKey, int place) -> TFormDataSet* {
+        auto* list = new davoruz::TGridDocs(owner);
+        list->SetDirection(direction);
+        list->SetSubType(QStringLiteral("FCard_") + QString::number(direction));
+        list->SetCard(cardKey, place);
+        return list;
+    };
     davoruz::RegisterIncCommand(QStringLiteral("nDocsOut"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
     davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),

@@ -187,6 +187,22 @@ TEST_F(TaxCardTest, a_zero_against_an_import_is_stored_as_a_negative_correction_
     }
 }
 
+TEST_F(TaxCardTest, the_amount_shown_with_another_branchs_correction_keeps_it_once)
+{
+    for (int source : {kSourceCorrections, kSourceBoth}) {
+        list_->Clear();
+        list_->SourceMode = source;
+        Line(kIncome, 4, "100", 0, 5);
+        Line(kIncome, 4, "40", 1, 7);
+        const Currency shown = list_->MonthSum(kIncome, 4);
+        list_->SetSum(kIncome, 4, shown);
+        EXPECT_EQ(list_->MonthSum(kIncome, 4), shown) << source << ": saving what is shown changes nothing";
+        list_->SetSum(kIncome, 4, shown + Money("10"));
+        EXPECT_EQ(list_->MonthSum(kIncome, 4), shown + Money("10")) << source;
+        EXPECT_EQ(list_->Item(1).LstSum, Money("40")) << source << ": the other branch's line stays its own";
+    }
+}
+
 TEST_F(TaxCardTest, setters_change_nothing_with_imported_lines_only_and_take_the_value_with_corrections_only)
 {
     Line(kIncome, 4, "100");
