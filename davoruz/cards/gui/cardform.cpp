@@ -4,9 +4,11 @@
 #include "davoruz/cards/cardcreation.h"
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/cards/gui/childcardgrid.h"
+#include "davoruz/cards/gui/invsprav.h"
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
+#include "davoruz/core/incrights.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
@@ -211,6 +213,15 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout()))
         buttons->insertWidget(0, btnImport_);
     connect(btnImport_, &QPushButton::clicked, this, &TCardForm::BtnImportClick);
+    // The person's disability certificates change the contribution rates;
+    // they are kept with the card and entered from here, in every mode (only
+    // shown while the card is).
+    auto* invSprav = new QPushButton(QStringLiteral("Справки инвалидов"), PanelBtn());
+    invSprav->setObjectName(QStringLiteral("BtnInvSprav"));
+    if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout()))
+        buttons->insertWidget(0, invSprav);
+    connect(invSprav, &QPushButton::clicked, this,
+            [this] { ShowInvSprav(CardKey(), InModeSet(Mode(), TModeSet::Edit) && IncRights().CanCards(1), this); });
 
     cbSrcId_->setCurrentIndex(RememberedSource());
     list_.SourceMode = RememberedSource();
