@@ -12,9 +12,6 @@
 
 namespace {
 
-// Amounts as accountants read them; a zero shows blank.
-const char* const kPfrMoneyFormat = "#,##0.00;-#,##0.00; ";
-
 const int kPfrLines[] = {100, 110, 120, 130, 140, 150};
 
 // A typed figure as a number: "," and "." alike, blanks between thousands
@@ -49,6 +46,11 @@ QPushButton* PfrButton(QWidget* bar, const char* name, const QString& caption)
 }
 
 } // namespace
+
+QString RptMoneyFormat()
+{
+    return QStringLiteral("#,##0.00;-#,##0.00; ");
+}
 
 void TPfrRptTable::SetRowValue(int row, int field, const QVariant& value)
 {
@@ -130,19 +132,19 @@ QString PfrCodeCaption(int code)
 }
 
 // ---------------------------------------------------------------------------
-// TGridPfrRpt
+// TGridRptSection
 
-TGridPfrRpt::TGridPfrRpt(QWidget* parent) : TGridData(parent)
+TGridRptSection::TGridRptSection(std::unique_ptr<TRptLst> list, const QList<QPair<int, QString>>& columns,
+                                 QWidget* parent)
+    : TGridData(parent), list_(std::move(list)), columns_(columns)
 {
-    setObjectName(QStringLiteral("GridPfrRpt"));
-    SetBaseCaption(QStringLiteral("Расчет страховых взносов по ПФР"));
-    setWindowTitle(BaseCaption());
-    list_.AutoReload = true;
+    list_->AutoReload = true;
     table_.AddField(QStringLiteral("Caption"), TFieldType::ftString, 100);
     table_.AddField(QStringLiteral("Code"), TFieldType::ftInteger);
-    for (const char* name : {"F3", "F4", "F5", "F6"}) {
-        table_.AddField(QString::fromLatin1(name), TFieldType::ftFloat);
-        table_.SetDisplayFormat(QString::fromLatin1(name), QString::fromLatin1(kPfrMoneyFormat));
+    for (const auto& column : columns_) {
+        const QString name = QStringLiteral("F%1").arg(column.first);
+        table_.AddField(name, TFieldType::ftFloat);
+        table_.SetDisplayFormat(name, RptMoneyFormat());
     }
     table_.SetDisplayFormat(QStringLiteral("Code"), QStringLiteral("0000"));
     table_.OnEdit = [this](int row, int field, const QVariant& value) { CellEdited(row, field, value); };
@@ -152,26 +154,26 @@ TGridPfrRpt::TGridPfrRpt(QWidget* parent) : TGridData(parent)
     btnDistr_ = PfrButton(bar, "BtnDistr", QStringLiteral("Распределение"));
     btnDistr_->setToolTip(QStringLiteral("Распределение налоговой базы (строка 0100)"));
     static_cast<QHBoxLayout*>(bar->layout())->addStretch();
-    connect(btnDistr_, &QPushButton::clicked, this, &TGridPfrRpt::ShowDistribution);
+    connect(btnDistr_, &QPushButton::clicked, this, [this] {
+        ShowDistribution();
+        Refresh();
+    });
 }
 
-void TGridPfrRpt::SetPeriod(const QDate& date)
+void TGridRptSection::SetPeriod(const QDate& date)
 {
-    list_.SetPeriod(date);
+    list_->SetPeriod(date);
     Refresh();
 }
 
-void TGridPfrRpt::GetColumnDefs(QStringList& lines)
+void TGridRptSection::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Наименование показателя;Caption;50"),
-                        QStringLiteral("Код строки;Code;8"),
-                        QStringLiteral("Страховая часть;F3;15"),
-                        QStringLiteral("Накопительная часть;F4;15"),
-                        QStringLiteral("ФФОМС;F5;15"),
-                        QStringLiteral("ТФОМС;F6;15")};
+    lines = QStringList{QStringLiteral("Наименование показателя;Caption;50"), QStringLiteral("Код строки;Code;8")};
+    for (const auto& column : columns_)
+        lines << QStringLiteral("%1;F%2;15").arg(column.second).arg(column.first);
 }
 
-void TGridPfrRpt::DoAfterOpen()
+void TGridRptSection::DoAfterOpen()
 {
     if (table_.Active() && table_.IsEmpty()) {
         for (int line : kPfrLines) {
@@ -186,28 +188,28 @@ void TGridPfrRpt::DoAfterOpen()
     TGridData::DoAfterOpen();
 }
 
-void TGridPfrRpt::Refresh()
+void TGridRptSection::Refresh()
 {
     if (!table_.Active())
         return;
     const int code = table_.FieldIndex(QStringLiteral("Code"));
     for (int row = 0; row < table_.RowCount(); ++row) {
         const int line = table_.RowValue(row, code).toInt();
-        for (int type = 3; type <= 6; ++type)
-            table_.ShowValue(row, table_.FieldIndex(QStringLiteral("F%1").arg(type)),
-                             list_.ReportLine(line, type).ToDouble());
+        for (const auto& column : columns_)
+            table_.ShowValue(row, table_.FieldIndex(QStringLiteral("F%1").arg(column.first)),
+                             list_->ReportLine(line, column.first).ToDouble());
     }
     Grid()->viewport()->update();
 }
 
-void TGridPfrRpt::CellEdited(int row, int field, const QVariant& value)
+void TGridRptSection::CellEdited(int row, int field, const QVariant& value)
 {
     const QString name = table_.FieldDefs().value(field).name;
-    if (name.size() == 2 && name.at(0) == u'F') {
+    if (name.size() >= 2 && name.at(0) == u'F') {
         const int line = table_.RowValue(row, table_.FieldIndex(QStringLiteral("Code"))).toInt();
         // Only the typed lines keep what is typed; the others are computed.
         if (line == 100 || line == 120 || line == 140)
-            list_.SetReportLine(line, name.mid(1).toInt(), PfrTypedAmount(value));
+            list_->SetReportLine(line, name.mid(1).toInt(), PfrTypedAmount(value));
     }
     // The grid is still closing its editor on the cell: the figures show
     // again once it has.
@@ -216,31 +218,29 @@ void TGridPfrRpt::CellEdited(int row, int field, const QVariant& value)
         this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
-bool TGridPfrRpt::IsCellReadOnly(int column, int) const
+bool TGridRptSection::IsCellReadOnly(int column, int) const
 {
     // The caption and the code; every amount may be typed, but only the
     // typed lines keep it.
     return column < 2;
 }
 
-void TGridPfrRpt::ShowDistribution()
-{
-    TGridPfrRptClc window(list_, this);
-    window.SetAllowEdit(false);
-    window.Execute();
-    Refresh();
-}
-
 // ---------------------------------------------------------------------------
-// TGridPfrRptClc
+// TGridRptFigures
 
-TGridPfrRptClc::TGridPfrRptClc(TPfrRptLst& list, QWidget* parent) : TGridData(parent), list_(list)
+TGridRptFigures::TGridRptFigures(TRptLst& list, const QList<int>& codes, std::function<Currency(int)> figure,
+                                 std::function<QString(int)> caption, const QString& title, QWidget* parent)
+    : TGridData(parent),
+      list_(list),
+      codes_(codes),
+      figure_(std::move(figure)),
+      caption_(std::move(caption)),
+      title_(title)
 {
-    setObjectName(QStringLiteral("GridPfrRptClc"));
     table_.AddField(QStringLiteral("Caption"), TFieldType::ftString, 100);
     table_.AddField(QStringLiteral("Code"), TFieldType::ftInteger);
     table_.AddField(QStringLiteral("F1"), TFieldType::ftFloat);
-    table_.SetDisplayFormat(QStringLiteral("F1"), QString::fromLatin1(kPfrMoneyFormat));
+    table_.SetDisplayFormat(QStringLiteral("F1"), RptMoneyFormat());
     table_.SetDisplayFormat(QStringLiteral("Code"), QStringLiteral("000"));
     SetKeyFieldName(QStringLiteral("Code"));
     SetDataSet(&table_);
@@ -248,33 +248,42 @@ TGridPfrRptClc::TGridPfrRptClc(TPfrRptLst& list, QWidget* parent) : TGridData(pa
     QWidget* bar = PfrButtonBar(PanelGrid());
     btnRecalc_ = PfrButton(bar, "BtnRecalc", QStringLiteral("Пересчитать"));
     static_cast<QHBoxLayout*>(bar->layout())->addStretch();
-    connect(btnRecalc_, &QPushButton::clicked, this, [this] { Recalculate(); });
+    connect(btnRecalc_, &QPushButton::clicked, this, [this] {
+        if (Recalculate())
+            Refresh();
+    });
     UpdateCaption();
     resize(720, 640);
 }
 
-void TGridPfrRptClc::GetColumnDefs(QStringList& lines)
+void TGridRptFigures::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("Наименование;Caption;50"), QStringLiteral("Код строки;Code;8"),
                         QStringLiteral("за месяц;F1;15")};
 }
 
-void TGridPfrRptClc::UpdateCaption()
+void TGridRptFigures::UpdateCaption()
 {
     static const char* const quarters[] = {"1-й квартал ", "полугодие ", "9 месяцев ", ""};
-    QString caption = QStringLiteral("Сраховые взносы в ПФР и ФОМС за ");
+    QString caption = title_ + QStringLiteral(" за ");
     if (list_.Period().isValid())
         caption += QString::fromUtf8(quarters[list_.PeriodQuarter() - 1]) + QString::number(list_.PeriodYear())
                    + QStringLiteral("г.");
     setWindowTitle(caption);
 }
 
-void TGridPfrRptClc::DoAfterOpen()
+QString TGridRptFigures::RecalcCaption() const
+{
+    return QStringLiteral("Данные перерасчета за ") + MonthName(list_.PeriodMonth()) + u' '
+           + QString::number(list_.PeriodYear());
+}
+
+void TGridRptFigures::DoAfterOpen()
 {
     if (table_.Active() && table_.IsEmpty()) {
-        for (int code : TPfrRptLst::GridCodes()) {
+        for (int code : codes_) {
             table_.Append();
-            table_.FieldByName(QStringLiteral("Caption")).SetValue(PfrCodeCaption(code));
+            table_.FieldByName(QStringLiteral("Caption")).SetValue(caption_(code));
             table_.FieldByName(QStringLiteral("Code")).SetValue(code);
             table_.Post();
         }
@@ -284,69 +293,55 @@ void TGridPfrRptClc::DoAfterOpen()
     TGridData::DoAfterOpen();
 }
 
-void TGridPfrRptClc::Refresh()
+void TGridRptFigures::Refresh()
 {
     if (!table_.Active())
         return;
     const int code = table_.FieldIndex(QStringLiteral("Code"));
     const int f1 = table_.FieldIndex(QStringLiteral("F1"));
     for (int row = 0; row < table_.RowCount(); ++row)
-        table_.ShowValue(row, f1, list_.Figure(table_.RowValue(row, code).toInt()).ToDouble());
+        table_.ShowValue(row, f1, figure_(table_.RowValue(row, code).toInt()).ToDouble());
     Grid()->viewport()->update();
 }
 
-bool TGridPfrRptClc::Recalculate()
-{
-    TPfrCalcResult result;
-    if (!ComputePfrMonth(list_, result))
-        return false;
-    const QString caption = QStringLiteral("Данные перерасчета за ") + MonthName(list_.PeriodMonth()) + u' '
-                            + QString::number(list_.PeriodYear());
-    TGridRecalcPfr persons(result, caption, this);
-    if (persons.Execute() == 0)
-        return false;
-    ApplyPfrResult(list_, result);
-    Refresh();
-    return true;
-}
-
 // ---------------------------------------------------------------------------
-// TGridRecalcPfr
+// TGridRecalcRows
 
-TGridRecalcPfr::TGridRecalcPfr(const TPfrCalcResult& result, const QString& caption, QWidget* parent)
-    : TGridMTable(parent)
+TGridRecalcRows::TGridRecalcRows(const QString& caption, const QStringList& columns, const QList<QVariantMap>& rows,
+                                 QWidget* parent)
+    : TGridMTable(parent), columns_(columns)
 {
-    setObjectName(QStringLiteral("GridRecalcPfr"));
     SetBaseCaption(caption);
     setWindowTitle(caption);
     table_.AddField(QStringLiteral("NN"), TFieldType::ftInteger);
-    for (const char* name : {"TabNum", "FIO", "StNom"})
-        table_.AddField(QString::fromLatin1(name), TFieldType::ftString, 100);
-    table_.AddField(QStringLiteral("Inv"), TFieldType::ftInteger);
-    table_.AddField(QStringLiteral("BirthDay"), TFieldType::ftDate);
-    static const char* const sums[] = {"SumAll",   "SumAllG",  "SumBaseG", "SumBase",    "SumStrah",
-                                       "SumNakop", "SumFFOMS", "SumTFOMS", "SumNoTax_1", "SumNoTax_2"};
-    for (const char* name : sums) {
-        table_.AddField(QString::fromLatin1(name), TFieldType::ftFloat);
-        table_.SetDisplayFormat(QString::fromLatin1(name), QString::fromLatin1(kPfrMoneyFormat));
+    const QVariantMap first = rows.value(0);
+    for (const QString& line : columns_) {
+        const QString field = line.section(u';', 1, 1);
+        const QVariant sample = first.value(field);
+        if (sample.metaType() == QMetaType::fromType<Currency>()) {
+            table_.AddField(field, TFieldType::ftFloat);
+            table_.SetDisplayFormat(field, RptMoneyFormat());
+        } else if (sample.metaType() == QMetaType::fromType<QDate>()) {
+            table_.AddField(field, TFieldType::ftDate);
+        } else if (sample.metaType() == QMetaType::fromType<int>()) {
+            table_.AddField(field, TFieldType::ftInteger);
+        } else {
+            table_.AddField(field, TFieldType::ftString, 100);
+        }
     }
     table_.Open();
     int nn = 0;
-    for (const TPfrPerson& p : result.Persons) {
+    for (const QVariantMap& row : rows) {
         table_.Append();
-        const auto set = [this](const char* name, const QVariant& value) {
-            table_.FieldByName(QString::fromLatin1(name)).SetValue(value);
-        };
-        set("NN", ++nn);
-        set("TabNum", p.TabNum);
-        set("FIO", QStringList{p.iFamily, p.iName, p.iPatronymic}.join(u' '));
-        set("StNom", p.StNom);
-        set("Inv", p.Inv);
-        set("BirthDay", p.BirthDay.isValid() ? QVariant(p.BirthDay) : QVariant());
-        const Currency values[] = {p.SumAll,   p.SumAllG,  p.SumBaseG, p.SumBase,    p.SumStrah,
-                                   p.SumNakop, p.SumFFOMS, p.SumTFOMS, p.SumNoTax_1, p.SumNoTax_2};
-        for (int i = 0; i < int(std::size(sums)); ++i)
-            set(sums[i], values[i].ToDouble());
+        table_.FieldByName(QStringLiteral("NN")).SetValue(++nn);
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (table_.FieldIndex(it.key()) < 0)
+                continue;
+            const QVariant value = it.value().metaType() == QMetaType::fromType<Currency>()
+                                       ? QVariant(it.value().value<Currency>().ToDouble())
+                                       : it.value();
+            table_.FieldByName(it.key()).SetValue(value);
+        }
         table_.Post();
     }
     table_.First();
@@ -362,29 +357,96 @@ TGridRecalcPfr::TGridRecalcPfr(const TPfrCalcResult& result, const QString& capt
     resize(1100, 360);
 }
 
-void TGridRecalcPfr::GetColumnDefs(QStringList& lines)
-{
-    lines = QStringList{QStringLiteral("Таб№;TabNum;8"),
-                        QStringLiteral("Инвалид;Inv;5"),
-                        QStringLiteral("ФИО;FIO;30"),
-                        QStringLiteral("№ страхового свидетельства;StNom;14"),
-                        QStringLiteral("Дата рождения;BirthDay;10"),
-                        QStringLiteral("Начислено;SumAll;15"),
-                        QStringLiteral("Начислено с нач года;SumAllG;15"),
-                        QStringLiteral("Налоговая база с нач.года;SumBaseG;14"),
-                        QStringLiteral("Налоговая база;SumBase;8"),
-                        QStringLiteral("Начислено страховая часть;SumStrah;15"),
-                        QStringLiteral("Начислено накопительная;SumNakop;20"),
-                        QStringLiteral("Начислено платежей в ФФОМС;SumFFOMS;10"),
-                        QStringLiteral("Начислено платежей в ТФОМС;SumTFOMS;10"),
-                        QStringLiteral("Необлагаемые суммы;SumNoTax_1;10"),
-                        QStringLiteral("Необлагаемые инвалидов;SumNoTax_2;10")};
-}
-
-bool TGridRecalcPfr::DoAction(int code)
+bool TGridRecalcRows::DoAction(int code)
 {
     // The rows are the computation's: nothing to open or change.
     if (code == kOpChange || code == kOpView || code == kOpAdd || code == kOpDelete)
         return true;
     return TGridMTable::DoAction(code);
+}
+
+// ---------------------------------------------------------------------------
+// The pension-fund report
+
+TGridPfrRpt::TGridPfrRpt(QWidget* parent)
+    : TGridRptSection(std::make_unique<TPfrRptLst>(),
+                      {{3, QStringLiteral("Страховая часть")},
+                       {4, QStringLiteral("Накопительная часть")},
+                       {5, QStringLiteral("ФФОМС")},
+                       {6, QStringLiteral("ТФОМС")}},
+                      parent)
+{
+    setObjectName(QStringLiteral("GridPfrRpt"));
+    SetBaseCaption(QStringLiteral("Расчет страховых взносов по ПФР"));
+    setWindowTitle(BaseCaption());
+}
+
+void TGridPfrRpt::ShowDistribution()
+{
+    TGridPfrRptClc window(List(), this);
+    window.SetAllowEdit(false);
+    window.Execute();
+}
+
+TGridPfrRptClc::TGridPfrRptClc(TPfrRptLst& list, QWidget* parent)
+    : TGridRptFigures(
+        list, TPfrRptLst::GridCodes(), [&list](int code) { return list.Figure(code); }, &PfrCodeCaption,
+        QStringLiteral("Сраховые взносы в ПФР и ФОМС"), parent)
+{
+    setObjectName(QStringLiteral("GridPfrRptClc"));
+}
+
+bool TGridPfrRptClc::Recalculate()
+{
+    auto& list = static_cast<TPfrRptLst&>(list_);
+    TPfrCalcResult result;
+    if (!ComputePfrMonth(list, result))
+        return false;
+    TGridRecalcPfr persons(result, RecalcCaption(), this);
+    if (persons.Execute() == 0)
+        return false;
+    ApplyPfrResult(list, result);
+    return true;
+}
+
+namespace {
+
+QList<QVariantMap> PfrRecalcRows(const TPfrCalcResult& result)
+{
+    QList<QVariantMap> rows;
+    for (const TPfrPerson& p : result.Persons)
+        rows << QVariantMap{{QStringLiteral("TabNum"), p.TabNum},
+                            {QStringLiteral("Inv"), p.Inv},
+                            {QStringLiteral("FIO"), QStringList{p.iFamily, p.iName, p.iPatronymic}.join(u' ')},
+                            {QStringLiteral("StNom"), p.StNom},
+                            {QStringLiteral("BirthDay"), p.BirthDay},
+                            {QStringLiteral("SumAll"), QVariant::fromValue(p.SumAll)},
+                            {QStringLiteral("SumAllG"), QVariant::fromValue(p.SumAllG)},
+                            {QStringLiteral("SumBaseG"), QVariant::fromValue(p.SumBaseG)},
+                            {QStringLiteral("SumBase"), QVariant::fromValue(p.SumBase)},
+                            {QStringLiteral("SumStrah"), QVariant::fromValue(p.SumStrah)},
+                            {QStringLiteral("SumNakop"), QVariant::fromValue(p.SumNakop)},
+                            {QStringLiteral("SumFFOMS"), QVariant::fromValue(p.SumFFOMS)},
+                            {QStringLiteral("SumTFOMS"), QVariant::fromValue(p.SumTFOMS)},
+                            {QStringLiteral("SumNoTax_1"), QVariant::fromValue(p.SumNoTax_1)},
+                            {QStringLiteral("SumNoTax_2"), QVariant::fromValue(p.SumNoTax_2)}};
+    return rows;
+}
+
+} // namespace
+
+TGridRecalcPfr::TGridRecalcPfr(const TPfrCalcResult& result, const QString& caption, QWidget* parent)
+    : TGridRecalcRows(
+        caption,
+        {QStringLiteral("Таб№;TabNum;8"), QStringLiteral("Инвалид;Inv;5"), QStringLiteral("ФИО;FIO;30"),
+         QStringLiteral("№ страхового свидетельства;StNom;14"), QStringLiteral("Дата рождения;BirthDay;10"),
+         QStringLiteral("Начислено;SumAll;15"), QStringLiteral("Начислено с нач года;SumAllG;15"),
+         QStringLiteral("Налоговая база с нач.года;SumBaseG;14"), QStringLiteral("Налоговая база;SumBase;8"),
+         QStringLiteral("Начислено страховая часть;SumStrah;15"), QStringLiteral("Начислено накопительная;SumNakop;20"),
+         QStringLiteral("Начислено платежей в ФФОМС;SumFFOMS;10"),
+         QStringLiteral("Начислено платежей в ТФОМС;SumTFOMS;10"), QStringLiteral("Необлагаемые суммы;SumNoTax_1;10"),
+         QStringLiteral("Необлагаемые инвалидов;SumNoTax_2;10")},
+        PfrRecalcRows(result), parent)
+{
+    setObjectName(QStringLiteral("GridRecalcPfr"));
 }

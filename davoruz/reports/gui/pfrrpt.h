@@ -6,7 +6,10 @@
 #include "libmain/forms/gridmtable.h"
 #include "libmain/memtable/mtable.h"
 
+#include <QPair>
+
 #include <functional>
+#include <memory>
 
 class QPushButton;
 
@@ -21,20 +24,19 @@ public:
     void ShowValue(int row, int field, const QVariant& value);
 };
 
-// The report on contributions to the pension fund and the medical funds of
-// one month (2010-2013): lines 100 "Остаток взносов, подлежащих уплате" to
-// 150 "На конец" by the insurance part, the accumulative part, the federal
-// and the territorial medical funds. Only the balance (100), the additional
-// charges (120) and the payments (140) take a typed value, one per fund; the
-// other lines are computed and show their figure again after any input.
-// "Распределение" opens the month's figures by code.
-class TGridPfrRpt : public TGridData {
+// Section 1 of a monthly contributions report: lines 100 "Остаток взносов,
+// подлежащих уплате" to 150 "На конец" by the report's columns (a column
+// F<type> per report-line type). Only the balance (100), the additional
+// charges (120) and the payments (140) keep a typed value, each where its
+// list keeps it; the other lines are computed and show their figure again
+// after any input. "Распределение" opens the month's figures by code.
+class TGridRptSection : public TGridData {
     Q_OBJECT
 
 public:
-    explicit TGridPfrRpt(QWidget* parent = nullptr);
+    TGridRptSection(std::unique_ptr<TRptLst> list, const QList<QPair<int, QString>>& columns, QWidget* parent);
 
-    TPfrRptLst& List() { return list_; }
+    TRptLst& BaseList() { return *list_; }
     TPfrRptTable& Table() { return table_; }
     QPushButton* BtnDistr() const { return btnDistr_; }
     // Loads the month (its first day) of the list's branch.
@@ -42,7 +44,7 @@ public:
     // Shows the list's values again.
     void Refresh();
     // "Распределение": the month's figures by code, recalculated there.
-    void ShowDistribution();
+    virtual void ShowDistribution() = 0;
 
     bool IsCellReadOnly(int column, int row) const override;
     void GetColumnDefs(QStringList& lines) override;
@@ -52,24 +54,26 @@ public:
 private:
     void CellEdited(int row, int field, const QVariant& value);
 
-    TPfrRptLst list_;
+    std::unique_ptr<TRptLst> list_;
+    QList<QPair<int, QString>> columns_;
     TPfrRptTable table_;
     QPushButton* btnDistr_;
 };
 
-// "Распределение": the 38 figures of the month by code ("Численность",
-// "Сумма выплат всего", …), never typed: "Пересчитать" computes them anew
-// from the tax cards, shows the persons and keeps them on "Применить".
-class TGridPfrRptClc : public TGridData {
+// A month's figures by code, never typed: "Пересчитать" computes them anew
+// from their source, shows the persons and keeps them on "Применить". The
+// caption names the reporting period of the list's month.
+class TGridRptFigures : public TGridData {
     Q_OBJECT
 
 public:
-    explicit TGridPfrRptClc(TPfrRptLst& list, QWidget* parent = nullptr);
+    TGridRptFigures(TRptLst& list, const QList<int>& codes, std::function<Currency(int)> figure,
+                    std::function<QString(int)> caption, const QString& title, QWidget* parent);
 
     QPushButton* BtnRecalc() const { return btnRecalc_; }
     void Refresh();
     // "Пересчитать"; true when the clerk applied the result.
-    bool Recalculate();
+    virtual bool Recalculate() = 0;
     void UpdateCaption() override;
 
     bool IsCellReadOnly(int, int) const override { return true; }
@@ -77,31 +81,72 @@ public:
     void PrepareQuery() override {}
     void DoAfterOpen() override;
 
+protected:
+    TRptLst& list_;
+    // "Данные перерасчета за <месяц> <год>".
+    QString RecalcCaption() const;
+
 private:
-    TPfrRptLst& list_;
+    QList<int> codes_;
+    std::function<Currency(int)> figure_;
+    std::function<QString(int)> caption_;
+    QString title_;
     TPfrRptTable table_;
     QPushButton* btnRecalc_;
 };
 
-// "Данные перерасчета за <месяц> <год>": the persons of a recalculation, one
-// row per person and certificate state; "Применить" keeps the result.
-class TGridRecalcPfr : public TGridMTable {
+// The persons of a recalculation, one row per person and certificate state;
+// "Применить" keeps the result. Columns are "caption;field;width" lines;
+// a row gives a value per field (money as Currency).
+class TGridRecalcRows : public TGridMTable {
+    Q_OBJECT
+
+public:
+    TGridRecalcRows(const QString& caption, const QStringList& columns, const QList<QVariantMap>& rows,
+                    QWidget* parent = nullptr);
+
+    QPushButton* BtnApply() const { return btnApply_; }
+    TMTable& Rows() { return table_; }
+    void GetColumnDefs(QStringList& lines) override { lines = columns_; }
+    bool DoAction(int code) override;
+
+private:
+    QStringList columns_;
+    TMTable table_;
+    QPushButton* btnApply_;
+};
+
+// The pension-fund report of 2010-2013: the insurance and accumulative
+// parts and the federal and territorial medical funds.
+class TGridPfrRpt : public TGridRptSection {
+    Q_OBJECT
+
+public:
+    explicit TGridPfrRpt(QWidget* parent = nullptr);
+    TPfrRptLst& List() { return static_cast<TPfrRptLst&>(BaseList()); }
+    void ShowDistribution() override;
+};
+
+// "Распределение" of the pension-fund report: its 38 figures by code.
+class TGridPfrRptClc : public TGridRptFigures {
+    Q_OBJECT
+
+public:
+    explicit TGridPfrRptClc(TPfrRptLst& list, QWidget* parent = nullptr);
+    bool Recalculate() override;
+};
+
+// The persons of a pension-fund recalculation.
+class TGridRecalcPfr : public TGridRecalcRows {
     Q_OBJECT
 
 public:
     TGridRecalcPfr(const TPfrCalcResult& result, const QString& caption, QWidget* parent = nullptr);
-
-    QPushButton* BtnApply() const { return btnApply_; }
-    TMTable& Rows() { return table_; }
-    void GetColumnDefs(QStringList& lines) override;
-    bool DoAction(int code) override;
-
-private:
-    TMTable table_;
-    QPushButton* btnApply_;
 };
 
 // The caption of a figure code of the distribution; empty for another code.
 QString PfrCodeCaption(int code);
 // The caption of a report line 100 … 150.
 QString PfrLineCaption(int line);
+// Amounts as accountants read them; a zero shows blank.
+QString RptMoneyFormat();

@@ -53,7 +53,7 @@ QString PfrMonthCase()
 
 } // namespace
 
-void ClearPfrList(TPfrRptLst& list)
+void ClearRptList(TRptLst& list)
 {
     QStringList keys;
     for (int i = 0; i < list.Count(); ++i)
@@ -66,15 +66,18 @@ void ClearPfrList(TPfrRptLst& list)
 // ---------------------------------------------------------------------------
 // TGridPfrRptMonth
 
-TGridPfrRptMonth::TGridPfrRptMonth(QWidget* parent) : TGridTools(parent)
+TGridRptMonth::TGridRptMonth(const QString& caption, const QString& tableName, const TActionSet& operations,
+                             QWidget* parent)
+    : TGridTools(parent), tableName_(tableName)
 {
-    setObjectName(QStringLiteral("GridPfrRptMonth"));
-    SetBaseCaption(QStringLiteral("Расчеты платежей по ПФР (по месяцам)"));
+    SetBaseCaption(caption);
     setWindowTitle(BaseCaption());
     SetKeyFieldName(QStringLiteral("iMonth"));
     DefaultOrderBy = QStringLiteral("EndMY");
-    SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpSort}));
-    SetRights(PfrMonthRights());
+    SetOperations(operations);
+    TActionSet rights = PfrMonthRights();
+    rights &= operations;
+    SetRights(rights);
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("PanelTop"));
@@ -115,7 +118,7 @@ TGridPfrRptMonth::TGridPfrRptMonth(QWidget* parent) : TGridTools(parent)
     });
 }
 
-void TGridPfrRptMonth::SetYear(int year)
+void TGridRptMonth::SetYear(int year)
 {
     if (year == year_)
         return;
@@ -128,18 +131,18 @@ void TGridPfrRptMonth::SetYear(int year)
         Reopen();
 }
 
-int TGridPfrRptMonth::Reg() const
+int TGridRptMonth::Reg() const
 {
     return reg_->currentIndex() < 0 ? 0 : reg_->currentData().toInt();
 }
 
-void TGridPfrRptMonth::PrepareQuery()
+void TGridRptMonth::PrepareQuery()
 {
     TGridTools::PrepareQuery();
     const int reg = Reg();
     QStringList lines{QStringLiteral("SELECT DISTINCT LstMY EndMY, EXTRACT(MONTH FROM LstMY)::int iMonth,"),
                       QStringLiteral("COALESCE(Reg,0) Reg, COALESCE(Reg,0) RegName,"),
-                      PfrMonthCase() + QStringLiteral(" AS Month"), QStringLiteral("FROM IncPfrRptLst"),
+                      PfrMonthCase() + QStringLiteral(" AS Month"), QStringLiteral("FROM ") + tableName_,
                       QStringLiteral("WHERE EXTRACT(YEAR FROM LstMY)=") + SqlInt(year_)};
     lines << (reg == 0 ? QStringLiteral("AND COALESCE(Reg,0)=0")
                        : MakeCouWhere(QStringLiteral("AND"), reg, nullptr, QStringLiteral("Reg")));
@@ -149,12 +152,12 @@ void TGridPfrRptMonth::PrepareQuery()
     qSelect()->SetSql(lines);
 }
 
-void TGridPfrRptMonth::GetColumnDefs(QStringList& lines)
+void TGridRptMonth::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("Месяц;Month;30"), QStringLiteral("RUZ;RegName;15")};
 }
 
-void TGridPfrRptMonth::SetFieldFormats(TLwDataSet* dataSet)
+void TGridRptMonth::SetFieldFormats(TLwDataSet* dataSet)
 {
     TGridTools::SetFieldFormats(dataSet);
     if (auto* query = dynamic_cast<TLwQuery*>(dataSet))
@@ -163,12 +166,12 @@ void TGridPfrRptMonth::SetFieldFormats(TLwDataSet* dataSet)
         });
 }
 
-QVariant TGridPfrRptMonth::GetRecordKey() const
+QVariant TGridRptMonth::GetRecordKey() const
 {
     return CurrentMonth();
 }
 
-int TGridPfrRptMonth::CurrentMonth() const
+int TGridRptMonth::CurrentMonth() const
 {
     TLwDataSet* data = GetDataSet();
     if (!data || !data->Active() || data->CurrentRow() < 0)
@@ -176,7 +179,7 @@ int TGridPfrRptMonth::CurrentMonth() const
     return data->RowValue(data->CurrentRow(), data->FieldIndex(QStringLiteral("iMonth"))).toInt();
 }
 
-bool TGridPfrRptMonth::Operation(int code)
+bool TGridRptMonth::Operation(int code)
 {
     switch (code) {
     case kOpAdd: {
@@ -222,38 +225,38 @@ bool TGridPfrRptMonth::Operation(int code)
     }
 }
 
-bool TGridPfrRptMonth::ComputeMonth(int month)
+bool TGridRptMonth::ComputeMonth(int month)
 {
-    TPfrRptLst list;
-    list.Reg = Reg();
+    const std::unique_ptr<TRptLst> list = MakeList();
+    list->Reg = Reg();
     // The stored month is read for its version: a save by another user
     // meanwhile is refused, never overwritten unseen.
-    if (!list.SetPeriod(QDate(year_, month, 1)))
+    if (!list->SetPeriod(QDate(year_, month, 1)))
         return false;
-    ClearPfrList(list);
-    return CalcPfrMonth(list) && list.Save();
+    ClearRptList(*list);
+    return CalcList(*list) && list->Save();
 }
 
-bool TGridPfrRptMonth::CopyMonth(int from, int to)
+bool TGridRptMonth::CopyMonth(int from, int to)
 {
-    TPfrRptLst source;
-    source.Reg = Reg();
-    TPfrRptLst target;
-    target.Reg = Reg();
-    if (!source.SetPeriod(QDate(year_, from, 1)) || !target.SetPeriod(QDate(year_, to, 1)))
+    const std::unique_ptr<TRptLst> source = MakeList();
+    source->Reg = Reg();
+    const std::unique_ptr<TRptLst> target = MakeList();
+    target->Reg = Reg();
+    if (!source->SetPeriod(QDate(year_, from, 1)) || !target->SetPeriod(QDate(year_, to, 1)))
         return false;
-    ClearPfrList(target);
-    for (int i = 0; i < source.Count(); ++i)
-        target.SetValue(source.Item(i).Shifr, source.Value(source.Item(i).Shifr));
-    return target.Save();
+    ClearRptList(*target);
+    for (int i = 0; i < source->Count(); ++i)
+        target->SetValue(source->Item(i).Shifr, source->Value(source->Item(i).Shifr));
+    return target->Save();
 }
 
-bool TGridPfrRptMonth::OpenMonth(int mode, int month)
+bool TGridRptMonth::OpenMonth(int mode, int month)
 {
     if (mode != kOpView && !GetRightsOperations().test(size_t(mode)))
         mode = kOpView;
-    TFormPfrRptMonth card(mode, Reg(), QDate(year_, month, 1), this);
-    const bool saved = RunModal(card) == QDialog::Accepted;
+    const std::unique_ptr<TChildFormAvto> card = MakeCard(mode, QDate(year_, month, 1));
+    const bool saved = RunModal(*card) == QDialog::Accepted;
     SetKeyValue(month);
     Reopen();
     return saved;
@@ -262,9 +265,9 @@ bool TGridPfrRptMonth::OpenMonth(int mode, int month)
 // ---------------------------------------------------------------------------
 // TFormPfrRptMonth
 
-TFormPfrRptMonth::TFormPfrRptMonth(int mode, int reg, const QDate& period, QWidget* parent) : TChildFormAvto(parent)
+TFormRptMonth::TFormRptMonth(TGridRptSection* grid, int mode, int reg, const QDate& period, QWidget* parent)
+    : TChildFormAvto(parent), grid_(grid)
 {
-    setObjectName(QStringLiteral("FormPfrRptMonth"));
     SetBaseCaption(QStringLiteral("Расчет страховых взносов по ПФР"));
     DbBound = false;
     SetMode(mode);
@@ -285,11 +288,10 @@ TFormPfrRptMonth::TFormPfrRptMonth(int mode, int reg, const QDate& period, QWidg
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pages->addTab(page, QStringLiteral("Расчет налогов"));
     layout->addWidget(pages, 1);
-    grid_ = new TGridPfrRpt(page);
     grid_->Dock(page);
     pageLayout->addWidget(grid_);
-    grid_->List().Reg = reg;
-    grid_->List().Cumulative = false;
+    grid_->BaseList().Reg = reg;
+    grid_->BaseList().Cumulative = false;
     grid_->SetAllowEdit(InModeSet(mode, TModeSet::Edit) && mode != kOpDelete);
     // Another month is chosen only while the clerk may change the report.
     month_->setEnabled(InModeSet(mode, TModeSet::Edit) && mode != kOpDelete);
@@ -302,7 +304,7 @@ TFormPfrRptMonth::TFormPfrRptMonth(int mode, int reg, const QDate& period, QWidg
     resize(1040, 380);
 }
 
-void TFormPfrRptMonth::SetPeriodDate(const QDate& date)
+void TFormRptMonth::SetPeriodDate(const QDate& date)
 {
     const QDate month(date.year(), date.month(), 1);
     if (month == period_)
@@ -317,11 +319,47 @@ void TFormPfrRptMonth::SetPeriodDate(const QDate& date)
                    + QString::number(month.year()));
 }
 
-bool TFormPfrRptMonth::ApplyRec(int state, TTableRec* rec)
+bool TFormRptMonth::ApplyRec(int state, TTableRec* rec)
 {
     if (InModeSet(Mode(), TModeSet::Delete))
-        ClearPfrList(grid_->List());
-    if ((InModeSet(Mode(), TModeSet::Edit) || InModeSet(Mode(), TModeSet::Delete)) && !grid_->List().Save())
+        ClearRptList(grid_->BaseList());
+    if ((InModeSet(Mode(), TModeSet::Edit) || InModeSet(Mode(), TModeSet::Delete)) && !grid_->BaseList().Save())
         return false;
     return TChildFormAvto::ApplyRec(state, rec);
+}
+
+// ---------------------------------------------------------------------------
+// The pension-fund report
+
+TGridPfrRptMonth::TGridPfrRptMonth(QWidget* parent)
+    : TGridRptMonth(QStringLiteral("Расчеты платежей по ПФР (по месяцам)"), QStringLiteral("IncPfrRptLst"),
+                    ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpSort}), parent)
+{
+    setObjectName(QStringLiteral("GridPfrRptMonth"));
+}
+
+std::unique_ptr<TRptLst> TGridPfrRptMonth::MakeList() const
+{
+    return std::make_unique<TPfrRptLst>();
+}
+
+bool TGridPfrRptMonth::CalcList(TRptLst& list)
+{
+    return CalcPfrMonth(static_cast<TPfrRptLst&>(list));
+}
+
+std::unique_ptr<TChildFormAvto> TGridPfrRptMonth::MakeCard(int mode, const QDate& period)
+{
+    return std::make_unique<TFormPfrRptMonth>(mode, Reg(), period, this);
+}
+
+TFormPfrRptMonth::TFormPfrRptMonth(int mode, int reg, const QDate& period, QWidget* parent)
+    : TFormRptMonth(new TGridPfrRpt(), mode, reg, period, parent)
+{
+    setObjectName(QStringLiteral("FormPfrRptMonth"));
+}
+
+TGridPfrRpt* TFormPfrRptMonth::Grid() const
+{
+    return static_cast<TGridPfrRpt*>(Section());
 }
