@@ -3,6 +3,7 @@
 #include "davoruz/core/gui/davoruzprogram.h"
 #include "davoruz/records/gui/recordcommands.h"
 #include "davoruz/reports/gui/pfrcommands.h"
+#include "davoruz/reports/gui/rsvrptgui.h"
 #include "libmain/start/programstart.h"
 
 int main(int argc, char** argv)
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     RegisterCertCommands();
     RegisterRecordCommands();
     RegisterPfrReportCommands();
+    RegisterRsvReportCommands();
     return RunProgram(argc, argv, DavoruzProgram());
 }

@@ -138,6 +138,8 @@ TGridRptSection::TGridRptSection(std::unique_ptr<TRptLst> list, const QList<QPai
                                  QWidget* parent)
     : TGridData(parent), list_(std::move(list)), columns_(columns)
 {
+    SetBaseCaption(QStringLiteral("Расчет страховых взносов по ПФР"));
+    setWindowTitle(BaseCaption());
     list_->AutoReload = true;
     table_.AddField(QStringLiteral("Caption"), TFieldType::ftString, 100);
     table_.AddField(QStringLiteral("Code"), TFieldType::ftInteger);
@@ -158,6 +160,14 @@ TGridRptSection::TGridRptSection(std::unique_ptr<TRptLst> list, const QList<QPai
         ShowDistribution();
         Refresh();
     });
+}
+
+void TGridRptSection::ShowDistribution()
+{
+    const std::unique_ptr<TGridRptFigures> window = MakeFigures();
+    window->SetAllowEdit(false);
+    window->BtnRecalc()->setVisible(GetAllowEdit());
+    window->Execute();
 }
 
 void TGridRptSection::SetPeriod(const QDate& date)
@@ -377,15 +387,11 @@ TGridPfrRpt::TGridPfrRpt(QWidget* parent)
                       parent)
 {
     setObjectName(QStringLiteral("GridPfrRpt"));
-    SetBaseCaption(QStringLiteral("Расчет страховых взносов по ПФР"));
-    setWindowTitle(BaseCaption());
 }
 
-void TGridPfrRpt::ShowDistribution()
+std::unique_ptr<TGridRptFigures> TGridPfrRpt::MakeFigures()
 {
-    TGridPfrRptClc window(List(), this);
-    window.SetAllowEdit(false);
-    window.Execute();
+    return std::make_unique<TGridPfrRptClc>(List(), this);
 }
 
 TGridPfrRptClc::TGridPfrRptClc(TPfrRptLst& list, QWidget* parent)

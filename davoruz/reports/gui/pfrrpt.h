@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPushButton;
+class TGridRptFigures;
 
 // An in-memory table whose cells the clerk edits: each typed value goes to
 // the owner (OnEdit), which keeps it where it belongs and shows again what
@@ -43,8 +44,10 @@ public:
     void SetPeriod(const QDate& date);
     // Shows the list's values again.
     void Refresh();
-    // "Распределение": the month's figures by code, recalculated there.
-    virtual void ShowDistribution() = 0;
+    // "Распределение": the month's figures by code, recalculated there
+    // while this grid may be edited.
+    void ShowDistribution();
+    virtual std::unique_ptr<TGridRptFigures> MakeFigures() = 0;
 
     bool IsCellReadOnly(int column, int row) const override;
     void GetColumnDefs(QStringList& lines) override;
@@ -124,7 +127,7 @@ class TGridPfrRpt : public TGridRptSection {
 public:
     explicit TGridPfrRpt(QWidget* parent = nullptr);
     TPfrRptLst& List() { return static_cast<TPfrRptLst&>(BaseList()); }
-    void ShowDistribution() override;
+    std::unique_ptr<TGridRptFigures> MakeFigures() override;
 };
 
 // "Распределение" of the pension-fund report: its 38 figures by code.
