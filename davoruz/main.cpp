@@ -2,6 +2,8 @@
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/core/gui/davoruzprogram.h"
 #include "davoruz/records/gui/recordcommands.h"
+#include "davoruz/reports/gui/pfrcommands.h"
+#include "davoruz/reports/gui/rsvrptgui.h"
 #include "libmain/start/programstart.h"
 
 int main(int argc, char** argv)
@@ -9,5 +11,7 @@ int main(int argc, char** argv)
     RegisterCardCommands();
     RegisterCertCommands();
     RegisterRecordCommands();
+    RegisterPfrReportCommands();
+    RegisterRsvReportCommands();
     return RunProgram(argc, argv, DavoruzProgram());
 }

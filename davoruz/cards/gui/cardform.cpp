@@ -6,9 +6,11 @@
 #include "davoruz/cards/gui/childcardgrid.h"
 #include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/cards/gui/gridretax.h"
+#include "davoruz/cards/gui/invsprav.h"
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
+#include "davoruz/core/incrights.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
@@ -328,13 +330,20 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     btnImport_ = new QPushButton(QStringLiteral("Из \"Вагебука\""), PanelBtn());
     btnImport_->setObjectName(QStringLiteral("BtnImport"));
     btnImport_->setToolTip(QStringLiteral("Добавить в карточку данные из \"Вагебука\""));
+    // The person's disability certificates change the contribution rates;
+    // they are kept with the card and entered from here, in every mode (only
+    // shown while the card is).
+    auto* invSprav = new QPushButton(QStringLiteral("Справки инвалидов"), PanelBtn());
+    invSprav->setObjectName(QStringLiteral("BtnInvSprav"));
     // The card's own buttons stand before OK and Cancel, in this order.
     if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout())) {
         int at = 0;
-        for (QPushButton* button : {btnCert_, btnImport_})
+        for (QPushButton* button : {invSprav, btnCert_, btnImport_})
             buttons->insertWidget(at++, button);
     }
     connect(btnImport_, &QPushButton::clicked, this, &TCardForm::BtnImportClick);
+    connect(invSprav, &QPushButton::clicked, this,
+            [this] { ShowInvSprav(CardKey(), InModeSet(Mode(), TModeSet::Edit) && IncRights().CanCards(1), this); });
 
     cbSrcId_->setCurrentIndex(RememberedSource());
     list_.SourceMode = RememberedSource();
