@@ -5,6 +5,7 @@
 #include "davoruz/core/gui/increfwindows.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/increfs.h"
+#include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/nuref.h"
 #include "payroll/refs/payrollrefs.h"
 
@@ -23,6 +24,8 @@ TProgramSetup DavoruzProgram()
     }();
     (void)registered;
     InstallIncPlaceChooser();
+    // The payroll's books that the menu offers open in their own windows.
+    RegisterPayrollRefWindows();
     RegisterIncRefWindows();
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("davoruz");

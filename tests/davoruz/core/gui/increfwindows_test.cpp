@@ -130,6 +130,38 @@ protected:
     }
 };
 
+TEST_F(IncBooksTest, the_books_menu_opens_the_incomes_the_deductions_and_the_income_places)
+{
+    Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES"
+                        " (7, '07', 'Доходы филиала', 'Davoruz', 1)"));
+    Start();
+    const struct {
+        int number;
+        const char* caption;
+        const char* shown;
+    } cases[] = {{246, "Виды доходов", "2000,2010"},
+                 {247, "Виды вычетов", "103,104,501"},
+                 // Only the income program's own places, of any letter case.
+                 {237, "Список расчетных мест", "02,07"}};
+    for (const auto& c : cases) {
+        QAction* item = form_->FindRefItem(c.number);
+        ASSERT_NE(item, nullptr) << c.number;
+        EXPECT_EQ(item->text().remove(u'&'), QString::fromUtf8(c.caption));
+        item->trigger();
+        QApplication::processEvents();
+        TGridSpr* list = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<TGridSpr*>(w); l && l->isVisible() && l->GetRef()->Number == c.number)
+                list = l;
+        ASSERT_NE(list, nullptr) << c.number;
+        QStringList shown = Shown(list, QStringLiteral("Shifr"));
+        shown.sort();
+        EXPECT_EQ(shown.join(u','), QString::fromUtf8(c.shown)) << c.number;
+        list->close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(IncBooksTest, a_code_used_by_another_deduction_is_refused_and_a_code_of_an_income_is_not)
 {
     Start();
