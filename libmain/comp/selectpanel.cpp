@@ -456,6 +456,10 @@ bool TSelectPanel::Lookup(bool select, QString& text, int& code)
                 StoreShifr(s.trimmed());
                 StoreEntryName(n.trimmed());
             }
+        } else {
+            // No book to ask: what is typed stands.
+            StoreCode(code);
+            StoreShifr(text.trimmed());
         }
     }
     if (accepted) {

@@ -147,6 +147,12 @@ TEST_F(SelectPanelTest, a_record_shows_its_book_and_entry_and_an_unknown_book_is
     EXPECT_EQ(Field(2, QStringLiteral("sprnum")), QStringLiteral("-1"));
     EXPECT_EQ(Field(2, QStringLiteral("sprshf")), QString());
     EXPECT_EQ(unknown->Ref(), nullptr);
+    // Without a book, what is typed stands.
+    unknown->Look()->setFocus();
+    unknown->Look()->selectAll();
+    TypeText(unknown->Look(), QStringLiteral("Z9"));
+    QTest::keyClick(unknown->Look(), Qt::Key_Tab);
+    EXPECT_EQ(Field(2, QStringLiteral("shifr")), QStringLiteral("Z9"));
 }
 
 TEST_F(SelectPanelTest, auto_show_reads_the_entry_from_the_book)
