@@ -69,24 +69,6 @@ Currency CardIncomingBasicIncome(TLwQuery& query, int cardKey)
     return sum;
 }
 
-QString DeductionKindName(int subKind)
-{
-    switch (subKind) {
-    case 1:
-        return QStringLiteral("Стандартные налоговые вычеты");
-    case 2:
-        return QStringLiteral("Социальные налоговые вычеты");
-    case 3:
-        return QStringLiteral("Имущественные налоговые вычеты");
-    case 4:
-        return QStringLiteral("Профессиональные налоговые вычеты");
-    case 5:
-        return QStringLiteral("Вычеты по доходам, частично не подлежащим налогообложению");
-    default:
-        return QStringLiteral("Прочие вычеты");
-    }
-}
-
 QString MonthRangeCondition(const QString& alias, const TNewDocsParams& params)
 {
     if (params.BegMonth == 0 && params.EndMonth == 0)

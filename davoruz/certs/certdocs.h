@@ -31,8 +31,6 @@ int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted);
 bool IncDocsHasColumn(const QString& name);
 // The income of the card's incoming certificates (0 when none).
 Currency CardIncomingBasicIncome(TLwQuery& query, int cardKey);
-// The caption of a deduction type (IncTypes.SubKind).
-QString DeductionKindName(int subKind);
 
 // " AND iMonth >=b AND iMonth <=e" (each part only when its month is above
 // 0, each month qualified by the alias when one is given); empty without months.

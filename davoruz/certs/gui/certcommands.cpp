@@ -70,8 +70,6 @@ void RegisterCertCommands()
                                 [](davoruz::TMainForm& form) { davoruz::ShowNdfl6List(&form); });
     // The workstation configuration hosts the certificates' task settings.
     davoruz::ArmCfgDocsPage() = [](QWidget* owner) -> QWidget* { return new davoruz::TGridDocsSet(owner); };
-    davoruz::RegisterIncCommand(QStringLiteral("nARMCfg"),
-                                [](davoruz::TMainForm& form) { davoruz::ShowWorkstationConfig(&form); });
 }
 
 void CreateCertificateForCard(int cardKey, int cardYear)

@@ -2,7 +2,10 @@
 
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/gui/incplaceform.h"
+#include "davoruz/core/gui/increfwindows.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/increfs.h"
+#include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/nuref.h"
 #include "payroll/refs/payrollrefs.h"
 
@@ -15,10 +18,15 @@ TProgramSetup DavoruzProgram()
         RegisterPayrollRefs();
         // The tax figures take their payroll codes from the codes book.
         RegisterNuRef();
+        // The kinds of income and deduction, and the income program's places.
+        RegisterIncRefs();
         return true;
     }();
     (void)registered;
     InstallIncPlaceChooser();
+    // The payroll's books that the menu offers open in their own windows.
+    RegisterPayrollRefWindows();
+    RegisterIncRefWindows();
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("davoruz");
     setup.Caption = QStringLiteral("Davoruz");

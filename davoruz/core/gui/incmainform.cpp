@@ -1,5 +1,6 @@
 #include "davoruz/core/gui/incmainform.h"
 
+#include "davoruz/core/gui/armcfgform.h"
 #include "davoruz/core/gui/formcfgpar.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
@@ -154,7 +155,8 @@ void TMainForm::BuildMenus()
     menuBar()->insertAction(before, utils->menuAction());
 
     QMenu* config = AddMenu(nullptr, QStringLiteral("NMFConfig"), QStringLiteral("Настройка"));
-    AddCommand(config, QStringLiteral("nARMCfg"), QStringLiteral("Конфигурация АРМа"));
+    AddCommand(config, QStringLiteral("nARMCfg"), QStringLiteral("Конфигурация АРМа"),
+               [this] { ShowWorkstationConfig(this); });
     AddCommand(config, QStringLiteral("nCurFirmCfg"), QStringLiteral("Параметры предприятия"),
                [this] { EditEnterpriseParameters(); });
     menuBar()->insertAction(WindowMenu()->menuAction(), config->menuAction());
@@ -244,13 +246,7 @@ void TMainForm::UpdateRightsItems()
         cards->setToolTip(cardsTip);
         cards->setStatusTip(cardsTip);
     }
-    QAction* armCfg = Item(QStringLiteral("nARMCfg"));
-    const QString cfgTip = rights.CanConfig(0)
-                               ? NotBuiltTip()
-                               : QStringLiteral("Нет права \"") + TIncRights::RightName(TIncRights::Config) + u'"';
-    armCfg->setEnabled(false);
-    armCfg->setToolTip(cfgTip);
-    armCfg->setStatusTip(cfgTip);
+    SetRightItem(QStringLiteral("nARMCfg"), rights.CanConfig(0), TIncRights::RightName(TIncRights::Config));
     const TLwDatabase* db = CurDatabase();
     statusUser_->setText(QStringLiteral("Пользователь: ") + (db ? db->GetUserComm() : QString()));
 }

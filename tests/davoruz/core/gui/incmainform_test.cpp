@@ -1,5 +1,6 @@
 #include "davoruz/core/gui/incmainform.h"
 
+#include "davoruz/core/gui/armcfgform.h"
 #include "libmain/comp/statusitem.h"
 #include "libmain/forms/sqlstreditform.h"
 #include "tests/davoruz/core/gui/incstart.h"
@@ -159,6 +160,28 @@ TEST_F(IncMainFormTest, every_menu_item_works_or_is_disabled_with_the_reason_in_
     }
     EXPECT_GT(disabled, 0);
     EXPECT_TRUE(form_->Item(QStringLiteral("nDocs"))->isEnabled());
+}
+
+TEST_F(IncMainFormTest, with_the_configuration_right_the_workstation_configuration_opens_from_its_item)
+{
+    SetRight("Общая настройка", "Изменение");
+    {
+        auto user = ChoosePlace(QStringLiteral("Главная касса"));
+        ASSERT_TRUE(Open());
+    }
+    QAction* item = form_->Item(QStringLiteral("nARMCfg"));
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_FALSE(item->toolTip().startsWith(QStringLiteral("Нет права")));
+    EXPECT_NE(item->toolTip(), davoruz::TMainForm::NotBuiltTip());
+    QString opened;
+    ModalDriver user([&](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<davoruz::TArmCfgForm*>(&dialog), nullptr);
+        opened = dialog.windowTitle();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    item->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_FALSE(opened.isEmpty());
 }
 
 TEST_F(IncMainFormTest, the_enterprise_parameters_of_the_places_branch_are_edited_and_saved_for_it)

@@ -143,4 +143,35 @@ TEST_F(PayrollBooksTest, persons_and_employees_open_from_the_menu_only_for_viewi
     }
 }
 
+TEST_F(PayrollBooksTest, every_book_of_the_books_menu_opens_its_list)
+{
+    QStringList opened, closed;
+    QList<QAction*> items;
+    for (QAction* action : form_->RefMenu()->actions()) {
+        if (action->menu())
+            items << action->menu()->actions();
+        else
+            items << action;
+    }
+    for (QAction* item : items) {
+        if (item->isSeparator() || !item->isVisible())
+            continue;
+        const QString caption = item->text().remove(u'&');
+        ASSERT_TRUE(item->isEnabled()) << caption.toStdString();
+        item->trigger();
+        QApplication::processEvents();
+        bool found = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<TFormDataSet*>(w); list && list->isVisible()) {
+                found = true;
+                list->close();
+            }
+        QApplication::processEvents();
+        (found ? opened : closed) << caption;
+    }
+    EXPECT_TRUE(closed.isEmpty()) << closed.join(u',').toStdString();
+    EXPECT_TRUE(opened.contains(QStringLiteral("Виды доходов")));
+    EXPECT_TRUE(opened.contains(QStringLiteral("Виды вычетов")));
+}
+
 } // namespace
