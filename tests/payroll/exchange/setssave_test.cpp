@@ -196,3 +196,26 @@ TEST_F(SetsSave, a_restore_while_another_clerk_exchanges_data_is_refused_with_th
     db_.Connection().Exec(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(Scalar("SELECT Name FROM ZpNu"), QStringLiteral("Изменено"));
 }
+
+TEST_F(SetsSave, an_index_reaches_only_the_tables_of_the_copy_and_the_files_of_its_folder)
+{
+    Save();
+    Exec(QStringLiteral("UPDATE ZpNu SET Name='Изменено'"));
+    QFile index(QDir(Folder()).filePath(QStringLiteral("SetsSave.xml")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    index.write("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<ZpSetsSave><Info/><Tables>"
+                "<ZpIniFile><FileName>../_ZpNu.xml</FileName></ZpIniFile>"
+                "<LwSqlIniFile><FileName>_ZpNu.xml</FileName></LwSqlIniFile>"
+                "<ZpNu><FileName>_ZpNu.xml</FileName></ZpNu></Tables></ZpSetsSave>\r\n");
+    index.close();
+    TSetsSave sets;
+    QStringList errors;
+    sets.OnError = [&errors](const QString& name, const QString& error) {
+        errors << name + u' ' + error;
+        return true;
+    };
+    ASSERT_TRUE(sets.Restore(Folder()));
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("../_ZpNu.xml Недопустимое имя файла \"../_ZpNu.xml\""),
+                                   QStringLiteral("_ZpNu.xml Таблица LwSqlIniFile не входит в настройку")}));
+    EXPECT_EQ(Scalar("SELECT Name FROM ZpNu"), QStringLiteral("Оклад O'Brien; --"));
+}
