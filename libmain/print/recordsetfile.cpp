@@ -267,6 +267,10 @@ void WriteRowsetFile(const QString& path, const TLwDataSet& data, const QList<in
         TFieldType type = data.FieldDataType(f);
         if (type == ftAutoInc)
             type = ftInteger;
+        // A kind of the server's that has no field kind (arrays, ranges)
+        // travels as the server's own text of the value, which it reads back.
+        if (type == ftUnknown)
+            type = ftMemo;
         xml.writeEmptyElement(QStringLiteral("field"));
         xml.writeAttribute(QStringLiteral("name"), names.value(k, data.FieldName(f)));
         xml.writeAttribute(QStringLiteral("type"), TypeName(type));
@@ -392,7 +396,8 @@ QString SaveDataSetToFile(const TLwDataSet& data, const QString& fileName, const
     return path;
 }
 
-void LoadTableFromFile(const QString& fileName, const QString& tableName, const QString& databaseName)
+void ReplaceTableRowsFromFile(const QString& fileName, const QString& tableName, const QString& where,
+                              const QString& databaseName)
 {
     const QString name = tableName.isEmpty() ? QFileInfo(fileName).completeBaseName() : tableName;
     TLwQuery query(databaseName);
@@ -437,11 +442,8 @@ void LoadTableFromFile(const QString& fileName, const QString& tableName, const 
             targets << SqlQuoteIdent(column, 0);
         }
 
-    TLwVirtualDatabase* db = query.Database() ? query.Database() : FindDatabase(databaseName);
-    if (!db)
-        throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    PgTransaction transaction(db->Connection());
-    query.SetSqlText(QStringLiteral("TRUNCATE TABLE ") + table);
+    query.SetSqlText(where.isEmpty() ? QStringLiteral("TRUNCATE TABLE ") + table
+                                     : QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + where);
     RunQuery(&query, false);
     query.SetSqlText(QString());
     if (!fields.isEmpty()) {
@@ -465,5 +467,15 @@ void LoadTableFromFile(const QString& fileName, const QString& tableName, const 
         RunQuery(&query, true);
         query.Close();
     }
+}
+
+void LoadTableFromFile(const QString& fileName, const QString& tableName, const QString& databaseName)
+{
+    TLwQuery query(databaseName);
+    TLwVirtualDatabase* db = query.Database() ? query.Database() : FindDatabase(databaseName);
+    if (!db)
+        throw Exception(QStringLiteral("Нет соединения с базой данных"));
+    PgTransaction transaction(db->Connection());
+    ReplaceTableRowsFromFile(fileName, tableName, QString(), databaseName);
     transaction.Commit();
 }

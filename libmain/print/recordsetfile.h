@@ -43,3 +43,9 @@ QString SaveDataSetToFile(const TLwDataSet& data, const QString& fileName, const
 // is written; any failure leaves the table as it was.
 void LoadTableFromFile(const QString& fileName, const QString& tableName = QString(),
                        const QString& databaseName = QString());
+// The same inside the caller's transaction (none of its own), for the rows
+// that meet where (a condition the program writes; empty: every row, the
+// table emptied by TRUNCATE): they are removed and the file's rows
+// inserted. Throws the database's error or Exception; the caller rolls back.
+void ReplaceTableRowsFromFile(const QString& fileName, const QString& tableName, const QString& where,
+                              const QString& databaseName = QString());

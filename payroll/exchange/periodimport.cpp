@@ -190,6 +190,36 @@ QString Quoted(const QStringList& names, const QString& alias = QString())
     return out.join(u',');
 }
 
+// The branch staging table of a central table: its columns, the branch
+// code Cou and the central key NewCouId, and an index on the merge key.
+TImpTable CreateCouTable(PgConnection& c, const TImpTable& central, const QStringList& key)
+{
+    const QString staging = QStringLiteral("cou") + central.Name.toLower();
+    const QString q = PgQuoteIdent(staging);
+    c.Exec(QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (LIKE ") + central.Sql()
+           + QStringLiteral(" INCLUDING DEFAULTS)"));
+    c.Exec(QStringLiteral("ALTER TABLE ") + q
+           + QStringLiteral(" ADD COLUMN cou smallint NULL, ADD COLUMN newcouid integer NULL"));
+    c.Exec(QStringLiteral("CREATE INDEX ") + PgQuoteIdent(staging + QStringLiteral("_byid")) + QStringLiteral(" ON ")
+           + q + u'(' + Quoted(key) + QStringLiteral(",cou)"));
+    return DescribeImportTable(c, staging);
+}
+
+// The identity hands out keys above every key that came in.
+void MoveImportSequence(PgConnection& c, const TImpTable& table, const QString& column)
+{
+    const QString seq =
+        c.ExecParams(QStringLiteral("SELECT pg_get_serial_sequence($1,$2)"), {table.Sql(), column}).TextAt(0, 0);
+    if (seq.isEmpty())
+        return;
+    c.ExecParams(
+        QStringLiteral("SELECT setval($1::regclass, GREATEST(m, COALESCE(pg_sequence_last_value($1::regclass),0)))"
+                       " FROM (SELECT max(")
+            + PgQuoteIdent(column) + QStringLiteral(")::bigint AS m FROM ") + table.Sql()
+            + QStringLiteral(") s WHERE m IS NOT NULL AND m>0"),
+        {seq});
+}
+
 } // namespace
 
 void TakeExchangeLock(PgConnection& connection)
@@ -486,14 +516,7 @@ private:
         t.Target = DescribeImportTable(c_, staging);
         if (!t.Target.Exists()) {
             Status(QStringLiteral("Создаем Cou") + t.Central.Name);
-            const QString q = PgQuoteIdent(staging);
-            c_.Exec(QStringLiteral("CREATE TABLE ") + q + QStringLiteral(" (LIKE ") + t.Central.Sql()
-                    + QStringLiteral(" INCLUDING DEFAULTS)"));
-            c_.Exec(QStringLiteral("ALTER TABLE ") + q
-                    + QStringLiteral(" ADD COLUMN cou smallint NULL, ADD COLUMN newcouid integer NULL"));
-            c_.Exec(QStringLiteral("CREATE INDEX ") + PgQuoteIdent(staging + QStringLiteral("_byid"))
-                    + QStringLiteral(" ON ") + q + u'(' + Quoted(key) + QStringLiteral(",cou)"));
-            t.Target = DescribeImportTable(c_, staging);
+            t.Target = CreateCouTable(c_, t.Central, key);
         }
     }
 
@@ -591,23 +614,9 @@ private:
                     MoveSequence(t.Central, column.Name);
     }
 
-    // The identity hands out keys above every key that came in.
-    void MoveSequence(const TImpTable& table, const QString& column)
-    {
-        const QString seq =
-            c_.ExecParams(QStringLiteral("SELECT pg_get_serial_sequence($1,$2)"), {table.Sql(), column}).TextAt(0, 0);
-        if (seq.isEmpty())
-            return;
-        c_.ExecParams(
-            QStringLiteral("SELECT setval($1::regclass, GREATEST(m, COALESCE(pg_sequence_last_value($1::regclass),0)))"
-                           " FROM (SELECT max(")
-                + PgQuoteIdent(column) + QStringLiteral(")::bigint AS m FROM ") + table.Sql()
-                + QStringLiteral(") s WHERE m IS NOT NULL AND m>0"),
-            {seq});
-    }
+    void MoveSequence(const TImpTable& table, const QString& column) { MoveImportSequence(c_, table, column); }
 
     void MatchReferences();
-    void AddNewRefEntries(const TImpTable& central, const TImpTable& staging, const QString& key);
 
     TPeriodImport& owner_;
     const TImportParams& params_;
@@ -670,6 +679,12 @@ const TRefMatch kRefMatches[] = {
     {"IncTypes", "inckey", {"Dst.shifr=Src.shifr"}, true},
 };
 
+// The branch's staged entries still without a counterpart (and meeting
+// extra, a condition on the staging row) become new central entries whose
+// keys their staging rows then remember.
+void AddNewRefEntries(PgConnection& c_, int branch, const TImpTable& central, const TImpTable& staging,
+                      const QString& key, const QString& extra = QString());
+
 } // namespace
 
 void TPeriodImport::TRun::MatchReferences()
@@ -696,17 +711,21 @@ void TPeriodImport::TRun::MatchReferences()
                                          " AND Src.calcmy<Dst.calcmy"),
                           {cou});
         if (book.AddNew)
-            AddNewRefEntries(central, staging, key);
+            AddNewRefEntries(c_, params_.Cou, central, staging, key);
     }
 }
 
-void TPeriodImport::TRun::AddNewRefEntries(const TImpTable& central, const TImpTable& staging, const QString& key)
+namespace {
+
+void AddNewRefEntries(PgConnection& c_, int branch, const TImpTable& central, const TImpTable& staging,
+                      const QString& key, const QString& extra)
 {
-    const QVariant cou = params_.Cou;
-    const PgResult rows =
-        c_.ExecParams(QStringLiteral("SELECT ") + PgQuoteIdent(key) + QStringLiteral(" FROM ") + staging.Sql()
-                          + QStringLiteral(" WHERE cou=$1 AND COALESCE(newcouid,0)=0 ORDER BY 1"),
-                      {cou});
+    const QVariant cou = branch;
+    const PgResult rows = c_.ExecParams(QStringLiteral("SELECT ") + PgQuoteIdent(key) + QStringLiteral(" FROM ")
+                                            + staging.Sql() + QStringLiteral(" WHERE cou=$1 AND COALESCE(newcouid,0)=0")
+                                            + (extra.isEmpty() ? QString() : QStringLiteral(" AND (") + extra + u')')
+                                            + QStringLiteral(" ORDER BY 1"),
+                                        {cou});
     if (rows.RowCount() == 0)
         return;
     const bool identity = central.Identity.compare(key, Qt::CaseInsensitive) == 0;
@@ -756,7 +775,7 @@ void TPeriodImport::TRun::AddNewRefEntries(const TImpTable& central, const TImpT
                            + QStringLiteral(") UPDATE ") + staging.Sql() + QStringLiteral(" SET newcouid=(SELECT ") + k
                            + QStringLiteral(" FROM ins) WHERE cou=$1 AND ") + k + QStringLiteral("=$2");
     if (identity)
-        MoveSequence(central, central.Identity);
+        MoveImportSequence(c_, central, central.Identity);
     QVariantList added;
     for (int row = 0; row < rows.RowCount(); ++row) {
         c_.ExecParams(insert, {cou, rows.TextAt(row, 0).toInt()});
@@ -775,6 +794,33 @@ void TPeriodImport::TRun::AddNewRefEntries(const TImpTable& central, const TImpT
                            " WHERE Hdr.cou=$1 AND Hdr.inckey=ANY($2::int[])"),
             {cou, u'{' + keys.join(u',') + u'}'});
     }
+}
+
+} // namespace
+
+void EnsureCouTable(PgConnection& connection, const QString& table, const QStringList& key)
+{
+    const TImpTable central = DescribeImportTable(connection, table);
+    if (!central.Exists())
+        throw Exception(QStringLiteral("Таблица ") + table + QStringLiteral(" не существует"));
+    if (!DescribeImportTable(connection, QStringLiteral("cou") + table).Exists())
+        CreateCouTable(connection, central, key);
+}
+
+QStringList CouTableColumns(PgConnection& connection, const QString& table)
+{
+    QStringList columns;
+    for (const TImpColumn& column : DescribeImportTable(connection, table).Columns)
+        columns << column.Name.toLower();
+    return columns;
+}
+
+void AddNewCouEntries(PgConnection& connection, int cou, const QString& table, const QString& key, const QString& extra)
+{
+    const TImpTable central = DescribeImportTable(connection, table);
+    const TImpTable staging = DescribeImportTable(connection, QStringLiteral("cou") + table);
+    if (central.Exists() && staging.Exists())
+        AddNewRefEntries(connection, cou, central, staging, key, extra);
 }
 
 bool TPeriodImport::Run(const TImportParams& params)

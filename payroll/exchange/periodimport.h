@@ -87,3 +87,16 @@ QStringList ImportTableOrder();
 // Inside the caller's transaction: one import or branch merge at a time in a
 // database. Throws Exception naming the login whose operation runs.
 void TakeExchangeLock(PgConnection& connection);
+
+// The branch staging table of a central table ("cou" and the table's name,
+// with the columns Cou and NewCouId), created from the table when missing,
+// indexed on key and Cou. Throws Exception for a table the database lacks.
+void EnsureCouTable(PgConnection& connection, const QString& table, const QStringList& key);
+// The columns of a table, lower case, in their order; empty when it is missing.
+QStringList CouTableColumns(PgConnection& connection, const QString& table);
+// The branch's staged entries of the book without a central counterpart
+// (and, when given, meeting extra, a condition on the staging row written by
+// the program) become new central entries; their staging rows remember the
+// new keys in NewCouId.
+void AddNewCouEntries(PgConnection& connection, int cou, const QString& table, const QString& key,
+                      const QString& extra = QString());

@@ -14,6 +14,7 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/exchange/branchmerge.h"
 #include "payroll/exchange/gui/formzpimport.h"
+#include "payroll/exchange/staffload.h"
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/gridcouchgref.h"
 #include "platform/dialogs.h"
@@ -155,9 +156,10 @@ void TFormZpCouImport::DefaultPeriod(int cou, TDateTime& from, TDateTime& to)
 {
     from = TDateTime();
     to = TDateTime();
-    if (cou == 100) {
-        from = TDateTime::FromDate(2013, 1, 1);
-        to = TDateTime::FromDate(2013, 1, 31);
+    if (cou == kUvoCou) {
+        // The month the staff workbook was loaded for.
+        from = TUvoLoadSettings::Read().LoadMonth();
+        to = TDateTime::FromQDate(from.ToQDate().addMonths(1).addDays(-1));
     }
 }
 

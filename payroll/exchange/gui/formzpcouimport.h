@@ -43,7 +43,8 @@ public:
     QString GetBaseCaption() const override;
 
     // The period a branch had when none is stored: branch 100's staff load
-    // comes for January 2013 unless the settings say otherwise.
+    // comes for the month of its load settings ("МесяцЗагрузки", else the
+    // current month).
     static void DefaultPeriod(int cou, TDateTime& from, TDateTime& to);
 
 private:

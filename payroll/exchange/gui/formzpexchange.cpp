@@ -12,7 +12,9 @@
 #include "libmain/util/periods.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/exchange/gui/formsavesets.h"
 #include "payroll/exchange/gui/formzpcouimport.h"
+#include "payroll/exchange/gui/formzpimpexcel.h"
 #include "payroll/exchange/gui/formzpimport.h"
 #include "payroll/exchange/periodexport.h"
 #include "platform/dialogs.h"
@@ -342,4 +344,6 @@ void RegisterExchangeCommands()
     });
     RegisterImportCommands();
     RegisterCouImportCommands();
+    RegisterStaffLoadCommands();
+    RegisterSaveSetsCommands();
 }

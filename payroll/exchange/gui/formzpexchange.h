@@ -88,5 +88,7 @@ using TMailLauncher = std::function<bool(const QString& program, const QStringLi
 TMailLauncher SetMailLauncher(TMailLauncher launcher);
 
 // Registers the menu commands "Экспорт данных за период" (NExportDate),
-// "Импорт данных" (NImport) and "Импорт данных из RUZ" (NImportRuz).
+// "Импорт данных" (NImport), "Импорт данных из RUZ" (NImportRuz),
+// "Загрузка УВО из EXCEL" (NLoadUvoExcel), "Сохранить настройку"
+// (nSaveSets) and "Восстановить настройку" (nRestoreSets).
 void RegisterExchangeCommands();

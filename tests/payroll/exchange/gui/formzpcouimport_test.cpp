@@ -115,7 +115,10 @@ TEST_F(CouImportWindow, the_branch_sets_the_period_and_the_steps_wait_for_one)
         EXPECT_FALSE(AnyStepEnabled(w));
         EXPECT_EQ(w.BtnFinal()->text(), QStringLiteral("Завершение импорта"));
 
-        // Branch 100 comes with January 2013 while nothing is stored for it.
+        // Branch 100 comes with the month its staff was loaded for while
+        // nothing is stored for it.
+        Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES"
+                            " ('ЗагрузкаУВО', 'МесяцЗагрузки', '01.01.2013')"));
         ChooseBranch(w, QStringLiteral("100"));
         EXPECT_EQ(w.EDateBeg()->text(), QStringLiteral("01.01.2013"));
         EXPECT_EQ(w.EDateEnd()->text(), QStringLiteral("31.01.2013"));
