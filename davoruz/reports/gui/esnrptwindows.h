@@ -1,0 +1,82 @@
+#pragma once
+
+#include "libmain/forms/childformavto.h"
+#include "libmain/forms/gridtools.h"
+
+#include <QDate>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+class TGridEsnRpt;
+
+namespace davoruz {
+
+// "Расчеты авансовых платежей по ЕСН (по месяцам)": the months of a year
+// for which the branch's report is stored. "Добавить" computes the chosen
+// month (or every month from January up to it with "Пересчет с начала
+// года") from the tax cards and opens its card; change, view, delete and
+// copy go through the month's card.
+class TGridEsnRptMonth : public TGridTools {
+    Q_OBJECT
+
+public:
+    explicit TGridEsnRptMonth(QWidget* parent = nullptr);
+
+    QSpinBox* YearSpinEdit() const { return yearSpinEdit_; }
+    QCheckBox* EDistr() const { return eDistr_; }
+    QCheckBox* EBegYear() const { return eBegYear_; }
+    QComboBox* EReg() const { return eReg_; }
+
+    int Year() const { return year_; }
+    // Stores the year, shows it in the spinner and reopens a shown list.
+    void SetYear(int year);
+    int ChosenReg() const;
+
+    bool Operation(int code) override;
+    void PrepareQuery() override;
+    void GetColumnDefs(QStringList& lines) override;
+    QVariant GetRecordKey() const override;
+    void InitCardForm(int code, QDialog* card) override;
+    bool RunCard(int code, QDialog* card) override;
+
+    // Computes the months and stores them; false (said) when one fails, the
+    // months before it then stored.
+    bool CalcMonths(int year, int month, bool fromJanuary);
+
+private:
+    int year_ = 0;
+    int cardMonth_ = 0;
+    QSpinBox* yearSpinEdit_;
+    QCheckBox* eDistr_;
+    QCheckBox* eBegYear_;
+    QComboBox* eReg_;
+};
+
+// The report of one month and branch: the month to choose and the page
+// "Расчет налогов" with its lines; OK saves the month (in delete mode an
+// empty month, which removes its lines).
+class TFormEsnRptMonth : public TChildFormAvto {
+    Q_OBJECT
+
+public:
+    explicit TFormEsnRptMonth(QWidget* parent = nullptr);
+
+    QComboBox* Month() const { return month_; }
+    QDate PeriodDate() const { return period_; }
+    void SetPeriodDate(const QDate& date);
+    int Reg = 0;
+    TGridEsnRpt* Grid();
+
+    TPageFormClass PageFormClass(int index) const override;
+    void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
+    bool ApplyRec(int state, TTableRec* rec) override;
+
+private:
+    void MonthChanged(int index);
+
+    QDate period_;
+    QComboBox* month_;
+};
+
+} // namespace davoruz
