@@ -40,76 +40,13 @@ const TEsnSource kEsnSources[] = {
     {"SumNoTax__238", "'02','04'", false, &TEsnPerson::SumNoTax__238},
 };
 
-QStringList EsnWorkingSetSql(const TEsnRptLst& list)
+QList<TCardSum> EsnCardSums()
 {
-    const QString month = SqlInt(list.PeriodMonth());
-    QStringList sums;
+    QList<TCardSum> sums;
     for (const TEsnSource& s : kEsnSources)
-        sums << QStringLiteral("SUM(Lst.LstSum) FILTER (WHERE Inc.Shifr IN (") + QString::fromLatin1(s.shifrs)
-                    + QStringLiteral(")") + (s.year ? QString() : QStringLiteral(" AND Lst.iMonth=") + month)
-                    + QStringLiteral(") AS ") + QString::fromLatin1(s.column);
-    QStringList sql{QStringLiteral("CREATE TEMP TABLE esn_cards ON COMMIT DROP AS"),
-                    QStringLiteral("SELECT Lst.CardCode, ") + sums.join(QStringLiteral(", ")),
-                    QStringLiteral("FROM IncLst Lst"),
-                    QStringLiteral("JOIN IncCards Card ON Lst.CardCode=Card.CardKey"),
-                    QStringLiteral("JOIN IncTypes Inc ON Lst.IncCode=Inc.IncKey AND Inc.Kind=10")};
-    if (list.Reg != 0)
-        sql << QStringLiteral("JOIN ZpPlace Plc ON Plc.KeyPlc=Card.Place AND Plc.Reg=") + SqlInt(list.Reg);
-    sql << QStringLiteral("WHERE Card.iYear=") + SqlInt(list.PeriodYear()) + QStringLiteral(" AND Lst.iMonth<=") + month
-        << QStringLiteral("GROUP BY Lst.CardCode;");
-    return sql;
+        sums.append({s.column, s.shifrs, s.year});
+    return sums;
 }
-
-QStringList EsnPersonsSql()
-{
-    QStringList personSums;
-    for (const TEsnSource& s : kEsnSources)
-        personSums << QStringLiteral("SUM(c.%1) AS %1").arg(QString::fromLatin1(s.column));
-    return {QStringLiteral("SELECT Card.TabNum, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom, ")
-                + personSums.join(QStringLiteral(", ")),
-            QStringLiteral("FROM esn_cards c JOIN IncCards Card ON c.CardCode=Card.CardKey"),
-            QStringLiteral("GROUP BY Card.TabNum, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom"),
-            QStringLiteral("ORDER BY Card.iFamily, Card.iName, Card.iPatronymic, Card.TabNum, Card.StNom")};
-}
-
-// Builds the codes of one run: a code the catalogue lacks is left out.
-class TEsnCodeList {
-public:
-    explicit TEsnCodeList(const std::function<bool(const QString&)>& known) : known_(known) {}
-
-    template <class Pred, class Value>
-    void Sum(const char* shifr, const QList<TEsnPerson>& persons, Pred pred, Value value)
-    {
-        Currency total;
-        for (const TEsnPerson& p : persons)
-            if (pred(p))
-                total += value(p);
-        Add(shifr, total);
-    }
-    template <class Pred>
-    void Count(const char* shifr, const QList<TEsnPerson>& persons, Pred pred)
-    {
-        Sum(shifr, persons, pred, [](const TEsnPerson&) { return Currency::FromInt(1); });
-    }
-    void Add(const char* shifr, Currency value)
-    {
-        const QString code = QString::fromLatin1(shifr);
-        if (!known_ || known_(code))
-            codes_.append({code, value});
-    }
-    TEsnCode* Find(const char* shifr)
-    {
-        for (TEsnCode& code : codes_)
-            if (code.Shifr == QLatin1String(shifr))
-                return &code;
-        return nullptr;
-    }
-    QList<TEsnCode>& Codes() { return codes_; }
-
-private:
-    std::function<bool(const QString&)> known_;
-    QList<TEsnCode> codes_;
-};
 
 Currency EsnField(const TEsnPerson& p, Currency TEsnPerson::*field)
 {
@@ -133,7 +70,7 @@ struct TEsnBand {
     const char* countFS;
 };
 
-void AddEsnBand(TEsnCodeList& out, const QList<TEsnPerson>& persons, const TEsnBand& band, Currency low, Currency high,
+void AddEsnBand(TRptCodeList& out, const QList<TEsnPerson>& persons, const TEsnBand& band, Currency low, Currency high,
                 bool regressive)
 {
     if (!regressive) {
@@ -162,6 +99,88 @@ void AddEsnBand(TEsnCodeList& out, const QList<TEsnPerson>& persons, const TEsnB
 }
 
 } // namespace
+
+void TRptCodeList::Add(const char* shifr, Currency value)
+{
+    const QString code = QString::fromLatin1(shifr);
+    if (!known_ || known_(code))
+        codes_.append({code, value});
+}
+
+TEsnCode* TRptCodeList::Find(const char* shifr)
+{
+    for (TEsnCode& code : codes_)
+        if (code.Shifr == QLatin1String(shifr))
+            return &code;
+    return nullptr;
+}
+
+void TRptCodeList::Round(bool roubles)
+{
+    if (roubles)
+        for (TEsnCode& code : codes_)
+            code.Val = RoundToRoubles(code.Val);
+}
+
+bool ReadCardPersons(const QList<TCardSum>& sums, int year, int month, int reg, bool placeRequired,
+                     const QString& personColumns, const std::function<void(const TLwQuery&)>& row)
+{
+    const QString monthText = SqlInt(month);
+    QStringList cardSums;
+    QStringList personSums;
+    for (const TCardSum& s : sums) {
+        cardSums << QStringLiteral("SUM(Lst.LstSum) FILTER (WHERE Inc.Shifr IN (") + QString::fromLatin1(s.shifrs)
+                        + u')' + (s.year ? QString() : QStringLiteral(" AND Lst.iMonth=") + monthText)
+                        + QStringLiteral(") AS ") + QString::fromLatin1(s.column);
+        personSums << QStringLiteral("SUM(c.%1) AS %1").arg(QString::fromLatin1(s.column));
+    }
+    QStringList working{QStringLiteral("CREATE TEMP TABLE rpt_cards ON COMMIT DROP AS"),
+                        QStringLiteral("SELECT Lst.CardCode, ") + cardSums.join(QStringLiteral(", ")),
+                        QStringLiteral("FROM IncLst Lst"),
+                        QStringLiteral("JOIN IncCards Card ON Lst.CardCode=Card.CardKey"),
+                        QStringLiteral("JOIN IncTypes Inc ON Lst.IncCode=Inc.IncKey AND Inc.Kind=10")};
+    if (placeRequired || reg != 0)
+        working << QStringLiteral("JOIN ZpPlace Plc ON Plc.KeyPlc=Card.Place")
+                       + (reg != 0 ? QStringLiteral(" AND Plc.Reg=") + SqlInt(reg) : QString());
+    working << QStringLiteral("WHERE Card.iYear=") + SqlInt(year) + QStringLiteral(" AND Lst.iMonth<=") + monthText
+            << QStringLiteral("GROUP BY Lst.CardCode;");
+    const QString group = QStringLiteral("Card.TabNum, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom")
+                          + (personColumns.isEmpty() ? QString() : QStringLiteral(", ") + personColumns);
+    const QStringList select{QStringLiteral("SELECT ") + group + QStringLiteral(", ")
+                                 + personSums.join(QStringLiteral(", ")),
+                             QStringLiteral("FROM rpt_cards c JOIN IncCards Card ON c.CardCode=Card.CardKey"),
+                             QStringLiteral("GROUP BY ") + group,
+                             QStringLiteral("ORDER BY Card.iFamily, Card.iName, Card.iPatronymic, Card.TabNum, "
+                                            "Card.StNom")};
+    TLwQuery query;
+    TLwVirtualDatabase* database = query.Database();
+    if (!database)
+        return false;
+    // The working set goes with the transaction, also after an error, so
+    // that windows on one connection never meet each other's tables.
+    PgTransaction transaction(database->Connection());
+    query.SetSql(working);
+    if (!TryRunQuery(&query, false))
+        return false;
+    query.SetSql(select);
+    if (!TryRunQuery(&query, true))
+        return false;
+    for (query.First(); !query.Eof(); query.Next())
+        row(query);
+    query.Close();
+    transaction.Commit();
+    return true;
+}
+
+void ReadCardPersonNames(const TLwQuery& query, QString& tabNum, QString& family, QString& name, QString& patronymic,
+                         QString& stNom)
+{
+    tabNum = query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed();
+    family = query.FieldByName(QStringLiteral("iFamily")).AsString();
+    name = query.FieldByName(QStringLiteral("iName")).AsString();
+    patronymic = query.FieldByName(QStringLiteral("iPatronymic")).AsString();
+    stNom = query.FieldByName(QStringLiteral("StNom")).AsString();
+}
 
 std::function<bool(const QString&)> EsnKnownCode(int kind)
 {
@@ -194,7 +213,7 @@ Currency EsnPartAbove(Currency yearBase, Currency monthBase, Currency limit)
 QList<TEsnCode> EsnCodes(const QList<TEsnPerson>& persons, Currency limit1, Currency limit2,
                          const TEsnCalcSettings& settings, const std::function<bool(const QString&)>& known)
 {
-    TEsnCodeList out(known);
+    TRptCodeList out(known);
     // Without limits there is nothing to split by: everybody with a base is
     // in the first band, whatever the regressive setting says.
     const bool split = settings.Regressive && limit1 > Currency();
@@ -237,9 +256,7 @@ QList<TEsnCode> EsnCodes(const QList<TEsnPerson>& persons, Currency limit1, Curr
     if (TEsnCode* article238 = out.Find("NoTax__238"); article238 && clause2 && article238->Val >= clause2->Val)
         article238->Val -= clause2->Val;
 
-    if (settings.Roubles)
-        for (TEsnCode& code : out.Codes())
-            code.Val = RoundToRoubles(code.Val);
+    out.Round(settings.Roubles);
     return out.Codes();
 }
 
@@ -248,35 +265,16 @@ bool FillEsnEmpTable(const TEsnRptLst& list, QList<TEsnPerson>& persons)
     persons.clear();
     if (!list.Period().isValid())
         return false;
-    TLwQuery query;
-    TLwVirtualDatabase* database = query.Database();
-    if (!database)
-        return false;
-    // The working set goes with the transaction, also after an error, so
-    // that windows on one connection never meet each other's tables.
-    PgTransaction transaction(database->Connection());
-    query.SetSql(EsnWorkingSetSql(list));
-    if (!TryRunQuery(&query, false))
-        return false;
-    query.SetSql(EsnPersonsSql());
-    if (!TryRunQuery(&query, true))
-        return false;
-    for (query.First(); !query.Eof(); query.Next()) {
-        TEsnPerson p;
-        p.TabNum = query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed();
-        p.iFamily = query.FieldByName(QStringLiteral("iFamily")).AsString();
-        p.iName = query.FieldByName(QStringLiteral("iName")).AsString();
-        p.iPatronymic = query.FieldByName(QStringLiteral("iPatronymic")).AsString();
-        p.StNom = query.FieldByName(QStringLiteral("StNom")).AsString();
-        for (const TEsnSource& s : kEsnSources)
-            p.*s.field = query.FieldByName(QString::fromLatin1(s.column)).AsCurrency();
-        p.HasBaseG = !query.FieldByName(QStringLiteral("SumBaseG")).IsNull();
-        p.HasBaseGFSS = !query.FieldByName(QStringLiteral("SumBaseGFSS")).IsNull();
-        persons.append(p);
-    }
-    query.Close();
-    transaction.Commit();
-    return true;
+    return ReadCardPersons(EsnCardSums(), list.PeriodYear(), list.PeriodMonth(), list.Reg, false, QString(),
+                           [&persons](const TLwQuery& query) {
+                               TEsnPerson p;
+                               ReadCardPersonNames(query, p.TabNum, p.iFamily, p.iName, p.iPatronymic, p.StNom);
+                               for (const TEsnSource& s : kEsnSources)
+                                   p.*s.field = query.FieldByName(QString::fromLatin1(s.column)).AsCurrency();
+                               p.HasBaseG = !query.FieldByName(QStringLiteral("SumBaseG")).IsNull();
+                               p.HasBaseGFSS = !query.FieldByName(QStringLiteral("SumBaseGFSS")).IsNull();
+                               persons.append(p);
+                           });
 }
 
 void CalcEsnReport(TEsnRptLst& list, const QList<TEsnPerson>& persons)
