@@ -4,6 +4,7 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/reports/esncalc.h"
+#include "davoruz/reports/gui/esnprintform.h"
 #include "davoruz/reports/gui/esnrptgrids.h"
 #include "davoruz/reports/rptlst.h"
 #include "libmain/comp/modalrunner.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -299,6 +301,111 @@ bool TFormEsnRptMonth::ApplyRec(int state, TTableRec* rec)
     if (!grid->List().Save())
         return false;
     return TChildFormAvto::ApplyRec(state, rec);
+}
+
+// ---------------------------------------------------------------------------
+
+TFormEsnRptQuarter::TFormEsnRptQuarter(QWidget* parent) : TChildFormAvto(parent)
+{
+    setObjectName(QStringLiteral("FormEsnRptQuarter"));
+    DbBound = false;
+    FixedCaptions = true;
+    auto* layout = new QVBoxLayout(Body());
+    auto* pages = new QTabWidget(Body());
+    pages->setObjectName(QStringLiteral("Pages"));
+    for (const QString& name :
+         {QStringLiteral("С начала года"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+        auto* sheet = new QWidget(pages);
+        pages->addTab(sheet, name);
+    }
+    layout->addWidget(pages, 1);
+    SetPageControl(pages);
+    PreloadPageList = {0, 1, 2, 3};
+    btnPrint_ = new QPushButton(QStringLiteral("Печать"), PanelBtn());
+    btnPrint_->setObjectName(QStringLiteral("BtnPrint"));
+    if (auto* row = qobject_cast<QBoxLayout*>(PanelBtn()->layout()))
+        row->insertWidget(0, btnPrint_);
+    connect(btnPrint_, &QPushButton::clicked, this, &TFormEsnRptQuarter::Print);
+    resize(900, 660);
+}
+
+QString TFormEsnRptQuarter::GetBaseCaption() const
+{
+    QString caption = QStringLiteral("Расчет авансовых платежей по ЕСН ") + GetQuarterPeriodName(Period);
+    if (Year != 0)
+        caption += QStringLiteral(" ") + QString::number(Year) + QStringLiteral(" г.");
+    return caption;
+}
+
+TGridEsnRpt* TFormEsnRptQuarter::PageGrid(int index)
+{
+    return qobject_cast<TGridEsnRpt*>(ExistingPageForm(index));
+}
+
+TPageFormClass TFormEsnRptQuarter::PageFormClass(int index) const
+{
+    if (index < 0 || index > 3)
+        return nullptr;
+    return [](QWidget* owner) -> QWidget* { return new TGridEsnRpt(owner); };
+}
+
+void TFormEsnRptQuarter::PrepareRec()
+{
+    TChildFormAvto::PrepareRec();
+    setWindowTitle(GetBaseCaption());
+    for (int m = 1; m <= 3; ++m)
+        PageControl()->setTabText(m, MonthName(std::clamp(Period * 3 - 3 + m, 1, 12)));
+}
+
+void TFormEsnRptQuarter::SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode)
+{
+    if (auto* grid = qobject_cast<TGridEsnRpt*>(form)) {
+        grid->SetAllowEdit(false);
+        grid->List().Reg = Reg;
+        grid->List().Cumulative = index == 0;
+        const int month = index == 0 ? Period * 3 : Period * 3 - 3 + index;
+        grid->SetPeriod(QDate(Year, std::clamp(month, 1, 12), 1));
+        if (index == 0)
+            grid->MonthPage = [this](int page) -> const TEsnRptLst* {
+                TGridEsnRpt* monthGrid = PageGrid(page);
+                return monthGrid ? &monthGrid->List() : nullptr;
+            };
+    }
+    TChildFormAvto::SetupPageForm(form, index, rec, kOpView);
+}
+
+void TFormEsnRptQuarter::RefreshPage(int index)
+{
+    TChildFormAvto::RefreshPage(index);
+    TGridEsnRpt* total = PageGrid(0);
+    if (index != 0 || !total)
+        return;
+    // The year to date takes each month as its page holds it.
+    for (int page = 1; page <= 3; ++page)
+        if (TGridEsnRpt* month = PageGrid(page))
+            total->List().MergeMonth(month->List());
+    total->Repaint();
+}
+
+void TFormEsnRptQuarter::Print()
+{
+    TGridEsnRpt* total = PageGrid(0);
+    if (!total)
+        return;
+    TFormEsnList* form = findChild<TFormEsnList*>();
+    if (!form) {
+        form = new TFormEsnList(this);
+        form->setWindowFlag(Qt::Window);
+    }
+    auto month = [this](int page) -> const TEsnRptLst* {
+        TGridEsnRpt* grid = PageGrid(page);
+        return grid ? &grid->List() : nullptr;
+    };
+    form->SetEsnPrintData(total->List(), month(1), month(2), month(3));
+    if (form->isMinimized())
+        form->showNormal();
+    form->show();
+    form->raise();
 }
 
 } // namespace davoruz

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QSpinBox;
 class TGridEsnRpt;
 
@@ -77,6 +78,35 @@ private:
 
     QDate period_;
     QComboBox* month_;
+};
+
+// "Расчет авансовых платежей по ЕСН" of a reporting period (1 the first
+// quarter, 2 the half-year, 3 nine months, 4 the year): the page "С начала
+// года" with the year to the period's last month and its last quarter's
+// rows, and a page for each month of the last quarter; all for viewing.
+// "Печать" prints the report form from the four.
+class TFormEsnRptQuarter : public TChildFormAvto {
+    Q_OBJECT
+
+public:
+    explicit TFormEsnRptQuarter(QWidget* parent = nullptr);
+
+    int Period = 0;
+    int Year = 0;
+    int Reg = 0;
+    QPushButton* BtnPrint() const { return btnPrint_; }
+    // The page's grid (0 the year to date, 1 … 3 the months).
+    TGridEsnRpt* PageGrid(int index);
+
+    QString GetBaseCaption() const override;
+    TPageFormClass PageFormClass(int index) const override;
+    void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
+    void PrepareRec() override;
+    void RefreshPage(int index) override;
+    void Print();
+
+private:
+    QPushButton* btnPrint_;
 };
 
 } // namespace davoruz

@@ -2,6 +2,7 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
 #include "davoruz/core/incrights.h"
+#include "davoruz/reports/gui/esnprintform.h"
 #include "davoruz/reports/gui/esnrptgrids.h"
 #include "davoruz/reports/gui/esnrptwindows.h"
 #include "davoruz/reports/rptlst.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -254,5 +256,65 @@ TEST_P(EsnRightsTest, the_operations_follow_the_level_of_the_right)
 INSTANTIATE_TEST_SUITE_P(Levels, EsnRightsTest,
                          ::testing::Values(EsnRightsCase{0, false, false}, EsnRightsCase{1, true, false},
                                            EsnRightsCase{2, true, true}));
+
+} // namespace
+
+namespace {
+
+// The stored months of the fourth quarter of 2009 and the year before them.
+class EsnQuarterTest : public EsnWindowsTest {
+protected:
+    void Store(int month, const char* base)
+    {
+        const int key = Int(QStringLiteral("SELECT IncKey FROM IncTypes WHERE Kind=11 AND Shifr='000BaseFB_'"));
+        Exec(QStringLiteral("INSERT INTO IncEsnRptLst (IncCode, LstMY, LstSum, Reg) VALUES (%1, %2, %3, 5)")
+                 .arg(SqlInt(key), SqlStr(QDate(2009, month, 1).toString(Qt::ISODate)),
+                      SqlCurr(Currency::Parse(QString::fromLatin1(base)))));
+    }
+    static QString Cell(TGridEsnRpt* grid, int row, int column)
+    {
+        return grid->Grid()->model()->data(grid->Grid()->model()->index(row, column)).toString().trimmed();
+    }
+};
+
+TEST_F(EsnQuarterTest, the_year_page_shows_the_last_quarter_as_the_sum_of_its_month_pages_and_prints_them)
+{
+    Store(3, "5000");
+    Store(10, "100");
+    Store(11, "200");
+    Store(12, "300.5");
+    davoruz::TFormEsnRptQuarter form;
+    ASSERT_NE(qobject_cast<davoruz::TFormEsnRptQuarter*>(&form), nullptr);
+    form.Period = 4;
+    form.Year = 2009;
+    form.Reg = 5;
+    form.OpenWith(kOpView, nullptr);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Расчет авансовых платежей по ЕСН за год 2009 г."));
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("Pages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Октябрь"));
+    EXPECT_EQ(pages->tabText(3), QStringLiteral("Декабрь"));
+    TGridEsnRpt* year = form.PageGrid(0);
+    ASSERT_NE(year, nullptr);
+    pages->setCurrentIndex(2);
+    pages->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(Cell(year, 0, 2), QStringLiteral("5600,5")) << "the year to December";
+    EXPECT_EQ(Cell(year, 1, 2), QStringLiteral("600,5")) << "the last quarter: the three months";
+    EXPECT_FALSE(year->GetAllowEdit());
+    Shot(form, "esn-quarter");
+
+    QTest::mouseClick(form.BtnPrint(), Qt::LeftButton);
+    auto* print = form.findChild<TFormEsnList*>();
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(print->isVisible());
+    EXPECT_EQ(print->Data().Mes(), QStringLiteral("04"));
+    EXPECT_EQ(print->Data().ReportMonths, 0);
+    EXPECT_DOUBLE_EQ(print->Data().FSum[4], 600.5);
+    QTest::mouseClick(form.BtnPrint(), Qt::LeftButton);
+    EXPECT_EQ(form.findChildren<TFormEsnList*>().size(), 1) << "the open print window is used again";
+}
 
 } // namespace
