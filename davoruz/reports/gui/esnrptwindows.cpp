@@ -52,11 +52,9 @@ int EsnCurrentYear()
 // Empties a month list: saved, it removes the month's lines.
 void ClearRptLines(TRptLst& list)
 {
-    TEsnRptLst empty;
-    empty.AutoReload = false;
-    const int reg = list.Reg;
-    CopyRptLines(list, empty);
-    list.Reg = reg;
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (i < list.Count())
+            list.SetValue(list.Item(i).Shifr, Currency());
 }
 
 } // namespace
@@ -192,24 +190,27 @@ bool TGridEsnRptMonth::Operation(int code)
 
 bool TGridEsnRptMonth::CalcMonths(int year, int month, bool fromJanuary)
 {
-    for (int m = fromJanuary ? 1 : month; m <= month; ++m) {
-        TEsnRptLst list;
-        list.AutoReload = false;
-        list.Reg = ChosenReg();
-        list.SetPeriod(QDate(year, m, 1));
-        // The stored month is read first, so that its lines not computed
-        // here (payments, refunds) stay, and a save by another user since
-        // is noticed.
-        if (!list.Load() || !CalcEsnMonth(list) || !list.Save())
+    for (int m = fromJanuary ? 1 : month; m <= month; ++m)
+        if (!CalcMonth(year, m, ChosenReg()))
             return false;
-    }
     return true;
+}
+
+bool TGridEsnRptMonth::CalcMonth(int year, int month, int reg)
+{
+    TEsnRptLst list;
+    list.AutoReload = false;
+    list.Reg = reg;
+    list.SetPeriod(QDate(year, month, 1));
+    // The stored month is read first, so that its lines not computed here
+    // (payments, refunds) stay, and a save by another user since is noticed.
+    return list.Load() && CalcEsnMonth(list) && list.Save();
 }
 
 void TGridEsnRptMonth::InitCardForm(int code, QDialog* card)
 {
     TGridTools::InitCardForm(code, card);
-    if (auto* month = qobject_cast<TFormEsnRptMonth*>(card)) {
+    if (auto* month = qobject_cast<TRptMonthCard*>(card)) {
         month->Reg = ChosenReg();
         month->SetPeriodDate(QDate(year_, std::clamp(cardMonth_, 1, 12), 1));
     }
@@ -224,10 +225,8 @@ bool TGridEsnRptMonth::RunCard(int code, QDialog* card)
 
 // ---------------------------------------------------------------------------
 
-TFormEsnRptMonth::TFormEsnRptMonth(QWidget* parent) : TChildFormAvto(parent)
+TRptMonthCard::TRptMonthCard(QWidget* parent) : TChildFormAvto(parent)
 {
-    setObjectName(QStringLiteral("FormEsnRptMonth"));
-    SetBaseCaption(QStringLiteral("Расчет авансовых платежей по ЕСН"));
     DbBound = false;
     auto* layout = new QVBoxLayout(Body());
     auto* top = new QWidget(Body());
@@ -246,11 +245,11 @@ TFormEsnRptMonth::TFormEsnRptMonth(QWidget* parent) : TChildFormAvto(parent)
     layout->addWidget(pages, 1);
     SetPageControl(pages);
     PreloadPageList = {0};
-    connect(month_, &QComboBox::currentIndexChanged, this, &TFormEsnRptMonth::MonthChanged);
+    connect(month_, &QComboBox::currentIndexChanged, this, &TRptMonthCard::MonthChanged);
     resize(900, 620);
 }
 
-void TFormEsnRptMonth::SetPeriodDate(const QDate& date)
+void TRptMonthCard::SetPeriodDate(const QDate& date)
 {
     if (date == period_)
         return;
@@ -259,18 +258,47 @@ void TFormEsnRptMonth::SetPeriodDate(const QDate& date)
     month_->setCurrentIndex(date.month() - 1);
 }
 
-void TFormEsnRptMonth::MonthChanged(int index)
+void TRptMonthCard::MonthChanged(int index)
 {
     if (index < 0 || !period_.isValid())
         return;
     period_ = QDate(period_.year(), index + 1, 1);
-    if (TGridEsnRpt* grid = Grid())
-        grid->SetPeriod(period_);
+    PeriodChanged();
+}
+
+bool TRptMonthCard::ApplyRec(int state, TTableRec* rec)
+{
+    TRptLst* list = PageList();
+    if (!list)
+        return TChildFormAvto::ApplyRec(state, rec);
+    if (InModeSet(state, TModeSet::Delete))
+        ClearRptLines(*list);
+    if (!list->Save())
+        return false;
+    return TChildFormAvto::ApplyRec(state, rec);
+}
+
+TFormEsnRptMonth::TFormEsnRptMonth(QWidget* parent) : TRptMonthCard(parent)
+{
+    setObjectName(QStringLiteral("FormEsnRptMonth"));
+    SetBaseCaption(QStringLiteral("Расчет авансовых платежей по ЕСН"));
 }
 
 TGridEsnRpt* TFormEsnRptMonth::Grid()
 {
     return qobject_cast<TGridEsnRpt*>(ExistingPageForm(0));
+}
+
+TRptLst* TFormEsnRptMonth::PageList()
+{
+    TGridEsnRpt* grid = Grid();
+    return grid ? &grid->List() : nullptr;
+}
+
+void TFormEsnRptMonth::PeriodChanged()
+{
+    if (TGridEsnRpt* grid = Grid())
+        grid->SetPeriod(PeriodDate());
 }
 
 TPageFormClass TFormEsnRptMonth::PageFormClass(int index) const
@@ -286,21 +314,9 @@ void TFormEsnRptMonth::SetupPageForm(QWidget* form, int index, TTableRec* rec, i
         grid->SetAllowEdit(InModeSet(mode, TModeSet::Edit));
         grid->List().Cumulative = false;
         grid->List().Reg = Reg;
-        grid->SetPeriod(period_);
+        grid->SetPeriod(PeriodDate());
     }
     TChildFormAvto::SetupPageForm(form, index, rec, mode);
-}
-
-bool TFormEsnRptMonth::ApplyRec(int state, TTableRec* rec)
-{
-    TGridEsnRpt* grid = Grid();
-    if (!grid)
-        return TChildFormAvto::ApplyRec(state, rec);
-    if (InModeSet(state, TModeSet::Delete))
-        ClearRptLines(grid->List());
-    if (!grid->List().Save())
-        return false;
-    return TChildFormAvto::ApplyRec(state, rec);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@ class QComboBox;
 class QPushButton;
 class QSpinBox;
 class TGridEsnRpt;
+class TRptLst;
 
 namespace davoruz {
 
@@ -45,6 +46,10 @@ public:
     // months before it then stored.
     bool CalcMonths(int year, int month, bool fromJanuary);
 
+protected:
+    // Computes one month of the branch and stores it.
+    virtual bool CalcMonth(int year, int month, int reg);
+
 private:
     int year_ = 0;
     int cardMonth_ = 0;
@@ -54,30 +59,48 @@ private:
     QComboBox* eReg_;
 };
 
-// The report of one month and branch: the month to choose and the page
+// The report of one month and branch: the month to choose and a page
 // "Расчет налогов" with its lines; OK saves the month (in delete mode an
 // empty month, which removes its lines).
-class TFormEsnRptMonth : public TChildFormAvto {
+class TRptMonthCard : public TChildFormAvto {
     Q_OBJECT
 
 public:
-    explicit TFormEsnRptMonth(QWidget* parent = nullptr);
+    explicit TRptMonthCard(QWidget* parent = nullptr);
 
     QComboBox* Month() const { return month_; }
     QDate PeriodDate() const { return period_; }
     void SetPeriodDate(const QDate& date);
     int Reg = 0;
-    TGridEsnRpt* Grid();
 
-    TPageFormClass PageFormClass(int index) const override;
-    void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
     bool ApplyRec(int state, TTableRec* rec) override;
+
+protected:
+    // The page's list (nullptr before the page is made) and its reload for
+    // another month.
+    virtual TRptLst* PageList() = 0;
+    virtual void PeriodChanged() = 0;
 
 private:
     void MonthChanged(int index);
 
     QDate period_;
     QComboBox* month_;
+};
+
+class TFormEsnRptMonth : public TRptMonthCard {
+    Q_OBJECT
+
+public:
+    explicit TFormEsnRptMonth(QWidget* parent = nullptr);
+
+    TGridEsnRpt* Grid();
+    TPageFormClass PageFormClass(int index) const override;
+    void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
+
+protected:
+    TRptLst* PageList() override;
+    void PeriodChanged() override;
 };
 
 // "Расчет авансовых платежей по ЕСН" of a reporting period (1 the first
