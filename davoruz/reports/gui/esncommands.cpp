@@ -5,6 +5,7 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/reports/gui/esnrptwindows.h"
+#include "davoruz/reports/gui/strahrptwindows.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/util/dates.h"
@@ -39,4 +40,7 @@ void RegisterEsnCommands()
     });
     davoruz::RegisterIncCommand(QStringLiteral("nEsnRptByQuarter"),
                                 [](davoruz::TMainForm& form) { ShowEsnRptQuarter(&form); });
+    davoruz::RegisterIncCommand(QStringLiteral("nStrahRptByMonth"), [](davoruz::TMainForm& form) {
+        davoruz::ShowRecordList<davoruz::TGridStrahRptMonth>(&form);
+    });
 }

@@ -150,7 +150,7 @@ void TGridEsnRptMonth::PrepareQuery()
     QStringList lines{
         QStringLiteral("SELECT DISTINCT LstMY EndMY, EXTRACT(MONTH FROM LstMY)::int iMonth,"),
         QStringLiteral("(ARRAY[") + months.join(u',') + QStringLiteral("])[EXTRACT(MONTH FROM LstMY)::int] AS Month"),
-        QStringLiteral("FROM IncEsnRptLst"), QStringLiteral("WHERE EXTRACT(YEAR FROM LstMY)=") + SqlInt(year_)};
+        QStringLiteral("FROM ") + TableName, QStringLiteral("WHERE EXTRACT(YEAR FROM LstMY)=") + SqlInt(year_)};
     const int reg = ChosenReg();
     lines << (reg == 0 ? QStringLiteral("AND COALESCE(Reg,0)=0") : QStringLiteral("AND Reg=") + SqlInt(reg));
     const QString order = GetOrderByClause();
