@@ -20,16 +20,6 @@ namespace {
 const QString kRptCodeField = QStringLiteral("Code");
 const QString kRptCaptionField = QStringLiteral("Caption");
 
-// The list column of a field named "F<n>"; -1 for the others.
-int RptFieldColumn(const QString& field)
-{
-    if (field.size() < 2 || field.at(0) != u'F')
-        return -1;
-    bool ok = false;
-    const int column = field.mid(1).toInt(&ok);
-    return ok ? column : -1;
-}
-
 QString RptFigureText(const TEsnRptLst& list, int line, int column)
 {
     if (TEsnRptLst::IsFigureNotApplicable(line, column))
@@ -41,24 +31,32 @@ QString RptFigureText(const TEsnRptLst& list, int line, int column)
     return TRptLst::FigureText(value);
 }
 
-// A tool button placed before another (nullptr: at the end).
-QAction* AddRptButton(QToolBar* bar, QObject* owner, const char* name, const QString& caption, const QString& hint,
-                      int image, QAction* before)
-{
-    auto* action = new QAction(caption, owner);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    DMBmp().SetItemImage(action, image);
-    bar->insertAction(before, action);
-    return action;
-}
-
 QAction* RptExitButton(const TGridCustomDataSet& grid)
 {
     return grid.Button(QStringLiteral("BtnExit"));
 }
 
 } // namespace
+
+int RptFieldColumn(const QString& field)
+{
+    if (field.size() < 2 || field.at(0) != u'F')
+        return -1;
+    bool ok = false;
+    const int column = field.mid(1).toInt(&ok);
+    return ok ? column : -1;
+}
+
+QAction* AddRptButton(TGridCustomDataSet& grid, const char* name, const QString& caption, const QString& hint,
+                      int image, QAction* before)
+{
+    auto* action = new QAction(caption, &grid);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    DMBmp().SetItemImage(action, image);
+    grid.ButtonBar()->insertAction(before, action);
+    return action;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -176,7 +174,7 @@ TGridEsnRpt::TGridEsnRpt(QWidget* parent) : TRptLineGrid(parent), list_(std::mak
             ->SetDisplayLabel(QString::fromUtf8(funds[fund - 2]));
     table_.Text = [this](int row, const QString& field) { return CellText(row, field); };
     table_.Input = [this](int row, const QString& field, const QString& text) { CellInput(row, field, text); };
-    btnDistr_ = AddRptButton(ButtonBar(), this, "BtnDistr", QStringLiteral("Распределение"),
+    btnDistr_ = AddRptButton(*this, "BtnDistr", QStringLiteral("Распределение"),
                              QStringLiteral("Распределение налоговой базы (строка 0100)"), 12, RptExitButton(*this));
     btnDistr_->setToolTip(QStringLiteral("Распределение налоговой базы (строка 0100)"));
     connect(btnDistr_, &QAction::triggered, this, &TGridEsnRpt::Distribute);
@@ -341,10 +339,9 @@ TGridEsnRptClc::TGridEsnRptClc(QWidget* parent) : TRptLineGrid(parent), list_(st
         Repaint();
     };
     QAction* exit = RptExitButton(*this);
-    btnSave_ =
-        AddRptButton(ButtonBar(), this, "BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"), 24, exit);
-    btnRecalc_ = AddRptButton(ButtonBar(), this, "BtnRecalc", QStringLiteral("Пересчитать"),
-                              QStringLiteral("Пересчитать"), 12, btnSave_);
+    btnSave_ = AddRptButton(*this, "BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"), 24, exit);
+    btnRecalc_ =
+        AddRptButton(*this, "BtnRecalc", QStringLiteral("Пересчитать"), QStringLiteral("Пересчитать"), 12, btnSave_);
     connect(btnSave_, &QAction::triggered, this, &TGridEsnRptClc::Save);
     connect(btnRecalc_, &QAction::triggered, this, &TGridEsnRptClc::Recalc);
     resize(1000, 420);

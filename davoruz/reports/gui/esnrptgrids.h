@@ -31,6 +31,11 @@ public:
 Currency ParseRptAmount(const QString& text);
 // Makes one list hold what another holds: its branch and its lines.
 void CopyRptLines(TRptLst& to, const TRptLst& from);
+// The list column of a field named "F<n>"; -1 for the others.
+int RptFieldColumn(const QString& field);
+// A tool button of a list window placed before another (nullptr: at the end).
+QAction* AddRptButton(TGridCustomDataSet& grid, const char* name, const QString& caption, const QString& hint,
+                      int image, QAction* before);
 
 // The base of the report grids: the in-memory rows stay open for the
 // window's life, and a change of one cell repaints the others computed from

@@ -22,25 +22,6 @@ namespace {
 const QString kStrahCodeField = QStringLiteral("Code");
 const QString kStrahCaptionField = QStringLiteral("Caption");
 
-int StrahFieldColumn(const QString& field)
-{
-    if (field.size() < 2 || field.at(0) != u'F')
-        return -1;
-    bool ok = false;
-    const int column = field.mid(1).toInt(&ok);
-    return ok ? column : -1;
-}
-
-QAction* AddStrahButton(TGridCustomDataSet& grid, const char* name, const QString& caption, int image, QAction* before)
-{
-    auto* action = new QAction(caption, &grid);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(caption);
-    DMBmp().SetItemImage(action, image);
-    grid.ButtonBar()->insertAction(before, action);
-    return action;
-}
-
 // An amount as accountants read it ("1 234 567,89", blank for zero).
 void SetStrahAmount(TNumericGrid* grid, int column, int row, Currency value)
 {
@@ -82,19 +63,20 @@ TGridStrRptClc::TGridStrRptClc(QWidget* parent) : TRptLineGrid(parent), list_(st
             return LineCaption(code);
         if (field == kStrahCodeField)
             return QStringLiteral("%1").arg(code, 3, 10, QLatin1Char('0'));
-        const int column = StrahFieldColumn(field);
+        const int column = RptFieldColumn(field);
         return column < 0 ? QString() : TRptLst::FigureText(list_->Figure(code, column));
     };
     table_.Input = [this](int row, const QString& field, const QString& text) {
-        const int column = StrahFieldColumn(field);
+        const int column = RptFieldColumn(field);
         if (column < 0)
             return;
         list_->SetFigure(table_.RowCode(row), column, ParseRptAmount(text));
         Repaint();
     };
     QAction* exit = Button(QStringLiteral("BtnExit"));
-    btnSave_ = AddStrahButton(*this, "BtnSave", QStringLiteral("Сохранить"), 24, exit);
-    btnRecalc_ = AddStrahButton(*this, "BtnRecalc", QStringLiteral("Пересчитать"), 12, btnSave_);
+    btnSave_ = AddRptButton(*this, "BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"), 24, exit);
+    btnRecalc_ =
+        AddRptButton(*this, "BtnRecalc", QStringLiteral("Пересчитать"), QStringLiteral("Пересчитать"), 12, btnSave_);
     connect(btnSave_, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
     connect(btnRecalc_, &QAction::triggered, this, &TGridStrRptClc::Recalc);
     resize(1000, 360);
@@ -178,7 +160,7 @@ void TGridStrRptClc::SetAllowEdit(bool on)
 
 bool TGridStrRptClc::IsCellReadOnly(int column, int row) const
 {
-    return StrahFieldColumn(ColumnField(column)) < 0 || !GetAllowEdit() || table_.RowCode(row) == 400;
+    return RptFieldColumn(ColumnField(column)) < 0 || !GetAllowEdit() || table_.RowCode(row) == 400;
 }
 
 void TGridStrRptClc::Recalc()
