@@ -373,7 +373,7 @@ void TFormEsnRptQuarter::PrepareRec()
         PageControl()->setTabText(m, MonthName(std::clamp(Period * 3 - 3 + m, 1, 12)));
 }
 
-void TFormEsnRptQuarter::SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode)
+void TFormEsnRptQuarter::SetupPageForm(QWidget* form, int index, TTableRec* rec, int)
 {
     if (auto* grid = qobject_cast<TGridEsnRpt*>(form)) {
         grid->SetAllowEdit(false);

@@ -69,43 +69,42 @@ TEST_P(StrahRuleTest, the_codes_follow_the_group_and_the_band)
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, StrahRuleTest,
-    ::testing::Values(
-        StrahRuleCase{"born_on_1_January_1967_is_younger",
-                      {StrahPersonOf("1967-01-01", "100", "100", "8", "6")},
-                      false,
-                      false,
-                      "Base66____=0 Base67____=100 Strah66___=0 Nakop67___=6 Count66___=0 Count67___=1 "
-                      "280Base67_=- 300Base67_=- 300Count67=-"},
-        StrahRuleCase{"born_on_31_December_1966_is_older_and_has_no_funded_part",
-                      {StrahPersonOf("1966-12-31", "100", "100", "14", "6")},
-                      false,
-                      false,
-                      "Base66____=100 Base67____=0 Strah66___=14 Nakop67___=0 Count66___=1 Count67___=0 "
-                      "280Base67_=- 300Base67_=- 300Count67=-"},
-        StrahRuleCase{"without_a_birth_date_a_person_gives_no_code",
-                      {StrahPersonOf(nullptr, "100", "100", "14", "6")},
-                      true,
-                      true,
-                      "Base66____=0 Base67____=0 Strah66___=0 Nakop67___=0 Count66___=0 Count67___=0 "
-                      "280Base67_=0 300Base67_=0 300Count67=0"},
-        StrahRuleCase{"crossing_the_first_limit_splits_the_younger_base",
-                      {StrahPersonOf("1980-05-05", "300000", "50000")},
-                      true,
-                      true,
-                      "Base66____=0 Base67____=0 Strah66___=0 Nakop67___=0 Count66___=0 Count67___=0 "
-                      "280Base67_=30000 300Base67_=20000 300Count67=1"},
-        StrahRuleCase{"limits_of_0_with_the_regressive_scale_keep_everybody_in_the_first_band",
-                      {StrahPersonOf("1980-05-05", "900000", "100000", "14000", "6000")},
-                      false,
-                      true,
-                      "Base66____=0 Base67____=100000 Strah66___=0 Nakop67___=6000 Count66___=0 Count67___=1 "
-                      "280Base67_=- 300Base67_=- 300Count67=-"}),
+    ::testing::Values(StrahRuleCase{"born_on_1_January_1967_is_younger",
+                                    {StrahPersonOf("1967-01-01", "100", "100", "8", "6")},
+                                    false,
+                                    false,
+                                    "Base66____=0 Base67____=100 Strah66___=0 Nakop67___=6 Count66___=0 Count67___=1 "
+                                    "280Base67_=- 300Base67_=- 300Count67=-"},
+                      StrahRuleCase{"born_on_31_December_1966_is_older_and_has_no_funded_part",
+                                    {StrahPersonOf("1966-12-31", "100", "100", "14", "6")},
+                                    false,
+                                    false,
+                                    "Base66____=100 Base67____=0 Strah66___=14 Nakop67___=0 Count66___=1 Count67___=0 "
+                                    "280Base67_=- 300Base67_=- 300Count67=-"},
+                      StrahRuleCase{"without_a_birth_date_a_person_gives_no_code",
+                                    {StrahPersonOf(nullptr, "100", "100", "14", "6")},
+                                    true,
+                                    true,
+                                    "Base66____=0 Base67____=0 Strah66___=0 Nakop67___=0 Count66___=0 Count67___=0 "
+                                    "280Base67_=0 300Base67_=0 300Count67=0"},
+                      StrahRuleCase{"crossing_the_first_limit_splits_the_younger_base",
+                                    {StrahPersonOf("1980-05-05", "300000", "50000")},
+                                    true,
+                                    true,
+                                    "Base66____=0 Base67____=0 Strah66___=0 Nakop67___=0 Count66___=0 Count67___=0 "
+                                    "280Base67_=30000 300Base67_=20000 300Count67=1"},
+                      StrahRuleCase{
+                          "limits_of_0_with_the_regressive_scale_keep_everybody_in_the_first_band",
+                          {StrahPersonOf("1980-05-05", "900000", "100000", "14000", "6000")},
+                          false,
+                          true,
+                          "Base66____=0 Base67____=100000 Strah66___=0 Nakop67___=6000 Count66___=0 Count67___=1 "
+                          "280Base67_=- 300Base67_=- 300Count67=-"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrahProtocolLines, name_every_person_without_a_birth_date)
 {
-    const QStringList lines =
-        StrahProtocol({StrahPersonOf("1970-01-01", "1", "1"), StrahPersonOf(nullptr, "1", "1")});
+    const QStringList lines = StrahProtocol({StrahPersonOf("1970-01-01", "1", "1"), StrahPersonOf(nullptr, "1", "1")});
     EXPECT_EQ(lines, QStringList{QStringLiteral("Иванов   (таб.№ 1): не указана дата рождения, в расчет не включен")});
 }
 
@@ -118,8 +117,8 @@ protected:
         IncDatabaseTest::SetUp();
         for (const char* shifr : {"06", "08", "18", "19"})
             lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
-        for (const char* key : {"Base66____", "Base67____", "Strah66___", "Strah67___", "Nakop67___", "Count66___",
-                                "Count67___"})
+        for (const char* key :
+             {"Base66____", "Base67____", "Strah66___", "Strah67___", "Nakop67___", "Count66___", "Count67___"})
             AddType(12, QString::fromLatin1(key));
         ASSERT_TRUE(LoadIncCatalogue());
         place_ = Int(QStringLiteral("INSERT INTO ZpPlace (Shifr, Name, Reg) VALUES ('1', 'Цех', 5) RETURNING KeyPlc"));
@@ -167,8 +166,8 @@ TEST_F(StrahCalcTest, a_month_of_the_cards_gives_the_codes_of_both_groups_and_na
     QStringList protocol;
     ASSERT_TRUE(CalcStrahMonth(list, &protocol));
     QStringList values;
-    for (const char* key : {"Base66____", "Strah66___", "Count66___", "Base67____", "Strah67___", "Nakop67___",
-                            "Count67___"})
+    for (const char* key :
+         {"Base66____", "Strah66___", "Count66___", "Base67____", "Strah67___", "Nakop67___", "Count67___"})
         values << QString::fromLatin1(key) + u'=' + QString::number(list.Value(QString::fromLatin1(key)).ToDouble());
     EXPECT_EQ(values.join(u' '), QStringLiteral("Base66____=1200 Strah66___=168 Count66___=1 Base67____=2000 "
                                                 "Strah67___=160 Nakop67___=120 Count67___=1"));
