@@ -2,6 +2,7 @@
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/core/gui/davoruzprogram.h"
 #include "davoruz/records/gui/recordcommands.h"
+#include "davoruz/reports/gui/esncommands.h"
 #include "davoruz/reports/gui/pfrcommands.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
 #include "libmain/start/programstart.h"
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     RegisterRecordCommands();
     RegisterPfrReportCommands();
     RegisterRsvReportCommands();
+    RegisterEsnCommands();
     return RunProgram(argc, argv, DavoruzProgram());
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Gives the main window's items of the unified social tax and insurance
+// contribution reports their commands.
+void RegisterEsnCommands();

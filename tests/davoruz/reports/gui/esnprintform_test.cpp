@@ -1,0 +1,109 @@
+#include "davoruz/core/inccatalogue.h"
+#include "davoruz/core/incsettings.h"
+#include "davoruz/reports/gui/esnprintform.h"
+#include "davoruz/reports/rptlst.h"
+#include "libmain/print/engine/pdfprinter.h"
+#include "libmain/print/engine/printerpreview.h"
+#include "libmain/print/engine/printunits.h"
+#include "libmain/util/sqltext.h"
+#include "tests/davoruz/incdatabase.h"
+#include "tests/libmain/print/engine/printfixture.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The report keys, the enterprise's requisites and a card with a
+// disability certificate; the preview goes to a recorder of the test's own.
+class EsnPrintFormTest : public IncDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        IncDatabaseTest::SetUp();
+        for (const char* key : {"000BaseFB_", "000BaseFSS", "TaxFB_____", "000CountFB"})
+            AddType(11, QString::fromLatin1(key));
+        const int relief = AddType(10, QStringLiteral("06"));
+        ASSERT_TRUE(LoadIncCatalogue());
+        for (const auto& [name, value] :
+             {std::pair{"Инн", "7701234567"}, std::pair{"Название полное", "Школа № 5 \"Радуга\" -- О'Нил"},
+              std::pair{"Руководитель", "Петров П.П."}})
+            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value)"
+                                                       " VALUES ('Параметры предприятия', $1, $2)"),
+                                        {QString::fromUtf8(name), QString::fromUtf8(value)});
+        ASSERT_TRUE(LoadIncSettings());
+        const int card = Int(QStringLiteral("INSERT INTO IncCards (iYear, TabNum, iFamily, iName, iPatronymic)"
+                                            " VALUES (2009, '1', 'Иванов', 'Иван', 'Петрович') RETURNING CardKey"));
+        Exec(QStringLiteral("INSERT INTO IncInvSprav (CardCode, Num, Dat, GrInv) VALUES (%1, 'А-17', '2009-10-05', 1)")
+                 .arg(SqlInt(card)));
+        Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum) VALUES (%1, %2, 11, 1234.5)")
+                 .arg(SqlInt(relief), SqlInt(card)));
+        FreePrinterPreview();
+        previousPrinter_ = SetPlatformPrinter(nullptr);
+        GetPrinterPreview()->Box = &box_;
+        savedTemplates_ = ReportTemplatesDir();
+        ReportTemplatesDir() = QStringLiteral("Reports");
+    }
+    void TearDown() override
+    {
+        ReportTemplatesDir() = savedTemplates_;
+        GetPrinterPreview()->Box = nullptr;
+        FreePrinterPreview();
+        SetPlatformPrinter(previousPrinter_);
+        FreeIncCatalogue();
+        IncDatabaseTest::TearDown();
+    }
+    // The printed pages as text, read from a PDF by pdftotext.
+    QString PrintedText()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("есн.pdf"));
+        EXPECT_TRUE(SavePagesToPdf(*GetPrinterPreview(), 0, file));
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0x00a0), u' ');
+    }
+
+    CountingBox box_;
+    TPlatformPrinter* previousPrinter_ = nullptr;
+    QString savedTemplates_;
+};
+
+TEST_F(EsnPrintFormTest, the_fourth_quarter_prints_its_period_amounts_dashes_and_certificates)
+{
+    TEsnRptLst year;
+    year.AutoReload = false;
+    year.Cumulative = true;
+    year.SetPeriod(QDate(2009, 12, 1));
+    year.SetValue(QStringLiteral("000BaseFB_"), Currency::Parse(QStringLiteral("1234567.89")));
+    year.SetValue(QStringLiteral("000CountFB"), Currency::FromInt(4));
+    TEsnRptLst october;
+    october.AutoReload = false;
+    october.SetPeriod(QDate(2009, 10, 1));
+    october.SetValue(QStringLiteral("TaxFB_____"), Currency::FromInt(2600));
+
+    TFormEsnList form;
+    ASSERT_NE(qobject_cast<TFormEsnList*>(&form), nullptr);
+    form.SetEsnPrintData(year, &october, nullptr, nullptr);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Печать"));
+    form.show();
+    QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    ASSERT_EQ(box_.opened, 1) << dialogs_.MessageTexts().join(u'|').toStdString();
+    const QString text = PrintedText();
+    for (const char* expected : {"РАСЧЕТ ПО АВАНСОВЫМ ПЛАТЕЖАМ ПО ЕДИНОМУ СОЦИАЛЬНОМУ НАЛОГУ", "ИНН 7701234567",
+                                 "Школа № 5 \"Радуга\" -- О'Нил", "Отчетный период (код) 04", "Календарный год 2009",
+                                 "Месяцев в периоде 0", "1 234 567,89", "2 600,00", "Иванов Иван Петрович", "А-17",
+                                 "05.10.2009", "II группа", "1 234,50", "Руководитель Петров П.П."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // Line 0300 of the year has nothing: every fund prints a dash.
+    const QStringList lines = text.split(u'\n');
+    const auto line300 = std::find_if(lines.begin(), lines.end(),
+                                      [](const QString& line) { return line.trimmed().startsWith(u"0300"); });
+    ASSERT_NE(line300, lines.end()) << text.toStdString();
+    EXPECT_EQ(line300->count(u'-'), 4) << line300->toStdString();
+}
+
+} // namespace

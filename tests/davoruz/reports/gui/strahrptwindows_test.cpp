@@ -1,0 +1,180 @@
+#include "davoruz/cards/gui/formperiod.h"
+#include "davoruz/core/gui/numericgrid.h"
+#include "davoruz/core/incarm.h"
+#include "davoruz/core/inccatalogue.h"
+#include "davoruz/core/incrights.h"
+#include "davoruz/reports/gui/strahrptwindows.h"
+#include "davoruz/reports/rptlst.h"
+#include "davoruz/xml/incprotocol.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/records/operationcodes.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/refs/coubranches.h"
+#include "tests/davoruz/incdatabase.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/listclicks.h"
+#include "tests/support/shots.h"
+#include "tests/support/typetext.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// The clerk of branch 5 with every right; cards of 2009 of two age groups
+// and one without a birth date, on a place of the branch.
+class StrahWindowsTest : public IncDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        IncDatabaseTest::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Управление'), (5, 'Школы') ON CONFLICT DO NOTHING"));
+        ResetCouNames();
+        SetCurCou(5);
+        IncMainParams().Year = 2009;
+        IncMainParams().Month = 2;
+        IncRights().EsnRptLevel = 3;
+        for (const char* key : {"Base66____", "Base67____", "Strah66___", "Strah67___", "Nakop67___", "Count66___",
+                                "Count67___", "PayStrah__", "PayNakop__"})
+            AddType(12, QString::fromLatin1(key));
+        for (const char* shifr : {"08", "18", "19"})
+            lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
+        ASSERT_TRUE(LoadIncCatalogue());
+        ASSERT_TRUE(dir_.isValid());
+        settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
+        SetUserSettings(settings_.get());
+        const int place =
+            Int(QStringLiteral("INSERT INTO ZpPlace (Shifr, Name, Reg) VALUES ('1', 'Школа', 5) RETURNING KeyPlc"));
+        Card(place, "Старов", "1950-01-01", "1000", "140", "0");
+        Card(place, "Молодцов", "1980-01-01", "2000", "160", "120");
+        Card(place, "Безгодов", nullptr, "500", "0", "0");
+        previousProtocol_ = SetProtocolWindow([this](const QStringList& lines) { protocol_ << lines; });
+    }
+    void TearDown() override
+    {
+        SetProtocolWindow(previousProtocol_);
+        list_.reset();
+        IncRights() = TIncRights();
+        IncMainParams() = TIncMainPars();
+        ResetCouNames();
+        SetUserSettings(nullptr);
+        FreeIncCatalogue();
+        IncDatabaseTest::TearDown();
+    }
+    void Card(int place, const char* family, const char* birth, const char* base, const char* strah, const char* nakop)
+    {
+        const int card =
+            Int(QStringLiteral("INSERT INTO IncCards (iYear, TabNum, iFamily, iName, iPatronymic,"
+                               " BirthDay, Place) VALUES (2009, '1', %1, 'Иван', 'Петрович', %2, %3)"
+                               " RETURNING CardKey")
+                    .arg(SqlStr(QString::fromUtf8(family)),
+                         birth ? SqlStr(QString::fromLatin1(birth)) : QStringLiteral("NULL"), SqlInt(place)));
+        for (const auto& [shifr, sum] : {std::pair{"08", base}, std::pair{"18", strah}, std::pair{"19", nakop}})
+            Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum) VALUES (%1, %2, 2, %3)")
+                     .arg(SqlInt(lines_.value(QString::fromLatin1(shifr))), SqlInt(card),
+                          SqlCurr(Currency::Parse(QString::fromLatin1(sum)))));
+    }
+    void Click(const char* name)
+    {
+        QWidget* button = list_->ButtonBar()->widgetForAction(list_->Button(QString::fromLatin1(name)));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // Types into a cell of a numeric grid as a clerk does, then Enter.
+    static void TypeInto(TNumericGrid* grid, int column, int row, const QString& text)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        // Keys go where the focus is, as the clerk's keyboard sends them.
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TLwIniFile> settings_;
+    std::unique_ptr<davoruz::TGridStrahRptMonth> list_;
+    QMap<QString, int> lines_;
+    QStringList protocol_;
+    TProtocolWindow previousProtocol_;
+};
+
+TEST_F(StrahWindowsTest, adding_a_month_stores_it_names_the_undated_and_the_page_takes_only_the_payments)
+{
+    list_ = std::make_unique<davoruz::TGridStrahRptMonth>();
+    ASSERT_NE(qobject_cast<davoruz::TGridStrahRptMonth*>(list_.get()), nullptr);
+    list_->IsChild = true;
+    list_->Execute();
+    list_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(list_->windowTitle(), QStringLiteral("Расчет по авансовым платежам по страховым взносам"));
+    QStringList gridTexts;
+    bool gridEditable = true;
+    QList<bool> payOpen;
+    QString distributionTitle;
+    ModalDriver clerk([&](QDialog& dialog) {
+        if (qobject_cast<TPeriodForm*>(&dialog)) {
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            return;
+        }
+        auto* card = qobject_cast<davoruz::TFormStrahRptMonth*>(&dialog);
+        ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
+        TGridSRptMonth* page = card->Page();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->BtnClc()->isVisible());
+        for (int column = 2; column <= 4; ++column)
+            gridTexts << page->Grid()->Cell(column, 1).replace(QChar(0xA0), u' ');
+        gridEditable = page->Grid()->Editing;
+        for (int column = 2; column <= 4; ++column)
+            for (int row = 1; row <= 2; ++row)
+                payOpen << !page->GridPay()->IsClosedCell(column, row);
+        TypeInto(page->GridPay(), 3, 1, QStringLiteral("150,5"));
+        TypeInto(page->GridPay(), 4, 1, QStringLiteral("сто"));
+        Shot(*card, "strah-month-card");
+        const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+            distributionTitle = window.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        page->Calc();
+        SetListRunner(previous);
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    Click("BtnAdd");
+    EXPECT_EQ(gridTexts,
+              (QStringList{QStringLiteral("1 000,00"), QStringLiteral("2 000,00"), QStringLiteral("3 000,00")}))
+        << "amounts as accountants read them";
+    EXPECT_FALSE(gridEditable);
+    EXPECT_EQ(payOpen, (QList<bool>{false, false, true, false, true, false})) << "only the two right cells of line 10";
+    EXPECT_TRUE(distributionTitle.contains(QStringLiteral("для заполнения строк 0100, 0300 и 0400")))
+        << distributionTitle.toStdString();
+    EXPECT_EQ(protocol_, QStringList{QStringLiteral(
+                             "Безгодов Иван Петрович (таб.№ 1): не указана дата рождения, в расчет не включен")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(t.Shifr || '=' || l.LstSum::float8, ' ' ORDER BY t.Shifr)"
+                                    " FROM IncStrahRptLst l JOIN IncTypes t ON t.IncKey=l.IncCode"
+                                    " WHERE l.LstMY='2009-02-01' AND l.Reg=5")),
+              QStringLiteral("Base66____=1000 Base67____=2000 Count66___=1 Count67___=1 Nakop67___=120 "
+                             "PayStrah__=150.5 Strah66___=140 Strah67___=160"));
+    EXPECT_EQ(ListRowTexts(*list_), QStringList{QStringLiteral("февраль")});
+}
+
+TEST_F(StrahWindowsTest, in_view_mode_the_page_offers_no_calculation)
+{
+    davoruz::TFormStrahRptMonth card;
+    card.Reg = 5;
+    card.SetPeriodDate(QDate(2009, 2, 1));
+    card.OpenWith(kOpView, nullptr);
+    card.show();
+    QApplication::processEvents();
+    ASSERT_NE(card.Page(), nullptr);
+    EXPECT_FALSE(card.Page()->BtnClc()->isVisible());
+}
+
+} // namespace
