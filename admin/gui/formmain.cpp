@@ -9,6 +9,7 @@
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
 #include "admin/gui/gridwordpar.h"
+#include "admin/gui/mdiwindowlist.h"
 #include "admin/gui/movecommands.h"
 #include "admin/gui/refscommands.h"
 #include "admin/gui/servicecommands.h"
@@ -30,6 +31,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,6 +73,18 @@ TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("MDIArea"));
     setCentralWidget(mdiArea_);
+    // The open windows are listed under the frame, where a click brings one
+    // forward however many cover it.
+    auto* dock = new QDockWidget(QStringLiteral("Окна"), this);
+    dock->setObjectName(QStringLiteral("WindowListDock"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    // The list needs no title of its own: an empty bar of no height.
+    auto* noTitle = new QWidget(dock);
+    noTitle->setFixedSize(0, 0);
+    dock->setTitleBarWidget(noTitle);
+    windowList_ = new TMdiWindowList(mdiArea_, dock);
+    dock->setWidget(windowList_);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusPanel0"));
     statusBar()->addWidget(status_, 1);

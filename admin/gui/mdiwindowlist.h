@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QTabBar>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+// The list of the frame's child windows under the frame: a tab a window,
+// captioned as the window, the active one selected; a click brings its
+// window forward. It follows the windows as they open, close and change
+// their captions.
+class TMdiWindowList : public QTabBar {
+    Q_OBJECT
+public:
+    explicit TMdiWindowList(QMdiArea* area, QWidget* parent = nullptr);
+
+    // The child window of the tab; nullptr when none.
+    QMdiSubWindow* WindowAt(int index) const;
+    // The tabs again from the frame's windows.
+    void Refresh();
+
+private:
+    void Follow(QMdiSubWindow* window);
+    void RefreshLater();
+
+    QMdiArea* area_;
+    QList<QPointer<QMdiSubWindow>> windows_;
+    bool pending_ = false;
+    bool filling_ = false;
+};
