@@ -434,6 +434,15 @@ TEST_F(AdministratorsDay, the_nightly_unattended_backup_packs_the_copy_and_refus
     EXPECT_TRUE(refusal.contains(QStringLiteral("Пароль в командной строке не принимается"))) << refusal.toStdString();
     EXPECT_TRUE(QDir(night).entryList(QDir::Files).isEmpty());
 
+    // A folder the server cannot write into: the run says so in its log
+    // and ends with a failure, waiting for nobody.
+    const auto [failedStatus, failure] =
+        run({QStringLiteral("BackUp"), QStringLiteral("BackSqlFolder=") + dir_.filePath(QStringLiteral("нет такой")),
+             QStringLiteral("BackDstFolder=") + night});
+    EXPECT_NE(failedStatus, 0) << failure.toStdString();
+    EXPECT_FALSE(failure.trimmed().isEmpty());
+    EXPECT_TRUE(QDir(night).entryList(QDir::Files).isEmpty());
+
     const auto [status, log] =
         run({QStringLiteral("backup"), QStringLiteral("BackSqlFolder=\"") + server + u'"',
              QStringLiteral("BackSrcFolder=") + server, QStringLiteral("BackDstFolder=\"") + night + u'"',
