@@ -96,6 +96,9 @@ TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
 
 TFormMain::~TFormMain()
 {
+    // The list goes before the frame's windows, so that their closing does
+    // not reach it half destroyed.
+    delete windowList_;
     FreeLinkIniForm();
 }
 
