@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -49,6 +50,27 @@ const struct {
     int number;
 } kRefItems[] = {{"ngSysUsers", 96}, {"NUsers", 98},  {"nDefIni", 99},
                  {"nDefCmp", 100},   {"NGPlcRef", 9}, {"nSqlRef", 90}};
+
+// Hides a child window's frame with the window and shows it with it: a list
+// closed into hiding (kept for reuse) leaves no empty frame behind.
+class TFrameOfChild : public QObject {
+public:
+    TFrameOfChild(QWidget* child, QMdiSubWindow* frame) : QObject(frame), frame_(frame)
+    {
+        child->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !frame_->isHidden())
+            frame_->hide();
+        else if (event->type() == QEvent::Show && frame_->isHidden())
+            frame_->show();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* frame_;
+};
 
 } // namespace
 
@@ -267,6 +289,7 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->resize(frame->sizeHint().expandedTo(size));
     connect(list, &QObject::destroyed, frame, &QObject::deleteLater);
+    new TFrameOfChild(list, frame);
     list->Execute();
     frame->show();
     mdiArea_->setActiveSubWindow(frame);

@@ -1,5 +1,6 @@
 #include "admin/gui/mdiwindowlist.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -40,11 +41,28 @@ QMdiSubWindow* TMdiWindowList::WindowAt(int index) const
 
 void TMdiWindowList::Follow(QMdiSubWindow* window)
 {
-    for (const QPointer<QMdiSubWindow>& known : windows_)
-        if (known == window)
-            return;
-    connect(window, &QWidget::windowTitleChanged, this, [this] { RefreshLater(); });
+    // Once a window: a hidden one is not among the tabs but still followed.
+    if (followed_.contains(window))
+        return;
+    followed_.insert(window);
+    connect(window, &QObject::destroyed, this, [this, window] { followed_.remove(window); });
     connect(window, &QObject::destroyed, this, [this] { RefreshLater(); });
+    window->installEventFilter(this);
+}
+
+bool TMdiWindowList::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window closed into hiding, shown again or captioned anew.
+    switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::Show:
+    case QEvent::WindowTitleChange:
+        RefreshLater();
+        break;
+    default:
+        break;
+    }
+    return QTabBar::eventFilter(watched, event);
 }
 
 void TMdiWindowList::RefreshLater()
@@ -63,7 +81,8 @@ void TMdiWindowList::Refresh()
     QList<QPointer<QMdiSubWindow>> windows;
     for (QMdiSubWindow* window : area_->subWindowList(QMdiArea::CreationOrder)) {
         Follow(window);
-        windows << window;
+        if (!window->isHidden())
+            windows << window;
     }
     filling_ = true;
     while (count() > windows.size())

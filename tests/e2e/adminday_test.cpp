@@ -371,6 +371,8 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     EXPECT_EQ(dialogs_.MessageTexts().mid(0, 1), QStringList{QStringLiteral("Создание базы данных завершено")});
     EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"))
         << dialogs_.MessageTexts().join(u'|').toStdString();
+    // The list, read again, shows the copy among the databases.
+    EXPECT_TRUE(ListRowTexts(*databases).contains(copy)) << ListRowTexts(*databases).join(u',').toStdString();
     Shot(main, "adminday-databases");
     databases->close();
 

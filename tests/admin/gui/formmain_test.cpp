@@ -1,5 +1,7 @@
+#include "admin/gui/gridsessions.h"
 #include "admin/gui/mdiwindowlist.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>
@@ -142,6 +144,14 @@ TEST_F(FormMainTest, the_list_under_the_frame_names_the_open_windows_and_a_click
     windows.at(0)->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
     EXPECT_EQ(list->tabText(0), kept);
+    // So does one closed with its own "Закрыть".
+    auto* connections = qobject_cast<TProcessListGrid*>(windows.at(1)->widget());
+    ASSERT_NE(connections, nullptr);
+    const QPointer<QMdiSubWindow> frame(windows.at(1));
+    PressListButton(*connections, "BtnExit");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() == 0; }, 10000));
+    // Its frame goes with it: no empty frame is left on the screen.
+    EXPECT_TRUE(!frame || frame->isHidden());
 }
 
 } // namespace
