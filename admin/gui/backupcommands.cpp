@@ -13,7 +13,9 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/messages/messagestore.h"
 #include "libmain/messages/messection.h"
 #include "libmain/util/sqltext.h"
 
@@ -50,6 +52,38 @@ QString CurrentDatabaseName()
     return db ? db->DbName : QString();
 }
 
+// Whether the database has the server function (the message functions are
+// the database's, and an older one may lack them).
+bool RestoreFunctionExists(TLwDatabase* db, const QString& name)
+{
+    TLwQuery q(db);
+    RunQueryLines(&q, true, {QStringLiteral("SELECT to_regproc(") + SqlStr(name) + QStringLiteral(") IS NOT NULL")});
+    return q.Field(0).AsBoolean();
+}
+
+// The other programs on the database are told that it is being restored,
+// so that their users leave it, and the waits of programs that are gone are
+// cleared. Neither may stop the restore: their errors are dropped.
+void AnnounceRestore(TLwDatabase* db, const QString& database)
+{
+    if (!db || !db->Connected())
+        return;
+    try {
+        if (RestoreFunctionExists(db, QStringLiteral("LwBroadcastMessage")))
+            BroadcastSystemMessage(QStringLiteral("Восстановление базы данных"),
+                                   QStringLiteral("Администратор восстанавливает базу данных %1. "
+                                                  "Завершите работу с ней.")
+                                       .arg(database),
+                                   db);
+    } catch (const std::exception&) {
+    }
+    try {
+        if (RestoreFunctionExists(db, QStringLiteral("LwPruneMessageWaits")))
+            ClearDeadWaits(db);
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 PgParams ProgramServerParams()
@@ -72,6 +106,9 @@ bool RestoreFromProgram(const QString& database, const QString& file, bool ask, 
             section->StopListener();
     };
     stop();
+    // Only a database with the message system has others to tell.
+    if (section && section->ListenerAvailable)
+        AnnounceRestore(db, database);
     const auto restart = qScopeGuard([listening] {
         if (AdmMessageHooks().StartListener)
             AdmMessageHooks().StartListener();

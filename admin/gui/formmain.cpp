@@ -9,6 +9,7 @@
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
 #include "admin/gui/gridwordpar.h"
+#include "admin/gui/mdiwindowlist.h"
 #include "admin/gui/movecommands.h"
 #include "admin/gui/refscommands.h"
 #include "admin/gui/servicecommands.h"
@@ -30,6 +31,8 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,6 +50,27 @@ const struct {
     int number;
 } kRefItems[] = {{"ngSysUsers", 96}, {"NUsers", 98},  {"nDefIni", 99},
                  {"nDefCmp", 100},   {"NGPlcRef", 9}, {"nSqlRef", 90}};
+
+// Hides a child window's frame with the window and shows it with it: a list
+// closed into hiding (kept for reuse) leaves no empty frame behind.
+class TFrameOfChild : public QObject {
+public:
+    TFrameOfChild(QWidget* child, QMdiSubWindow* frame) : QObject(frame), frame_(frame)
+    {
+        child->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !frame_->isHidden())
+            frame_->hide();
+        else if (event->type() == QEvent::Show && frame_->isHidden())
+            frame_->show();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* frame_;
+};
 
 } // namespace
 
@@ -71,6 +95,18 @@ TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("MDIArea"));
     setCentralWidget(mdiArea_);
+    // The open windows are listed under the frame, where a click brings one
+    // forward however many cover it.
+    auto* dock = new QDockWidget(QStringLiteral("Окна"), this);
+    dock->setObjectName(QStringLiteral("WindowListDock"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    // The list needs no title of its own: an empty bar of no height.
+    auto* noTitle = new QWidget(dock);
+    noTitle->setFixedSize(0, 0);
+    dock->setTitleBarWidget(noTitle);
+    windowList_ = new TMdiWindowList(mdiArea_, dock);
+    dock->setWidget(windowList_);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusPanel0"));
     statusBar()->addWidget(status_, 1);
@@ -82,6 +118,9 @@ TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
 
 TFormMain::~TFormMain()
 {
+    // The list goes before the frame's windows, so that their closing does
+    // not reach it half destroyed.
+    delete windowList_;
     FreeLinkIniForm();
 }
 
@@ -250,6 +289,7 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->resize(frame->sizeHint().expandedTo(size));
     connect(list, &QObject::destroyed, frame, &QObject::deleteLater);
+    new TFrameOfChild(list, frame);
     list->Execute();
     frame->show();
     mdiArea_->setActiveSubWindow(frame);

@@ -14,6 +14,7 @@ class QLabel;
 class QMdiArea;
 struct TLwFormClass;
 class TGridWordPar;
+class TMdiWindowList;
 
 // What the message module gives the administrator's main window: the window
 // of the users on line ("Системные сообщения"), the message list
@@ -41,7 +42,7 @@ TUnattendedBackup& UnattendedBackupHook();
 // the server, the tables of the database, the messages configured) and works
 // when a command is bound to its name; one without a command shows disabled,
 // its reason in its tip. Status-bar panel 0 names the alias, the server and
-// the database.
+// the database; a list under the frame names the open windows.
 //
 // With "BackUp" on the command line the window runs the unattended backup
 // after the start and ends the program, never waiting on a dialog.
@@ -57,6 +58,8 @@ public:
     QMenu* Menu(const QString& name) const;
     QLabel* StatusPanel() const { return status_; }
     QMdiArea* MdiArea() const { return mdiArea_; }
+    // The list of the open windows under the frame.
+    TMdiWindowList* WindowList() const { return windowList_; }
 
     // Binds the command of an item: the item works from then on. Later tools
     // of the program bind theirs here.
@@ -98,6 +101,7 @@ private:
     QHash<QString, QMenu*> menus_;
     QHash<QString, std::function<void()>> commands_;
     QMdiArea* mdiArea_ = nullptr;
+    TMdiWindowList* windowList_ = nullptr;
     QLabel* status_ = nullptr;
     TAdmMenuFacts facts_;
     QPointer<TFormGValIni> iniValues_;

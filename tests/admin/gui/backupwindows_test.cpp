@@ -11,6 +11,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/gridtools.h"
+#include "libmain/messages/messagethread.h"
 #include "libmain/messages/messection.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/admin/serverdatabases.h"
@@ -254,6 +255,58 @@ TEST_F(BackupWindowsTest, a_restore_waits_for_the_other_user_then_brings_the_bac
     EXPECT_EQ(ProgramScalar(QStringLiteral("SELECT current_database()")), db_.Name());
     // The listener listens again.
     EXPECT_NE(GetMesSection()->Listener(), nullptr);
+}
+
+TEST_F(BackupWindowsTest, before_a_restore_the_other_programs_are_told_and_the_waits_of_lost_programs_cleared)
+{
+    // A clerk's program listens on the database; another program of his
+    // was lost and left its wait behind.
+    TestRole other(db_.Connection(), QStringLiteral("clerk"));
+    db_.Connection().ExecParams(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (21, $1, 'kassir')"), {other.Name()});
+    db_.Connection().Exec(QStringLiteral("INSERT INTO LwMessageWait (SPID, ARM, UserID, BackendStart)"
+                                         " VALUES (2147483000, 'wgbk', 21, now() - interval '1 day')"));
+    TListenerSettings settings;
+    settings.Params = db_.Params();
+    settings.Params[QStringLiteral("user")] = other.Name();
+    settings.Arm = QStringLiteral("wgbk");
+    settings.UserCode = 21;
+    TMessageThread clerk(settings);
+    QList<TReceivedMessage> told;
+    QObject context;
+    QObject::connect(
+        &clerk, &TMessageThread::MessageArrived, &context, [&](const TReceivedMessage& m) { told << m; },
+        Qt::QueuedConnection);
+    clerk.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clerk.WaitId().isEmpty(); }, 60000));
+
+    Open();
+    ASSERT_NE(GetMesSection()->Listener(), nullptr);
+    // The administrator names a file that is not there: the restore is
+    // refused, but the others were told first.
+    const QString file = dir_.filePath(QStringLiteral("нет такой.bak"));
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
+        auto& dialog = static_cast<TFormBaseLoad&>(*window);
+        dialog.EFileName()->setFocus();
+        TypeText(dialog.EFileName(), file);
+        Click(dialog.BtnOk());
+        EXPECT_TRUE(dialog.isVisible());
+        Click(dialog.BtnCancel());
+    });
+    steps.Start();
+    Choose("NBaseLoad");
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Файл %1 - не существует!").arg(file)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 60000));
+    EXPECT_EQ(told.first().Subject, QStringLiteral("Восстановление базы данных"));
+    EXPECT_EQ(told.first().Message,
+              QStringLiteral("Администратор восстанавливает базу данных %1. Завершите работу с ней.").arg(db_.Name()));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*)::int FROM LwMessageWait WHERE SPID=2147483000")), 0);
+    // The clerk's live program still waits; the administrator's listens again.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*)::int FROM LwMessageWait WHERE UserID=21")), 1);
+    EXPECT_NE(GetMesSection()->Listener(), nullptr);
+    clerk.Stop();
 }
 
 TEST_F(BackupWindowsTest, the_remote_backup_packs_the_days_file_and_shows_its_command_line)

@@ -1,4 +1,7 @@
+#include "admin/gui/gridsessions.h"
+#include "admin/gui/mdiwindowlist.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>
@@ -6,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -105,6 +109,49 @@ TEST_F(FormMainTest, a_list_chosen_twice_opens_two_child_windows_of_the_frame)
         if (sub->widget() && sub->widget()->objectName() == QLatin1String("GridRunPrograms"))
             ++lists;
     EXPECT_EQ(lists, 2);
+}
+
+TEST_F(FormMainTest, the_list_under_the_frame_names_the_open_windows_and_a_click_brings_one_forward)
+{
+    TFormMain& form = Open();
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    TMdiWindowList* list = form.WindowList();
+    ASSERT_NE(qobject_cast<TMdiWindowList*>(list), nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 0);
+    Choose("ngrunprograms");
+    Choose("NProcesses");
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> windows = form.MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(list->tabText(i), windows.at(i)->windowTitle()) << i;
+    // The last opened is in front and its tab is the selected one.
+    EXPECT_EQ(form.MdiArea()->activeSubWindow(), windows.at(1));
+    EXPECT_EQ(list->currentIndex(), 1);
+    Shot(form, "gatehouse-windowlist");
+
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, list->tabRect(0).center());
+    QApplication::processEvents();
+    EXPECT_EQ(form.MdiArea()->activeSubWindow(), windows.at(0));
+    EXPECT_EQ(list->currentIndex(), 0);
+
+    // A window closed leaves the list; the other stays named.
+    const QString kept = windows.at(1)->windowTitle();
+    windows.at(0)->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    EXPECT_EQ(list->tabText(0), kept);
+    // So does one closed with its own "Закрыть".
+    auto* connections = qobject_cast<TProcessListGrid*>(windows.at(1)->widget());
+    ASSERT_NE(connections, nullptr);
+    const QPointer<QMdiSubWindow> frame(windows.at(1));
+    PressListButton(*connections, "BtnExit");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() == 0; }, 10000));
+    // Its frame goes with it: no empty frame is left on the screen.
+    EXPECT_TRUE(!frame || frame->isHidden());
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "admin/gui/formmain.h"
+#include "admin/gui/gridlocked.h"
+#include "admin/gui/rightslists.h"
+#include "admin/gui/userslists.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/forms/formdataset.h"
+#include "tests/admin/gui/admstart.h"
+#include "tests/admin/serverdatabases.h"
+#include "tests/e2e/clerk.h"
+#include "tests/support/listclicks.h"
+#include "tests/support/shots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QToolBar>
+
+// The administrator at Gatehouse's main window over the organisation's
+// database on the central server, as its owner: the payroll's books as a
+// clerk's first month finds them (a place, a calculation, the calendar, the
+// salary characteristic, two persons of the staff book), but no clerk yet.
+// The logins and groups the administrator makes live on the whole server:
+// each gets a name of this run's own and is dropped at the end.
+class AdministratorsDesk : public AdmStartTest {
+protected:
+    void SetUp() override
+    {
+        AdmStartTest::SetUp();
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
+            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+            "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
+            "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
+            "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
+            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type)"
+            " VALUES (13, 13, 'Основная', 'О', '\\', 'ZPGROUPS');"
+            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
+            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
+            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна')"));
+    }
+    void TearDown() override
+    {
+        AdmStartTest::TearDown();
+        // A copy of the database holds grants to the logins: it goes first.
+        for (const QString& name : std::as_const(copies_))
+            server_.Admin().Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name)));
+        for (const QString& name : std::as_const(roles_))
+            db_.Connection().Exec(
+                QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+                               "EXECUTE format('DROP OWNED BY %I', %1); "
+                               "EXECUTE format('DROP ROLE %I', %1); END IF; END $$")
+                    .arg(PgQuoteLiteral(name)));
+    }
+    // A name of this run for a login or group of the server.
+    QString RoleName(const QString& base)
+    {
+        roles_ << base + QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+        return roles_.last();
+    }
+    // The list window the menu item opened in the frame.
+    template <class List>
+    List* OpenList(const char* item)
+    {
+        Choose(item);
+        auto* list = qobject_cast<List*>(
+            form_->MdiArea()->activeSubWindow() ? form_->MdiArea()->activeSubWindow()->widget() : nullptr);
+        EXPECT_NE(list, nullptr) << item;
+        return list;
+    }
+    // Clicks the button of the list's bar that stands for the action.
+    static void Press(TGridTools& list, QAction* action)
+    {
+        ASSERT_NE(action, nullptr);
+        QWidget* button = list.ButtonBar()->widgetForAction(action);
+        ASSERT_TRUE(button && button->isEnabled()) << action->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The row whose field holds the value; -1 when none.
+    static int RowOf(TFormDataSet& list, const QString& field, const QString& value)
+    {
+        const TLwDataSet* data = list.GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            if (data->RowText(row, data->FieldIndex(field)).trimmed() == value)
+                return row;
+        return -1;
+    }
+    static QString Cell(TFormDataSet& list, int row, const QString& field)
+    {
+        const TLwDataSet* data = list.GetDataSet();
+        return data->RowText(row, data->FieldIndex(field)).trimmed();
+    }
+    // "Блокировки" is a window of its own the administrator closes again:
+    // the play runs while it is shown.
+    void WithLocks(const std::function<void(TGridLocked&)>& play)
+    {
+        bool ran = false;
+        const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+            auto* list = qobject_cast<TGridLocked*>(&window);
+            EXPECT_NE(list, nullptr);
+            if (list) {
+                list->resize(1000, 300);
+                list->show();
+                if (QTest::qWaitForWindowExposed(list))
+                    play(*list);
+                list->hide();
+            }
+            ran = true;
+            return int(QDialog::Rejected);
+        });
+        Choose("nLock");
+        SetListRunner(previous);
+        EXPECT_TRUE(ran);
+    }
+    QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
+    QString Text(const QString& sql, const QStringList& params)
+    {
+        QVariantList values;
+        for (const QString& p : params)
+            values << p;
+        return db_.Connection().ExecParams(sql, values).TextAt(0, 0);
+    }
+
+    Clerk clerk_;
+    ServerDatabases server_;
+    QStringList roles_;
+    QStringList copies_;
+};
+
+// The signals two processes of one play give each other: files in a folder
+// both know, each named for what happened.
+class PlaySignals {
+public:
+    explicit PlaySignals(const QString& folder) : folder_(folder) {}
+    void Give(const char* what) const
+    {
+        QFile file(QDir(folder_).filePath(QString::fromLatin1(what)));
+        (void)file.open(QIODevice::WriteOnly);
+    }
+    bool Given(const char* what) const { return QFile::exists(QDir(folder_).filePath(QString::fromLatin1(what))); }
+    // Waits (letting the windows work) until the other gave it, or the
+    // other process ended, or a bound no play should reach.
+    bool Await(const char* what, const QProcess* other = nullptr) const
+    {
+        return QTest::qWaitFor([&] { return Given(what) || (other && other->state() == QProcess::NotRunning); }, 280000)
+               && Given(what);
+    }
+
+private:
+    QString folder_;
+};
