@@ -21,15 +21,16 @@
 // classification and the economic code), the posting configuration that
 // sends the salary, the tax and what is paid out to them, and the accounts
 // the budget-use analysis reads. The accountant works in the same program
-// as the clerk, from "Бухгалтерия".
-class AccountantDesk : public FirstMonth {
+// as the clerk, from "Бухгалтерия", on a central server that the chief
+// accountant reaches from a program of her own.
+class AccountantDesk : public FirstMonthOnCentralServer {
 protected:
     // The budget classification code of the salary's postings.
     static constexpr const char* kCbc = "07020000000000000111";
 
     void Seed() override
     {
-        FirstMonth::Seed();
+        FirstMonthOnCentralServer::Seed();
         if (!Joined().isEmpty())
             return;
         const QString cbc = QString::fromLatin1(kCbc);
@@ -44,13 +45,16 @@ protected:
                 " ('ПЛАН','304.05','05','Расчеты по платежам из бюджета',0,2,0,1),"
                 " ('ПЛАН','401','401','Финансовый результат',1,2,0,1),"
                 " ('ПЛАН','401.20','20','Расходы текущего финансового года',0,2,0,1);"
+                "INSERT INTO BUHZHO (Id, Plan_Id, Shifr, Name, Acc) VALUES"
+                " (6,'ПЛАН','6','Журнал операций расчетов по оплате труда','302');"
+                "SELECT setval(pg_get_serial_sequence('buhzho', 'id'), 100);"
                 "INSERT INTO buhhoper (Code, Plan_Id, Shifr, Name, BudCode) VALUES"
                 " (1,'ПЛАН','ЗП','Начислена заработная плата',15), (2,'ПЛАН','НДФЛ','Удержан налог',15),"
                 " (3,'ПЛАН','ВЫП','Выплачена заработная плата',15);"
                 "SELECT setval(pg_get_serial_sequence('buhhoper', 'code'), 100);"
-                "INSERT INTO buhdoper (HCode, Plan_Id, Deb, Cre, DebCBC, DebCOSGU, CreCBC, CreCOSGU, Sign, Value)"
-                " VALUES (1,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0), (2,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0),"
-                " (3,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0);"
+                "INSERT INTO buhdoper (HCode, Plan_Id, Deb, Cre, DebCBC, DebCOSGU, CreCBC, CreCOSGU, Sign, Value,"
+                " ZhoCode) VALUES (1,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6),"
+                " (2,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6), (3,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6);"
                 "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (100,'401.20','302.11',1),"
                 " (200,'302.11','303.01',2), (300,'302.11','304.05',3);"
                 "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101) VALUES ('ПЛАН','304.05','401.20');"
@@ -108,6 +112,32 @@ protected:
             if (auto* window = qobject_cast<W*>(w); window && window->isVisible())
                 return window;
         return nullptr;
+    }
+    // "Справочники" > the budgets' book of the accounting window: Ctrl+Enter
+    // on "Местный", its closing date typed on the card, F2; the list that
+    // shows the budgets again is left with Escape. What its column
+    // "Закрытие" shows then.
+    QString CloseTheBudget(TmenuBuh* desk, const QString& date)
+    {
+        QString shown;
+        clerk_.On(QStringLiteral("GridBudget"), [this, date, &shown](QWidget* w) {
+            auto* list = qobject_cast<TGridSpr*>(w);
+            ASSERT_NE(list, nullptr);
+            clerk_.On(QStringLiteral("FormBudget"), [date](QWidget* card) {
+                Clerk::Type(card, "EDateClose", date);
+                Clerk::Key(card, Qt::Key_F2);
+            });
+            list->Grid()->setFocus();
+            ASSERT_TRUE(list->GetDataSet()->Locate(QStringLiteral("shifr"), QStringLiteral("М"), 0));
+            Clerk::Key(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
+            Shot(*list, "accountant-budgets");
+            QAbstractItemView* grid = list->Grid();
+            shown = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Закрытие")))
+                        .value(grid->currentIndex().row());
+            Clerk::Key(list, Qt::Key_Escape);
+        });
+        ChooseItem(desk, "nBuhRefs", "nBuhBudgets");
+        return shown;
     }
     // Types the period into the report's filter dialog.
     static void TypePeriod(QWidget* dialog, const QString& from, const QString& to)

@@ -1,6 +1,8 @@
 #include "tests/e2e/accountant.h"
 
 #include "payroll/accounting/gui/buhdocwindows.h"
+#include "payroll/accounting/gui/docpostings.h"
+#include "payroll/accounting/gui/formprov.h"
 #include "payroll/accounting/reports/gui/anispbudwindow.h"
 #include "payroll/accounting/reports/gui/journalopswindow.h"
 #include "payroll/accounting/reports/gui/mainbook0511811window.h"
@@ -13,6 +15,7 @@
 #include "tests/support/testpaths.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -24,6 +27,14 @@ class AccountantMonth : public AccountantDesk {};
 
 TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_the_windows)
 {
+    if (!Joined().isEmpty()) {
+        // The chief accountant, in a program of her own, closes March:
+        // "Бухгалтерия" > "Проводки", the budget's closing date.
+        TmenuBuh* desk = OpenAccounting();
+        ASSERT_NE(desk, nullptr);
+        EXPECT_EQ(CloseTheBudget(desk, QStringLiteral("31.03.2024")), QStringLiteral("31.03.2024"));
+        return;
+    }
     PayTheMonthOut();
     if (HasFatalFailure())
         return;
@@ -265,4 +276,95 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
     analysis->resize(1300, 300);
     Shot(*analysis, "accountant-budget-use");
     analysis->close();
+
+    // The accountant opens a posting of the document to change it; while
+    // the card is open, the chief accountant closes March in her own
+    // program. The accountant's change is refused then, and nothing of it
+    // is written; nor can the document's postings be made anew.
+    const QString postingsBefore = Scalar(QStringLiteral(
+        "SELECT string_agg(KeyProv || ':' || Deb || '/' || Cre || '=' || SumPrv::numeric(12,2) || ' ' || DateReg::date"
+        " || ' ' || COALESCE(Comm, ''), ',' ORDER BY KeyProv) FROM BUHPROV"));
+    const QString closedMessage = QStringLiteral("Дата регистрации меньше даты\nпоследнего закрытого периода проводок");
+    QProcess chief;
+    int modeAtOpen = 0;
+    bool stayedOpen = false;
+    QStringList refusals;
+    Menu("nDocs");
+    docs = qobject_cast<TGridDoc*>(Clerk::Window(QStringLiteral("GridDoc")));
+    ASSERT_NE(docs, nullptr);
+    clerk_.On(QStringLiteral("FormDoc"), [&](QWidget* w) {
+        auto* card = qobject_cast<TFormDoc*>(w);
+        ASSERT_NE(card, nullptr);
+        QApplication::setActiveWindow(card);
+        QTabBar* tabs = card->Pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TFormDoc::PagePostings).center());
+        QApplication::processEvents();
+        TGridAllLstProv* postings = card->Postings();
+        ASSERT_NE(postings, nullptr);
+        clerk_.On(QStringLiteral("FormProv"), [&](QWidget* p) {
+            auto* posting = qobject_cast<TFormProv*>(p);
+            ASSERT_NE(posting, nullptr);
+            modeAtOpen = posting->Mode();
+            StartSecondClerk(chief);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [this] {
+                    return Scalar(QStringLiteral("SELECT COALESCE(DateClose::date::text, '') FROM BuhSrcFin"
+                                                 " WHERE Id=15"))
+                           == QStringLiteral("2024-03-31");
+                },
+                180000))
+                << "the chief accountant did not close March";
+            QApplication::setActiveWindow(posting);
+            Clerk::Type(posting, "ESumPrv", QStringLiteral("55001"));
+            Clerk::Key(posting, Qt::Key_F2);
+            stayedOpen = posting->isVisible();
+            refusals << dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1);
+            Clerk::Key(posting, Qt::Key_F10);
+        });
+        postings->Grid()->setFocus();
+        Clerk::Key(postings->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::setActiveWindow(card);
+        QTest::mouseClick(card->BtnProv(), Qt::LeftButton);
+        QApplication::processEvents();
+        refusals << dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1);
+        Clerk::Key(card, Qt::Key_F10);
+    });
+    docs->Grid()->setFocus();
+    Clerk::Key(docs->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    AwaitSecondClerk(chief, 180000);
+    EXPECT_EQ(modeAtOpen, 2);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(refusals, (QStringList{closedMessage, closedMessage}));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(KeyProv || ':' || Deb || '/' || Cre || '=' || SumPrv::numeric(12,2) || ' ' ||"
+                  " DateReg::date || ' ' || COALESCE(Comm, ''), ',' ORDER BY KeyProv) FROM BUHPROV")),
+              postingsBefore);
+
+    // Opened again, a posting of March only shows itself.
+    clerk_.On(QStringLiteral("FormDoc"), [&](QWidget* w) {
+        auto* card = qobject_cast<TFormDoc*>(w);
+        ASSERT_NE(card, nullptr);
+        QApplication::setActiveWindow(card);
+        QTabBar* tabs = card->Pages()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TFormDoc::PagePostings).center());
+        QApplication::processEvents();
+        TGridAllLstProv* postings = card->Postings();
+        ASSERT_NE(postings, nullptr);
+        clerk_.On(QStringLiteral("FormProv"), [&](QWidget* p) {
+            auto* posting = qobject_cast<TFormProv*>(p);
+            ASSERT_NE(posting, nullptr);
+            modeAtOpen = posting->Mode();
+            Shot(*posting, "accountant-closed-posting");
+            Clerk::Key(posting, Qt::Key_Escape);
+        });
+        postings->Grid()->setFocus();
+        Clerk::Key(postings->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        Clerk::Key(card, Qt::Key_F10);
+    });
+    Clerk::Key(docs->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(modeAtOpen, 4);
+    EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1), closedMessage);
+    docs->close();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DateClose::date FROM BuhSrcFin WHERE Id=15")),
+              QStringLiteral("2024-03-31"));
 }
