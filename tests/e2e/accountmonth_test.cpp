@@ -43,7 +43,8 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
     Menu("nDocs");
     auto* docs = qobject_cast<TGridDoc*>(Clerk::Window(QStringLiteral("GridDoc")));
     ASSERT_NE(docs, nullptr);
-    clerk_.On(QStringLiteral("FormDoc"), [this](QWidget* w) {
+    QString postingsLine;
+    clerk_.On(QStringLiteral("FormDoc"), [this, &postingsLine](QWidget* w) {
         auto* card = qobject_cast<TFormDoc*>(w);
         ASSERT_NE(card, nullptr);
         QApplication::setActiveWindow(card);
@@ -64,6 +65,8 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         QTest::mouseClick(card->BtnProv(), Qt::LeftButton);
         QApplication::processEvents();
         Shot(*card, "accountant-document-postings");
+        ASSERT_NE(card->Postings(), nullptr);
+        postingsLine = card->Postings()->LTotal()->text().replace(QChar(0x00a0), u' ');
         Clerk::Key(card, Qt::Key_F2);
     });
     docs->Grid()->setFocus();
@@ -76,6 +79,8 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
                                     " DateReg::date, ',' ORDER BY KeyProv) FROM BUHPROV WHERE HTable_Id='ZpBuhHdr'")),
               QStringLiteral("401.20/302.11=55000.00 2024-03-01,302.11/303.01=6968.00 2024-03-01,"
                              "302.11/304.05=48032.00 2024-03-01"));
+    // The page "Проводки" counts what it lists.
+    EXPECT_EQ(postingsLine, QStringLiteral(" Кол-во проводок : 3 на сумму : 110 000"));
 
     // "Бухгалтерия" > "Проводки"; "Конфигурация" > "Бюджет": "Местный".
     TmenuBuh* desk = OpenAccounting();
