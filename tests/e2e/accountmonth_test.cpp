@@ -23,6 +23,11 @@ namespace {
 
 class AccountantMonth : public AccountantDesk {};
 
+// The content the accountant gives a posting: quotes, a backslash, a
+// semicolon and a comment mark among Cyrillic letters reach the database
+// and every report as typed.
+constexpr const char* kContent = "Зарплата за март: 'аванс' \\ ; -- ёжик";
+
 } // namespace
 
 TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_the_windows)
@@ -67,6 +72,15 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         Shot(*card, "accountant-document-postings");
         ASSERT_NE(card->Postings(), nullptr);
         postingsLine = card->Postings()->LTotal()->text().replace(QChar(0x00a0), u' ');
+        // The first posting gets its content on its card (Ctrl+Enter).
+        clerk_.On(QStringLiteral("FormProv"), [](QWidget* posting) {
+            QApplication::setActiveWindow(posting);
+            Clerk::Type(posting, "EComm", QString::fromUtf8(kContent));
+            Clerk::Key(posting, Qt::Key_F2);
+        });
+        card->Postings()->Grid()->setFocus();
+        Clerk::Key(card->Postings()->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::setActiveWindow(card);
         Clerk::Key(card, Qt::Key_F2);
     });
     docs->Grid()->setFocus();
@@ -79,6 +93,8 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
                                     " DateReg::date, ',' ORDER BY KeyProv) FROM BUHPROV WHERE HTable_Id='ZpBuhHdr'")),
               QStringLiteral("401.20/302.11=55000.00 2024-03-01,302.11/303.01=6968.00 2024-03-01,"
                              "302.11/304.05=48032.00 2024-03-01"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Comm, ',') FROM BUHPROV WHERE Comm<>''")),
+              QString::fromUtf8(kContent));
     // The page "Проводки" counts what it lists.
     EXPECT_EQ(postingsLine, QStringLiteral(" Кол-во проводок : 3 на сумму : 110 000"));
 
@@ -194,6 +210,7 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         << journalRows.join(u'\n').toStdString();
     EXPECT_EQ(Amounts(journal, QStringLiteral("Итого"), {QStringLiteral("Сумма")}), journalTotal)
         << journalRows.join(u'\n').toStdString();
+    EXPECT_EQ(journalRows.filter(QString::fromUtf8(kContent)).size(), 1) << journalRows.join(u'\n').toStdString();
     journal->resize(1300, 420);
     Shot(*journal, "accountant-journal");
     const QString journalText = PrintToPdf(journal, "NPrintForm", dir_.filePath(QStringLiteral("journal.pdf")));
@@ -243,6 +260,7 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
     EXPECT_EQ(QString::number(linesSum, 'f', 2), journalTotal);
     EXPECT_EQ(sheetTotal, journalTotal + u'|' + books(QStringLiteral("302")).section(u'|', 4, 4))
         << sheet.join(u'\n').toStdString();
+    EXPECT_EQ(sheet.filter(QString::fromUtf8(kContent)).size(), 1) << sheet.join(u'\n').toStdString();
     EXPECT_TRUE(sheet.value(0).startsWith(QStringLiteral("Журнал операций"))) << sheet.value(0).toStdString();
     EXPECT_TRUE(sheet.value(1).startsWith(QStringLiteral("за март 2024 г."))) << sheet.value(1).toStdString();
     journal->close();
