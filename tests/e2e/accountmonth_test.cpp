@@ -10,7 +10,6 @@
 
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/gridtools.h"
-
 #include "libmain/print/gui/officefiles.h"
 #include "tests/support/testpaths.h"
 
@@ -86,6 +85,9 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
     docs->Grid()->setFocus();
     Clerk::Key(docs->Grid(), Qt::Key_Insert);
     docs->close();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg || ' ' || CalcMY || ' ' || Place, ',')"
+                                    " FROM ZpBuhHdr")),
+              QStringLiteral("1 2024-04-02 2024-03-01 1"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || '=' || ResSum::numeric(12,2), ',' ORDER BY NuCode)"
                                     " FROM ZpBuhLst")),
               QStringLiteral("100=55000.00,200=6968.00,300=48032.00"));
