@@ -126,25 +126,31 @@ QString DocPostingsCond(const QString& prefix, const TPostingDoc& doc)
 TDocPostingTotals DocPostingTotals(TLwQuery& query, const TPostingDoc& doc, const QString& accountList, bool withDeb,
                                    bool withCre)
 {
+    return PostingTotals(query, DocPostingsCond(QStringLiteral("Prv."), doc), accountList, withDeb, withCre);
+}
+
+TDocPostingTotals PostingTotals(TLwQuery& query, const QString& cond, const QString& accountList, bool withDeb,
+                                bool withCre)
+{
     TDocPostingTotals out;
-    const QString where = QStringLiteral("WHERE ") + DocPostingsCond(QString(), doc);
-    RunQueryLines(&query, true, {QStringLiteral("SELECT SUM(SumPrv),COUNT(*) FROM BUHPROV"), where});
+    const QString where = QStringLiteral("WHERE ") + cond;
+    RunQueryLines(&query, true, {QStringLiteral("SELECT SUM(SumPrv),COUNT(*) FROM BUHPROV Prv"), where});
     if (!query.IsEmpty()) {
         out.Total = query.Field(0).AsCurrency();
         out.Count = query.Field(1).AsInteger();
     }
     query.Close();
-    QString cond;
+    QString sides;
     if (withDeb)
-        AppendAnd(cond, AccountListCond(QStringLiteral("Deb"), accountList));
+        AppendAnd(sides, AccountListCond(QStringLiteral("Deb"), accountList));
     if (withCre)
-        AppendAnd(cond, AccountListCond(QStringLiteral("Cre"), accountList));
-    if (cond.isEmpty()) {
+        AppendAnd(sides, AccountListCond(QStringLiteral("Cre"), accountList));
+    if (sides.isEmpty()) {
         out.AccountTotal = out.Total;
         return out;
     }
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT SUM(SumPrv) FROM BUHPROV"), where, QStringLiteral("AND ") + cond});
+                  {QStringLiteral("SELECT SUM(SumPrv) FROM BUHPROV Prv"), where, QStringLiteral("AND ") + sides});
     if (!query.IsEmpty())
         out.AccountTotal = query.Field(0).AsCurrency();
     query.Close();

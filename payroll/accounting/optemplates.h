@@ -79,6 +79,10 @@ struct TDocPostingTotals {
 };
 TDocPostingTotals DocPostingTotals(TLwQuery& query, const TPostingDoc& doc, const QString& accountList, bool withDeb,
                                    bool withCre);
+// The same for the postings a condition on BUHPROV as Prv selects (a
+// document's postings of every source, say).
+TDocPostingTotals PostingTotals(TLwQuery& query, const QString& cond, const QString& accountList, bool withDeb,
+                                bool withCre);
 // " Кол-во проводок : N на сумму : 1 234,5" and, with an account list and a
 // side, " ; Сумма по дебету и кредиту счета <list> : <sum>" (or "по
 // дебету", "по кредиту"). Sums in "#,##0.##".

@@ -268,7 +268,8 @@ void TGridParProv::RefreshTotals()
         auto query = NewBuhQuery();
         const bool deb = !DefDeb.isEmpty();
         const bool cre = !DefCre.isEmpty();
-        const TDocPostingTotals totals = DocPostingTotals(*query, Doc(), AccountList, deb, cre);
+        // The postings the grid shows, whichever condition it has.
+        const TDocPostingTotals totals = PostingTotals(*query, GetWhere(), AccountList, deb, cre);
         Total = totals.Total;
         lTotal_->setText(DocTotalsLine(totals, ShowAccountTotal ? AccountList : QString(), deb, cre));
     } catch (const std::exception& e) {

@@ -257,7 +257,7 @@ TGridJO0511802::TGridJO0511802(QWidget* parent) : TAccReportWindow(parent)
     // Posting lines are taller than one line of text.
     debText_ = NewAccGetText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
     creText_ = NewAccGetText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
-    if (QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrints"))) {
+    if (QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
         QAction* first = prints->actions().value(0);
         auto* form = new QAction(QStringLiteral("Печать формы 0504071"), prints);
         form->setObjectName(QStringLiteral("NPrintForm"));

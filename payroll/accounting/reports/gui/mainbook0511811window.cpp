@@ -157,7 +157,7 @@ TGridMB0511811::TGridMB0511811(QWidget* parent) : TAccReportWindow(parent)
     Options.ByBranch = false;
     Options.RuzState = 0;
     Options.CbcPattern.clear();
-    if (QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrints"))) {
+    if (QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
         QAction* first = prints->actions().value(0);
         auto* form = new QAction(QStringLiteral("Печать формы 0504072"), prints);
         form->setObjectName(QStringLiteral("NPrintForm"));

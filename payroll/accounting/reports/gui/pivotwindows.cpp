@@ -434,7 +434,7 @@ TFormFltDayObor::TFormFltDayObor(QWidget* parent) : TFormFltAcc(true, parent)
 TGridDayOb::TGridDayOb(QWidget* parent) : TAccReportWindow(parent)
 {
     setObjectName(QStringLiteral("GridDayOb"));
-    QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrints"));
+    QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"));
     if (prints) {
         QAction* first = prints->actions().value(0);
         auto* debit = new QAction(QStringLiteral("Печать дебета"), prints);
