@@ -16,9 +16,9 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/snilscheck.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
-#include "payroll/refs/snilscheck.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
