@@ -5,9 +5,9 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/util/numbers.h"
+#include "libmain/util/snilscheck.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
-#include "payroll/refs/snilscheck.h"
 #include "platform/pg/pgconnection.h"
 
 namespace {

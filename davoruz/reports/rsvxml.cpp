@@ -2,7 +2,6 @@
 
 #include "davoruz/reports/rptlst.h"
 #include "davoruz/xml/govxmlwriter.h"
-#include "davoruz/xml/incprotocol.h"
 #include "davoruz/xml/ndfl2xml.h"
 #include "davoruz/xml/pfrpackxml.h"
 #include "davoruz/xml/taxparams.h"
@@ -11,9 +10,10 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/sqltstrings.h"
+#include "libmain/util/protocol.h"
+#include "libmain/util/snilscheck.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
-#include "payroll/refs/snilscheck.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 

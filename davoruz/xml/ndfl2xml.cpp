@@ -3,13 +3,13 @@
 
 #include "davoruz/core/incmoney.h"
 #include "davoruz/xml/govxmlwriter.h"
-#include "davoruz/xml/incprotocol.h"
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/settings/sqltstrings.h"
+#include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 

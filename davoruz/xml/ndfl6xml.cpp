@@ -1,7 +1,6 @@
 #include "davoruz/xml/ndfl6xml.h"
 
 #include "davoruz/xml/govxmlwriter.h"
-#include "davoruz/xml/incprotocol.h"
 #include "davoruz/xml/ndfl2xml.h"
 #include "davoruz/xml/ndfl6data.h"
 #include "davoruz/xml/taxparams.h"
@@ -9,6 +8,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"

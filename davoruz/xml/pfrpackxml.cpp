@@ -1,12 +1,12 @@
 #include "davoruz/xml/pfrpackxml.h"
 
 #include "davoruz/xml/govxmlwriter.h"
-#include "davoruz/xml/incprotocol.h"
 #include "davoruz/xml/ndfl2xml.h"
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/settings/sqltstrings.h"
+#include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
 
 #include <QFileInfo>

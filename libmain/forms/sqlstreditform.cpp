@@ -130,6 +130,10 @@ bool EditSqlStrings(TSqlTStrings& list, const QString& caption, bool editable, c
     form.Grid()->setFocus();
     if (RunModal(form) != QDialog::Accepted || !editable)
         return false;
+    // An empty list has nothing the user could have changed; saving it would
+    // only delete a section that another user may have filled meanwhile.
+    if (list.GetCount() == 0)
+        return false;
     form.Grid()->WriteTo(list);
     return list.Save();
 }

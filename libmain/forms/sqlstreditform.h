@@ -47,7 +47,8 @@ private:
 
 // Shows the list under the caption (the list's section when empty), its
 // size kept under the settings sub-key; OK only when editable. On OK the
-// values are written back and the list saves itself; true then.
+// values are written back, whole however long, and the list saves itself;
+// true then. OK on an empty list writes nothing (false).
 bool EditSqlStrings(TSqlTStrings& list, const QString& caption, bool editable, const QString& subKey,
                     QWidget* parent = nullptr);
 

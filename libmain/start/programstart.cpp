@@ -11,6 +11,7 @@
 #include "libmain/filter/gui/fltcalendar.h"
 #include "libmain/filter/gui/fltgridspy.h"
 #include "libmain/forms/custommainform.h"
+#include "libmain/forms/formlog.h"
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/frameworkspies.h"
 #include "libmain/forms/gridfltref.h"
@@ -48,6 +49,7 @@ void InstallProgram(const TProgramSetup& setup)
     InstallProgressWindow();
     InstallSqlErrorWindow();
     InstallPreviewWindow();
+    InstallProtocolWindow();
     InstallXLReportEditor();
     InstallArmWindows();
     InstallLoginServices();

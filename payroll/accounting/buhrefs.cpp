@@ -415,6 +415,19 @@ THboRefClass::THboRefClass(TRefListClass* list) : TRefClass(list)
 void THboRefClass::ActiveCond(QString& text) const
 {
     text = ChartCond(*this);
+    if (HboBudgetFilter() != 0)
+        AppendAnd(text, BudgetOrNoneCond(AliasPrefix() + QStringLiteral("BudCode"), HboBudgetFilter()));
+}
+
+QString BudgetOrNoneCond(const QString& column, int budget)
+{
+    return QStringLiteral("(COALESCE(") + column + QStringLiteral(",0)=0 OR ") + column + u'=' + SqlInt(budget) + u')';
+}
+
+int& HboBudgetFilter()
+{
+    static int budget = 0;
+    return budget;
 }
 
 TTableRec* THboRefClass::CreateRec()

@@ -172,6 +172,12 @@ public:
     QObject* CreateEventer(QObject* editor) override;
 };
 
+// A budget that keeps the templates' lists and look-ups to the templates of
+// that budget and of none (0: no limit); set while a card needs it.
+int& HboBudgetFilter();
+// "(COALESCE(column,0)=0 OR column=budget)": rows of the budget or of none.
+QString BudgetOrNoneCond(const QString& column, int budget);
+
 // The books of the accounting section's database; nullptr without one.
 TPlanRefClass* PlanRef();
 // nullptr unless the current chart is of the 2011 kind with account groups.

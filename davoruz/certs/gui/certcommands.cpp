@@ -6,7 +6,6 @@
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/gui/formcreatedoc.h"
 #include "davoruz/certs/gui/formincardchg.h"
-#include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocpac.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/gui/griddocsset.h"
@@ -16,9 +15,9 @@
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/gui/monform.h"
 #include "davoruz/core/incsettings.h"
-#include "davoruz/xml/incprotocol.h"
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/protocol.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
@@ -47,7 +46,6 @@ TCertRun RunGeneration(const QList<TCardRuz>& items, TNewDocsParams& params)
 
 void RegisterCertCommands()
 {
-    InstallProtocolWindow();
     TCardListHooks& cards = CardListHooks();
     cards.CreateCertificate = CreateCertificateForCard;
     cards.CreateCertificates = [](const QList<int>& keys, int year) { CreateCertificatesForCards(keys, year); };

@@ -65,6 +65,12 @@ public:
     TLwFldRefLookup* AddLookup(const char* name, const QString& caption, const QString& field, int bookNumber);
     void SetupControls() override;
 
+protected:
+    // A row (named "P" + the editor's name without its first letter) of the
+    // caption and the editor, under the rows before it; the subclass binds
+    // such an editor itself.
+    QWidget* AddRow(const char* name, const QString& caption, QWidget* editor);
+
 private:
     struct Control {
         QWidget* row;
@@ -72,7 +78,6 @@ private:
         QString field;
         int bookNumber;
     };
-    QWidget* AddRow(const char* name, const QString& caption, QWidget* editor);
     QList<Control> controls_;
     int insertAt_ = -1;
 };

@@ -8,6 +8,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "payroll/refs/checkuniq.h"
 #include "payroll/refs/gui/empcouwindows.h"
+#include "payroll/refs/gui/goodsbookwindows.h"
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/gui/kladrwindows.h"
 #include "payroll/refs/gui/payrolleventers.h"
@@ -97,6 +98,7 @@ void RegisterPayrollRefWindows()
     RegisterRefCardClass(QStringLiteral("TFormRefUserCode"),
                          [](QWidget* owner) -> TFormRef* { return new TFormRefUserCode(owner); });
     RegisterZpCalcWindows();
+    RegisterGoodsBookWindows();
     RegisterPrzWindows();
     RegisterKlAdrWindows();
     RegisterTabWindows();

@@ -6,6 +6,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/buhdocwindows.h"
 #include "payroll/accounting/gui/buhoperdocwindows.h"
+#include "payroll/accounting/gui/cashbookwindows.h"
 #include "payroll/accounting/gui/cfgprovwindows.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/menubuh.h"
@@ -52,6 +53,7 @@ TProgramSetup WholeWagebookProgram()
         if (own)
             own();
         RegisterBuhWindows();
+        RegisterCashBookWindows();
         RegisterOpTemplateWindows();
         RegisterPostingListWindows();
     };

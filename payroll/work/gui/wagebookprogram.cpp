@@ -11,6 +11,7 @@
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/refs/empcouref.h"
+#include "payroll/refs/goodsbooks.h"
 #include "payroll/refs/gui/courights.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
@@ -77,6 +78,9 @@ TProgramSetup WagebookProgram()
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TWgbkArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TMainForm>(); };
     // The employee books know each person's branch here.
-    setup.RegisterOwnBooks = [] { RegisterEmpCouRefs(); };
+    setup.RegisterOwnBooks = [] {
+        RegisterEmpCouRefs();
+        RegisterGoodsBooks();
+    };
     return setup;
 }

@@ -1,4 +1,4 @@
-#include "davoruz/xml/incprotocol.h"
+#include "libmain/util/protocol.h"
 #include "tests/davoruz/xml/pfrpackfixture.h"
 #include "tests/support/testpaths.h"
 

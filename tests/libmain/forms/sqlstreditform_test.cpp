@@ -125,3 +125,53 @@ TEST_F(SqlStrEditor, the_grid_shows_the_marks_of_integer_lists_keeps_them_and_lo
     EXPECT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
 }
+
+TEST_F(SqlStrEditor, ok_on_an_empty_list_leaves_the_stored_section_alone)
+{
+    TSqlTStrings stored(QString(), QStringLiteral("ListDb"), QStringLiteral("Орг"));
+    stored.Assign({QStringLiteral("ИНН=5401")});
+    ASSERT_TRUE(stored.Save());
+    // The clerk's list was read before another user filled the section.
+    TSqlTStrings list(QString(), QStringLiteral("ListDb"), QStringLiteral("Орг"));
+    int rows = 0;
+    ModalDriver user([&](QDialog& dialog) {
+        auto& form = static_cast<TSqlStrEditForm&>(dialog);
+        rows = form.Grid()->rowCount();
+        QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditSqlStrings(list, QStringLiteral("Параметры"), true, QStringLiteral("Org")));
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(Rows(QStringLiteral("Орг")), QStringLiteral("ИНН=5401"));
+}
+
+TEST_F(SqlStrEditor, a_long_value_of_an_integer_list_comes_back_whole_after_another_value_is_edited)
+{
+    const QString longValue = QString(150, u'я') + QStringLiteral("'\\;--") + QString(150, u'z');
+    TSqlStrAndInt list(QString(), QStringLiteral("ListDb"), QStringLiteral("Флаги"));
+    list.AddObject(QStringLiteral("Список=") + longValue, 1);
+    list.AddObject(QStringLiteral("Итоги=нет"), 0);
+    ASSERT_TRUE(list.Save());
+    ModalDriver user([&](QDialog& dialog) {
+        auto& form = static_cast<TSqlStrEditForm&>(dialog);
+        TSqlStrEditGrid* grid = form.Grid();
+        const QPoint cell = grid->visualRect(grid->model()->index(1, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QApplication::processEvents();
+        auto* editor = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        TypeText(editor, QStringLiteral("да"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditSqlStrings(list, QStringLiteral("Флаги"), true, QStringLiteral("Flags")));
+    const PgResult r = db_.Connection().Exec(
+        QStringLiteral("SELECT Name, Value, IntVal FROM LwIniFile WHERE Section='Флаги' ORDER BY IntVal DESC"));
+    ASSERT_EQ(r.RowCount(), 2);
+    EXPECT_EQ(r.ValueAt(0, 1).toString(), longValue);
+    EXPECT_EQ(r.ValueAt(0, 2).toInt(), 1);
+    EXPECT_EQ(r.ValueAt(1, 1).toString(), QStringLiteral("да"));
+    EXPECT_EQ(r.ValueAt(1, 2).toInt(), 0);
+}

@@ -1,13 +1,11 @@
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/formcreatedoc.h"
-#include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/newdocsparams.h"
 #include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/gui/monform.h"
 #include "davoruz/core/incrights.h"
-#include "davoruz/xml/incprotocol.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
@@ -15,7 +13,9 @@
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/formlog.h"
 #include "libmain/forms/showqueryform.h"
+#include "libmain/util/protocol.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpplace.h"
@@ -231,7 +231,7 @@ TEST_F(CertWindowsTest, negative_sums_come_in_the_protocol_window_under_one_head
         ASSERT_NE(qobject_cast<TFormLog*>(&dialog), nullptr);
         shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
         Shot(dialog, QStringLiteral("protocol"));
-        Press(dialog, "BtnExit");
+        Press(dialog, "BtnCancel");
     };
     Run("nNegSums");
     EXPECT_EQ(opened_, QStringList{QStringLiteral("_TFormLog")});
@@ -451,7 +451,7 @@ TEST_F(CertWindowsTest, the_check_and_the_whole_list_to_file_show_the_gaps_and_w
     QStringList protocols;
     step_ = [&](QDialog& dialog) {
         protocols << dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
-        Press(dialog, "BtnExit");
+        Press(dialog, "BtnCancel");
     };
     Mark(a);
     Run("nCheckSel");

@@ -1,7 +1,7 @@
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocpac.h"
 #include "davoruz/core/incrights.h"
-#include "davoruz/xml/incprotocol.h"
+#include "libmain/util/protocol.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"

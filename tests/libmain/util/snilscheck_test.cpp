@@ -1,4 +1,4 @@
-#include "payroll/refs/snilscheck.h"
+#include "libmain/util/snilscheck.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,8 @@ TEST(CheckWorkCodeList, houses_match_single_numbers_ranges_and_odd_or_even_range
     const Case cases[] = {
         {"Н(1-21),Ч(2-30)", "7", true},
         {"Н(1-21),Ч(2-30)", "10", true},
+        // 22 is even and within 2-30: the even range takes it.
+        {"Н(1-21),Ч(2-30)", "22", true},
         {"Н(1-21),Ч(2-30)", "23", false},
         {"Н(1-21),Ч(2-30)", "31", false},
         {"H(1-21)", "9", true},
@@ -47,6 +49,9 @@ TEST(CheckWorkCodeList, houses_match_single_numbers_ranges_and_odd_or_even_range
         {"5-9", "5", true},
         {"5-9", "9", true},
         {"5-9", "10", false},
+        {"5-9", "4", false},
+        {"5-", "7", false},
+        {" 12 , 14 ", "14", true},
         {"12,14", "12", true},
         {"12,14", "14", true},
         {"12,14", "13", false},

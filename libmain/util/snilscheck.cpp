@@ -1,4 +1,4 @@
-#include "payroll/refs/snilscheck.h"
+#include "libmain/util/snilscheck.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "davoruz/xml/incprotocol.h"
+#include "libmain/util/protocol.h"
 
 #include "platform/dialogs.h"
 
