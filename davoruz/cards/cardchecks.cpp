@@ -2,9 +2,9 @@
 
 #include "davoruz/cards/cardsql.h"
 #include "libmain/util/periods.h"
+#include "libmain/util/snilscheck.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
-#include "payroll/refs/snilscheck.h"
 
 #include <QStringList>
 

@@ -2,12 +2,12 @@
 
 #include "davoruz/core/gui/numericgrid.h"
 #include "davoruz/reports/rptlst.h"
-#include "davoruz/xml/incprotocol.h"
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/periods.h"
+#include "libmain/util/protocol.h"
 #include "platform/datetime.h"
 
 #include <QAction>

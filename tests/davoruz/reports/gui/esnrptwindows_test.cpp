@@ -7,6 +7,7 @@
 #include "davoruz/reports/gui/esnrptwindows.h"
 #include "davoruz/reports/rptlst.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
