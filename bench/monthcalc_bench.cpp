@@ -21,6 +21,10 @@
 // Printed: employees per second, the client's and the server's CPU per
 // employee, round trips per employee, peak memory, the calculator's phases,
 // and the ratio to the floor. The generator is deterministic.
+//
+// The server CPU it counts can be checked by a sampler outside it, over the
+// same intervals (the benchmark's server started by hand, its folder given):
+//   bench/serversampler.py FOLDER -- build/bench/monthcalc_bench --employees=2000
 
 #include "bench/benchdatabase.h"
 #include "libmain/db/lwdatabase.h"
@@ -296,6 +300,25 @@ struct Cost {
     bool Done = false;
 };
 
+// With LW_BENCH_MARKS naming a file, each measured part adds a line to it:
+// its name, the monotonic clock's milliseconds at its start and end, and the
+// server CPU seconds this program counted, so that a sampler outside the
+// program (bench/serversampler.py) can measure the same interval its own way.
+void Mark(const char* part, qint64 startMs, qint64 endMs, double serverSeconds)
+{
+    const QString path = qEnvironmentVariable("LW_BENCH_MARKS");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text))
+        file.write(QStringLiteral("%1 %2 %3 %4\n")
+                       .arg(QLatin1String(part))
+                       .arg(startMs)
+                       .arg(endMs)
+                       .arg(serverSeconds)
+                       .toUtf8());
+}
+
 class Meter {
 public:
     explicit Meter(int postmaster) : postmaster_(postmaster)
@@ -304,12 +327,14 @@ public:
         server_ = ServerCpuSeconds(postmaster_);
         timer_.start();
     }
-    Cost Stop(qint64 trips) const
+    Cost Stop(qint64 trips, const char* part) const
     {
         Cost c;
         c.Seconds = double(timer_.nsecsElapsed()) / 1e9;
+        const qint64 endMs = timer_.msecsSinceReference() + timer_.elapsed();
         c.Client = ClientCpuSeconds() - client_;
         c.Server = ServerCpuSeconds(postmaster_) - server_;
+        Mark(part, timer_.msecsSinceReference(), endMs, c.Server);
         c.Trips = trips;
         c.PeakKb = PeakMemoryKb();
         c.Done = true;
@@ -370,7 +395,7 @@ void MonthCalculation(benchmark::State& state)
         const qint64 trips = PgConnection::RoundTrips();
         const Meter meter(server.postmaster);
         calc.CalcEmployees(keys, 1);
-        server.calculation = meter.Stop(PgConnection::RoundTrips() - trips);
+        server.calculation = meter.Stop(PgConnection::RoundTrips() - trips, "calculation");
     }
     server.stats = calc.Stats();
     server.written = calc.WrittenCount();
@@ -529,7 +554,7 @@ void Floor(benchmark::State& state)
         raw.CopyIn(QStringLiteral("COPY ZpClcEmp(") + QLatin1String(kMarkColumns) + QStringLiteral(") FROM STDIN"),
                    marks);
         raw.Run(QStringLiteral("COMMIT"));
-        server.floor = meter.Stop(raw.trips);
+        server.floor = meter.Stop(raw.trips, "floor");
     }
     server.floorSteps = raw.steps;
     const double n = std::max(1, employees);

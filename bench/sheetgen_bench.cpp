@@ -17,12 +17,11 @@
 // (the schema leaves it at 100): with room on their pages the results take
 // the expense item in place, without new index entries.
 
+#include "bench/machineload.h"
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 #include "tests/support/testdatabase.h"
-
-#include <QFile>
 
 #include <cstdio>
 
@@ -47,13 +46,6 @@ void Fill(PgConnection& c)
                        "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, DATE '2024-03-01', 1 FROM ZpEmp"));
     for (const char* table : {"ZpRez", "ZpClcEmp", "LSLPVed", "LSHPVed"})
         c.Exec(QStringLiteral("VACUUM ANALYZE ") + QLatin1String(table));
-}
-
-// The machine's load over the last minute, beside each figure.
-double Load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
 }
 
 struct Server {
@@ -124,7 +116,7 @@ void Run(benchmark::State& state, Work work)
     }
     state.counters["lines"] = lines;
     state.counters["round trips"] = double(trips);
-    state.counters["load"] = Load();
+    state.counters["load"] = MachineLoad();
 }
 
 // The floor: the same lines written by one INSERT … SELECT over the same

@@ -6,7 +6,9 @@
 
 namespace {
 
-const QDate kEpoch(1899, 12, 30);
+// 30 December 1899, made at compile time: a date constant of another source,
+// made while the program starts, may be made before this one would be.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019);
 constexpr qint64 kMsecPerDay = 86400000;
 
 // The days a value may count either way: far beyond any calendar date the

@@ -7,6 +7,15 @@
 
 namespace {
 
+// Made while the program starts, before main: the calendar's epoch must
+// already be there (it once was made at start too, in an order nobody chose).
+const TDateTime kMadeAtStart = TDateTime::FromDate(2024, 3, 1);
+
+TEST(DateTimeConstants, a_date_made_while_the_program_starts_is_that_date)
+{
+    EXPECT_EQ(kMadeAtStart.ToQDate(), QDate(2024, 3, 1));
+}
+
 // Values a damaged file brings: each once undefined behaviour (a signed
 // overflow, a double cast to an integer it does not fit) and a garbage day.
 TEST(DateTimeOutOfRange, has_no_day_and_gives_invalid_dates_instead_of_garbage)
