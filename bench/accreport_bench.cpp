@@ -11,72 +11,26 @@
 // accounts, days and postings.
 
 #include "bench/accreportdata.h"
-#include "bench/benchdatabase.h"
-#include "libmain/db/lwquery.h"
-#include "libmain/db/querywatch.h"
-#include "libmain/db/runquery.h"
-#include "payroll/accounting/buhsection.h"
-#include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/reports/accountreports.h"
 #include "payroll/accounting/reports/anispbud.h"
 #include "payroll/accounting/reports/bycosgu.h"
 #include "payroll/accounting/reports/journalreports.h"
 #include "payroll/accounting/reports/pivotreports.h"
 #include "payroll/accounting/reports/trialbalance.h"
-#include "platform/pg/pgconnection.h"
-#include "tests/support/testdatabase.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <iterator>
-#include <memory>
 
 namespace {
-
-int accounts = 2000;
-int postings = 1000000;
-
-TestDatabase* server = nullptr;
-std::unique_ptr<TLwDatabase> database;
-
-void Generate(PgConnection& c)
-{
-    GenerateAccReportData(c, accounts, postings);
-}
-
-TAccReportCond Year(const QString& acc)
-{
-    TAccReportCond cond;
-    cond.DateBeg = TDateTime::FromDate(2024, 1, 1);
-    cond.DateEnd = TDateTime::FromDate(2024, 12, 31);
-    cond.BaseAcc = acc;
-    cond.Plan = QStringLiteral("ПЛАН");
-    return cond;
-}
-
-QString RunReport(const std::function<void(TLwQuery&)>& build, const QStringList& totals)
-{
-    auto q = NewBuhQuery();
-    QString result;
-    RunReportTransaction(*q, [&] {
-        build(*q);
-        RunQueryLines(q.get(), true, totals);
-        result = q->Field(0).AsString();
-        q->Close();
-    });
-    return result;
-}
 
 // The turnover of 101 (and its sub-accounts) by correspondent, and the
 // trial balance of the top level.
 QString Turnover()
 {
-    return RunReport(
-        [](TLwQuery& q) { BuildOborAcc(q, Year(QStringLiteral("101")), TOborAccOptions()); },
+    return ReportTotal(
+        [](TLwQuery& q) { BuildOborAcc(q, BenchYear(QStringLiteral("101")), TOborAccOptions()); },
         {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(debsum)) || '/' || trim_scale(SUM(cresum))"
                         " FROM RptOborRows WHERE no=1")});
 }
@@ -92,8 +46,8 @@ const QString kTurnoverHand = QStringLiteral(
 
 QString Trial()
 {
-    return RunReport(
-        [](TLwQuery& q) { BuildTrialBalance(q, Year(QString()), TTrialBalanceOptions()); },
+    return ReportTotal(
+        [](TLwQuery& q) { BuildTrialBalance(q, BenchYear(QString()), TTrialBalanceOptions()); },
         {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(DbObor)) || '/' || trim_scale(SUM(CrObor))"
                         " FROM RptTrialBalance WHERE IsAll IS NULL AND Path=rtrim(Shifr) AND IsReg=0"
                         " AND IsCBC=0")});
@@ -109,43 +63,19 @@ const QString kTrialHand =
                    "  UNION ALL SELECT Cre COLLATE \"C\", 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
                    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M GROUP BY 1) T");
 
-QString Hand(const QString& sql)
-{
-    TLwQuery q(database->DatabaseName());
-    RunQueryLines(&q, true, {sql});
-    return q.Field(0).AsString();
-}
+const TReportBench kAccountBenches[] = {
+    {"turnover of 101", Turnover, &kTurnoverHand},
+    {"trial balance total", Trial, &kTrialHand},
+};
 
-bool Ready(benchmark::State& state)
-{
-    static QString error;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        try {
-            Generate(server->Connection());
-            SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
-            const QString turnover = Turnover(), turnoverHand = Hand(kTurnoverHand);
-            std::printf("turnover of 101: report %s, hand-written %s\n", qPrintable(turnover),
-                        qPrintable(turnoverHand));
-            const QString trial = Trial(), trialHand = Hand(kTrialHand);
-            std::printf("trial balance total: report %s, hand-written %s\n", qPrintable(trial), qPrintable(trialHand));
-            if (turnover != turnoverHand)
-                error = QStringLiteral("the turnover's totals differ");
-            else if (trial != trialHand)
-                error = QStringLiteral("the trial balance's totals differ");
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-    }
-    if (!error.isEmpty())
-        state.SkipWithError(error.toUtf8().constData());
-    return error.isEmpty();
-}
+TBenchOnce year([] {
+    GenerateAccBenchYear();
+    return CompareReportTotals(kAccountBenches, int(std::size(kAccountBenches)));
+});
 
 void BM_TurnoverByAccount(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!year.Ready(state))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(Turnover());
@@ -154,26 +84,26 @@ BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TurnoverHandWritten(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Hand(kTurnoverHand));
+        benchmark::DoNotOptimize(HandTotal(kTurnoverHand));
 }
 BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OperationsByAccount(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunReport([](TLwQuery& q) { BuildProvAcc(q, Year(QStringLiteral("101"))); },
-                                           {QStringLiteral("SELECT COUNT(*)::text FROM RptProvRows")}));
+        benchmark::DoNotOptimize(ReportTotal([](TLwQuery& q) { BuildProvAcc(q, BenchYear(QStringLiteral("101"))); },
+                                             {QStringLiteral("SELECT COUNT(*)::text FROM RptProvRows")}));
 }
 BENCHMARK(BM_OperationsByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TrialBalance(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!year.Ready(state))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(Trial());
@@ -182,10 +112,10 @@ BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TrialHandWritten(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Hand(kTrialHand));
+        benchmark::DoNotOptimize(HandTotal(kTrialHand));
 }
 BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -197,7 +127,7 @@ BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 TAccReportCond Week(const QString& acc)
 {
-    TAccReportCond cond = Year(acc);
+    TAccReportCond cond = BenchYear(acc);
     cond.DateEnd = TDateTime::FromDate(2024, 1, 7);
     return cond;
 }
@@ -213,40 +143,74 @@ QString Statement(int level)
     options.Kind = TOrvKind::Statement;
     options.Level = level;
     options.Accounts = {QStringLiteral("101")};
-    return RunReport([&](TLwQuery& q) { BuildOrvReport(q, Year(QString()), options); },
-                     {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptOrvEnd WHERE no=1")});
+    return ReportTotal([&](TLwQuery& q) { BuildOrvReport(q, BenchYear(QString()), options); },
+                       {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptOrvEnd WHERE no=1")});
 }
-const QString kStatementHand = QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYearWhere
-                               + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.')");
+// Each reference computes the figures its report shows (its rows and
+// columns) and totals them, as plainly as one query would.
+
+// An account cut after its second level.
+QString Level2(const QString& column)
+{
+    return QStringLiteral("CASE WHEN split_part(%1,'.',3)<>'' THEN split_part(%1,'.',1)||'.'||split_part(%1,'.',2)"
+                          " ELSE %1 END")
+        .arg(column + QStringLiteral(" COLLATE \"C\""));
+}
+
+// The statement's debit turnover of 101 by correspondent (cut before its
+// first "."), and by decade.
+QString StatementHand(bool byDecade)
+{
+    return QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT split_part(Cre COLLATE \"C\",'.',1) k,")
+           + (byDecade ? QStringLiteral("date_trunc('month',DateReg)+LEAST((extract(day FROM DateReg)::int-1)/10,2)"
+                                        "*interval '10 day' d,")
+                       : QString())
+           + QStringLiteral("SUM(SumPrv) s") + kYearWhere + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.')")
+           + (byDecade ? QStringLiteral(" GROUP BY k,d) T") : QStringLiteral(" GROUP BY k) T"));
+}
+const QString kStatementHand = StatementHand(false);
+const QString kStatementDecadeHand = StatementHand(true);
 
 QString Chess()
 {
     TShaOptions options;
     options.Accounts = {QStringLiteral("101")};
-    return RunReport([&](TLwQuery& q) { BuildChessSheet(q, Week(QString()), options); },
-                     {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptShaEnd WHERE no=1")});
+    return ReportTotal([&](TLwQuery& q) { BuildChessSheet(q, Week(QString()), options); },
+                       {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptShaEnd WHERE no=1")});
 }
+// The week's postings of 101 by debited and credited account.
 const QString kChessHand =
-    QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kWeekWhere
-    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.')");
+    QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT ") + Level2(QStringLiteral("Deb"))
+    + QStringLiteral(" d,") + Level2(QStringLiteral("Cre")) + QStringLiteral(" c,SUM(SumPrv) s") + kWeekWhere
+    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.') GROUP BY d,c) T");
 
 QString DaySheet()
 {
-    return RunReport([](TLwQuery& q) { BuildDayObor(q, Week(QStringLiteral("101")), false); },
-                     {QStringLiteral("SELECT trim_scale(SumDeb)||'/'||trim_scale(SumCre) FROM RptDayEnd WHERE no=2")});
+    return ReportTotal([](TLwQuery& q) { BuildDayObor(q, Week(QStringLiteral("101")), false); },
+                       {QStringLiteral("SELECT trim_scale(SumDeb)||'/'||trim_scale(SumCre)||'/'||"
+                                       "(SELECT trim_scale(SumRest) FROM RptDayEnd WHERE no=3)"
+                                       " FROM RptDayEnd WHERE no=2")});
 }
+// The week's turnovers of 101 by day and correspondent, each side, and
+// the balance before them and after.
 const QString kDaySheetHand =
-    QStringLiteral("SELECT trim_scale(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb='101' OR left(Deb,4)='101.'))||'/'||"
-                   "trim_scale(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre='101' OR left(Cre,4)='101.'))")
-    + kWeekWhere;
+    QStringLiteral("SELECT trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr))||'/'||trim_scale(MAX(O.b)+SUM(Db)-SUM(Cr))"
+                   " FROM (SELECT d,k,SUM(Db) Db,SUM(Cr) Cr FROM (SELECT date_trunc('day',DateReg) d,")
+    + Level2(QStringLiteral("Cre")) + QStringLiteral(" k,ROUND(SumPrv,2) Db,0 Cr") + kWeekWhere
+    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.') UNION ALL SELECT date_trunc('day',DateReg),")
+    + Level2(QStringLiteral("Deb")) + QStringLiteral(",0,ROUND(SumPrv,2)") + kWeekWhere
+    + QStringLiteral(" AND (Cre='101' OR left(Cre,4)='101.')) M GROUP BY d,k) T CROSS JOIN (SELECT"
+                     " COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb='101' OR left(Deb,4)='101.'),0)-"
+                     "COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre='101' OR left(Cre,4)='101.'),0) b"
+                     " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2024-01-01' AND COALESCE(BudCode,0)<>0) O");
 
 // The appendix's lines of each journal's accounts with their analytics
 // (the rows the report lists without a base account), counted and summed.
 QString Appendix()
 {
-    return RunReport([](TLwQuery& q) { BuildJoPril(q, Year(QString()), TJoPrilOptions()); },
-                     {QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum))"
-                                     " FROM RptJoPril WHERE NN=2")});
+    return ReportTotal([](TLwQuery& q) { BuildJoPril(q, BenchYear(QString()), TJoPrilOptions()); },
+                       {QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum))"
+                                       " FROM RptJoPril WHERE NN=2")});
 }
 const QString kAppendixHand =
     QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(db))||'/'||trim_scale(SUM(cr)) FROM (SELECT SUM(db) db,"
@@ -262,7 +226,7 @@ QString JournalTotals()
     QString total;
     auto q = NewBuhQuery();
     RunReportTransaction(*q, [&] {
-        const QList<TZhOpJournal> journals = BuildZhOpTotals(*q, Year(QString()));
+        const QList<TZhOpJournal> journals = BuildZhOpTotals(*q, BenchYear(QString()));
         QStringList columns;
         for (const TZhOpJournal& j : journals)
             columns << QStringLiteral("COALESCE(F%1,0)").arg(j.Code);
@@ -274,30 +238,26 @@ QString JournalTotals()
     });
     return total;
 }
-const QString kJournalTotalsHand = QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYearWhere;
+// The year's postings by month and journal.
+const QString kJournalTotalsHand =
+    QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT date_trunc('month',DateReg) m,"
+                   "COALESCE(ZhoCode,0) z,SUM(SumPrv) s")
+    + kYearWhere + QStringLiteral(" GROUP BY m,z) T");
 
 const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
-    {"statement by decade", [] { return Statement(5); }, &kStatementHand},
+    {"statement by decade", [] { return Statement(5); }, &kStatementDecadeHand},
     {"chess sheet", Chess, &kChessHand},
     {"day sheet", DaySheet, &kDaySheetHand},
     {"appendix", Appendix, &kAppendixHand},
     {"journal totals", JournalTotals, &kJournalTotalsHand},
 };
 
+TBenchOnce pivotTotals([] { return CompareReportTotals(kPivotBenches, int(std::size(kPivotBenches))); });
+
 bool PivotReady(benchmark::State& state)
 {
-    if (!Ready(state))
-        return false;
-    static QString error;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        error = CompareReportTotals(kPivotBenches, int(std::size(kPivotBenches)), Hand);
-    }
-    if (!error.isEmpty())
-        state.SkipWithError(error.toUtf8().constData());
-    return error.isEmpty();
+    return year.Ready(state) && pivotTotals.Ready(state);
 }
 
 // The report, with its statements per run as a counter.
@@ -312,7 +272,7 @@ BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iter
 void BM_PivotHandWritten(benchmark::State& state)
 {
     if (PivotReady(state))
-        TimeHandWritten(state, kPivotBenches[state.range(0)], Hand);
+        TimeHandWritten(state, kPivotBenches[state.range(0)]);
 }
 BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -327,9 +287,9 @@ QString CosguTurnover()
 {
     TByCosguOptions options;
     options.ByAcc = true;
-    return RunReport([&](TLwQuery& q) { BuildByCosgu(q, Year(QString()), options); },
-                     {QStringLiteral("SELECT trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
-                                     " FROM RptByCosgu WHERE IsAll=1")});
+    return ReportTotal([&](TLwQuery& q) { BuildByCosgu(q, BenchYear(QString()), options); },
+                       {QStringLiteral("SELECT trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
+                                       " FROM RptByCosgu WHERE IsAll=1")});
 }
 
 const QString kCosguHand =
@@ -338,9 +298,9 @@ const QString kCosguHand =
 
 QString Analysis()
 {
-    TAccReportCond cond = Year(QString());
+    TAccReportCond cond = BenchYear(QString());
     cond.SrcFin.clear();
-    return RunReport(
+    return ReportTotal(
         [&](TLwQuery& q) {
             BuildAnIspBud(q, cond, TAnIspBudOptions{2, false});
         },
@@ -352,24 +312,22 @@ const QString kAnalysisHand = QStringLiteral(
     " - SUM(CASE WHEN Deb='101' OR left(Deb,4)='101.' THEN SumPrv ELSE 0 END)) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
     " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
 
+TBenchOnce cosguSettings([] {
+    AccBenchRun().Server->Connection().Exec(QStringLiteral(
+        "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101, Acc201_34) VALUES ('ПЛАН','101','102','103');"
+        "INSERT INTO BuhSetCbcAcc (Plan_Id, CBC, Cosgu, Acc)"
+        " SELECT 'ПЛАН', 'К' || k, (220 + c)::text, '104' FROM generate_series(0, 4) k, generate_series(0, 3) c"));
+    ResetReportAccounts();
+    std::printf("turnover by КОСГУ: report %s, hand-written %s\n", qPrintable(CosguTurnover()),
+                qPrintable(HandTotal(kCosguHand)));
+    std::printf("budget-use analysis, cash expenditure: report %s, hand-written %s\n", qPrintable(Analysis()),
+                qPrintable(HandTotal(kAnalysisHand)));
+    return QString();
+});
+
 bool CosguReady(benchmark::State& state)
 {
-    static bool done = false;
-    if (!Ready(state))
-        return false;
-    if (!done) {
-        done = true;
-        server->Connection().Exec(QStringLiteral(
-            "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101, Acc201_34) VALUES ('ПЛАН','101','102','103');"
-            "INSERT INTO BuhSetCbcAcc (Plan_Id, CBC, Cosgu, Acc)"
-            " SELECT 'ПЛАН', 'К' || k, (220 + c)::text, '104' FROM generate_series(0, 4) k, generate_series(0, 3) c"));
-        ResetReportAccounts();
-        std::printf("turnover by КОСГУ: report %s, hand-written %s\n", qPrintable(CosguTurnover()),
-                    qPrintable(Hand(kCosguHand)));
-        std::printf("budget-use analysis, cash expenditure: report %s, hand-written %s\n", qPrintable(Analysis()),
-                    qPrintable(Hand(kAnalysisHand)));
-    }
-    return true;
+    return year.Ready(state) && cosguSettings.Ready(state);
 }
 
 void BM_TurnoverByCosgu(benchmark::State& state)
@@ -386,7 +344,7 @@ void BM_TurnoverByCosguHandWritten(benchmark::State& state)
     if (!CosguReady(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Hand(kCosguHand));
+        benchmark::DoNotOptimize(HandTotal(kCosguHand));
 }
 BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -404,7 +362,7 @@ void BM_BudgetUseHandWritten(benchmark::State& state)
     if (!CosguReady(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Hand(kAnalysisHand));
+        benchmark::DoNotOptimize(HandTotal(kAnalysisHand));
 }
 BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -412,5 +370,5 @@ BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
-    return RunAccReportBench(argc, argv, QStringLiteral("AccReportBench"), accounts, postings, server, database);
+    return RunAccReportBench(argc, argv, QStringLiteral("AccReportBench"));
 }

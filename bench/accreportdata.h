@@ -1,19 +1,29 @@
 #pragma once
 
 #include "bench/benchdatabase.h"
+#include "libmain/db/lwquery.h"
 #include "libmain/db/querywatch.h"
+#include "libmain/db/runquery.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/reports/accreportframe.h"
 #include "platform/pg/pgconnection.h"
+#include "tests/payroll/accounting/reports/reportperiod.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The year the accounting report benchmarks run over: a chart of the
@@ -47,32 +57,114 @@ inline void GenerateAccReportData(PgConnection& c, int accounts, int postings)
                .arg(postings));
 }
 
-// The benchmarks' program: "--accounts=N" and "--postings=P" set the size,
-// the rest goes to the benchmark library; the database is a test server's
-// of its own, open while the benchmarks run.
-inline int RunAccReportBench(int argc, char** argv, const QString& name, int& accounts, int& postings,
-                             TestDatabase*& server, std::unique_ptr<TLwDatabase>& database)
+// What a run of an accounting report benchmark holds: the size of its
+// year ("--accounts=N", "--postings=P"), and the test server's database
+// with the program's session in it while the benchmarks run.
+struct TAccReportBenchRun {
+    int Accounts = 2000;
+    int Postings = 1000000;
+    TestDatabase* Server = nullptr;
+    std::unique_ptr<TLwDatabase> Database;
+};
+
+inline TAccReportBenchRun& AccBenchRun()
+{
+    static TAccReportBenchRun run;
+    return run;
+}
+
+// The benchmarks' program: the size options, the rest to the benchmark
+// library; the database is a test server's of its own under name.
+inline int RunAccReportBench(int argc, char** argv, const QString& name)
 {
     QCoreApplication app(argc, argv);
+    TAccReportBenchRun& run = AccBenchRun();
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--accounts=", 11) == 0)
-            accounts = std::atoi(argv[i] + 11);
+            run.Accounts = std::atoi(argv[i] + 11);
         else if (std::strncmp(argv[i], "--postings=", 11) == 0)
-            postings = std::atoi(argv[i] + 11);
+            run.Postings = std::atoi(argv[i] + 11);
         else
             rest.push_back(argv[i]);
     }
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     TestDatabase db;
-    server = &db;
-    database = OpenBenchDatabase(db, name);
+    run.Server = &db;
+    run.Database = OpenBenchDatabase(db, name);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    database.reset();
-    server = nullptr;
+    run.Database.reset();
+    run.Server = nullptr;
     return 0;
+}
+
+// A step the benchmarks need done once (the year's data, a check of the
+// totals): the first benchmark to ask runs it; its error (or an
+// exception's text) skips that benchmark and every later one that asks.
+class TBenchOnce {
+public:
+    explicit TBenchOnce(std::function<QString()> work) : work_(std::move(work)) {}
+    bool Ready(benchmark::State& state)
+    {
+        if (!done_) {
+            done_ = true;
+            try {
+                error_ = work_();
+            } catch (const std::exception& e) {
+                error_ = QString::fromUtf8(e.what());
+            }
+        }
+        if (!error_.isEmpty())
+            state.SkipWithError(error_.toUtf8().constData());
+        return error_.isEmpty();
+    }
+
+private:
+    std::function<QString()> work_;
+    QString error_;
+    bool done_ = false;
+};
+
+// The year's postings generated into the run's database, then the
+// statements of setup run, and the chart made the current one.
+inline void GenerateAccBenchYear(const QString& setup = {})
+{
+    TAccReportBenchRun& run = AccBenchRun();
+    GenerateAccReportData(run.Server->Connection(), run.Accounts, run.Postings);
+    if (!setup.isEmpty())
+        run.Server->Connection().Exec(setup);
+    SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
+}
+
+// The condition of a report over the year 2024 of the chart, under acc.
+inline TAccReportCond BenchYear(const QString& acc)
+{
+    return ChartPeriod(acc, TDateTime::FromDate(2024, 1, 1), TDateTime::FromDate(2024, 12, 31));
+}
+
+// A report built in its transaction, and the first field of the totals
+// query run over its work tables in the same transaction.
+inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const QStringList& totals)
+{
+    auto q = NewBuhQuery();
+    QString result;
+    RunReportTransaction(*q, [&] {
+        build(*q);
+        RunQueryLines(q.get(), true, totals);
+        result = q->Field(0).AsString();
+        q->Close();
+    });
+    return result;
+}
+
+// The first field of a hand-written query.
+inline QString HandTotal(const QString& sql)
+{
+    TLwQuery q(AccBenchRun().Database->DatabaseName());
+    RunQueryLines(&q, true, {sql});
+    return q.Field(0).AsString();
 }
 
 // A report beside the hand-written query of its total.
@@ -83,19 +175,15 @@ struct TReportBench {
 };
 
 // Each report's total against its query's, once, printed; the first
-// difference (or error) is the text returned, empty when all agree.
-inline QString CompareReportTotals(const TReportBench* benches, int count, QString (*hand)(const QString&))
+// difference is the text returned, empty when all agree.
+inline QString CompareReportTotals(const TReportBench* benches, int count)
 {
-    try {
-        for (int i = 0; i < count; ++i) {
-            const TReportBench& b = benches[i];
-            const QString report = b.report(), handTotal = hand(*b.hand);
-            std::printf("%s: report %s, hand-written %s\n", b.name, qPrintable(report), qPrintable(handTotal));
-            if (report != handTotal)
-                return QStringLiteral("the totals differ: ") + QString::fromUtf8(b.name);
-        }
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+    for (int i = 0; i < count; ++i) {
+        const TReportBench& b = benches[i];
+        const QString report = b.report(), hand = HandTotal(*b.hand);
+        std::printf("%s: report %s, hand-written %s\n", b.name, qPrintable(report), qPrintable(hand));
+        if (report != hand)
+            return QStringLiteral("the totals differ: ") + QString::fromUtf8(b.name);
     }
     return QString();
 }
@@ -111,9 +199,9 @@ inline void TimeReport(benchmark::State& state, const TReportBench& b)
 }
 
 // The hand-written query of the same total.
-inline void TimeHandWritten(benchmark::State& state, const TReportBench& b, QString (*hand)(const QString&))
+inline void TimeHandWritten(benchmark::State& state, const TReportBench& b)
 {
     state.SetLabel(b.name);
     for (auto _ : state)
-        benchmark::DoNotOptimize(hand(*b.hand));
+        benchmark::DoNotOptimize(HandTotal(*b.hand));
 }

@@ -11,55 +11,14 @@
 // number of accounts, days and postings).
 
 #include "bench/accreportdata.h"
-#include "bench/benchdatabase.h"
-#include "libmain/db/lwquery.h"
-#include "libmain/db/querywatch.h"
-#include "libmain/db/runquery.h"
-#include "payroll/accounting/buhsection.h"
-#include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/reports/journalops.h"
 #include "payroll/accounting/reports/mainbook0511811.h"
-#include "tests/support/testdatabase.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <functional>
 #include <iterator>
-#include <memory>
 
 namespace {
-
-int accounts = 2000;
-int postings = 1000000;
-
-TestDatabase* server = nullptr;
-std::unique_ptr<TLwDatabase> database;
-
-TAccReportCond YearOf(const QString& acc)
-{
-    TAccReportCond cond;
-    cond.DateBeg = TDateTime::FromDate(2024, 1, 1);
-    cond.DateEnd = TDateTime::FromDate(2024, 12, 31);
-    cond.BaseAcc = acc;
-    cond.Plan = QStringLiteral("ПЛАН");
-    return cond;
-}
-
-QString Total(const std::function<void(TLwQuery&)>& build, const QString& totals)
-{
-    auto q = NewBuhQuery();
-    QString result;
-    RunReportTransaction(*q, [&] {
-        build(*q);
-        RunQueryLines(q.get(), true, {totals});
-        result = q->Field(0).AsString();
-        q->Close();
-    });
-    return result;
-}
 
 const QString kYear = QStringLiteral(
     " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
@@ -68,13 +27,17 @@ QString Journal()
 {
     TJournalOpsOptions options;
     options.Accounts = {QStringLiteral("101")};
-    return Total([&](TLwQuery& q) { BuildJournalOps(q, YearOf(QString()), options); },
-                 QStringLiteral("SELECT trim_scale(SumPrv)::text FROM ") + kJournalOpsTable
-                     + QStringLiteral(" WHERE NN=3"));
+    return ReportTotal(
+        [&](TLwQuery& q) { BuildJournalOps(q, BenchYear(QString()), options); },
+        {QStringLiteral("SELECT trim_scale(SumPrv)::text FROM ") + kJournalOpsTable + QStringLiteral(" WHERE NN=3")});
 }
+// The journal's operations: the postings of 101 by document, date,
+// accounts with their analytics and text.
 const QString kJournalHand =
-    QStringLiteral("SELECT trim_scale(SUM(SumPrv))::text") + kYear
-    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.')");
+    QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT SUM(SumPrv) s") + kYear
+    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.')"
+                     " GROUP BY HTable_Id,HDoc_Id,DateDoc,NumDoc,DateReg,Deb,DebCBC,DebCOSGU,Cre,CreCBC,CreCOSGU,"
+                     "Comm) T");
 
 // The book's turnovers per account it lists (the accounts without
 // sub-accounts; by КБК, per account and КБК): its rows, counted and summed.
@@ -85,39 +48,41 @@ QString Book(bool byCosgu)
     options.RuzState = 2;
     options.ByCbc = byCosgu;
     options.ByCosgu = byCosgu;
-    return Total([&](TLwQuery& q) { BuildMainBook0511811(q, YearOf(QString()), options); },
-                 QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum)) FROM ")
-                     + kMainBook0511811Table
-                     + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0"
-                                      " AND COALESCE(IsCOSGU,0)=0 AND COALESCE(IsCBC,0)=")
-                     + (byCosgu ? QStringLiteral("1") : QStringLiteral("0")));
+    return ReportTotal(
+        [&](TLwQuery& q) { BuildMainBook0511811(q, BenchYear(QString()), options); },
+        {QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum)) FROM ")
+         + kMainBook0511811Table
+         + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0 AND COALESCE(IsCOSGU,0)=0 AND COALESCE(IsCBC,0)=")
+         + (byCosgu ? QStringLiteral("1") : QStringLiteral("0"))});
 }
 
 // The one query a clerk would write for the same rows: both sides of
-// every posting by account (and КБК), counted and summed.
+// every posting by account (and by КБК with its КОСГУ rows, as the book
+// shows them, summed up to the КБК), the account's (or КБК's) rows
+// counted and summed.
 QString BookHand(bool byCbc)
 {
     const auto side = [&](const QString& column, const QString& db, const QString& cr) {
-        return QStringLiteral("SELECT ") + column + QStringLiteral(" COLLATE \"C\" A,")
-               + (byCbc ? QStringLiteral("COALESCE(") + column + QStringLiteral("CBC,'') COLLATE \"C\"")
-                        : QStringLiteral("''"))
-               + QStringLiteral(" K,") + db + QStringLiteral(" Db,") + cr + QStringLiteral(" Cr") + kYear;
+        const auto text = [&](const QString& part) {
+            return byCbc ? QStringLiteral("COALESCE(") + column + part + QStringLiteral(",'') COLLATE \"C\"")
+                         : QStringLiteral("''");
+        };
+        return QStringLiteral("SELECT ") + column + QStringLiteral(" COLLATE \"C\" A,") + text(QStringLiteral("CBC"))
+               + QStringLiteral(" K,") + (byCbc ? text(QStringLiteral("COSGU")) + QStringLiteral(" C,") : QString())
+               + db + QStringLiteral(" Db,") + cr + QStringLiteral(" Cr") + kYear;
     };
     const QString amount = QStringLiteral("ROUND(SumPrv,2)");
+    const QString sides = side(QStringLiteral("Deb"), amount, QStringLiteral("0")) + QStringLiteral(" UNION ALL ")
+                          + side(QStringLiteral("Cre"), QStringLiteral("0"), amount);
     return QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr)) FROM (SELECT A,K,"
                           "SUM(Db) Db,SUM(Cr) Cr FROM (")
-           + side(QStringLiteral("Deb"), amount, QStringLiteral("0")) + QStringLiteral(" UNION ALL ")
-           + side(QStringLiteral("Cre"), QStringLiteral("0"), amount) + QStringLiteral(") M GROUP BY A,K) T");
+           + (byCbc ? QStringLiteral("SELECT A,K,C,SUM(Db) Db,SUM(Cr) Cr FROM (") + sides
+                          + QStringLiteral(") M GROUP BY A,K,C")
+                    : sides)
+           + QStringLiteral(") KC GROUP BY A,K) T");
 }
 const QString kBookHand = BookHand(false);
 const QString kBookCbcHand = BookHand(true);
-
-QString Hand(const QString& sql)
-{
-    TLwQuery q(database->DatabaseName());
-    RunQueryLines(&q, true, {sql});
-    return q.Field(0).AsString();
-}
 
 const TReportBench kBenches[] = {
     {"journal of operations of 101", Journal, &kJournalHand},
@@ -125,32 +90,17 @@ const TReportBench kBenches[] = {
     {"main book 0511811 by КБК and КОСГУ", [] { return Book(true); }, &kBookCbcHand},
 };
 
-bool Ready(benchmark::State& state)
-{
-    static QString error;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        try {
-            GenerateAccReportData(server->Connection(), accounts, postings);
-            // A third of the first-level accounts are kept by КОСГУ.
-            server->Connection().Exec(QStringLiteral(
-                "UPDATE buhplan SET ByCosgu=1 WHERE Plan_Id='ПЛАН' AND TypeSub=1 AND Path::int % 3 = 0"));
-            SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
-            error = CompareReportTotals(kBenches, int(std::size(kBenches)), Hand);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-    }
-    if (!error.isEmpty())
-        state.SkipWithError(error.toUtf8().constData());
-    return error.isEmpty();
-}
+TBenchOnce year([] {
+    // A third of the first-level accounts are kept by КОСГУ.
+    GenerateAccBenchYear(
+        QStringLiteral("UPDATE buhplan SET ByCosgu=1 WHERE Plan_Id='ПЛАН' AND TypeSub=1 AND Path::int % 3 = 0"));
+    return CompareReportTotals(kBenches, int(std::size(kBenches)));
+});
 
 // The report, with its statements per run as a counter.
 void BM_StatutoryReport(benchmark::State& state)
 {
-    if (Ready(state))
+    if (year.Ready(state))
         TimeReport(state, kBenches[state.range(0)]);
 }
 BENCHMARK(BM_StatutoryReport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -158,8 +108,8 @@ BENCHMARK(BM_StatutoryReport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->
 // The hand-written query of the same total.
 void BM_StatutoryHandWritten(benchmark::State& state)
 {
-    if (Ready(state))
-        TimeHandWritten(state, kBenches[state.range(0)], Hand);
+    if (year.Ready(state))
+        TimeHandWritten(state, kBenches[state.range(0)]);
 }
 BENCHMARK(BM_StatutoryHandWritten)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -167,5 +117,5 @@ BENCHMARK(BM_StatutoryHandWritten)->DenseRange(0, 2)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    return RunAccReportBench(argc, argv, QStringLiteral("AccStatutoryBench"), accounts, postings, server, database);
+    return RunAccReportBench(argc, argv, QStringLiteral("AccStatutoryBench"));
 }

@@ -238,6 +238,11 @@ QString RptTempTable(const QString& name, const QString& columns)
     return QStringLiteral("CREATE TEMP TABLE ") + name + u'(' + columns + QStringLiteral(") ON COMMIT DROP");
 }
 
+QString RptTempTableAs(const QString& name)
+{
+    return QStringLiteral("CREATE TEMP TABLE ") + name + QStringLiteral(" ON COMMIT DROP AS");
+}
+
 QStringList PostingUsers(const QString& plan, TDateTime to, TDateTime from)
 {
     return DistinctPostingColumn(QStringLiteral("shuser"), plan, to, from);
@@ -261,6 +266,6 @@ void CalcReportBalances(const TAccReportCond& cond, const QString& table, const 
     calc.ByReg = options.ByReg;
     calc.ZhoCode = options.ZhoCode;
     calc.ShowProgress = options.ShowProgress;
-    calc.Parts = 7;
+    calc.Parts = options.OpeningOnly ? 1 : 7;
     calc.Calc();
 }

@@ -128,6 +128,10 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body);
 void RptRunLines(TLwQuery& query, const QStringList& lines);
 // "CREATE TEMP TABLE name(columns) ON COMMIT DROP".
 QString RptTempTable(const QString& name, const QString& columns);
+// "CREATE TEMP TABLE name ON COMMIT DROP AS", to be followed by a SELECT:
+// the server shares the reading of the postings among its workers only
+// where a statement makes a table, not where it inserts into one.
+QString RptTempTableAs(const QString& name);
 
 // The distinct users and places of the postings of the chart registered
 // between from and to (a zero date leaves that bound open), in order.
@@ -144,5 +148,8 @@ struct TRptCalcOptions {
     bool ByReg = false;
     int ZhoCode = 0;
     bool ShowProgress = false;
+    // Only the opening balances: the turnovers are left out (zero) and the
+    // closing balances equal the opening ones.
+    bool OpeningOnly = false;
 };
 void CalcReportBalances(const TAccReportCond& cond, const QString& table, const TRptCalcOptions& options);

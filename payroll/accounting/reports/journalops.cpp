@@ -15,6 +15,7 @@
 namespace {
 
 const QString kJoOstTable = QStringLiteral("RptJoOst");
+const QString kJoLinesTable = QStringLiteral("RptJoLines");
 
 // The documents of other modules whose content a line shows: what each
 // kind takes, from which tables (all of them must exist in this database;
@@ -276,20 +277,24 @@ void BuildJournalOps(TLwQuery& query, const TAccReportCond& cond, const TJournal
     const QString t = kJournalOpsTable;
     const QString plan = SqlStr(cond.Plan);
 
-    // The posting lines.
-    QStringList lines{RptTempTable(t, TableColumns()) + u';',
-                      QStringLiteral("INSERT INTO ") + t
-                          + QStringLiteral("(NN,nn1,KeyProv,HTable_Id,HDoc_Id,DateDoc,NumDoc,DateReg,") + kLineColumns
-                          + QStringLiteral(",Comm,SumPrv)"),
-                      QStringLiteral("SELECT 1,1,MIN(Prv.KeyProv),Prv.HTable_Id,Prv.HDoc_Id,Prv.DateDoc,Prv.NumDoc,"
-                                     "Prv.DateReg,Prv.Deb,Prv.DebCBC,Prv.DebCOSGU,Prv.Cre,Prv.CreCBC,Prv.CreCOSGU,"
-                                     "Prv.Comm,SUM(Prv.SumPrv)"),
+    // The posting lines, grouped into a table of their own first (see
+    // RptTempTableAs).
+    const QString lineKeys =
+        QStringLiteral("HTable_Id,HDoc_Id,DateDoc,NumDoc,DateReg,") + kLineColumns + QStringLiteral(",Comm");
+    QStringList lines{RptTempTableAs(kJoLinesTable),
+                      QStringLiteral("SELECT MIN(Prv.KeyProv) AS KeyProv,Prv.HTable_Id,Prv.HDoc_Id,Prv.DateDoc,"
+                                     "Prv.NumDoc,Prv.DateReg,Prv.Deb,Prv.DebCBC,Prv.DebCOSGU,Prv.Cre,Prv.CreCBC,"
+                                     "Prv.CreCOSGU,Prv.Comm,SUM(Prv.SumPrv) AS SumPrv"),
                       QStringLiteral("FROM BUHPROV Prv"),
                       QStringLiteral("LEFT OUTER JOIN buhplan Deb ON Deb.Path=Prv.Deb AND Prv.Plan_Id=Deb.Plan_Id"),
                       QStringLiteral("LEFT OUTER JOIN buhplan Cre ON Cre.Path=Prv.Cre AND Prv.Plan_Id=Cre.Plan_Id"),
                       QStringLiteral("WHERE ") + where,
                       QStringLiteral("GROUP BY Prv.HTable_Id,Prv.HDoc_Id,Prv.DateDoc,Prv.NumDoc,Prv.DateReg,Prv.Deb,"
-                                     "Prv.DebCBC,Prv.DebCOSGU,Prv.Cre,Prv.CreCBC,Prv.CreCOSGU,Prv.Comm;")};
+                                     "Prv.DebCBC,Prv.DebCOSGU,Prv.Cre,Prv.CreCBC,Prv.CreCOSGU,Prv.Comm;"),
+                      RptTempTable(t, TableColumns()) + u';',
+                      QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,nn1,KeyProv,") + lineKeys
+                          + QStringLiteral(",SumPrv) SELECT 1,1,KeyProv,") + lineKeys + QStringLiteral(",SumPrv FROM ")
+                          + kJoLinesTable + u';'};
 
     // The content of the lines from their documents, where this database
     // has the documents' tables.

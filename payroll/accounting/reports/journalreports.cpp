@@ -12,6 +12,7 @@ namespace {
 
 const QString kJoPril = QStringLiteral("RptJoPril");
 const QString kJoPrilRaw = QStringLiteral("RptJoPrilRaw");
+const QString kJoPrilSums = QStringLiteral("RptJoPrilSums");
 const QString kZhOp = QStringLiteral("RptZhOp");
 const QString kZhOpEnd = QStringLiteral("RptZhOpEnd");
 
@@ -58,8 +59,8 @@ QString JoPrilSide(const TAccReportCond& cond, bool debit)
         where += QStringLiteral(" AND ") + AccTreeCond(account, cond.BaseAcc.trimmed());
     where += RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")) + RptDelCond(QStringLiteral("Acc"));
     return QStringLiteral("SELECT ") + triple(own) + u',' + triple(cor) + QStringLiteral(",P.ZhoCode,P.DateReg,")
-           + (debit ? QStringLiteral("P.SumPrv,NULL") : QStringLiteral("NULL,P.SumPrv"))
-           + QStringLiteral(" FROM P LEFT OUTER JOIN buhplan Acc ON Acc.Path=") + account
+           + (debit ? QStringLiteral("P.SumPrv,NULL") : QStringLiteral("NULL,P.SumPrv")) + QStringLiteral(" FROM ")
+           + kJoPrilSums + QStringLiteral(" P LEFT OUTER JOIN buhplan Acc ON Acc.Path=") + account
            + QStringLiteral(" AND Acc.Plan_Id=") + SqlStr(cond.Plan) + where;
 }
 
@@ -93,16 +94,16 @@ void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptio
                                         " ELSE 7 END");
     RptRunLines(
         query,
-        {RptTempTable(kJoPrilRaw, columns) + u';',
+        {// Grouped once here, into a table of its own (see RptTempTableAs),
+         // so the grouping sets below run over one row per account,
+         // correspondent, analytics, journal and day.
+         RptTempTableAs(kJoPrilSums), JoPrilPostings(cond, options) + u';', RptTempTable(kJoPrilRaw, columns) + u';',
          RptTempTable(kJoPril, QStringLiteral("LevelAll smallint NULL,LevelZho smallint NULL,LevelDate smallint NULL,"
                                               "LevelAcc smallint NULL,NN smallint NULL,")
                                    + columns)
              + u';',
          QStringLiteral("INSERT INTO ") + kJoPrilRaw
              + QStringLiteral("(Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
-         // Grouped once here, so the grouping sets below run over one row
-         // per account, correspondent, analytics, journal and day.
-         QStringLiteral("WITH P AS (") + JoPrilPostings(cond, options) + u')',
          QStringLiteral("SELECT a,b,c,d,e,f,z,t,SUM(db),SUM(cr) FROM ("), JoPrilSide(cond, true),
          QStringLiteral("UNION ALL"), JoPrilSide(cond, false),
          QStringLiteral(") R(a,b,c,d,e,f,z,t,db,cr) GROUP BY a,b,c,d,e,f,z,t;"),
@@ -164,12 +165,9 @@ QList<TZhOpJournal> BuildZhOpTotals(TLwQuery& query, const TAccReportCond& cond)
     } else {
         where += RptDelPathCond(cond, QStringLiteral("Prv.Deb")) + RptDelPathCond(cond, QStringLiteral("Prv.Cre"));
     }
-    RptRunLines(query, {RptTempTable(kZhOp, QStringLiteral("DateMY timestamp(0) NULL,SumPrv numeric(19,4) NULL,"
-                                                           "ZhoCode int NULL"))
-                            + u';',
-                        QStringLiteral("INSERT INTO ") + kZhOp
-                            + QStringLiteral("(DateMY,SumPrv,ZhoCode) SELECT date_trunc('month',Prv.DateReg),"
-                                             "SUM(Prv.SumPrv),COALESCE(Prv.ZhoCode,0)"),
+    RptRunLines(query, {RptTempTableAs(kZhOp),
+                        QStringLiteral("SELECT date_trunc('month',Prv.DateReg)::timestamp(0) AS DateMY,"
+                                       "SUM(Prv.SumPrv) AS SumPrv,COALESCE(Prv.ZhoCode,0) AS ZhoCode"),
                         from, where, QStringLiteral("GROUP BY 1,3")});
     // The journals with postings, in the order of their numbers.
     RunQueryLines(&query, true,

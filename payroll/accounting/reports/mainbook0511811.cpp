@@ -165,41 +165,48 @@ QString TBuhOstCalc_::RuzStateCond(const QString& column) const
     return conds + RuzStateExists(CouClosed == -1 ? 2 : CouClosed, column);
 }
 
-void TBuhOstCalc_::CalcCosguSide(const QString& column, const QString& side, bool onlyCosgu, const QString& dateCond)
+void TBuhOstCalc_::CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu,
+                                  const QString& dateCond)
 {
-    const QString s = QStringLiteral("Src.") + side;
-    Progress(column.startsWith(QStringLiteral("Deb")) ? QStringLiteral("Добавляем обороты по дебету")
-                                                      : QStringLiteral("Добавляем обороты по кредиту"));
     TAccReportCond budget;
     budget.BudCode = BudCode;
-    ++CosguStatements;
-    // The postings are summed per account of the side, КБК, КОСГУ (and
-    // RUZ) first, each read once; the sums then go to the book's КБК rows
-    // of the accounts that hold them.
+    CosguStatements += 2;
+    const QString sums = CosguTable + QStringLiteral("_Sums");
+    // The postings are read once, each unfolded into its two sides, and
+    // summed per side, account, КБК, КОСГУ (and RUZ) into a table of their
+    // own (see RptTempTableAs); the sums then go to the book's КБК rows of
+    // the accounts that hold them.
     RunQueryLines(
         &Query(), false,
-        {QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
-             + QStringLiteral("ByCosgu,CBC,COSGU,") + column + u')',
+        {RptTempTableAs(sums),
+         QStringLiteral("SELECT S.IsDeb,S.Acc COLLATE \"C\" AS Acc,COALESCE(S.CBC,'') AS CBC,S.COSGU AS COSGU,")
+             + RegPart(QStringLiteral("COALESCE(S.Reg,0) AS Reg,"))
+             + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src CROSS JOIN LATERAL (VALUES"
+                              " (1,Src.Deb,Src.DebCBC,Src.DebCOSGU,Src.DebReg),"
+                              "(0,Src.Cre,Src.CreCBC,Src.CreCOSGU,Src.CreReg)) S(IsDeb,Acc,CBC,COSGU,Reg)"
+                              " WHERE Src.Plan_Id=")
+             + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
+             + QStringLiteral(" AND COALESCE(S.COSGU,'')<>''")
+             + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND ")) + RuzStateCond(QStringLiteral("S.Reg"))
+             + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5")) + u';',
+         QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
+             + QStringLiteral("ByCosgu,CBC,COSGU,") + debColumn + u',' + creColumn + u')',
          QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
-             + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount)"),
+             + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
+                              "SUM(P.Amount) FILTER (WHERE P.IsDeb=0)"),
          QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN ")
-             + MbSumsPerHead(
-                 QStringLiteral("(SELECT ") + s + QStringLiteral(" COLLATE \"C\" AS Acc,COALESCE(") + s
-                     + QStringLiteral("CBC,'') AS CBC,") + s + QStringLiteral("COSGU AS COSGU,")
-                     + RegPart(QStringLiteral("COALESCE(") + s + QStringLiteral("Reg,0) AS Reg,"))
-                     + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src WHERE Src.Plan_Id=")
-                     + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
-                     + QStringLiteral(" AND COALESCE(") + s + QStringLiteral("COSGU,'')<>''")
-                     + CbcCond(s + QStringLiteral("CBC"), QStringLiteral(" AND "))
-                     + RuzStateCond(s + QStringLiteral("Reg")) + QStringLiteral(" GROUP BY 1,2,3")
-                     + RegPart(QStringLiteral(",4")),
-                 ByReg ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg")}
-                       : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU")})
+             + MbSumsPerHead(QStringLiteral("(SELECT Acc,CBC,COSGU,") + RegPart(QStringLiteral("Reg,"))
+                                 + QStringLiteral("IsDeb,Amount FROM ") + sums,
+                             ByReg
+                                 ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg"),
+                                               QStringLiteral("IsDeb")}
+                                 : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("IsDeb")})
              + QStringLiteral("Tmp.Path AND P.CBC=Tmp.CBC")
              + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
          QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
              + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
-         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg"))});
+         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg")) + u';',
+         QStringLiteral("DROP TABLE ") + sums});
     Query().Close();
 }
 
@@ -246,20 +253,17 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
         if (DateFrom > OstDate) {
             const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom)
                                  + QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(OstDate);
-            CalcCosguSide(QStringLiteral("DebBeg"), QStringLiteral("Deb"), true, cond);
-            CalcCosguSide(QStringLiteral("CreBeg"), QStringLiteral("Cre"), true, cond);
+            CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond);
         }
     } else {
         const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom);
-        CalcCosguSide(QStringLiteral("DebBeg"), QStringLiteral("Deb"), true, cond);
-        CalcCosguSide(QStringLiteral("CreBeg"), QStringLiteral("Cre"), true, cond);
+        CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond);
     }
     if (openingOnly)
         return;
     const QString period = QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(DateFrom)
                            + QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
-    CalcCosguSide(QStringLiteral("DebSum"), QStringLiteral("Deb"), false, period);
-    CalcCosguSide(QStringLiteral("CreSum"), QStringLiteral("Cre"), false, period);
+    CalcCosguSides(QStringLiteral("DebSum"), QStringLiteral("CreSum"), false, period);
 }
 
 void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMainBook0511811Options& options,

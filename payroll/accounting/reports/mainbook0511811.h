@@ -62,7 +62,9 @@ public:
     void CalcCosgu(bool openingOnly);
 
 private:
-    void CalcCosguSide(const QString& column, const QString& side, bool onlyCosgu, const QString& dateCond);
+    // The debit side's sums into debColumn and the credit side's into
+    // creColumn, from one reading of the postings.
+    void CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu, const QString& dateCond);
     QString RuzStateCond(const QString& column) const;
 };
 

@@ -408,41 +408,31 @@ QStringList ChessSelect()
 
 QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool byCbc)
 {
-    const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(PathWidth());
-    // Both turnovers in one pass, each posting on the sheet's side: the
-    // debit turnover (IsCre 1) split by the credited correspondents, the
-    // credit turnover by the debited ones. RUZ and account are of the
-    // sheet's side, the source and the report mark of the correspondent's.
-    QStringList sides;
-    for (const bool debit : {true, false}) {
-        const QString own = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
-        const QString korr = debit ? QStringLiteral("Cre") : QStringLiteral("Deb");
-        sides << QStringLiteral("SELECT date_trunc('day',Prv.DateReg) DateReg,")
-                     + AccountLevel2Expr(QStringLiteral("Prv.") + korr) + QStringLiteral(" Korr,")
-                     + (debit ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(" IsCre,COALESCE(Prv.")
-                     + own + QStringLiteral("CBC,'') CBC,COALESCE(Prv.") + own
-                     + QStringLiteral("COSGU,'') CosGU,ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
-                                      " LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=Prv.")
-                     + korr + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-                     + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-                     + RptAccountCond(cond, QStringLiteral("Prv.") + own)
-                     + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
-                     + RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc"))
-                     + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr,
-                                    QStringLiteral("Prv.") + own + QStringLiteral("Reg"))
-                     + RptDelCond(QStringLiteral("Acc"));
-    }
-    RptRunLines(query, {RptTempTable(kDayRows, QStringLiteral("DateReg timestamp(0) NULL,Korr ") + acc
-                                                   + QStringLiteral(",IsCre smallint NULL,CBC varchar(28) COLLATE ci"
-                                                                    " NULL,CosGU varchar(3) COLLATE ci NULL,"
-                                                                    "SumPrv numeric(19,4) NULL"))
-                            + u';',
-                        QStringLiteral("INSERT INTO ") + kDayRows
-                            + QStringLiteral("(DateReg,Korr,IsCre,CBC,CosGU,SumPrv) SELECT DateReg,Korr,IsCre,CBC,"
-                                             "CosGU,SUM(SumPrv) FROM ("),
-                        sides.join(QStringLiteral("\nUNION ALL\n")),
-                        QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
-                        RptTempTable(kDayOst, BuhOstColumns()) + u';', RptInsertAccounts(cond, kDayOst)});
+    // Both turnovers in one pass over the period's postings, each posting
+    // unfolded into its two sides and kept on the side that falls under
+    // the sheet's account: the debit turnover (IsCre 1) split by the
+    // credited correspondents, the credit turnover by the debited ones. RUZ
+    // and account are of the sheet's side, the source and the report mark
+    // of the correspondent's. Made as a table of its own (see
+    // RptTempTableAs).
+    RptRunLines(
+        query,
+        {RptTempTableAs(kDayRows),
+         QStringLiteral("SELECT DateReg,Korr,IsCre::smallint AS IsCre,CBC,CosGU,SUM(SumPrv) AS SumPrv FROM ("),
+         QStringLiteral("SELECT date_trunc('day',Prv.DateReg)::timestamp(0) DateReg,")
+             + AccountLevel2Expr(QStringLiteral("S.Korr"))
+             + QStringLiteral(" Korr,S.IsCre,COALESCE(S.CBC,'') CBC,COALESCE(S.CosGU,'') CosGU,"
+                              "ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
+                              " CROSS JOIN LATERAL (VALUES (1,Prv.Deb,Prv.Cre,Prv.DebCBC,Prv.DebCOSGU,Prv.DebReg),"
+                              "(0,Prv.Cre,Prv.Deb,Prv.CreCBC,Prv.CreCOSGU,Prv.CreReg)) S(IsCre,Own,Korr,CBC,CosGU,Reg)"
+                              " LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=S.Korr WHERE TRUE")
+             + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+             + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptAccountCond(cond, QStringLiteral("S.Own"))
+             + RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc"))
+             + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("S.Reg"))
+             + RptDelCond(QStringLiteral("Acc")),
+         QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"), RptTempTable(kDayOst, BuhOstColumns()) + u';',
+         RptInsertAccounts(cond, kDayOst)});
 
     // The columns: the debit turnover's correspondents, then the credit's.
     const QString key = QStringLiteral("IsCre||';'||Korr");
@@ -461,6 +451,7 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     // The opening balance of the account or of the group's accounts.
     TRptCalcOptions calc;
     calc.SrcFin = cond.SrcFin;
+    calc.OpeningOnly = true;
     CalcReportBalances(cond, kDayOst, calc);
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst});

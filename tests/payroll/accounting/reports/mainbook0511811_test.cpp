@@ -160,6 +160,30 @@ TEST_F(MainBook0511811Test, KosguRowsAreFilledWithAndWithoutACurrentBudget)
     }
 }
 
+// The КОСГУ rows take both sides of the postings, read in one pass: the
+// opening from January, the debit and credit turnovers of February, and a
+// posting between two sub-accounts counted on each of its sides.
+TEST_F(MainBook0511811Test, KosguRowsTakeTheOpeningAndBothSidesTurnovers)
+{
+    Exec(QStringLiteral(
+        "UPDATE buhplan SET ByCosgu=1 WHERE Path='303';"
+        "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebCBC, DebCOSGU, Cre, CreCBC, CreCOSGU, SumPrv, BudCode)"
+        " VALUES ('ПЛАН','2024-01-15','41','303.1','К3','226','205.1',NULL,NULL,40,1),"
+        " ('ПЛАН','2024-02-06','42','303.1','К3','226','205.1',NULL,NULL,25,1),"
+        " ('ПЛАН','2024-02-07','43','205.1',NULL,NULL,'303.1','К3','226',10,1),"
+        " ('ПЛАН','2024-02-08','44','303.1','К3','226','303.2','К3','226',5,1)"));
+    TMainBook0511811Options options = Options();
+    CbcSwitched(options, true);
+    CosguSwitched(options, true);
+    const QStringList rows = Book(February(QStringLiteral("303")), options);
+    EXPECT_EQ(RowOf(rows, QStringLiteral("303.1/К3/226")),
+              QStringLiteral("303.1/К3/226|k|0.00 0.00|40.00 0.00|30.00 10.00|60.00 0.00|"))
+        << rows.join(u'\n').toStdString();
+    EXPECT_EQ(RowOf(rows, QStringLiteral("303.2/К3/226")),
+              QStringLiteral("303.2/К3/226|k|0.00 0.00|0.00 0.00|0.00 5.00|0.00 5.00|"))
+        << rows.join(u'\n').toStdString();
+}
+
 TEST_F(MainBook0511811Test, AKbkRowWithOneJournalTakesItsCode)
 {
     Exec(QStringLiteral("INSERT INTO BUHZHO (Id, Plan_Id, Shifr, Name) VALUES (11,'ПЛАН','Ж1','Касса');"

@@ -3,6 +3,7 @@
 #include "payroll/accounting/reports/accreportframe.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/payroll/accounting/reports/reportperiod.h"
 
 #include <functional>
 
@@ -48,12 +49,7 @@ inline void FillReportFixture(const std::function<void(const QString&)>& exec)
 // February 2024 on the base account, all RUZ, all budgets.
 inline TAccReportCond February(const QString& acc)
 {
-    TAccReportCond cond;
-    cond.DateBeg = TDateTime::FromDate(2024, 2, 1);
-    cond.DateEnd = TDateTime::FromDate(2024, 2, 29);
-    cond.BaseAcc = acc;
-    cond.Plan = QStringLiteral("ПЛАН");
-    return cond;
+    return ChartPeriod(acc, TDateTime::FromDate(2024, 2, 1), TDateTime::FromDate(2024, 2, 29));
 }
 
 class ReportDatabaseTest : public BuhDatabaseTest {
