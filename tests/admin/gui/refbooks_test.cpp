@@ -444,8 +444,7 @@ TEST_F(RefBookWindows, closing_the_pick_list_without_a_choice_keeps_the_value_en
                   auto* window = qobject_cast<TGridChgCode_*>(w);
                   ASSERT_NE(window, nullptr);
                   window->Table()->setCurrentCell(0, 2);
-                  QTest::mouseDClick(window->Table()->viewport(), Qt::LeftButton, {},
-                                     window->Table()->visualItemRect(window->Table()->item(0, 2)).center());
+                  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnPick")), Qt::LeftButton);
                   shownAfter = window->Table()->item(0, 2)->text();
                   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
               })
