@@ -6,6 +6,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
+#include "payroll/accounting/buhtableids.h"
 #include "payroll/sheets/lsrecords.h"
 #include "platform/exception.h"
 
@@ -115,6 +116,12 @@ void RegisterLsSection()
     if (!FindRegSection(QStringLiteral("LS")))
         RegisterArmSection<TLSSection>(QStringLiteral("LS"), QStringLiteral("Платежные ведомости"));
     RegisterLsRef();
+    // A sheet's postings name the sheet as their document (table id and
+    // header LSHPVed): the postings lists and journals show its kind by
+    // the sheet card's caption instead of the table's name.
+    const QString sheet = QStringLiteral("LSHPVed");
+    if (!BuhTableIds().Find(sheet))
+        BuhTableIds().Add(sheet, sheet, sheet, QStringLiteral("Платежная ведомость"));
 }
 
 TLSSection* GetLsSection()

@@ -61,7 +61,8 @@ private:
 using TLsSettingsEditor = std::function<bool(TLSSection& section)>;
 void SetLsSettingsEditor(TLsSettingsEditor editor);
 
-// Registers the section (once) and the sheets' book.
+// Registers the section (once), the sheets' book and the sheet as a kind of
+// source document of postings ("Платежная ведомость").
 void RegisterLsSection();
 // The workstation's section "LS"; throws Exception when there is none.
 TLSSection* GetLsSection();

@@ -1,23 +1,19 @@
 #pragma once
 
+#include "davoruz/records/gui/formfltmakebase.h"
 #include "davoruz/records/indsvedgen.h"
-#include "libmain/forms/childformavto.h"
 
 #include <QDate>
 
-class TDBFlt;
 class TFltBoolean;
-class TFltForm;
-class TFltZpPlaces;
 
 namespace davoruz {
 
 // "Генерация индивидуальных сведений для ПФР" (and "Генерация СЗВ-6-3" for
 // the yearly statement): the filter on the payroll's people fills the window
 // above "Выполнить", which makes one pass of records for the year, period
-// and branch the caller gave. The pass is one transaction: a failure is
-// shown, keeps the dialog open and writes nothing.
-class TFormFltMakeIS : public TChildFormAvto {
+// and branch the caller gave.
+class TFormFltMakeIS : public TFormFltMakeBase {
     Q_OBJECT
 
 public:
@@ -31,13 +27,10 @@ public:
     int PackNum() const { return pack_; }
     const TIndSvedOutcome& Outcome() const { return outcome_; }
 
-    TDBFlt* Filter() const { return filter_; }
-    TFltForm* FilterForm() const { return fltForm_; }
-    TFltZpPlaces* FltPlace() const { return fltPlace_; }
     TFltBoolean* FltCertified() const { return fltCertified_; }
 
-    bool CheckAll() override;
-    QString GetOkCaption() const override { return QStringLiteral("Выполнить"); }
+protected:
+    void RunPass(const QString& filterSql) override;
 
 private:
     TIndSvedForm form_;
@@ -48,9 +41,6 @@ private:
     QDate last_;
     int pack_ = -1;
     TIndSvedOutcome outcome_;
-    TDBFlt* filter_ = nullptr;
-    TFltForm* fltForm_ = nullptr;
-    TFltZpPlaces* fltPlace_ = nullptr;
     TFltBoolean* fltCertified_ = nullptr;
 };
 

@@ -1,22 +1,18 @@
 #pragma once
 
+#include "davoruz/records/gui/formfltmakebase.h"
 #include "davoruz/records/svedmgen.h"
-#include "libmain/forms/childformavto.h"
 
-class TDBFlt;
-class TFltForm;
-class TFltZpPlaces;
 class TZpEmpFilter;
 
 namespace davoruz {
 
 // "Генерация индивидуальных сведений для ПФР СЗВ-M": the filter on the
 // payroll's employees above "Выполнить", which makes one new pack of the
-// month's records for the branch the caller gave, as one transaction (a
-// failure keeps the dialog open and writes nothing). Cards missing an
+// month's records for the branch the caller gave. Cards missing an
 // insurance or taxpayer number, and people without contributions or end
 // date, are shown in two lists afterwards.
-class TFormFltMakeISM : public TChildFormAvto {
+class TFormFltMakeISM : public TFormFltMakeBase {
     Q_OBJECT
 
 public:
@@ -28,12 +24,9 @@ public:
     int PackNum() const { return outcome_.PackNum; }
     const TSvedMOutcome& Outcome() const { return outcome_; }
 
-    TDBFlt* Filter() const { return filter_; }
-    TFltForm* FilterForm() const { return fltForm_; }
-    TFltZpPlaces* FltPlace() const { return fltPlace_; }
-
-    bool CheckAll() override;
-    QString GetOkCaption() const override { return QStringLiteral("Выполнить"); }
+protected:
+    void RunPass(const QString& filterSql) override;
+    void AfterPass() override;
 
 private:
     void ShowCards(const QList<int>& cards, bool withDates, const QString& caption);
@@ -42,9 +35,6 @@ private:
     int month_ = 0;
     int reg_ = 0;
     TSvedMOutcome outcome_;
-    TDBFlt* filter_ = nullptr;
-    TFltForm* fltForm_ = nullptr;
-    TFltZpPlaces* fltPlace_ = nullptr;
     TZpEmpFilter* fltEmp_ = nullptr;
 };
 

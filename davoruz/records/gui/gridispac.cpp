@@ -1,6 +1,5 @@
 #include "davoruz/records/gui/gridispac.h"
 
-#include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/records/gui/formfltmakeis.h"
@@ -14,17 +13,13 @@
 #include "davoruz/xml/pfrtextfile.h"
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
-#include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
-#include "libmain/db/lwquery.h"
-#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/forms/formstring.h"
-#include "libmain/forms/showqueryform.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/dates.h"
@@ -32,26 +27,16 @@
 #include "payroll/refs/fltcou.h"
 #include "platform/dialogs.h"
 
-#include <QBoxLayout>
-#include <QComboBox>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSpinBox>
 #include <QToolBar>
 
 namespace davoruz {
 
 namespace {
 
-constexpr int kPacksFirstQuarterYear = 2010;
 const QString kPfrPackListSection = QStringLiteral("PfrFile_SaveDir");
 const QString kImportPackKey = QStringLiteral("ImportPack");
-
-bool UserIsHeadCou()
-{
-    return CurCou() == GetHeadCouCode();
-}
 
 TIndSvedPackTables PackListTables(TPfrPackForm form)
 {
@@ -66,15 +51,6 @@ TIndSvedPackTables PackListTables(TPfrPackForm form)
     return QuarterlyPackTables();
 }
 
-QAction* AddPacksItem(TGridTools* list, QMenu* menu, const char* name, const QString& caption,
-                      const std::function<void()>& run)
-{
-    QAction* item = menu ? menu->addAction(caption) : list->MenuBar()->addAction(caption);
-    item->setObjectName(QString::fromLatin1(name));
-    QObject::connect(item, &QAction::triggered, list, run);
-    return item;
-}
-
 } // namespace
 
 TGridISPac::TGridISPac(QWidget* parent)
@@ -83,63 +59,19 @@ TGridISPac::TGridISPac(QWidget* parent)
 {}
 
 TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption, TPfrPackForm form)
-    : TGridTools(parent), form_(form), tables_(PackListTables(form))
+    : TGridPackList(parent, QStringLiteral("Квартал"), "EKvart",
+                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}),
+      form_(form),
+      tables_(PackListTables(form))
 {
     setObjectName(QString::fromLatin1(name));
     SetBaseCaption(caption);
     setWindowTitle(BaseCaption());
-    SetKeyFieldName(QStringLiteral("PackNum"));
-    const TActionSet ops = ActionSetOf({kOpAdd, kOpChange, kOpFilter});
-    SetOperations(ops);
-    // The rows can be looked at by whoever opens the list.
-    TActionSet rights = ops;
-    rights.set(kOpView);
-    SetRights(rights);
-    year_ = IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year();
-
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("За"), panel));
-    yearEdit_ = new QSpinBox(panel);
-    yearEdit_->setObjectName(QStringLiteral("YearEdit"));
-    yearEdit_->setRange(1990, 2100);
-    yearEdit_->setValue(year_);
-    row->addWidget(yearEdit_);
-    row->addWidget(new QLabel(QStringLiteral("год"), panel));
-    auto* kvartLabel = new QLabel(QStringLiteral("Квартал"), panel);
-    row->addWidget(kvartLabel);
-    eKvart_ = new QComboBox(panel);
-    eKvart_->setObjectName(QStringLiteral("EKvart"));
-    eKvart_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    eKvart_->setCurrentIndex(-1);
-    eKvart_->setEnabled(year_ >= kPacksFirstQuarterYear);
-    row->addWidget(eKvart_);
     if (!ByQuarter()) {
-        kvartLabel->hide();
-        eKvart_->hide();
+        PeriodLabel()->hide();
+        PeriodEdit()->hide();
     }
-    row->addWidget(new QLabel(QStringLiteral("RUZ"), panel));
-    eReg_ = new QComboBox(panel);
-    eReg_->setObjectName(QStringLiteral("EReg"));
-    eReg_->setMinimumWidth(200);
-    for (const QString& line : CouLookupItems(0, 1, false, true, UserIsHeadCou())) {
-        const qsizetype semicolon = line.lastIndexOf(u';');
-        eReg_->addItem(line.left(semicolon), line.mid(semicolon + 1).toInt());
-    }
-    if (eReg_->findData(0) < 0)
-        eReg_->insertItem(0, QString(), 0);
-    eReg_->setCurrentIndex(eReg_->findData(0));
-    eReg_->setEnabled(UserIsHeadCou());
-    row->addWidget(eReg_);
-    row->addStretch();
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
     resize(980, 420);
-    connect(yearEdit_, &QSpinBox::valueChanged, this, &TGridISPac::YearEditChange);
-    connect(eKvart_, &QComboBox::currentIndexChanged, this, &TGridISPac::EKvartChange);
-    connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridISPac::ERegChange);
 
     // The yearly statements have no text file and nothing to import.
     if (ByQuarter()) {
@@ -151,71 +83,19 @@ TGridISPac::TGridISPac(QWidget* parent, const char* name, const QString& caption
         ButtonBar()->insertAction(ButtonBar()->actions().value(1), saveText);
     }
     AddSaveXmlButton(this, [this] { SaveXmlClick(); });
-    AddPacksItem(this, nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
-    AddPacksItem(this, nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
+    AddPacksItem(nullptr, "TBItem3", QStringLiteral("Протокол"), [this] { ShowProtocolClick(); });
+    AddPacksItem(nullptr, "nPrfCfg", QStringLiteral("Настройка экспорта для ПФР"), [this] { ShowPfrCfg(this); });
     utils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils_->setObjectName(QStringLiteral("nUtils"));
-    AddPacksItem(this, utils_, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
+    AddPacksItem(utils_, "nChangeNum", QStringLiteral("Перенумерация пачек"), [this] { Renumber(); });
     if (ByQuarter())
-        AddPacksItem(this, utils_, "TBItem1", QStringLiteral("Импорт пачек"), [this] { ImportClick(); });
-    AddPacksItem(this, utils_, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
-}
-
-void TGridISPac::ReopenIfShown()
-{
-    if (isVisible())
-        Reopen();
-}
-
-void TGridISPac::YearEditChange()
-{
-    const int year = yearEdit_->value();
-    if (year == year_)
-        return;
-    year_ = year;
-    const bool quarters = year_ >= kPacksFirstQuarterYear;
-    eKvart_->setEnabled(quarters);
-    if (!quarters) {
-        const QSignalBlocker block(eKvart_);
-        eKvart_->setCurrentIndex(-1);
-        kvart_ = -1;
-    }
-    ReopenIfShown();
-}
-
-void TGridISPac::EKvartChange()
-{
-    const int kvart = eKvart_->currentIndex();
-    if (kvart == kvart_)
-        return;
-    kvart_ = kvart;
-    ReopenIfShown();
-}
-
-void TGridISPac::ERegChange()
-{
-    bool ok = false;
-    const int reg = eReg_->currentData().toInt(&ok);
-    if ((ok ? reg : 0) == reg_)
-        return;
-    reg_ = ok ? reg : 0;
-    ReopenIfShown();
-}
-
-void TGridISPac::PickOwnBranch()
-{
-    if (reg_ == 0 && !UserIsHeadCou() && CurCou() != 0) {
-        const int own = eReg_->findData(CurCou());
-        if (own >= 0) {
-            const QSignalBlocker block(eReg_);
-            eReg_->setCurrentIndex(own);
-        }
-    }
+        AddPacksItem(utils_, "TBItem1", QStringLiteral("Импорт пачек"), [this] { ImportClick(); });
+    AddPacksItem(utils_, "TBItem2", QStringLiteral("Дублирующиеся записи"), [this] { CheckDuplicates(); });
 }
 
 QString TGridISPac::QuarterlyWhere() const
 {
-    return IndSvedPackWhere(year_, kvart_, reg_, CurCou(), UserIsHeadCou());
+    return IndSvedPackWhere(Year(), Kvart(), Reg(), CurCou(), UserIsHeadCou());
 }
 
 QStringList TGridISPac::PacksSql() const
@@ -225,14 +105,12 @@ QStringList TGridISPac::PacksSql() const
 
 QStringList TGridISPac::DuplicatesSql() const
 {
-    return IndSvedDuplicatesSql(tables_, year_, kvart_);
+    return IndSvedDuplicatesSql(tables_, Year(), Kvart());
 }
 
-void TGridISPac::PrepareQuery()
+void TGridISPac::RenumberPacks(int start, int step)
 {
-    TGridTools::PrepareQuery();
-    PickOwnBranch();
-    qSelect()->SetSql(PacksSql());
+    RenumberIndSvedPacks(tables_, Year(), Kvart(), start, step, MaxPackSize());
 }
 
 void TGridISPac::GetColumnDefs(QStringList& lines)
@@ -250,62 +128,32 @@ void TGridISPac::SetFieldFormats(TLwDataSet* dataSet)
     SetPackFieldFormats(dataSet);
 }
 
-int TGridISPac::CurrentInt(const char* field) const
-{
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active() || rows->RowCount() == 0)
-        return 0;
-    return rows->FieldValue(QString::fromLatin1(field)).toInt();
-}
-
-bool TGridISPac::Operation(int code)
-{
-    if (code == kOpAdd) {
-        Generate();
-        return true;
-    }
-    if (code == kOpChange) {
-        OpenPack();
-        return true;
-    }
-    return TGridTools::Operation(code);
-}
-
 void TGridISPac::Generate()
 {
     if (!BranchChosenForGeneration())
         return;
-    if (ByQuarter() && kvart_ < 0) {
+    if (ByQuarter() && Kvart() < 0) {
         ShowMessage(QStringLiteral("Выберите квартал"));
         return;
     }
     int pack = -1;
     if (RunGeneration(pack) && ShowGeneratedPack(pack))
-        ShowPackProtocol(kvart_ + 1, reg_, pack);
+        ShowPackProtocol(Kvart() + 1, Reg(), pack);
 }
 
 bool TGridISPac::RunGeneration(int& pack)
 {
-    return RunMakeIndSved(year_, kvart_, reg_, pack, this);
+    return RunMakeIndSved(Year(), Kvart(), Reg(), pack, this);
 }
 
 void TGridISPac::ShowPackProtocol(int quarter, int reg, int pack)
 {
-    ShowIndSvedProtocol(year_, quarter, reg, pack);
+    ShowIndSvedProtocol(Year(), quarter, reg, pack);
 }
 
 std::unique_ptr<TGridIndSvedBase> TGridISPac::CreatePackRecords()
 {
     return std::make_unique<TGridIndSved>(this);
-}
-
-bool TGridISPac::BranchChosenForGeneration()
-{
-    if (reg_ == 0 && CurCou() == kRegionHeadCou) {
-        ShowMessage(QStringLiteral("Выберите филиал"));
-        return false;
-    }
-    return true;
 }
 
 bool TGridISPac::ShowGeneratedPack(int pack)
@@ -328,10 +176,10 @@ void TGridISPac::OpenPack()
     const int rowReg = CurrentInt("Reg");
     const int rowType = CurrentInt("PackType");
     const std::unique_ptr<TGridIndSvedBase> records = CreatePackRecords();
-    PresetPackFilters(*records, pack, year_, reg_, rowReg, rowType);
+    PresetPackFilters(*records, pack, Year(), Reg(), rowReg, rowType);
     // A list without quarters has no quarter column either.
     if (ByQuarter()) {
-        records->FltQuarter()->SetBoundValue(0, kvart_ >= 0 ? kvart_ + 1 : CurrentInt("Kvart"));
+        records->FltQuarter()->SetBoundValue(0, Kvart() >= 0 ? Kvart() + 1 : CurrentInt("Kvart"));
         records->FltQuarter()->SetIsOn(true);
     }
     records->Execute();
@@ -346,45 +194,9 @@ void TGridISPac::ShowProtocolClick()
     ShowPackProtocol(CurrentInt("Kvart"), CurrentInt("Reg"), CurrentInt("PackNum"));
 }
 
-bool TGridISPac::CheckDuplicates()
-{
-    auto query = std::make_unique<TLwQuery>();
-    query->SetDatabaseName(qSelect()->DatabaseName());
-    bool none = true;
-    try {
-        query->SetSql(DuplicatesSql());
-        RunQuery(query.get(), true);
-        none = query->RowCount() == 0;
-        if (!none)
-            ShowQueryReport(query.get(), QStringLiteral("Список дублирующихся записей"));
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-        none = false;
-    }
-    query->Close();
-    return none;
-}
-
-void TGridISPac::Renumber()
-{
-    if (!CheckDuplicates()) {
-        ShowMessage(QStringLiteral("Нельзя перенумеровать при наличии дублирующихся записей"));
-        return;
-    }
-    int start = 2, step = 1;
-    if (!AskRenumbering(start, step))
-        return;
-    try {
-        RenumberIndSvedPacks(tables_, year_, kvart_, start, step, MaxPackSize());
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-    }
-    Reopen();
-}
-
 void TGridISPac::SaveXmlClick()
 {
-    if (ByQuarter() && kvart_ < 0) {
+    if (ByQuarter() && Kvart() < 0) {
         ShowMessage(QStringLiteral("Выберите квартал"));
         return;
     }
@@ -393,12 +205,12 @@ void TGridISPac::SaveXmlClick()
 
 bool TGridISPac::WritePackXml(const TPfrPackRow& row, const QDate& fillDate)
 {
-    return SavePackXml(year_, kvart_, reg_, row, fillDate, PackListPars(), PackListCaption(this));
+    return SavePackXml(Year(), Kvart(), Reg(), row, fillDate, PackListPars(), PackListCaption(this));
 }
 
 void TGridISPac::SaveToFileClick()
 {
-    SavePackListText(this, form_, year_, QuarterlyWhere());
+    SavePackListText(this, form_, Year(), QuarterlyWhere());
 }
 
 void TGridISPac::ImportClick()
@@ -544,12 +356,13 @@ QString PackListCaption(const QWidget* list)
     return top && top != list && !top->windowTitle().isEmpty() ? top->windowTitle() : QStringLiteral("Davoruz");
 }
 
-QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run)
+QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run, bool tagged)
 {
     auto* save = new QAction(QStringLiteral("Сохранить XML"), list);
     save->setObjectName(QStringLiteral("BtnSaveXml"));
     save->setToolTip(QStringLiteral("Сохранить в файл XML"));
-    SetActionTag(save, 2000);
+    if (tagged)
+        SetActionTag(save, 2000);
     DMBmp().SetItemImage(save, 49);
     QObject::connect(save, &QAction::triggered, list, run);
     list->ButtonBar()->insertAction(list->ButtonBar()->actions().value(1), save);

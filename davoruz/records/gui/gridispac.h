@@ -1,16 +1,14 @@
 #pragma once
 
+#include "davoruz/records/gui/gridpacklist.h"
 #include "davoruz/records/indsvedpacks.h"
 #include "davoruz/xml/pfrpackxml.h"
-#include "libmain/forms/gridtools.h"
 
 #include <functional>
 #include <memory>
 
 class QComboBox;
-class QLabel;
 class QMenu;
-class QSpinBox;
 
 namespace davoruz {
 
@@ -36,8 +34,9 @@ void SavePackListText(TGridTools* list, TPfrPackForm form, int year, const QStri
 // name the program by.
 const TSqlTStrings& PackListPars();
 QString PackListCaption(const QWidget* list);
-// The button "Сохранить XML", second on the list's bar.
-QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run);
+// The button "Сохранить XML", second on the list's bar; tagged with the
+// list's operation group unless told otherwise.
+QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run, bool tagged = true);
 
 // "Список пачек индивидуальных сведений для ПФР": the packs of the quarterly
 // records of a year, quarter and branch, computed from the records each time
@@ -47,34 +46,24 @@ QAction* AddSaveXmlButton(TGridTools* list, const std::function<void()>& run);
 // file 07.00; "Утилиты" renumbers the packs, imports a pack from such a
 // file and lists the people recorded twice. The other forms' pack lists
 // derive from it and say their differences through the hooks below.
-class TGridISPac : public TGridTools {
+class TGridISPac : public TGridPackList {
     Q_OBJECT
 
 public:
     explicit TGridISPac(QWidget* parent = nullptr);
 
-    QSpinBox* YearEdit() const { return yearEdit_; }
-    QComboBox* EKvart() const { return eKvart_; }
-    QComboBox* EReg() const { return eReg_; }
-    int Year() const { return year_; }
+    QComboBox* EKvart() const { return PeriodEdit(); }
     // -1 when none is chosen, else from 0.
-    int Kvart() const { return kvart_; }
-    // 0 when none is chosen.
-    int Reg() const { return reg_; }
+    int Kvart() const { return PeriodIndex(); }
 
-    void Generate();
-    void OpenPack();
+    void Generate() override;
+    void OpenPack() override;
     void ShowProtocolClick();
-    // Shows the people recorded twice; true when there are none.
-    bool CheckDuplicates();
-    void Renumber();
     void SaveXmlClick();
     void SaveToFileClick();
     // "Импорт пачек": asks the pack, reads the file into it, reopens.
     void ImportClick();
 
-    bool Operation(int code) override;
-    void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
 
@@ -88,43 +77,26 @@ protected:
     // pack the last one made or -1), the pack's protocol (quarter from 1),
     // the records list a pack opens, the 07.00 file of the current row and
     // the import of such a file into a pack (true when no record failed).
-    virtual QStringList PacksSql() const;
-    virtual QStringList DuplicatesSql() const;
+    QStringList PacksSql() const override;
+    QStringList DuplicatesSql() const override;
+    void RenumberPacks(int start, int step) override;
     virtual bool RunGeneration(int& pack);
     virtual void ShowPackProtocol(int quarter, int reg, int pack);
     virtual std::unique_ptr<TGridIndSvedBase> CreatePackRecords();
     virtual bool WritePackXml(const TPfrPackRow& row, const QDate& fillDate);
     virtual bool ImportPack(int pack);
-    int CurrentInt(const char* field) const;
 
     TPfrPackForm form_;
     TIndSvedPackTables tables_;
     QMenu* utils_ = nullptr;
 
 private:
-    void YearEditChange();
-    void EKvartChange();
-    void ERegChange();
-    void ReopenIfShown();
     bool ByQuarter() const { return form_ != TPfrPackForm::Yearly; }
     // The list's condition on the records "s" of a form with quarters.
     QString QuarterlyWhere() const;
-    // A user outside the head branches sees his own branch only: the
-    // lookup shows it.
-    void PickOwnBranch();
-    // The regional head's user must choose the branch to generate for
-    // ("Выберите филиал").
-    bool BranchChosenForGeneration();
     // Positions the list on the pack a generation wrote; false (said) when
     // it wrote none.
     bool ShowGeneratedPack(int pack);
-
-    int year_ = 0;
-    int kvart_ = -1;
-    int reg_ = 0;
-    QSpinBox* yearEdit_;
-    QComboBox* eKvart_;
-    QComboBox* eReg_;
 };
 
 } // namespace davoruz

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "libmain/forms/gridtools.h"
+#include "davoruz/records/gui/gridpacklist.h"
 
 class QComboBox;
-class QSpinBox;
 
 namespace davoruz {
 
@@ -12,47 +11,30 @@ namespace davoruz {
 // each time the list opens. Adding generates a new pack of the chosen
 // month, changing opens the pack's records, "Сохранить XML" writes the
 // pack's file; "Утилиты" lists people recorded twice and renumbers packs.
-class TGridISPacM : public TGridTools {
+class TGridISPacM : public TGridPackList {
     Q_OBJECT
 
 public:
     explicit TGridISPacM(QWidget* parent = nullptr);
 
-    QSpinBox* YearEdit() const { return yearEdit_; }
-    QComboBox* EMonth() const { return eMonth_; }
-    QComboBox* EReg() const { return eReg_; }
+    QComboBox* EMonth() const { return PeriodEdit(); }
     QAction* SaveXmlItem() const { return saveXml_; }
-    int Year() const { return year_; }
     // -1 when none is chosen, else 1 to 12.
-    int Month() const { return month_; }
-    // 0 when none is chosen.
-    int Reg() const { return reg_; }
+    int Month() const { return PeriodIndex() >= 0 ? PeriodIndex() + 1 : -1; }
 
-    void Generate();
-    void OpenPack();
+    void Generate() override;
+    void OpenPack() override;
     void ExportPack();
-    // Shows the people recorded twice; true when there are none.
-    bool CheckDuplicates();
-    void Renumber();
 
-    bool Operation(int code) override;
-    void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
 
-private:
-    void YearEditChange();
-    void EMonthChange();
-    void ERegChange();
-    void ReopenIfShown();
-    int CurrentInt(const char* field) const;
+protected:
+    QStringList PacksSql() const override;
+    QStringList DuplicatesSql() const override;
+    void RenumberPacks(int start, int step) override;
 
-    int year_ = 0;
-    int month_ = -1;
-    int reg_ = 0;
-    QSpinBox* yearEdit_;
-    QComboBox* eMonth_;
-    QComboBox* eReg_;
+private:
     QAction* saveXml_;
 };
 

@@ -271,40 +271,36 @@ void OpenBook(int number)
 
 void RegisterBuhWindows()
 {
-    static const bool done = [] {
-        RegisterBuhRefs();
-        SetPostingCardEditor(EditPosting);
-        const auto chart = [](const char* name) {
-            return [name](QWidget* owner) -> TFormDataSet* { return new TGridBuhChart(name, owner); };
-        };
-        InstallBuhEventers();
-        RegisterChartWindows();
-        RegisterRefListClass(QStringLiteral("TGridBuhGrp"), chart("GridBuhGrp"));
-        RegisterRefListClass(QStringLiteral("TGridZho_"),
-                             [](QWidget* owner) -> TFormDataSet* { return new TGridZho(owner); });
-        RegisterRefListClass(QStringLiteral("TGridHbo"), chart("GridHbo"));
-        RegisterRefListClass(QStringLiteral("TGridOrvRef"),
-                             [](QWidget* owner) -> TFormDataSet* { return new TGridOrvRef(owner); });
-        RegisterRefListClass(QStringLiteral("TGridWrp"),
-                             [](QWidget* owner) -> TFormDataSet* { return new TGridWrp(owner); });
-        RegisterRefCardClass(QStringLiteral("TFormZho"),
-                             [](QWidget* owner) -> TFormRef* { return new TFormZho(owner); });
-        RegisterRefCardClass(QStringLiteral("TFormOrv"),
-                             [](QWidget* owner) -> TFormRef* { return new TFormOrv(owner); });
-        RegisterRefCardClass(QStringLiteral("TFormHbo"), RefCardClass(QStringLiteral("TFormRef")));
-        TBuhSection::ShowIniBuh = &ShowIniBuh;
-        RegisterPayrollCommand(QStringLiteral("nBuhIni"), [](QWidget*) { ShowIniBuh(); });
-        const struct {
-            const char* item;
-            int number;
-        } books[] = {{"nBuhPlan", kPlanRefNumber},   {"nBuhHbo", kHboRefNumber},       {"nBuhZho", kZhoRefNumber},
-                     {"nBuhCosgu", kCosguRefNumber}, {"nBuhOrvZho", kOrvZhoRefNumber}, {"nBuhOrvVed", kOrvVedRefNumber},
-                     {"nBuhWrp", kWrpRefNumber}};
-        for (const auto& b : books) {
-            const int number = b.number;
-            RegisterPayrollCommand(QString::fromLatin1(b.item), [number](QWidget*) { OpenBook(number); });
-        }
-        return true;
-    }();
-    Q_UNUSED(done);
+    // Every step replaces what it registers, so a second call renews what a
+    // reset of the registry took away instead of being skipped.
+    RegisterBuhRefs();
+    SetPostingCardEditor(EditPosting);
+    const auto chart = [](const char* name) {
+        return [name](QWidget* owner) -> TFormDataSet* { return new TGridBuhChart(name, owner); };
+    };
+    InstallBuhEventers();
+    RegisterChartWindows();
+    RegisterRefListClass(QStringLiteral("TGridBuhGrp"), chart("GridBuhGrp"));
+    RegisterRefListClass(QStringLiteral("TGridZho_"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridZho(owner); });
+    RegisterRefListClass(QStringLiteral("TGridHbo"), chart("GridHbo"));
+    RegisterRefListClass(QStringLiteral("TGridOrvRef"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridOrvRef(owner); });
+    RegisterRefListClass(QStringLiteral("TGridWrp"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridWrp(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormZho"), [](QWidget* owner) -> TFormRef* { return new TFormZho(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormOrv"), [](QWidget* owner) -> TFormRef* { return new TFormOrv(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormHbo"), RefCardClass(QStringLiteral("TFormRef")));
+    TBuhSection::ShowIniBuh = &ShowIniBuh;
+    RegisterPayrollCommand(QStringLiteral("nBuhIni"), [](QWidget*) { ShowIniBuh(); });
+    const struct {
+        const char* item;
+        int number;
+    } books[] = {{"nBuhPlan", kPlanRefNumber},   {"nBuhHbo", kHboRefNumber},       {"nBuhZho", kZhoRefNumber},
+                 {"nBuhCosgu", kCosguRefNumber}, {"nBuhOrvZho", kOrvZhoRefNumber}, {"nBuhOrvVed", kOrvVedRefNumber},
+                 {"nBuhWrp", kWrpRefNumber}};
+    for (const auto& b : books) {
+        const int number = b.number;
+        RegisterPayrollCommand(QString::fromLatin1(b.item), [number](QWidget*) { OpenBook(number); });
+    }
 }

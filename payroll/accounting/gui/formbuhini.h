@@ -44,5 +44,6 @@ bool ShowIniBuh();
 
 // The accounting windows: the books' list and card classes, the lookups'
 // behaviour, the settings window at the section's start and the menu
-// commands of the books and the settings.
+// commands of the books and the settings. Each call registers all of it
+// again, the books included.
 void RegisterBuhWindows();

@@ -379,6 +379,88 @@ TEST_F(RefBookWindows, a_code_replaced_in_its_window_changes_every_dependent_row
               QStringLiteral("1:4,2:4"));
 }
 
+TEST_F(RefBookWindows, the_new_code_picked_from_the_books_rows_replaces_the_entry_in_every_dependent_row)
+{
+    TGridRefList& list = OpenBrowser(QStringLiteral("Города"));
+    ClickListRow(list, RowOfCode(list, 2));
+    QList<int> offered;
+    int positionedOn = 0;
+    QString pickCaption;
+    QString chosenShown;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridChgCode_"),
+              [&](QWidget* w) {
+                  auto* window = qobject_cast<TGridChgCode_*>(w);
+                  ASSERT_NE(window, nullptr);
+                  QTableWidget* table = window->Table();
+                  table->setFocus();
+                  table->setCurrentCell(0, 2);
+                  // A value typed first is where the pick list stands.
+                  QTest::keyClick(table, Qt::Key_F2);
+                  if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+                      editor->selectAll();
+                      TypeText(editor, QStringLiteral("3"));
+                      QTest::keyClick(editor, Qt::Key_Return);
+                  }
+                  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnPick")), Qt::LeftButton);
+                  chosenShown = table->item(0, 2)->text();
+                  Shot(*window, "gatehouse-chgcode-picked");
+                  QTest::mouseClick(window->BtnOk(), Qt::LeftButton);
+              })
+        .Then(QStringLiteral("GridSelCode_"), [&](QWidget* w) {
+            auto* pick = qobject_cast<TGridSelCode_*>(w);
+            ASSERT_NE(pick, nullptr);
+            pickCaption = pick->windowTitle();
+            offered = ListKeys(*pick, QStringLiteral("code"));
+            const TLwDataSet* rows = pick->GetDataSet();
+            positionedOn = rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("code"))).toInt();
+            pick->resize(640, 300);
+            Shot(*pick, "gatehouse-selcode");
+            ClickListRow(*pick, int(offered.indexOf(5)));
+            QTest::keyClick(pick->Grid(), Qt::Key_Return);
+        });
+    user.Start();
+    QTest::keyClick(list.Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 2);
+    EXPECT_EQ(pickCaption, QStringLiteral("Выберите новое значение"));
+    EXPECT_EQ(offered, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(positionedOn, 3);
+    EXPECT_EQ(chosenShown, QStringLiteral("5"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(id||':'||city, ',' ORDER BY id) FROM torder")),
+              QStringLiteral("1:5,2:5"));
+    // Only the addresses of kind 1 depend on the cities.
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(id||':'||town, ',' ORDER BY id) FROM taddr")),
+              QStringLiteral("1:5,2:4"));
+}
+
+TEST_F(RefBookWindows, closing_the_pick_list_without_a_choice_keeps_the_value_entered)
+{
+    TGridRefList& list = OpenBrowser(QStringLiteral("Города"));
+    ClickListRow(list, RowOfCode(list, 2));
+    QString shownAfter;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridChgCode_"),
+              [&](QWidget* w) {
+                  auto* window = qobject_cast<TGridChgCode_*>(w);
+                  ASSERT_NE(window, nullptr);
+                  window->Table()->setCurrentCell(0, 2);
+                  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnPick")), Qt::LeftButton);
+                  shownAfter = window->Table()->item(0, 2)->text();
+                  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+              })
+        .Then(QStringLiteral("GridSelCode_"), [](QWidget* w) {
+            auto* pick = qobject_cast<TGridSelCode_*>(w);
+            ASSERT_NE(pick, nullptr);
+            QTest::keyClick(pick, Qt::Key_Escape);
+        });
+    user.Start();
+    QTest::keyClick(list.Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 2);
+    EXPECT_EQ(shownAfter, QStringLiteral("0"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(id||':'||city, ',' ORDER BY id) FROM torder")),
+              QStringLiteral("1:2,2:2"));
+}
+
 // --- the saved queries ---
 
 class SqlRefWindows : public RefBookWindows {

@@ -4,7 +4,9 @@
 #include "libmain/arm/armsection.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/modalrunner.h"
+#include "libmain/refs/refreglist.h"
 #include "libmain/util/strutils.h"
+#include "payroll/accounting/buhrefs.h"
 #include "tests/payroll/accounting/buhfixture.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -68,6 +70,28 @@ protected:
 };
 
 } // namespace
+
+// A test that takes the books back after itself (the registry guard of the
+// window tests) must find them again when the next test registers.
+TEST(BuhWindowsRegistration, registering_again_brings_back_the_books_a_reset_took_away)
+{
+    RegisterBuhWindows();
+    RefRegList().Unregister(kHboRefNumber);
+    RefRegList().Unregister(kCosguRefNumber);
+    RegisterBuhWindows();
+    const struct {
+        int number;
+        const char* name;
+        const char* caption;
+    } books[] = {{kHboRefNumber, "BuhHOper", "Шаблоны операций"}, {kCosguRefNumber, "COSGU", "КОСГУ"}};
+    for (const auto& book : books) {
+        const TRefRegItem* item = RefRegList().FindByNumber(book.number);
+        ASSERT_NE(item, nullptr) << book.number;
+        EXPECT_EQ(item->Name, QString::fromUtf8(book.name));
+        EXPECT_EQ(item->Caption, QString::fromUtf8(book.caption));
+        EXPECT_TRUE(static_cast<bool>(item->RefClass)) << book.number;
+    }
+}
 
 TEST_F(IniBuhWindow, ok_makes_the_chosen_chart_place_and_base_account_the_workstations)
 {

@@ -5,11 +5,15 @@
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
 #include "libmain/refs/refreglist.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/refs/goodsbooks.h"
 #include "tests/payroll/refs/gui/bookclerk.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/support/shots.h"
+#include "tests/support/testrole.h"
 
 #include <QLabel>
 
@@ -103,7 +107,8 @@ TEST_F(GoodsBooks, the_nomenclature_type_is_the_number_after_the_books_name)
 
 TEST_F(GoodsBooks, a_unit_gets_its_designation_only_where_the_table_has_the_column)
 {
-    TGridSpr* l = OpenBook(kEdIzmRefNumber);
+    auto* l = qobject_cast<TGridEdIzm*>(OpenBook(kEdIzmRefNumber));
+    ASSERT_NE(l, nullptr);
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("кг"), QStringLiteral("шт")}));
     EXPECT_FALSE(Captions(l).contains(QStringLiteral("Обозначение")));
     ModalSteps user;
@@ -125,7 +130,9 @@ TEST_F(GoodsBooks, a_units_table_with_the_designation_shows_and_keeps_it)
 {
     admin.Exec(QStringLiteral("ALTER TABLE reference ADD COLUMN StdName varchar(20);"
                               "UPDATE reference SET StdName='кг.' WHERE code=2"));
-    TGridSpr* l = OpenBook(kEdIzmRefNumber);
+    auto* l = qobject_cast<TGridEdIzm*>(OpenBook(kEdIzmRefNumber));
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(Captions(l).contains(QStringLiteral("Обозначение")));
     EXPECT_EQ(CellText(l, RowOf(l, QStringLiteral("кг")), QStringLiteral("Обозначение")), QStringLiteral("кг."));
     ClickRow(l, QStringLiteral("шт"));
     ModalSteps change;
@@ -143,7 +150,10 @@ TEST_F(GoodsBooks, a_units_table_with_the_designation_shows_and_keeps_it)
 
 TEST_F(GoodsBooks, a_nomenclature_entry_is_added_with_its_unit_price_and_currency_mark)
 {
-    TGridSpr* l = OpenBook(kNomRefNumber);
+    auto* l = qobject_cast<TGridNom*>(OpenBook(kNomRefNumber));
+    ASSERT_NE(l, nullptr);
+    for (const QString& caption : {QStringLiteral("Единицы"), QStringLiteral("Цена"), QStringLiteral("$")})
+        EXPECT_TRUE(Captions(l).contains(caption)) << caption.toStdString();
     EXPECT_EQ(Shown(l), QStringList{QStringLiteral("01")});
     EXPECT_EQ(CellText(l, RowOf(l, QStringLiteral("01")), QStringLiteral("$")).trimmed(), QStringLiteral("*"));
     EXPECT_EQ(CellText(l, RowOf(l, QStringLiteral("01")), QStringLiteral("Цена")), QStringLiteral("1 234 567,89"));
@@ -172,7 +182,8 @@ TEST_F(GoodsBooks, a_nomenclature_entry_is_added_with_its_unit_price_and_currenc
 
 TEST_F(GoodsBooks, changing_the_unit_of_an_entry_copies_the_new_units_shifr)
 {
-    TGridSpr* l = OpenBook(kNomRefNumber);
+    auto* l = qobject_cast<TGridNom*>(OpenBook(kNomRefNumber));
+    ASSERT_NE(l, nullptr);
     ClickRow(l, QStringLiteral("01"));
     ModalSteps user;
     user.Then(QStringLiteral("FormNom"), [&](QWidget* w) {
@@ -188,7 +199,8 @@ TEST_F(GoodsBooks, changing_the_unit_of_an_entry_copies_the_new_units_shifr)
 
 TEST_F(GoodsBooks, a_shifr_already_used_in_the_group_is_refused)
 {
-    TGridSpr* l = OpenBook(kNomRefNumber);
+    auto* l = qobject_cast<TGridNom*>(OpenBook(kNomRefNumber));
+    ASSERT_NE(l, nullptr);
     ModalSteps user;
     bool stayed = false;
     user.Then(QStringLiteral("FormNom"), [&](QWidget* w) {
@@ -207,7 +219,9 @@ TEST_F(GoodsBooks, a_shifr_already_used_in_the_group_is_refused)
 
 TEST_F(GoodsBooks, a_tax_dividing_by_zero_is_refused_and_a_product_by_zero_is_saved)
 {
-    TGridSpr* l = OpenBook(kTaxRefNumber);
+    auto* l = qobject_cast<TGridRefTax*>(OpenBook(kTaxRefNumber));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(CellText(l, RowOf(l, QStringLiteral("НДС")), QStringLiteral("Ф")), QStringLiteral("%"));
     // A zero argument is an empty cell.
     EXPECT_EQ(CellText(l, RowOf(l, QStringLiteral("ГСМ")), QStringLiteral("Аргумент")).trimmed(), QString());
     EXPECT_EQ(CellText(l, RowOf(l, QStringLiteral("НДС")), QStringLiteral("Аргумент")).trimmed(), QStringLiteral("20"));
@@ -242,7 +256,8 @@ TEST_F(GoodsBooks, a_tax_another_clerk_holds_opens_for_viewing_with_the_holders_
 {
     const QString key = Row(QStringLiteral("SELECT keyTax FROM Tax WHERE shifr='НДС'"));
     admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('tax', '%1', '', 1, 'petrov', 'Другая программа')").arg(key));
-    TGridSpr* l = OpenBook(kTaxRefNumber);
+    auto* l = qobject_cast<TGridRefTax*>(OpenBook(kTaxRefNumber));
+    ASSERT_NE(l, nullptr);
     ClickRow(l, QStringLiteral("НДС"));
     ModalSteps user;
     int mode = 0;
@@ -255,4 +270,55 @@ TEST_F(GoodsBooks, a_tax_another_clerk_holds_opens_for_viewing_with_the_holders_
     EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("petrov")))
         << dialogs.MessageTexts().first().toStdString();
     EXPECT_EQ(mode, kOpView);
+}
+
+TEST_F(GoodsBooks, an_entry_another_clerk_changes_opens_for_viewing_and_then_shows_that_clerks_change)
+{
+    // Clerk B works in a program of his own: his session takes the entry's
+    // lock as his card does, changes it and lets it go.
+    TestRole clerk(admin, QStringLiteral("petrova"));
+    std::unique_ptr<TLwDatabase> other = Open(QStringLiteral("C"), clerk.Name());
+    TLwQuery byB(other.get());
+    const QString key = Row(QStringLiteral("SELECT keyNom FROM Nomenclature WHERE shifr='01'"));
+    byB.SetSql({QStringLiteral("SELECT IsLock FROM LwLockDoc('Nomenclature', %1, '', 1, %2, 'Вагебук')")
+                    .arg(SqlStr(key), SqlStr(clerk.Name()))});
+    RunQuery(&byB, true);
+    ASSERT_EQ(byB.ValueAt(0).toInt(), 0);
+    byB.Close();
+
+    auto* l = qobject_cast<TGridNom*>(OpenBook(kNomRefNumber));
+    ASSERT_NE(l, nullptr);
+    ClickRow(l, QStringLiteral("01"));
+    ModalSteps viewing;
+    int mode = 0;
+    viewing.Then(QStringLiteral("FormNom"), [&](QWidget* w) {
+        mode = static_cast<TFormRef*>(w)->Mode();
+        QTest::keyClick(w, Qt::Key_F10);
+    });
+    Through(l, viewing, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs.MessageTexts().last().contains(clerk.Name())) << dialogs.MessageTexts().last().toStdString();
+    EXPECT_EQ(mode, kOpView);
+
+    byB.SetSql({QStringLiteral("UPDATE Nomenclature SET name='Бумага офисная' WHERE keyNom=") + key});
+    RunQuery(&byB, false);
+    byB.SetSql({QStringLiteral("SELECT LwUnlockDoc('Nomenclature', ") + SqlStr(key) + u')'});
+    RunQuery(&byB, true);
+    byB.Close();
+
+    ModalSteps changing;
+    QString nameShown;
+    changing.Then(QStringLiteral("FormNom"), [&](QWidget* w) {
+        auto* card = qobject_cast<TFormNom*>(w);
+        ASSERT_NE(card, nullptr);
+        mode = card->Mode();
+        nameShown = card->EName()->text().trimmed();
+        Type(Edit(card, "ECost"), QStringLiteral("99,9"));
+        PressOk(card);
+    });
+    Through(l, changing, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(mode, kOpChange);
+    EXPECT_EQ(nameShown, QStringLiteral("Бумага офисная"));
+    EXPECT_EQ(Row(QStringLiteral("SELECT name || ':' || cost FROM Nomenclature WHERE shifr='01'")),
+              QStringLiteral("Бумага офисная:99.9000"));
 }

@@ -4,6 +4,7 @@
 #include "libmain/print/engine/pdfprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/officefiles.h"
+#include "payroll/sheets/lssection.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -99,6 +101,15 @@ protected:
         // The form is recorded on landscape pages.
         EXPECT_GT(recorder_->GetPage(0).width(), recorder_->GetPage(0).height());
         EXPECT_TRUE(SavePagesToPdf(*recorder_, 1, file));
+        // Orientation 1 is landscape, as the printer's is: the file's
+        // sheet is wider than high.
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        EXPECT_TRUE(info.waitForFinished(60000));
+        const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+        const QRegularExpressionMatch sheet = size.match(QString::fromUtf8(info.readAllStandardOutput()));
+        EXPECT_TRUE(sheet.hasMatch());
+        EXPECT_GT(sheet.captured(1).toDouble(), sheet.captured(2).toDouble());
         QProcess process;
         process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         EXPECT_TRUE(process.waitForFinished(60000));
@@ -150,6 +161,38 @@ TEST_F(JournalOpsWindow, TheClerkAsksForAnAccountAndSeesItsGroupsLinesPairsAndTo
     EXPECT_TRUE(TGridJO0511802::Remembered().PairTotals);
     window.resize(1400, 500);
     Shot(window, "accrep_journalops");
+}
+
+TEST_F(JournalOpsWindow, ALineOfAPaymentSheetNamesItsDocumentByTheSheetsCaption)
+{
+    // The program registers its sections at start; the sheets' section
+    // brings the sheet's kind of document.
+    RegisterLsSection();
+    Exec(QStringLiteral("UPDATE BUHPROV SET HTable_Id='LSHPVed', HDoc_Id=1, Table_Id='LSHPVed', Doc_Id=1"
+                        " WHERE NumDoc='1';"
+                        "UPDATE BUHPROV SET HTable_Id='ZpBuhHdr', HDoc_Id=2, Table_Id='ZpBuhLst', Doc_Id=3"
+                        " WHERE NumDoc='2'"));
+    TGridJO0511802 window;
+    OpenOn101(window);
+    ASSERT_TRUE(window.isVisible());
+    TLwDataSet* data = window.GetDataSet();
+    const auto lineOf = [data](const char* number) {
+        for (int row = 0; row < data->RowCount(); ++row)
+            if (data->RowValue(row, data->FieldIndex(QStringLiteral("nn1"))).toInt() == 1
+                && data->RowValue(row, data->FieldIndex(QStringLiteral("NumDoc"))).toString().trimmed()
+                       == QLatin1String(number))
+                return row;
+        return -1;
+    };
+    const QStringList rows = ListRowTexts(window);
+    const int sheet = lineOf("1");
+    const int document = lineOf("2");
+    ASSERT_GE(sheet, 0);
+    ASSERT_GE(document, 0);
+    EXPECT_TRUE(rows.at(sheet).contains(QStringLiteral("|Платежная ведомость|"))) << rows.at(sheet).toStdString();
+    EXPECT_FALSE(rows.at(sheet).contains(QStringLiteral("LSHPVed"))) << rows.at(sheet).toStdString();
+    // A line of a payroll accounting document shows its header's kind.
+    EXPECT_TRUE(rows.at(document).contains(QStringLiteral("|Вагебук(Документы)|"))) << rows.at(document).toStdString();
 }
 
 TEST_F(JournalOpsWindow, TheJournalsAccountListRefusesTwoJournalsAndAnEmptyList)

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -127,4 +128,28 @@ TEST_F(TrialWindows, ReportsOfTheMenuOpenForTheRowsAccountAndAnUnreadableRowSays
     GoTo(window, QStringLiteral("101.2"));
     PressExpand(window);
     EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Не могу прочитать счет!")));
+}
+
+TEST_F(TrialWindows, TheBalanceKindOfAnActivePassiveAccountIsShownWhole)
+{
+    Exec(QStringLiteral("UPDATE buhplan SET TypeBalance=2 WHERE Path='302'"));
+    ModalDriver driver([](QDialog& dialog) { Plain(dialog, QString()); });
+    TGridObor window;
+    window.IsChild = true;
+    window.Execute();
+    ASSERT_TRUE(window.isVisible());
+    const int row = int(Paths(window).indexOf(QStringLiteral("302|Расчеты")));
+    ASSERT_GE(row, 0);
+    TLwDBGrid* grid = window.Grid();
+    QAbstractItemModel* model = grid->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->data(model->index(row, c)).toString() == QStringLiteral("А/П"))
+            column = c;
+    ASSERT_GE(column, 0) << ListRowTexts(window).at(row).toStdString();
+    // What the cell draws: the text between the cell's margins.
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const QFontMetrics metrics(grid->font());
+    EXPECT_GE(grid->columnWidth(column), metrics.horizontalAdvance(QStringLiteral("А/П")) + margins);
+    Shot(window, "accrep_trial_balance_kind");
 }
