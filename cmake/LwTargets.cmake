@@ -117,7 +117,7 @@ endfunction()
 
 # lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
 #                        [TIMEOUT seconds] [COST weight] [GROUP tests]
-#                        [APART suite...])
+#                        [APART suite...] [LABELS label...])
 # Every GoogleTest suite of the executable becomes one CTest entry that runs
 # the suite's tests in one process (cmake/LwTestEntries.cmake); suites of
 # fewer than GROUP tests (default 20; 1: none) share one. DATABASE
@@ -128,8 +128,9 @@ endfunction()
 # holding one of the run's slots. COST (default 1, 2 for GUI) weighs a test
 # against those of other executables, so that CTest starts the long entries
 # first. APART lists suites whose every test needs a process of its own.
+# LABELS are labels of the entries besides the executable's name.
 function(lw_add_test_executable name)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP" "DIRS;EXCLUDE;LINKS;APART" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP" "DIRS;EXCLUDE;LINKS;APART;LABELS" ${ARGN})
   if(NOT ARG_GROUP)
     set(ARG_GROUP 20)
   endif()
@@ -172,7 +173,7 @@ function(lw_add_test_executable name)
 include([==[${CMAKE_SOURCE_DIR}/cmake/LwTestEntries.cmake]==])
 lw_register_test_entries([==[$<TARGET_FILE:${name}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_entries.cmake]==]
   WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIME_LIMIT ${ARG_TIMEOUT} COST_PER_TEST ${ARG_COST} MAX_TESTS 40
-  GROUP ${ARG_GROUP} APART ${ARG_APART} PROPERTIES ${props})
+  GROUP ${ARG_GROUP} APART ${ARG_APART} LABELS ${ARG_LABELS} PROPERTIES ${props})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

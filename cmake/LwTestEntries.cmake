@@ -22,12 +22,13 @@
 #                            at most n tests, in the order listed (1: none)
 #   APART suite...           suites whose tests each run in a process of their
 #                            own, as <suite>.<test>
+#   LABELS label...          labels of every entry besides the executable's name
 #   PROPERTIES prop value... more properties of every entry)
 
 set(LW_TEST_ENTRIES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(lw_register_test_entries exe list_file)
-  cmake_parse_arguments(ARG "" "WORKDIR;TIME_LIMIT;COST_PER_TEST;MAX_TESTS;GROUP" "APART;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKDIR;TIME_LIMIT;COST_PER_TEST;MAX_TESTS;GROUP" "APART;LABELS;PROPERTIES" ${ARGN})
   if(NOT ARG_GROUP)
     set(ARG_GROUP 1)
   endif()
@@ -76,8 +77,14 @@ function(lw_register_test_entries exe list_file)
       endif()
     endforeach()
 
+    # The labels ride in one element of the list, joined by a mark that the
+    # entry's text turns into the list CTest reads.
+    set(labels "${exe_name}")
+    foreach(label IN LISTS ARG_LABELS)
+      string(APPEND labels "<lw-label>${label}")
+    endforeach()
     set(props WORKING_DIRECTORY "${ARG_WORKDIR}" ENVIRONMENT "LW_TEST_TIME_LIMIT=${ARG_TIME_LIMIT}"
-      LABELS "${exe_name}" ${ARG_PROPERTIES})
+      LABELS "${labels}" ${ARG_PROPERTIES})
     # A test of its own process that starts private servers: ten times the
     # weight of another.
     math(EXPR apart_cost "${ARG_COST_PER_TEST} * 10")
@@ -161,6 +168,7 @@ function(_lw_test_entry out name exe filter count cost_per_test time_limit)
   string(APPEND text "add_test(\"\${name}\" [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n")
   string(APPEND text "set_tests_properties(\"\${name}\" PROPERTIES")
   foreach(p IN LISTS props)
+    string(REPLACE "<lw-label>" ";" p "${p}")
     string(APPEND text " [==[${p}]==]")
   endforeach()
   string(APPEND text ")\n")

@@ -4,6 +4,7 @@
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -13,9 +14,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,38 @@ public:
             if (view->model()->headerData(c, Qt::Horizontal).toString().trimmed() == heading)
                 return c;
         return -1;
+    }
+    // Clicks the tool of the window's button bars that stands for the action.
+    static void PressTool(QWidget* window, QAction* action)
+    {
+        ASSERT_NE(action, nullptr);
+        QWidget* tool = nullptr;
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(action); w && w->isVisible())
+                tool = w;
+        ASSERT_TRUE(tool && tool->isEnabled()) << action->objectName().toStdString();
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void PressTool(QWidget* window, const char* name)
+    {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        PressTool(window, action);
+    }
+    // The text of the PDF as an independent reader gives it: laid out as on
+    // the page, or its words with blanks made one.
+    static QString PdfText(const QString& file, bool layout)
+    {
+        QProcess reader;
+        QStringList args{file, QStringLiteral("-")};
+        if (layout)
+            args.prepend(QStringLiteral("-layout"));
+        reader.start(QStringLiteral("pdftotext"), args);
+        if (!reader.waitForFinished(60000))
+            return QString();
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        return layout ? text : QString(text).replace(QChar(0xA0), u' ').simplified();
     }
     static void ClickCell(QAbstractItemView* view, int row, int column)
     {

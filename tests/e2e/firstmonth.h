@@ -37,7 +37,7 @@ protected:
         Start();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(Label("ECalcMY"), QStringLiteral("Период: Март 2024"));
+        ASSERT_EQ(Label("ECalcMY"), QStringLiteral("Период: ") + startPeriod_);
         ASSERT_EQ(Label("EPlace"), QStringLiteral("Место: Главная касса"));
         ASSERT_EQ(Label("ECurClc"), QStringLiteral("Расчет: Основной"));
     }
@@ -75,6 +75,8 @@ protected:
                 .arg(code)
                 .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName)));
     }
+    // The month the place is in at the clerk's first start.
+    QString startPeriod_ = QStringLiteral("Март 2024");
     // The codes 900 "Итого начислено" and 901 "Итого удержано" that a pay
     // slip's totals need are added with the others.
     bool slipTotals_ = false;
@@ -92,6 +94,8 @@ protected:
     void PlayTheMonth();
     // The subdivision, the codes with their formulas and order, the category.
     void SetUpBooksAndCodes();
+    // The category "С" "Специалисты", through "Справочники" > "Группы категорий".
+    void AddCategory();
     // Hiring, tasks, calculation, results, dismissal, the refused move.
     void PayTheMonth();
     // The two employees hired with their salaries (and personal accounts,
@@ -252,7 +256,11 @@ inline void FirstMonth::SetUpBooksAndCodes()
                   QStringLiteral("1:100:,2:200:,3:300:"));
     }
 
-    // A category, through "Справочники" > "Группы категорий".
+    AddCategory();
+}
+
+inline void FirstMonth::AddCategory()
+{
     clerk_.On(QStringLiteral("FormKat"), [](QWidget* card) {
         Clerk::Type(card, "eShifr", QStringLiteral("С"));
         Clerk::Type(card, "eName", QStringLiteral("Специалисты"));

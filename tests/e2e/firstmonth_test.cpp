@@ -124,36 +124,11 @@ void FirstMonth::PayTheMonth()
     results->close();
 
     // Смирнов dismissed at the end of March, through "Приказы" > "Увольнение".
-    bool dismissed = false;
-    clerk_.On(QStringLiteral("FormWizDismissal"), [&](QWidget* w) {
-        auto* wizard = qobject_cast<QWizard*>(w);
-        ASSERT_NE(wizard, nullptr);
-        QApplication::setActiveWindow(wizard);
-        Clerk::Type(wizard, "eEmp", QStringLiteral("7001"));
-        Clerk::Type(wizard, "eRegNum", QStringLiteral("3-у"));
-        Clerk::Type(wizard, "eRegDate", QStringLiteral("31.03.2024"));
-        Clerk::Type(wizard, "eBegDate", QStringLiteral("31.03.2024"));
-        for (int step = 0; step < 5 && wizard->currentId() != wizard->pageIds().last(); ++step) {
-            const int before = wizard->currentId();
-            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
-            QApplication::processEvents();
-            ASSERT_NE(wizard->currentId(), before) << "the wizard stayed on its step " << before;
-        }
-        dialogs_.AnswerMessage(mrYes);
-        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
-        QApplication::processEvents();
-        dismissed = !wizard->isVisible();
-    });
-    Menu("nDocDismissal");
-    auto* dismissals = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
-    ASSERT_NE(dismissals, nullptr);
-    PressTool(dismissals, "BtnStep");
-    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(Dismiss(QStringLiteral("7001"), QStringLiteral("3-у"), QStringLiteral("31.03.2024")));
     EXPECT_EQ(Scalar(QStringLiteral(
                   "SELECT string_agg(TabNum || ':' || COALESCE(EndDate::date::text, '-'), ',' ORDER BY TabNum)"
                   " FROM ZpEmp")),
               QStringLiteral("7001:2024-03-31,7002:-"));
-    dismissals->close();
 
     // April: "Настройка" > "Переход к новому периоду", answered "Да". It is
     // refused while the month's calculations are not closed by payment

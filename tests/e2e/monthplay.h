@@ -105,10 +105,11 @@ protected:
     // Hires the person of the staff book with the admittance wizard from
     // "Приказы" > "Прием на работу", step by step, on the date (the order's,
     // the beginning's and the service's), with the personal account the
-    // bank credits when given; "Да" to the last question.
+    // bank credits when given; "Да" to the last question. What more the
+    // clerk types on the step of the tax card is card's to say.
     void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order,
               const QString& date = QStringLiteral("01.03.2024"), const QString& account = QString(),
-              const QString& podr = QStringLiteral("01"))
+              const QString& podr = QStringLiteral("01"), const std::function<void(QWidget*)>& card = {})
     {
         bool finished = false;
         clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
@@ -138,6 +139,8 @@ protected:
             Clerk::Type(wizard, "eCity", QStringLiteral("Тверь"));
             Clerk::Type(wizard, "eStreet", QStringLiteral("Ленина"));
             Clerk::Type(wizard, "eBldNum", QStringLiteral("5"));
+            if (card)
+                card(wizard);
             next(2);
             Clerk::Type(wizard, "ePodr", podr);
             Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
@@ -159,6 +162,40 @@ protected:
                           Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_TRUE(finished) << tabNum.toStdString();
+    }
+    // Dismisses the employee on the date with the wizard of "Приказы" >
+    // "Увольнение", step by step, "Да" to the last question; the order
+    // list is closed again. True when the wizard finished.
+    bool Dismiss(const QString& tabNum, const QString& order, const QString& date)
+    {
+        bool dismissed = false;
+        clerk_.On(QStringLiteral("FormWizDismissal"), [&](QWidget* w) {
+            auto* wizard = qobject_cast<QWizard*>(w);
+            ASSERT_NE(wizard, nullptr);
+            QApplication::setActiveWindow(wizard);
+            Clerk::Type(wizard, "eEmp", tabNum);
+            Clerk::Type(wizard, "eRegNum", order);
+            Clerk::Type(wizard, "eRegDate", date);
+            Clerk::Type(wizard, "eBegDate", date);
+            for (int step = 0; step < 5 && wizard->currentId() != wizard->pageIds().last(); ++step) {
+                const int before = wizard->currentId();
+                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+                QApplication::processEvents();
+                ASSERT_NE(wizard->currentId(), before) << "the wizard stayed on its step " << before;
+            }
+            dialogs_.AnswerMessage(mrYes);
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            QApplication::processEvents();
+            dismissed = !wizard->isVisible();
+        });
+        Menu("nDocDismissal");
+        auto* dismissals = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
+        EXPECT_NE(dismissals, nullptr);
+        if (!dismissals)
+            return false;
+        PressTool(dismissals, "BtnStep");
+        dismissals->close();
+        return dismissed;
     }
     // The order of calculation, through "Настройка" > "Порядок вычислений":
     // each code added before the first, so the last added comes first; the

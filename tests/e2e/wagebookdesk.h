@@ -228,28 +228,10 @@ protected:
         Menu("NPrintRLst");
         return PdfText(file);
     }
-    // The text of the PDF as an independent reader gives it.
-    static QString PdfText(const QString& file)
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!reader.waitForFinished(60000))
-            return QString();
-        return QString::fromUtf8(reader.readAllStandardOutput());
-    }
+    // The text of the PDF as an independent reader gives it, laid out.
+    static QString PdfText(const QString& file) { return Clerk::PdfText(file, true); }
     // Clicks the tool of the window's button bars that stands for the action.
-    static void PressTool(QWidget* window, const char* name)
-    {
-        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        QWidget* tool = nullptr;
-        for (QToolBar* bar : window->findChildren<QToolBar*>())
-            if (QWidget* w = bar->widgetForAction(action); w && w->isVisible())
-                tool = w;
-        ASSERT_TRUE(tool && tool->isEnabled()) << name;
-        QTest::mouseClick(tool, Qt::LeftButton);
-        QApplication::processEvents();
-    }
+    static void PressTool(QWidget* window, const char* name) { Clerk::PressTool(window, name); }
     QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
     void Exec(const QString& sql) { db_.Connection().Exec(sql); }
 

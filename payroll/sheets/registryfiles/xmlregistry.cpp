@@ -13,7 +13,7 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
-TFioParts SplitFio(const QString& fio)
+TFioParts SplitRegistryFio(const QString& fio)
 {
     // Only blanks are collapsed; other characters of the name stay as typed.
     QString text = fio.trimmed();
@@ -61,7 +61,7 @@ QByteArray BuildXmlRegistry(const TXmlExportParams& params, const TOrgRequisites
     Currency total;
     int n = 0;
     for (const TRegistryLine& line : lines) {
-        const TFioParts fio = SplitFio(line.FIO);
+        const TFioParts fio = SplitRegistryFio(line.FIO);
         xml.writeStartElement(QStringLiteral("Сотрудник"));
         xml.writeAttribute(QStringLiteral("Нпп"), QString::number(++n));
         xml.writeTextElement(QStringLiteral("Фамилия"), fio.Family);

@@ -20,7 +20,7 @@ struct TFioParts {
     QString Name;
     QString Patronymic;
 };
-TFioParts SplitFio(const QString& fio);
+TFioParts SplitRegistryFio(const QString& fio);
 
 // Folder + branch (4 digits) + registry number (3 digits) + "z.xml":
 // branch "12" and registry "7" give "0012007z.xml".

@@ -37,7 +37,22 @@
 // runs the program's real start chain on them.
 class IncStartTest : public ::testing::Test {
 protected:
+    // database: a database another process's run made, to join it; empty:
+    // a fresh one.
+    explicit IncStartTest(const QString& database = QString()) : db_(database) {}
     void SetUp() override
+    {
+        Seed();
+        DavoruzProgram();
+        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("davoruz.ini")));
+        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("davoruz.usr")));
+        SetProgramSettings(ini_.get());
+        SetUserSettings(usr_.get());
+        previousId_ = ProgramId();
+        ProgramId() = QString();
+    }
+    // What the user finds in the database before the start.
+    virtual void Seed()
     {
         Exec(QStringLiteral(
             "INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm) VALUES (1, user_name(), 'buh', 'Иванова Анна');"
@@ -47,13 +62,6 @@ protected:
             " (3, '03', 'Чужое место', 'ВАГЕБУК', 1, '2026-05-01');"
             "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'buh'), (229, 2, 'buh');"
             "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING"));
-        DavoruzProgram();
-        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("davoruz.ini")));
-        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("davoruz.usr")));
-        SetProgramSettings(ini_.get());
-        SetUserSettings(usr_.get());
-        previousId_ = ProgramId();
-        ProgramId() = QString();
     }
     void TearDown() override
     {

@@ -72,7 +72,7 @@ TEST(XmlFioSplit, takes_two_words_and_the_rest)
                           Case{"Алиев Рустам Мамед-оглы", "Алиев", "Рустам", "Мамед-оглы"},
                           Case{"Ким Ир Сен Младший", "Ким", "Ир", "Сен Младший"}, Case{"Мононим", "Мононим", "", ""},
                           Case{" Два  Слова ", "Два", "Слова", ""}}) {
-        const TFioParts parts = SplitFio(QString::fromUtf8(c.fio));
+        const TFioParts parts = SplitRegistryFio(QString::fromUtf8(c.fio));
         EXPECT_EQ(parts.Family, QString::fromUtf8(c.family)) << c.fio;
         EXPECT_EQ(parts.Name, QString::fromUtf8(c.name)) << c.fio;
         EXPECT_EQ(parts.Patronymic, QString::fromUtf8(c.patronymic)) << c.fio;

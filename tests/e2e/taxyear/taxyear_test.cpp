@@ -1,0 +1,555 @@
+#include "tests/e2e/firstmonth.h"
+#include "tests/e2e/taxyear/incomedesk.h"
+
+#include "davoruz/cards/gui/gridcards.h"
+#include "davoruz/certs/gui/griddocpac.h"
+#include "davoruz/certs/gui/gridndfl6.h"
+#include "davoruz/core/gui/monform.h"
+#include "davoruz/records/gui/gridispac4.h"
+#include "davoruz/reports/gui/rsvrptgui.h"
+#include "davoruz/xml/taxparams.h"
+#include "tests/davoruz/certs/xmllint.h"
+#include "tests/support/listclicks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kFilesVariable = "LW_E2E_INCOME_FILES";
+
+// The persons of the quarter: Смирнов (7001) paid a salary and a bonus,
+// Белова (7002) with the deduction for her child, Кузнецов (7003) dismissed
+// at the end of February.
+struct Person {
+    const char* tabNum;
+    const char* salary;
+    const char* snils;
+    const char* order;
+};
+const Person kPersons[] = {{"7001", "30000", "112-233-445 95", "1-л"},
+                           {"7002", "25000", "123-456-789 64", "2-л"},
+                           {"7003", "20000", "134-679-852 02", "3-л"}};
+
+// A quarter of payroll, January to March 2024, paid by the payroll clerk
+// "kassir" at Wagebook on the central server; then the income clerk "buh"
+// makes the tax year's files at Davoruz in a process of his own. What the
+// administrator left before: the place in January, the calendar, the
+// salary characteristic, the budget, three persons of the staff book, the
+// income catalogue bound to the payroll's
+// codes, the organisation's requisites for the tax office, the statement
+// of the tax recalculation the month's move asks for.
+class TaxYear : public FirstMonthOnCentralServer {
+protected:
+    TaxYear() { startPeriod_ = QStringLiteral("Январь 2024"); }
+    void Seed() override
+    {
+        Exec(QStringLiteral(
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-01-01');"
+            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+            "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
+            "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
+            "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
+            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', "
+            "'ZPGROUPS');"
+            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
+            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
+            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна'),"
+            " (702, '7003', 'Кузнецов', 'Игорь', 'Петрович');"
+            // The tax recalculation of the month's move runs this statement.
+            "INSERT INTO ZpFrms (NuCode, Body) VALUES (-1, 'SELECT COUNT(*) FROM ZpRez Rez"
+            " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode WHERE Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>')"));
+        SeedClerk(1, login_, QStringLiteral("kassir"));
+        SeedIncome();
+    }
+    // The income side: the clerk "buh" (the test's own login) with every
+    // right of the income program at the place, the catalogue (salary 2000
+    // from code 100, bonus 2002 from 110, the child deduction 126 from 150,
+    // the tax withheld from 200, the contributions' payments and base from
+    // 900) and the requisites.
+    void SeedIncome()
+    {
+        Exec(QStringLiteral(
+            "INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm) VALUES (2, user_name(), 'buh', 'Орлова Анна');"
+            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'buh');"
+            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+            " SELECT RKey, 2, 1, CASE WHEN Kind=2 THEN split_part(VarLst COLLATE \"C.utf8\", ';',"
+            "  array_length(string_to_array(VarLst COLLATE \"C.utf8\", ';'), 1)) ELSE 'Да' END"
+            " FROM DefRights WHERE Path='Фискарта' AND COALESCE(IsGrp, 0)=0;"
+            "INSERT INTO IncTypes (IncKey, Kind, Shifr, Name, Code, SubKind) VALUES"
+            " (8001, 0, '2000', 'Заработная плата', 100, NULL), (8002, 0, '2002', 'Премии', 110, NULL),"
+            " (8003, 2, '126', 'На первого ребенка', 150, 1);"
+            "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, m.Code FROM IncTypes g"
+            " JOIN (VALUES ('SovIncSums', 8001), ('SovIncSums', 8002), ('StDeduct__', 8003)) AS m (Grp, Code)"
+            " ON m.Grp=g.Shifr WHERE g.Kind=18;"
+            "UPDATE IncTypes SET Code=200 WHERE Kind=4 AND Shifr='0BasTax___';"
+            // The contributions' payments (01) and base (08) from the total accrued.
+            "INSERT INTO IncTypes (Kind, Shifr, Name, Code) VALUES (10, '01', 'Сумма выплат', 900),"
+            " (10, '08', 'База для начисления страховых взносов', 900)"));
+
+        const QList<QPair<QString, QString>> requisites{
+            {kParFullName, QStringLiteral("ГБОУ \"Школа № 5\"")},
+            {kParInn, QStringLiteral("6901234567")},
+            {kParKpp, QStringLiteral("690101001")},
+            {kParGni, QStringLiteral("6901")},
+            {kParRegion, QStringLiteral("69")},
+            {kParSenderFio, QStringLiteral("Орлова Анна Сергеевна")},
+            {kParSenderPost, QStringLiteral("Главный бухгалтер")},
+            {kParCountry, QStringLiteral("643")},
+            {kParOktmo, QStringLiteral("28701000")},
+            {kParKbk, QStringLiteral("18210102010011000110")},
+            {kParPhone, QStringLiteral("+7 4822 12-34-56")},
+            {QStringLiteral("Организационно-правовая форма"), QStringLiteral("ГБОУ")},
+            {QStringLiteral("Код региона для экспорта в ПФ"), QStringLiteral("069")},
+            {QStringLiteral("Код района для экспорта в ПФ"), QStringLiteral("001")},
+            {QStringLiteral("Код предприятия для экспорта в ПФ"), QStringLiteral("123456")}};
+        for (const auto& [name, value] : requisites)
+            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
+                                                       " VALUES ('Параметры предприятия', $1, $2, 1)"),
+                                        {name, value});
+    }
+    // The clerk's day: the clock says so while he works.
+    void WorkOn(int year, int month, int day)
+    {
+        day_ = std::make_unique<FixedToday>(TDateTime::FromDate(year, month, day));
+    }
+
+    // "Справочники", "Настройка": the subdivision, the codes with their
+    // formulas and order, the category, the sheets' defaults.
+    void SetUpTheQuarter()
+    {
+        EXPECT_EQ(AddSubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия")),
+                  QStringList{QStringLiteral("Бухгалтерия")});
+        Menu("nLstNu");
+        QWidget* codes = Clerk::Window(QStringLiteral("NUGrid"));
+        ASSERT_NE(codes, nullptr);
+        // Salary, bonus and the child's deduction last from month to month.
+        AddCode(codes, 1, 100, QStringLiteral("Оклад"), QStringLiteral("НАЧАЛО РЕЗ = Окл; КОНЕЦ"), true);
+        AddCode(codes, 1, 110, QStringLiteral("Премия"), QStringLiteral("НАЧАЛО РЕЗ = ПС; КОНЕЦ"), true);
+        // The deduction is a task of its own: a code of the deductions' type,
+        // which the pay-out leaves out.
+        AddCode(codes, 2, 150, QStringLiteral("Вычет на ребенка"), QStringLiteral("НАЧАЛО РЕЗ = ПС; КОНЕЦ"), true);
+        AddCode(codes, 2, 200, QStringLiteral("Налог"),
+                QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) + СумТек([110]) - СумТек([150])) * 0.13; КОНЕЦ"));
+        AddCode(codes, 4, 300, QStringLiteral("К выдаче"),
+                QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) + СумТек([110]) - СумТек([200]); КОНЕЦ"));
+        // What the contributions are paid on.
+        AddCode(codes, 5, 900, QStringLiteral("Итого начислено"),
+                QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) + СумТек([110]); КОНЕЦ"));
+        codes->close();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType, ',' ORDER BY Code) FROM ZpNu"
+                                        " WHERE Code IN (100, 110, 150, 200, 300, 900)")),
+                  QStringLiteral("100 1,110 1,150 2,200 2,300 4,900 5"));
+        OrderCodes({"900", "300", "200", "150", "110", "100"});
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode, ',' ORDER BY Num) FROM ZpRange")),
+                  QStringLiteral("1:100,2:110,3:150,4:200,5:300,6:900"));
+        AddCategory();
+        SetUpSheets();
+    }
+    // "Приказы" > "Прием на работу" for the three, then their tasks of
+    // January: the salaries, Смирнов's bonus of 5 000 from the federal
+    // budget, Белова's deduction of 1 400 for her child.
+    void HireTheThree()
+    {
+        Menu("nDocAdmittance");
+        for (const Person& p : kPersons)
+            Hire(QString::fromLatin1(p.tabNum), QString::fromLatin1(p.salary), QString::fromLatin1(p.snils),
+                 QString::fromUtf8(p.order), QStringLiteral("01.01.2024"), QString(), QStringLiteral("01"),
+                 [](QWidget* card) {
+                     // What the tax office's certificate needs of the person.
+                     Clerk::Type(card, "eRefCode", QStringLiteral("21"));
+                     Clerk::Type(card, "eInd", QStringLiteral("170000"));
+                     Clerk::Type(card, "eRegCode", QStringLiteral("69"));
+                     Clerk::Type(card, "eCountryCode", QStringLiteral("643"));
+                 });
+        Clerk::Window(QStringLiteral("GridDocs"))->close();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || MainSpr || ':' || MainCode, ','"
+                                        " ORDER BY TabNum) FROM ZpEmp")),
+                  QStringLiteral("7001:3:700,7002:3:701,7003:3:702"));
+        OpenTaskList();
+        auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
+        ASSERT_NE(tasks, nullptr);
+        for (const Person& p : kPersons)
+            AddTask(tasks, QString::fromLatin1(p.tabNum), 100);
+        AddTask(tasks, QStringLiteral("7001"), 110, QStringLiteral("5000"));
+        AddTask(tasks, QStringLiteral("7002"), 150, QStringLiteral("1400"));
+        tasks->close();
+        EXPECT_EQ(Scalar(QStringLiteral(
+                      "SELECT string_agg(e.TabNum || ':' || z.NuCode || '=' || COALESCE(z.pSum, 0)::numeric(12,2)"
+                      " || ':' || COALESCE(b.Shifr, '-'), ',' ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z"
+                      " JOIN ZpEmp e ON e.KeyEmp=z.EmpCode LEFT JOIN BuhSrcFin b ON b.Id=z.Bud"
+                      " WHERE z.CalcMY='2024-01-01'")),
+                  QStringLiteral("7001:100=0.00:М,7001:110=5000.00:М,7002:100=0.00:М,7002:150=1400.00:М,"
+                                 "7003:100=0.00:М"));
+    }
+    // The month's sheet (its period as the list shows it) generated from
+    // "Ведомости" > "Платежные ведомости", closed, and the payment order of
+    // its tax ("Плат.поручения", Insert), both on the day (dd.mm.yyyy).
+    void PaySheet(const QString& period, const QString& day, const QString& order)
+    {
+        TGridCustomDataSet* sheets = GenerateSheet();
+        ASSERT_NE(sheets, nullptr);
+        // The clerk stands on the month's sheet.
+        auto* grid = sheets->findChild<TLwDBGrid*>();
+        ASSERT_NE(grid, nullptr);
+        const QStringList periods = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Период")));
+        ASSERT_TRUE(periods.contains(period)) << periods.join(u'|').toStdString();
+        Clerk::ClickCell(grid, int(periods.lastIndexOf(period)), 1);
+        clerk_.On(QStringLiteral("FormDate"), [day](QWidget* dialog) {
+            Clerk::Type(dialog, "eDate", day);
+            Clerk::Key(dialog, Qt::Key_F2);
+        });
+        PressTool(sheets, "BtnClosed");
+        // Payment orders belong to a sheet paid out.
+        clerk_.On(QStringLiteral("GridLslPlp"), [this, day, order](QWidget* orders) {
+            clerk_.On(QStringLiteral("FormLslPlp"), [day, order](QWidget* card) {
+                Clerk::Type(card, "EPlp", order);
+                Clerk::Type(card, "EDatePlp", day);
+                Clerk::Key(card, Qt::Key_F2);
+            });
+            auto* grid = orders->findChild<QAbstractItemView*>();
+            ASSERT_NE(grid, nullptr);
+            grid->setFocus();
+            Clerk::Key(grid, Qt::Key_Insert);
+            Clerk::Key(orders, Qt::Key_Escape);
+        });
+        PressTool(sheets, "BtnPlp");
+        // Closed for good: the next month's list is made anew.
+        sheets->setAttribute(Qt::WA_DeleteOnClose);
+        sheets->close();
+    }
+    // "Настройка" > "Переход к новому периоду", "Да"; the tax recalculation
+    // it asks for runs over the year closed last.
+    void MoveOn(const QString& period)
+    {
+        clerk_.On(QStringLiteral("FormRecalcEsn"), [](QWidget* dialog) {
+            QApplication::setActiveWindow(dialog);
+            Clerk::Type(dialog, "eZpGodEsnClose", QStringLiteral("2023"));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        dialogs_.AnswerMessage(mrYes);
+        Menu("nNewPeriod");
+        EXPECT_EQ(Label("ECalcMY"), QStringLiteral("Период: ") + period)
+            << dialogs_.MessageTexts().join(u'|').toStdString();
+    }
+    // The income clerk's Davoruz in a process of its own, on this database;
+    // his files go into files.
+    void StartIncomeClerk(QProcess& other, const QString& files)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(IncomeDesk::kDatabaseVariable), db_.Name());
+        env.insert(QString::fromLatin1(kFilesVariable), files);
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                              QStringLiteral("--gtest_filter=DISABLED_IncomeClerk.*")});
+        ASSERT_TRUE(other.waitForStarted());
+    }
+
+    std::unique_ptr<FixedToday> day_;
+};
+
+// The sums of the payroll's results by the code, person (tabnum) and month
+// as a plain query reads them.
+QString PayrollSum(TestDatabase& db, const QString& codes, const QString& where = QStringLiteral("TRUE"))
+{
+    return db.Connection()
+        .Exec(QStringLiteral("SELECT COALESCE(SUM(r.Rez), 0)::numeric(19,2) FROM ZpRez r JOIN ZpEmp e"
+                             " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (%1) AND r.CalcMY BETWEEN '2024-01-01'"
+                             " AND '2024-03-01' AND %2")
+                  .arg(codes, where))
+        .TextAt(0, 0);
+}
+
+} // namespace
+
+TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_windows_alone)
+{
+    // January.
+    WorkOn(2024, 1, 31);
+    SetUpTheQuarter();
+    HireTheThree();
+    CalculateAll();
+    const QString january =
+        QStringLiteral("7001:100=30000.00,7001:110=5000.00,7001:200=4550.00,7001:300=30450.00,7001:900=35000.00,"
+                       "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,"
+                       "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00");
+    EXPECT_EQ(Results("2024-01-01"), january);
+    PaySheet(QStringLiteral("01/2024"), QStringLiteral("31.01.2024"), QStringLiteral("11"));
+    MoveOn(QStringLiteral("Февраль 2024"));
+
+    // February: Кузнецов leaves on its last day.
+    WorkOn(2024, 2, 29);
+    EXPECT_TRUE(Dismiss(QStringLiteral("7003"), QStringLiteral("4-у"), QStringLiteral("29.02.2024")));
+    CalculateAll();
+    EXPECT_EQ(Results("2024-02-01"), january);
+    PaySheet(QStringLiteral("02/2024"), QStringLiteral("29.02.2024"), QStringLiteral("12"));
+    MoveOn(QStringLiteral("Март 2024"));
+
+    // March: the two who stay.
+    WorkOn(2024, 3, 29);
+    CalculateAll();
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:110=5000.00,7001:200=4550.00,"
+                                                    "7001:300=30450.00,7001:900=35000.00,7002:100=25000.00,"
+                                                    "7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,"
+                                                    "7002:900=25000.00"));
+    PaySheet(QStringLiteral("03/2024"), QStringLiteral("29.03.2024"), QStringLiteral("13"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedPer::date || ' ' || SalSum::numeric(12,2) || ' '"
+                                    " || COALESCE(ClsDate::date::text, 'open'), ',' ORDER BY VedPer) FROM LSHPVed")),
+              QStringLiteral("2024-01-01 69782.00 2024-01-31,2024-02-01 69782.00 2024-02-29,"
+                             "2024-03-01 52382.00 2024-03-29"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(o.Plp || ' ' || o.DatePlp::date, ',' ORDER BY h.VedPer)"
+                                    " FROM LSLPlp o JOIN LSHPVed h ON h.VedKey=o.VedCode")),
+              QStringLiteral("11 2024-01-31,12 2024-02-29,13 2024-03-29"));
+
+    // The income clerk makes the year's files meanwhile the payroll clerk's
+    // program stays open.
+    QTemporaryDir files;
+    QProcess income;
+    StartIncomeClerk(income, files.path());
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return income.state() == QProcess::NotRunning; }, 800000));
+    if (income.state() != QProcess::NotRunning) {
+        income.kill();
+        income.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(income.readAll());
+    EXPECT_EQ(income.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+namespace {
+
+// The income clerk's half of the tax year: it runs only in the process the
+// payroll clerk's play starts for it (hence disabled in any other run).
+class IncomeClerk : public IncomeDesk {
+protected:
+    FixedToday today_{TDateTime::FromDate(2024, 4, 10)};
+    QString Sum(const QString& codes, const QString& where = QStringLiteral("TRUE"))
+    {
+        return PayrollSum(db_, codes, where);
+    }
+    QString File(const char* name) const
+    {
+        return QDir(qEnvironmentVariable(kFilesVariable)).filePath(QString::fromUtf8(name));
+    }
+    // What python3's own XML reader finds in the file: the script gets the
+    // parsed root as r and prints.
+    static QString PythonReads(const QString& file, const QString& script)
+    {
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, xml.etree.ElementTree as ET\nfrom decimal import Decimal\n"
+                                     "r = ET.parse(sys.argv[1]).getroot()\n")
+                          + script,
+                      file});
+        if (!python.waitForFinished(60000))
+            return QStringLiteral("python3 did not finish");
+        return QString::fromUtf8(python.readAllStandardOutput()).trimmed()
+               + QString::fromUtf8(python.readAllStandardError()).trimmed();
+    }
+};
+using DISABLED_IncomeClerk = IncomeClerk;
+
+} // namespace
+
+TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_returns_and_cards)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(IncMainParams().Year, 2024);
+    EXPECT_EQ(IncMainParams().Month, 3);
+
+    // "Сервис" > "Импорт данных из "Вагебука"": the quarter up to March,
+    // into the cards of 2024 that the hiring made.
+    clerk_.On(QStringLiteral("ImpZpForm"), [](QWidget* dialog) { Clerk::Key(dialog, Qt::Key_Return); });
+    Menu("nWgbkImport");
+    EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1),
+              QStringLiteral("Операция выполнена успешно."))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    // Every line of the cards is the payroll's sum of its code and month.
+    const QString cardSums = QStringLiteral(
+        "SELECT COALESCE(SUM(l.LstSum), 0)::numeric(19,2) FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
+        " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND t.Code=%1");
+    for (const char* code : {"100", "110", "150", "200"})
+        EXPECT_EQ(Scalar(cardSums.arg(QString::fromLatin1(code))), Sum(QString::fromLatin1(code))) << code;
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.TabNum || ':' || l.iMonth || ':' || t.Shifr || '='"
+                                    " || l.LstSum::numeric(19,2), ',' ORDER BY c.TabNum, l.iMonth, t.Shifr)"
+                                    " FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
+                                    " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.TabNum='7003'")),
+              QStringLiteral("7003:1:01=20000.00,7003:1:08=20000.00,7003:1:0BasTax___=2600.00,7003:1:2000=20000.00,"
+                             "7003:2:01=20000.00,7003:2:08=20000.00,7003:2:0BasTax___=2600.00,7003:2:2000=20000.00"));
+
+    // "Налоговые карточки": the three cards of 2024; every one marked
+    // ("Выделение" > "Выделить все"), "Утилиты" > "Создать справки по
+    // выделенным" into packet 1, answered in the batch monitor once its run
+    // has ended.
+    Menu("nCards");
+    auto* cards = Shown<TGridCards>();
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->GetDataSet()->RowCount(), 3);
+    QStringList counters;
+    clerk_.On(QStringLiteral("CreateDocForm"), [](QWidget* dialog) {
+        Clerk::Type(dialog, "ePacket", QStringLiteral("1"));
+        Clerk::Click(dialog, "BtnOk");
+    });
+    clerk_.On(
+        QStringLiteral("MonForm"),
+        [&counters](QWidget* w) {
+            auto* monitor = qobject_cast<TMonForm*>(w);
+            ASSERT_NE(monitor, nullptr);
+            for (int row = 0; row < monitor->Grid()->rowCount(); ++row)
+                counters << monitor->Grid()->item(row, 1)->text().trimmed() + u'='
+                                + monitor->Grid()->item(row, 2)->text().trimmed();
+            QTest::mouseClick(monitor->BtnCancel(), Qt::LeftButton);
+        },
+        [](QWidget* w) {
+            auto* monitor = qobject_cast<TMonForm*>(w);
+            return monitor && monitor->Finished();
+        });
+    cards->Grid()->setFocus();
+    cards->findChild<QAction*>(QStringLiteral("NSelAll"))->trigger();
+    // The cards the hiring made carry no tax status: "Изменение" gives the
+    // marked ones the first, a resident's.
+    clerk_.On(QStringLiteral("FormIncCardChg"), [](QWidget* dialog) {
+        auto* status = dialog->findChild<QCheckBox*>(QStringLiteral("cbStatus"));
+        ASSERT_NE(status, nullptr);
+        QTest::mouseClick(status, Qt::LeftButton, {}, QPoint(4, status->height() / 2));
+        Clerk::Click(dialog, "BtnOk");
+    });
+    cards->MenuItem(QStringLiteral("nChange"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || COALESCE(Status, 0), ',' ORDER BY TabNum)"
+                                    " FROM IncCards WHERE iYear=2024")),
+              QStringLiteral("7001:1,7002:1,7003:1"));
+    cards->Grid()->setFocus();
+    cards->findChild<QAction*>(QStringLiteral("NSelAll"))->trigger();
+    cards->MenuItem(QStringLiteral("nCertMarked"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=3"), QStringLiteral("Ошибки=0")}));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || Packet || ':' || BasicInc::numeric(19,2)"
+                              " || ':' || Tax::numeric(19,2), ',' ORDER BY iFamily) FROM IncDocs WHERE iYear=2024")),
+        QStringLiteral("Белова:1:%1:%2,Кузнецов:1:%3:%4,Смирнов:1:%5:%6")
+            .arg(Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7002'")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7002'")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7003'")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7003'")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7001'")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7001'"))));
+
+    cards->close();
+
+    // "Справки о доходах" > "Пакеты справок": packet 1 written with
+    // "Сохранить" to the file of the tax office, which the schema accepts.
+    Menu("nPackets");
+    auto* packets = Shown<davoruz::TGridDocPac>();
+    ASSERT_NE(packets, nullptr);
+    ClickListRow(*packets, 0);
+    const QString ndfl2 = File("ndfl2.xml");
+    // The file asks the date it is made on.
+    clerk_.On(QStringLiteral("FormDate"), [](QWidget* dialog) {
+        Clerk::Type(dialog, "eDate", QStringLiteral("10.04.2024"));
+        Clerk::Key(dialog, Qt::Key_F2);
+    });
+    dialogs_.AnswerFile(ndfl2);
+    Clerk::PressTool(packets, packets->SaveButton());
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Экспорт произведен")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(LintAgainstSchema(ndfl2, QStringLiteral("ndfl2-5.01.xsd")), QString());
+    packets->close();
+    // Read back: three certificates whose incomes, deductions and tax are
+    // the payroll's sums.
+    EXPECT_EQ(
+        PythonReads(
+            ndfl2,
+            QStringLiteral(
+                "inc = {}\nded = Decimal(0)\ntax = 0\ndocs = r.findall('Документ')\n"
+                "for d in docs:\n"
+                "    for s in d.iter('СвСумДох'):\n"
+                "        inc[s.get('КодДоход')] = inc.get(s.get('КодДоход'), Decimal(0)) + Decimal(s.get('СумДоход'))\n"
+                "    for s in d.iter('ПредВычССИ'):\n"
+                "        ded += Decimal(s.get('СумВычет'))\n"
+                "    for s in d.iter('СГДНалПер'):\n"
+                "        tax += int(s.get('НалУдерж'))\n"
+                "print(len(docs), inc.get('2000'), inc.get('2002'), ded, tax)")),
+        QStringLiteral("3 %1 %2 %3 %4")
+            .arg(Sum(QStringLiteral("100")), Sum(QStringLiteral("110")), Sum(QStringLiteral("150")),
+                 QString::number(Sum(QStringLiteral("200")).toDouble(), 'f', 0)));
+
+    // "Отчеты" > "НДФЛ_6": "С начала года" and "Добавить" compute January
+    // to March; "Сохранить XML" for the first quarter.
+    Menu("nNdfl6");
+    auto* ndfl6 = Shown<davoruz::TGridNdfl6>();
+    ASSERT_NE(ndfl6, nullptr);
+    if (!ndfl6->EBegYear()->isChecked())
+        QTest::mouseClick(ndfl6->EBegYear(), Qt::LeftButton);
+    clerk_.On(QStringLiteral("PeriodForm"), [](QWidget* dialog) { Clerk::Key(dialog, Qt::Key_Return); });
+    Clerk::PressTool(ndfl6, "BtnAdd");
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EXTRACT(MONTH FROM CalcMY) || ':' || SumDox::numeric(19,2)"
+                                    " || ':' || SumDed::numeric(19,2) || ':' || SumTax::numeric(19,2), ','"
+                                    " ORDER BY CalcMY) FROM IncNdfl6")),
+              QStringLiteral("1:%1:%2:%3,2:%4:%5:%6,3:%7:%8:%9")
+                  .arg(Sum(QStringLiteral("100,110"), QStringLiteral("r.CalcMY='2024-01-01'")),
+                       Sum(QStringLiteral("150"), QStringLiteral("r.CalcMY='2024-01-01'")),
+                       Sum(QStringLiteral("200"), QStringLiteral("r.CalcMY='2024-01-01'")),
+                       Sum(QStringLiteral("100,110"), QStringLiteral("r.CalcMY='2024-02-01'")),
+                       Sum(QStringLiteral("150"), QStringLiteral("r.CalcMY='2024-02-01'")),
+                       Sum(QStringLiteral("200"), QStringLiteral("r.CalcMY='2024-02-01'")),
+                       Sum(QStringLiteral("100,110"), QStringLiteral("r.CalcMY='2024-03-01'")),
+                       Sum(QStringLiteral("150"), QStringLiteral("r.CalcMY='2024-03-01'")),
+                       Sum(QStringLiteral("200"), QStringLiteral("r.CalcMY='2024-03-01'"))));
+    const QString ndfl6File = File("ndfl6.xml");
+    clerk_.On(QStringLiteral("FormFltNdfl6"), [](QWidget* w) {
+        auto* filter = qobject_cast<davoruz::TFormFltNdfl6*>(w);
+        ASSERT_NE(filter, nullptr);
+        filter->EPeriod()->setFocus();
+        QTest::keyClick(filter->EPeriod(), Qt::Key_Home);
+        EXPECT_EQ(filter->EPeriod()->currentText(), QStringLiteral("квартальный"));
+        QTest::mouseClick(filter->BtnOk(), Qt::LeftButton);
+    });
+    dialogs_.AnswerFile(ndfl6File);
+    Clerk::PressTool(ndfl6, ndfl6->SaveXmlButton());
+    EXPECT_EQ(LintAgainstSchema(ndfl6File, QStringLiteral("ndfl6-5.01.xsd")), QString());
+    EXPECT_EQ(PythonReads(ndfl6File, QStringLiteral("s = next(r.iter('СумСтавка'))\no = next(r.iter('ОбобщПоказ'))\n"
+                                                    "print(o.get('КолФЛДоход'), s.get('НачислДох'), s.get('ВычетНал'),"
+                                                    " s.get('ИсчислНал'), o.get('УдержНалИт'))")),
+              QStringLiteral("3 %1 %2 %3.00 %3.00")
+                  .arg(Sum(QStringLiteral("100,110")), Sum(QStringLiteral("150")),
+                       QString::number(Sum(QStringLiteral("200")).toDouble(), 'f', 0)));
+    ndfl6->close();
+
+    // "Отчеты" > "Индивидуальные сведения СЗВ-6-4": the first quarter's
+    // pack generated with "Добавить".
+    Menu("nIndSv4");
+    auto* packs4 = Shown<davoruz::TGridISPac4>();
+    ASSERT_NE(packs4, nullptr);
+    packs4->EKvart()->setFocus();
+    QTest::keyClick(packs4->EKvart(), Qt::Key_1);
+    QApplication::processEvents();
+    ASSERT_EQ(packs4->Kvart(), 0);
+    clerk_.On(QStringLiteral("FormFltMakeIS4"), [](QWidget* dialog) { Clerk::Click(dialog, "BtnOk"); });
+    packs4->Grid()->setFocus();
+    Clerk::Key(packs4->Grid(), Qt::Key_Insert);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(s.iFamily || ':' || l.iMonth || '=' || l.AllSum::numeric(19,2)"
+                                    " || '/' || l.BaseSum::numeric(19,2), ',' ORDER BY s.iFamily, l.iMonth)"
+                                    " FROM IncIndSved4 s JOIN IncIndSvedLst4 l ON l.HdrCode=s.ID WHERE s.iYear=2024")),
+              Scalar(QStringLiteral("SELECT string_agg(p.Family || ':' || p.Month || '=' || p.Sum || '/' || p.Sum, ','"
+                                    " ORDER BY p.Family, p.Month) FROM (SELECT y.family AS Family,"
+                                    " EXTRACT(MONTH FROM r.CalcMY)::int AS Month, SUM(r.Rez)::numeric(19,2) AS Sum"
+                                    " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode JOIN Employee y"
+                                    " ON y.keyemp=e.MainCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) p")));
+    packs4->close();
+}
