@@ -4,6 +4,7 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/querywatch.h"
 #include "libmain/db/runquery.h"
 #include "libmain/db/schema.h"
 #include "platform/dialogs.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
-#include <QThread>
 
 namespace {
 
@@ -63,8 +63,7 @@ TLwVirtualDatabase::TLwVirtualDatabase()
     // connection on this one road.
     connection_.SetLostHandler([this] {
         // Only the main thread may ask the user.
-        const QCoreApplication* app = QCoreApplication::instance();
-        if (Reconnecting || Lost || (app && QThread::currentThread() != app->thread()))
+        if (Reconnecting || Lost || !InMainThread())
             return false;
         OfferReconnect(*this);
         // A statement may run again only where every document lock of the

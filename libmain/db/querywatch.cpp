@@ -14,14 +14,6 @@ namespace {
 TQueryWatcher g_queryWatcher;
 std::atomic<quint64> g_queryStatements{0};
 
-// The caller's context belongs to the main thread: another thread's
-// statement is counted only.
-bool IsMainThreadStatement()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 TQueryWatcher SetQueryWatcher(const TQueryWatcher& watcher)
@@ -38,7 +30,9 @@ void QueryStarting(const TLwQuery* query)
     if (!query)
         return;
     g_queryStatements.fetch_add(1, std::memory_order_relaxed);
-    if (!IsMainThreadStatement())
+    // The caller's context belongs to the main thread: another thread's
+    // statement is counted only.
+    if (!InMainThread())
         return;
     // The context applies to this one statement, watched or not.
     const TQueryRec context = QueryRec();
@@ -57,6 +51,12 @@ void QueryFinished(const TLwQuery* query)
 {
     if (query && g_queryWatcher.After)
         g_queryWatcher.After(*query);
+}
+
+bool InMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
 }
 
 quint64 QueryStatementCount()

@@ -32,6 +32,11 @@ void QueryStarting(const TLwQuery* query);
 void QueryFailed(const TLwQuery* query, const QString& message);
 void QueryFinished(const TLwQuery* query);
 
+// True on the application's main thread, and where no application runs
+// yet: the thread that the windows, the cursor, the caller's context and the
+// questions to the user belong to.
+bool InMainThread();
+
 // Statements started since the process began, on every connection and
 // thread (the cost of an operation in statements is the difference of two
 // counts).

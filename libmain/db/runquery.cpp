@@ -26,9 +26,12 @@ TSqlWaitCursor WaitCursorHook()
     return g_waitCursor;
 }
 
+// The cursor is the windows' own: a statement of another thread (a
+// calculation's worker, say) leaves it alone, as the windows' thread may be
+// changing it at that very moment.
 class WaitCursorScope {
 public:
-    WaitCursorScope() : hook_(WaitCursorHook())
+    WaitCursorScope() : hook_(InMainThread() ? WaitCursorHook() : TSqlWaitCursor())
     {
         if (hook_)
             hook_(true);

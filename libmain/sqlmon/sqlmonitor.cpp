@@ -5,19 +5,10 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/sqlmon/sqldata.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 namespace {
 
 // The store and its list belong to the main thread (the window shows them);
 // a statement of another thread is counted but not recorded.
-bool InMainThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
 bool Recording()
 {
     const TSqlMonState& s = SqlMonState();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // What the watcher of a test heard, in order.
@@ -95,6 +98,26 @@ TEST_F(QueryWatch, without_a_watcher_statements_are_still_counted_and_take_their
     // The context belonged to that statement: the next one starts without it.
     EXPECT_TRUE(QueryRec().IsEmpty());
     EXPECT_TRUE(g_heard.isEmpty());
+}
+
+// The wait cursor is the windows': a statement that a calculation's worker
+// runs on a thread of its own must not touch it while the windows' thread
+// may be changing it (two threads pushing and popping the application's
+// cursors at once corrupt them).
+TEST_F(QueryWatch, only_statements_of_the_main_thread_show_the_wait_cursor)
+{
+    std::mutex lock;
+    QStringList shown;
+    const TSqlWaitCursor previous = SetSqlWaitCursor([&](bool busy) {
+        const std::lock_guard guard(lock);
+        shown << (InMainThread() ? QStringLiteral("main ") : QStringLiteral("worker "))
+                     + (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
+    });
+    std::thread worker([this] { Run(QStringLiteral("SELECT 1")); });
+    worker.join();
+    Run(QStringLiteral("SELECT 2"));
+    SetSqlWaitCursor(previous);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("main busy"), QStringLiteral("main idle")}));
 }
 
 } // namespace
