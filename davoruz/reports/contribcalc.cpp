@@ -100,8 +100,8 @@ QStringList StrahProtocol(const QList<TStrahPerson>& persons)
     QStringList lines;
     for (const TStrahPerson& p : persons)
         if (!p.BirthDay.isValid())
-            lines << QStringLiteral("%1 %2 %3 (таб.№ %4): не указана дата рождения, в расчет не включен")
-                         .arg(p.iFamily.trimmed(), p.iName.trimmed(), p.iPatronymic.trimmed(), p.TabNum);
+            lines << QStringLiteral("%1 (таб.№ %2): не указана дата рождения, в расчет не включен")
+                         .arg(p.FullName(), p.TabNum);
     return lines;
 }
 
@@ -114,7 +114,7 @@ bool FillStrahEmpTable(const TStrahRptLst& list, QList<TStrahPerson>& persons)
     return ReadCardPersons(sums, list.PeriodYear(), list.PeriodMonth(), list.Reg, true, QStringLiteral("Card.BirthDay"),
                            [&persons](const TLwQuery& query) {
                                TStrahPerson p;
-                               ReadCardPersonNames(query, p.TabNum, p.iFamily, p.iName, p.iPatronymic, p.StNom);
+                               ReadCardPersonNames(query, p);
                                const TLwField& birth = query.FieldByName(QStringLiteral("BirthDay"));
                                if (!birth.IsNull())
                                    p.BirthDay = birth.AsDateTime().ToQDate();

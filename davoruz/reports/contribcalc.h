@@ -16,12 +16,7 @@ class TStrahRptLst;
 // and the disability relief lines), contributions of the month to the
 // insurance and the funded part. A person without a birth date belongs to
 // no group and goes to the protocol.
-struct TStrahPerson {
-    QString TabNum;
-    QString iFamily;
-    QString iName;
-    QString iPatronymic;
-    QString StNom;
+struct TStrahPerson : TRptPerson {
     QDate BirthDay;
     bool HasBaseG = false;
     Currency SumBase, SumBaseG, SumStrah, SumNakop;

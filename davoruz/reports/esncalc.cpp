@@ -172,14 +172,18 @@ bool ReadCardPersons(const QList<TCardSum>& sums, int year, int month, int reg, 
     return true;
 }
 
-void ReadCardPersonNames(const TLwQuery& query, QString& tabNum, QString& family, QString& name, QString& patronymic,
-                         QString& stNom)
+QString TRptPerson::FullName() const
 {
-    tabNum = query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed();
-    family = query.FieldByName(QStringLiteral("iFamily")).AsString();
-    name = query.FieldByName(QStringLiteral("iName")).AsString();
-    patronymic = query.FieldByName(QStringLiteral("iPatronymic")).AsString();
-    stNom = query.FieldByName(QStringLiteral("StNom")).AsString();
+    return iFamily.trimmed() + u' ' + iName.trimmed() + u' ' + iPatronymic.trimmed();
+}
+
+void ReadCardPersonNames(const TLwQuery& query, TRptPerson& person)
+{
+    person.TabNum = query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed();
+    person.iFamily = query.FieldByName(QStringLiteral("iFamily")).AsString();
+    person.iName = query.FieldByName(QStringLiteral("iName")).AsString();
+    person.iPatronymic = query.FieldByName(QStringLiteral("iPatronymic")).AsString();
+    person.StNom = query.FieldByName(QStringLiteral("StNom")).AsString();
 }
 
 std::function<bool(const QString&)> EsnKnownCode(int kind)
@@ -268,7 +272,7 @@ bool FillEsnEmpTable(const TEsnRptLst& list, QList<TEsnPerson>& persons)
     return ReadCardPersons(EsnCardSums(), list.PeriodYear(), list.PeriodMonth(), list.Reg, false, QString(),
                            [&persons](const TLwQuery& query) {
                                TEsnPerson p;
-                               ReadCardPersonNames(query, p.TabNum, p.iFamily, p.iName, p.iPatronymic, p.StNom);
+                               ReadCardPersonNames(query, p);
                                for (const TEsnSource& s : kEsnSources)
                                    p.*s.field = query.FieldByName(QString::fromLatin1(s.column)).AsCurrency();
                                p.HasBaseG = !query.FieldByName(QStringLiteral("SumBaseG")).IsNull();

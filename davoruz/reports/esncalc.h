@@ -17,16 +17,23 @@ class TLwQuery;
 // special sums, which the report line list takes. The recalculation window
 // shows the persons before the user applies the codes.
 
-// One person: the cards with the same personnel number, name and insurance
-// number added up. A name with G is the year from January to the month, one
-// without the month alone. A year base the cards have no line for is
-// missing (HasBaseG, HasBaseGFSS false): such a person is in no band.
-struct TEsnPerson {
+// Who a person of a report is: the cards with the same personnel number,
+// name and insurance number are one person.
+struct TRptPerson {
     QString TabNum;
     QString iFamily;
     QString iName;
     QString iPatronymic;
     QString StNom;
+    // "Surname Name Patronymic" without the padding of the card's columns.
+    QString FullName() const;
+};
+
+// One person of the unified social tax: the cards added up. A name with G is
+// the year from January to the month, one without the month alone. A year
+// base the cards have no line for is missing (HasBaseG, HasBaseGFSS false):
+// such a person is in no band.
+struct TEsnPerson : TRptPerson {
     bool HasBaseG = false;
     bool HasBaseGFSS = false;
     Currency SumBase, SumBaseFSS, SumBaseG, SumBaseGFSS;
@@ -110,8 +117,7 @@ struct TCardSum {
 // transaction and goes with it. False (shown by the query wrapper) on failure.
 bool ReadCardPersons(const QList<TCardSum>& sums, int year, int month, int reg, bool placeRequired,
                      const QString& personColumns, const std::function<void(const TLwQuery&)>& row);
-void ReadCardPersonNames(const TLwQuery& query, QString& tabNum, QString& family, QString& name, QString& patronymic,
-                         QString& stNom);
+void ReadCardPersonNames(const TLwQuery& query, TRptPerson& person);
 
 // Whether the session's catalogue holds a code of the kind.
 std::function<bool(const QString&)> EsnKnownCode(int kind);

@@ -4,6 +4,7 @@
 #include "davoruz/core/incsettings.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/util/sqltext.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -32,14 +33,28 @@ protected:
     void Exec(const QString& sql) { db_.Connection().Exec(sql); }
     QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
     int Int(const QString& sql) { return Scalar(sql).toInt(); }
-    // A row of IncTypes; its key.
+    // A row of IncTypes with the payroll code; its key. The rows a new
+    // database holds already (the schema's card lines and report keys) are
+    // taken and given the code, others added.
     int AddType(int kind, const QString& shifr, int code = 0)
     {
-        return Int(QStringLiteral("INSERT INTO IncTypes (Kind, Shifr, Name, Code) VALUES (%1, '%2', 'Строка %2', %3)"
+        const PgResult seeded = db_.Connection().Exec(
+            QStringLiteral("UPDATE IncTypes SET Code=%3 WHERE Kind=%1 AND Shifr=%2 RETURNING IncKey")
+                .arg(SqlInt(kind), SqlStr(shifr), SqlInt(code)));
+        if (seeded.RowCount() > 0)
+            return seeded.TextAt(0, 0).toInt();
+        return Int(QStringLiteral("INSERT INTO IncTypes (Kind, Shifr, Name, Code) VALUES (%1, %2, %3, %4)"
                                   " RETURNING IncKey")
-                       .arg(kind)
-                       .arg(shifr)
-                       .arg(code));
+                       .arg(SqlInt(kind), SqlStr(shifr), SqlStr(QStringLiteral("Строка ") + shifr), SqlInt(code)));
+    }
+    // The key of a catalogue row every new database holds (a card line of
+    // the unified social tax, a report key).
+    int SeededType(int kind, const char* shifr)
+    {
+        const int key = Int(QStringLiteral("SELECT IncKey FROM IncTypes WHERE Kind=%1 AND Shifr=%2")
+                                .arg(SqlInt(kind), SqlStr(QString::fromLatin1(shifr))));
+        EXPECT_NE(key, 0) << "a new database lacks the row " << shifr << " of kind " << kind;
+        return key;
     }
     int GroupKey(const QString& shifr)
     {

@@ -9,6 +9,7 @@
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/cards/gui/cardform.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "libmain/books/sbdref.h"
@@ -132,8 +133,7 @@ void TGridCards::AddFilterFields()
 {
     TDBFlt* filter = GetFilter();
     filter->Title = QStringLiteral("Фильтр налоговых карточек");
-    fltPlace_ = AddPlaceFilter(*filter, nullptr, QStringLiteral("FltPlace"), false, QStringLiteral("Card.Place"));
-    fltPlace_->SetTitle(QStringLiteral("Расчетное место"));
+    fltPlace_ = AddIncPlaceFilter(*filter, nullptr, QStringLiteral("Card.Place"));
     // Only the head branch may look at other places' cards.
     fltPlace_->SetUsrEdit(CurCou() == GetHeadCouCode());
     AddCardsFilterField<TFltString>(this, "FIOFilter", QStringLiteral("ФИО"), QStringLiteral("Card.iFamily"));
@@ -211,10 +211,6 @@ void TGridCards::AddFilterFields()
         own->ToSQL = false;
 
     const TIncMainPars& main = IncMainParams();
-    if (main.Place != 0) {
-        fltPlace_->SetValue(main.Place);
-        fltPlace_->SetIsOn(true);
-    }
     if (main.Year != 0) {
         fltYear_->SetBoundValue(0, main.Year);
         fltYear_->SetIsOn(true);
@@ -289,10 +285,8 @@ void TGridCards::ActionStateChanging(QAction* action, bool& enabled)
 
 bool TGridCards::AskFilter()
 {
-    if (const int place = IncMainParams().Place; place != 0 && !fltPlace_->UsrEdit()) {
-        fltPlace_->SetValue(place);
-        fltPlace_->SetIsOn(true);
-    }
+    if (!fltPlace_->UsrEdit())
+        PresetIncPlace(*fltPlace_);
     return TGridTools::AskFilter();
 }
 

@@ -1,17 +1,8 @@
 #include "davoruz/reports/gui/esnrptgrids.h"
 
 #include "davoruz/reports/rptlst.h"
-#include "libmain/comp/dmbmp.h"
-#include "libmain/comp/ilwdbgrid.h"
-#include "libmain/comp/listoperations.h"
-#include "libmain/comp/lwdbgridview.h"
-#include "libmain/util/msgbox.h"
-#include "libmain/util/periods.h"
-#include "platform/datetime.h"
 
 #include <QAction>
-#include <QSet>
-#include <QToolBar>
 
 #include <cmath>
 
@@ -37,130 +28,6 @@ QAction* RptExitButton(const TGridCustomDataSet& grid)
 }
 
 } // namespace
-
-int RptFieldColumn(const QString& field)
-{
-    if (field.size() < 2 || field.at(0) != u'F')
-        return -1;
-    bool ok = false;
-    const int column = field.mid(1).toInt(&ok);
-    return ok ? column : -1;
-}
-
-QAction* AddRptButton(TGridCustomDataSet& grid, const char* name, const QString& caption, const QString& hint,
-                      int image, QAction* before)
-{
-    auto* action = new QAction(caption, &grid);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    DMBmp().SetItemImage(action, image);
-    grid.ButtonBar()->insertAction(before, action);
-    return action;
-}
-
-// ---------------------------------------------------------------------------
-
-QString TRptLineTable::RowText(int row, int column) const
-{
-    if (Text && column >= 0 && column < FieldCount())
-        return Text(row, Field(column)->FieldName());
-    return TMTable::RowText(row, column);
-}
-
-void TRptLineTable::SetRowValue(int row, int field, const QVariant& value)
-{
-    if (Input && field >= 0 && field < FieldCount()) {
-        Input(row, Field(field)->FieldName(), value.toString());
-        return;
-    }
-    TMTable::SetRowValue(row, field, value);
-}
-
-int TRptLineTable::RowCode(int row) const
-{
-    const TMTableField* code = FindField(kRptCodeField);
-    return code ? RowValue(row, code->Index()).toInt() : 0;
-}
-
-Currency ParseRptAmount(const QString& text)
-{
-    QString s = text;
-    s.remove(u' ').remove(QChar(0x00A0));
-    s.replace(u',', u'.');
-    bool ok = false;
-    const double value = s.toDouble(&ok);
-    return ok && std::isfinite(value) ? Currency::FromDoubleRounded(value) : Currency();
-}
-
-void CopyRptLines(TRptLst& to, const TRptLst& from)
-{
-    to.Reg = from.Reg;
-    QSet<QString> keys;
-    for (int i = 0; i < to.Count(); ++i)
-        keys.insert(to.Item(i).Shifr);
-    for (const QString& key : keys)
-        to.SetValue(key, Currency());
-    keys.clear();
-    for (int i = 0; i < from.Count(); ++i)
-        keys.insert(from.Item(i).Shifr);
-    for (const QString& key : keys)
-        to.SetValue(key, from.Value(key));
-}
-
-// ---------------------------------------------------------------------------
-
-TRptLineGrid::TRptLineGrid(QWidget* parent) : TGridData(parent)
-{
-    SetNonIntegerKey(true);
-    SetDataSet(&table_);
-}
-
-TRptLineGrid::~TRptLineGrid()
-{
-    SetDataSet(nullptr);
-}
-
-void TRptLineGrid::SetDataSetActive(bool active)
-{
-    // The rows are the window's for its life: reopening only repaints.
-    if (active && !table_.Active())
-        TGridData::SetDataSetActive(true);
-    Repaint();
-}
-
-void TRptLineGrid::RebuildColumns()
-{
-    TGridData::RebuildColumns();
-}
-
-QString TRptLineGrid::ColumnField(int column) const
-{
-    ILwDBGrid* grid = GetGrid();
-    if (!grid || column < 0 || column >= grid->GetColumnCount())
-        return QString();
-    return grid->GetColumnFieldName(grid->GetColumn(column));
-}
-
-void TRptLineGrid::Repaint()
-{
-    Grid()->viewport()->update();
-}
-
-void TRptLineGrid::FillCodes(const QList<int>& codes)
-{
-    if (!table_.Active())
-        table_.Open();
-    if (!table_.IsEmpty())
-        return;
-    for (int code : codes) {
-        table_.Append();
-        table_.FieldByName(kRptCodeField).SetValue(code);
-        table_.Post();
-    }
-    table_.First();
-}
-
-// ---------------------------------------------------------------------------
 
 TGridEsnRpt::TGridEsnRpt(QWidget* parent) : TRptLineGrid(parent), list_(std::make_unique<TEsnRptLst>())
 {
@@ -314,49 +181,27 @@ void TGridEsnRpt::Distribute()
 
 // ---------------------------------------------------------------------------
 
-TGridEsnRptClc::TGridEsnRptClc(QWidget* parent) : TRptLineGrid(parent), list_(std::make_unique<TEsnRptLst>())
+TGridEsnRptClc::TGridEsnRptClc(QWidget* parent)
+    : TGridRptClc("GridEsnRptClc", std::make_unique<TEsnRptLst>(), 10, {7, 8, 9}, parent)
 {
-    setObjectName(QStringLiteral("GridEsnRptClc"));
-    list_->AutoReload = false;
-    table_.AddField(kRptCaptionField, ftString, 100)->SetDisplayLabel(QStringLiteral("Наименование"));
-    table_.AddField(kRptCodeField, ftInteger)->SetDisplayLabel(QStringLiteral("Код строки"));
-    for (int column = 0; column <= 9; ++column)
-        table_.AddField(QStringLiteral("F%1").arg(column), column <= 6 ? ftCurrency : ftFloat);
-    table_.Text = [this](int row, const QString& field) -> QString {
-        const int code = table_.RowCode(row);
-        if (field == kRptCaptionField)
-            return LineCaption(code);
-        if (field == kRptCodeField)
-            return QStringLiteral("%1").arg(code, 3, 10, QLatin1Char('0'));
-        const int column = RptFieldColumn(field);
-        return column < 0 ? QString() : RptFigureText(*list_, code, column);
-    };
-    table_.Input = [this](int row, const QString& field, const QString& text) {
-        const int column = RptFieldColumn(field);
-        if (column < 0)
-            return;
-        list_->SetFigure(table_.RowCode(row), column, ParseRptAmount(text));
-        Repaint();
-    };
-    QAction* exit = RptExitButton(*this);
-    btnSave_ = AddRptButton(*this, "BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"), 24, exit);
-    btnRecalc_ =
-        AddRptButton(*this, "BtnRecalc", QStringLiteral("Пересчитать"), QStringLiteral("Пересчитать"), 12, btnSave_);
-    connect(btnSave_, &QAction::triggered, this, &TGridEsnRptClc::Save);
-    connect(btnRecalc_, &QAction::triggered, this, &TGridEsnRptClc::Recalc);
     resize(1000, 420);
 }
 
 TGridEsnRptClc::~TGridEsnRptClc() = default;
 
+TEsnRptLst& TGridEsnRptClc::List() const
+{
+    return static_cast<TEsnRptLst&>(BaseList());
+}
+
 void TGridEsnRptClc::LoadFrom(const TRptLst& other)
 {
-    CopyRptLines(*list_, other);
+    CopyRptLines(List(), other);
 }
 
 QString TGridEsnRptClc::LineCaption(int code) const
 {
-    if (list_->Limit2 <= Currency())
+    if (List().Limit2 <= Currency())
         return code == 10 ? QStringLiteral("До 415 000 руб.") : QString();
     switch (code) {
     case 10:
@@ -380,24 +225,47 @@ QString TGridEsnRptClc::LineCaption(int code) const
     }
 }
 
-int TGridEsnRptClc::Execute()
+QList<int> TGridEsnRptClc::LineCodes() const
 {
     QList<int> codes;
     for (int row = 0; row < 8; ++row)
         codes << TEsnRptLst::FigureLineOfRow(row);
-    FillCodes(codes);
-    UpdateCaption();
-    return TRptLineGrid::Execute();
+    return codes;
+}
+
+QString TGridEsnRptClc::FigureText(int code, int column) const
+{
+    return RptFigureText(List(), code, column);
+}
+
+void TGridEsnRptClc::SetFigure(int code, int column, Currency amount)
+{
+    List().SetFigure(code, column, amount);
+}
+
+bool TGridEsnRptClc::IsFigureReadOnly(int code, int column) const
+{
+    return TEsnRptLst::IsFigureReadOnly(code, column);
+}
+
+void TGridEsnRptClc::RecalcFromCards()
+{
+    QList<TEsnPerson> persons;
+    if (!FillEsnEmpTable(List(), persons))
+        return;
+    TGridRecalcEsn recalc(persons);
+    if (RunRecalcWindow(recalc))
+        CalcEsnReport(List(), persons);
 }
 
 void TGridEsnRptClc::UpdateCaption()
 {
     static const char* const periods[] = {"1-й квартал ", "полугодие ", "9 месяцев "};
     QString caption = QStringLiteral("Распределение налоговой базы (строка 0100) за ");
-    const int quarter = list_->PeriodQuarter();
+    const int quarter = List().PeriodQuarter();
     if (quarter >= 1 && quarter <= 3)
         caption += QString::fromUtf8(periods[quarter - 1]);
-    caption += QString::number(list_->PeriodYear()) + QStringLiteral("г.");
+    caption += QString::number(List().PeriodYear()) + QStringLiteral("г.");
     setWindowTitle(caption);
 }
 
@@ -419,90 +287,38 @@ void TGridEsnRptClc::GetColumnDefs(QStringList& lines)
 
 void TGridEsnRptClc::RebuildColumns()
 {
-    TRptLineGrid::RebuildColumns();
+    TGridRptClc::RebuildColumns();
     AddHeaderGroup(QStringLiteral("Налоговая база для исчисления налога за отчетный период"), 2, 3);
     AddHeaderGroup(QStringLiteral("Начислено авансовых платежей"), 5, 4);
     AddHeaderGroup(QStringLiteral("Численность"), 9, 3);
 }
 
-void TGridEsnRptClc::SetAllowEdit(bool on)
-{
-    TRptLineGrid::SetAllowEdit(on);
-    if (btnSave_)
-        btnSave_->setVisible(on);
-    if (btnRecalc_)
-        btnRecalc_->setVisible(on);
-}
-
-bool TGridEsnRptClc::IsCellReadOnly(int column, int row) const
-{
-    const int figure = RptFieldColumn(ColumnField(column));
-    return figure < 0 || !GetAllowEdit() || TEsnRptLst::IsFigureReadOnly(table_.RowCode(row), figure);
-}
-
-void TGridEsnRptClc::Save()
-{
-    setResult(QDialog::Accepted);
-    done(QDialog::Accepted);
-}
-
-void TGridEsnRptClc::Recalc()
-{
-    if (!AskYesNo(QStringLiteral("Пересчитать отчет ?"), QStringLiteral("Пересчитать")))
-        return;
-    QList<TEsnPerson> persons;
-    if (!FillEsnEmpTable(*list_, persons))
-        return;
-    TGridRecalcEsn recalc(persons);
-    recalc.setWindowTitle(QStringLiteral("Данные перерасчета за ")
-                          + MonthYearStr(TDateTime::FromQDate(list_->Period())));
-    if (recalc.Execute() == 0)
-        return;
-    CalcEsnReport(*list_, persons);
-    Repaint();
-}
-
 // ---------------------------------------------------------------------------
 
-TGridRecalcEsn::TGridRecalcEsn(const QList<TEsnPerson>& persons, QWidget* parent) : TGridMTable(parent)
+namespace {
+
+QList<TGridRecalcRpt::TRow> EsnRecalcRows(const QList<TEsnPerson>& persons)
 {
-    setObjectName(QStringLiteral("GridRecalcEsn"));
-    SetNonIntegerKey(true);
-    table_.AddField(QStringLiteral("TabNum"), ftString, 10);
-    table_.AddField(QStringLiteral("FIO"), ftString, 100);
-    table_.AddField(QStringLiteral("StNom"), ftString, 14);
-    const char* const sums[] = {"SumBaseG",    "SumBase",       "SumBaseFSS",   "SumFB",         "SumFSS",
-                                "SumFFOMS",    "SumTFOMS",      "SumAdvantage", "SumNoTax_2452", "SumInsurance",
-                                "SumSpendFSS", "SumFromProfit", "SumNoTax__238"};
-    for (const char* sum : sums)
-        table_.AddField(QString::fromLatin1(sum), ftCurrency);
-    table_.Open();
-    for (const TEsnPerson& p : persons) {
-        table_.Append();
-        table_.FieldByName(QStringLiteral("TabNum")).SetValue(p.TabNum);
-        table_.FieldByName(QStringLiteral("FIO"))
-            .SetValue(p.iFamily.trimmed() + u' ' + p.iName.trimmed() + u' ' + p.iPatronymic.trimmed());
-        table_.FieldByName(QStringLiteral("StNom")).SetValue(p.StNom);
-        const Currency values[] = {p.SumBaseG,    p.SumBase,       p.SumBaseFSS,   p.SumFB,         p.SumFSS,
-                                   p.SumFFOMS,    p.SumTFOMS,      p.SumAdvantage, p.SumNoTax_2452, p.SumInsurance,
-                                   p.SumSpendFSS, p.SumFromProfit, p.SumNoTax__238};
-        for (int i = 0; i < int(std::size(sums)); ++i)
-            table_.FieldByName(QString::fromLatin1(sums[i])).SetValue(QVariant::fromValue(values[i]));
-        table_.Post();
-    }
-    table_.First();
-    SetDataSet(&table_);
-    SetOperations(ActionSetOf({kOpSelect, kOpSort}));
-    SetRights(ActionSetOf({kOpView, kOpSelect, kOpSort}));
-    if (QAction* select = Button(QStringLiteral("BtnSelect")))
-        select->setText(QStringLiteral("Применить"));
-    resize(1000, 480);
+    QList<TGridRecalcRpt::TRow> rows;
+    for (const TEsnPerson& p : persons)
+        rows.append({p,
+                     {},
+                     {p.SumBaseG, p.SumBase, p.SumBaseFSS, p.SumFB, p.SumFSS, p.SumFFOMS, p.SumTFOMS, p.SumAdvantage,
+                      p.SumNoTax_2452, p.SumInsurance, p.SumSpendFSS, p.SumFromProfit, p.SumNoTax__238}});
+    return rows;
 }
 
-TGridRecalcEsn::~TGridRecalcEsn()
-{
-    SetDataSet(nullptr);
-}
+} // namespace
+
+TGridRecalcEsn::TGridRecalcEsn(const QList<TEsnPerson>& persons, QWidget* parent)
+    : TGridRecalcRpt("GridRecalcEsn", {},
+                     {QStringLiteral("SumBaseG"), QStringLiteral("SumBase"), QStringLiteral("SumBaseFSS"),
+                      QStringLiteral("SumFB"), QStringLiteral("SumFSS"), QStringLiteral("SumFFOMS"),
+                      QStringLiteral("SumTFOMS"), QStringLiteral("SumAdvantage"), QStringLiteral("SumNoTax_2452"),
+                      QStringLiteral("SumInsurance"), QStringLiteral("SumSpendFSS"), QStringLiteral("SumFromProfit"),
+                      QStringLiteral("SumNoTax__238")},
+                     EsnRecalcRows(persons), 1000, parent)
+{}
 
 void TGridRecalcEsn::GetColumnDefs(QStringList& lines)
 {

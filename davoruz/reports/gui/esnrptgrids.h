@@ -1,65 +1,12 @@
 #pragma once
 
-#include "davoruz/reports/esncalc.h"
-#include "davoruz/reports/gui/griddata.h"
-#include "libmain/forms/gridmtable.h"
-#include "libmain/memtable/mtable.h"
+#include "davoruz/reports/gui/rptrecalcgrids.h"
 
 #include <functional>
 #include <memory>
 
 class TEsnRptLst;
 class TRptLst;
-
-// The rows of a report grid: only the line codes are kept; every other
-// cell is read from and written to a report line list through the
-// handlers, so the grid always shows what the list holds.
-class TRptLineTable : public TMTable {
-public:
-    std::function<QString(int row, const QString& field)> Text;
-    std::function<void(int row, const QString& field, const QString& text)> Input;
-
-    QString RowText(int row, int column) const override;
-    void SetRowValue(int row, int field, const QVariant& value) override;
-    bool CanModify() const override { return true; }
-    // The line code of a row (the Code field).
-    int RowCode(int row) const;
-};
-
-// A typed amount in ten-thousandths: blanks, "," or "." as the decimal
-// point; anything that is not a number is 0.
-Currency ParseRptAmount(const QString& text);
-// Makes one list hold what another holds: its branch and its lines.
-void CopyRptLines(TRptLst& to, const TRptLst& from);
-// The list column of a field named "F<n>"; -1 for the others.
-int RptFieldColumn(const QString& field);
-// A tool button of a list window placed before another (nullptr: at the end).
-QAction* AddRptButton(TGridCustomDataSet& grid, const char* name, const QString& caption, const QString& hint,
-                      int image, QAction* before);
-
-// The base of the report grids: the in-memory rows stay open for the
-// window's life, and a change of one cell repaints the others computed from
-// it.
-class TRptLineGrid : public TGridData {
-    Q_OBJECT
-
-public:
-    explicit TRptLineGrid(QWidget* parent = nullptr);
-    ~TRptLineGrid() override;
-
-    TRptLineTable& Table() { return table_; }
-    void PrepareQuery() override {}
-    void SetDataSetActive(bool active) override;
-    void RebuildColumns() override;
-    // The grid column's field name.
-    QString ColumnField(int column) const;
-    void Repaint();
-    // Appends the rows of the codes when the table has none.
-    void FillCodes(const QList<int>& codes);
-
-protected:
-    TRptLineTable table_;
-};
 
 // The report lines 100 … 1300 of a month (or of the year to its month with
 // the last quarter's rows) by fund: "ФБ", "ФСС", "ФФОМС", "ТФОМС".
@@ -99,44 +46,35 @@ private:
 // counts by the bands of the regressive scale, with "Пересчитать" from the
 // tax cards and "Сохранить". Shown modally; Execute answers 1 on
 // "Сохранить".
-class TGridEsnRptClc : public TRptLineGrid {
+class TGridEsnRptClc : public TGridRptClc {
     Q_OBJECT
 
 public:
     explicit TGridEsnRptClc(QWidget* parent = nullptr);
     ~TGridEsnRptClc() override;
 
-    TEsnRptLst& List() { return *list_; }
+    TEsnRptLst& List() const;
     void LoadFrom(const TRptLst& other);
-    int Execute() override;
     void UpdateCaption() override;
     void GetColumnDefs(QStringList& lines) override;
     void RebuildColumns() override;
-    void SetAllowEdit(bool on) override;
-    bool IsCellReadOnly(int column, int row) const override;
-    QAction* BtnSave() const { return btnSave_; }
-    QAction* BtnRecalc() const { return btnRecalc_; }
-    void Save();
-    void Recalc();
+    QString LineCaption(int code) const override;
 
-    QString LineCaption(int code) const;
-
-private:
-    std::unique_ptr<TEsnRptLst> list_;
-    QAction* btnSave_ = nullptr;
-    QAction* btnRecalc_ = nullptr;
+protected:
+    QList<int> LineCodes() const override;
+    QString FigureText(int code, int column) const override;
+    void SetFigure(int code, int column, Currency amount) override;
+    bool IsFigureReadOnly(int code, int column) const override;
+    void RecalcFromCards() override;
 };
 
-// The persons of a recalculation, to look at before "Применить".
-class TGridRecalcEsn : public TGridMTable {
+// The unified social tax persons of a recalculation: bases, taxes and
+// special sums of the month and the year so far.
+class TGridRecalcEsn : public TGridRecalcRpt {
     Q_OBJECT
 
 public:
     explicit TGridRecalcEsn(const QList<TEsnPerson>& persons, QWidget* parent = nullptr);
-    ~TGridRecalcEsn() override;
 
     void GetColumnDefs(QStringList& lines) override;
-
-private:
-    TMTable table_;
 };

@@ -2,25 +2,17 @@
 
 #include "davoruz/core/gui/numericgrid.h"
 #include "davoruz/reports/rptlst.h"
-#include "libmain/comp/dmbmp.h"
-#include "libmain/comp/lwdbgridview.h"
 #include "libmain/records/operationcodes.h"
-#include "libmain/util/msgbox.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/protocol.h"
-#include "platform/datetime.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QToolBar>
 
 namespace {
-
-const QString kStrahCodeField = QStringLiteral("Code");
-const QString kStrahCaptionField = QStringLiteral("Caption");
 
 // An amount as accountants read it ("1 234 567,89", blank for zero).
 void SetStrahAmount(TNumericGrid* grid, int column, int row, Currency value)
@@ -49,44 +41,22 @@ void SetupStrahGrid(TNumericGrid* grid, const QStringList& titles, const QList<i
 
 // ---------------------------------------------------------------------------
 
-TGridStrRptClc::TGridStrRptClc(QWidget* parent) : TRptLineGrid(parent), list_(std::make_unique<TStrahRptLst>())
+TGridStrRptClc::TGridStrRptClc(QWidget* parent)
+    : TGridRptClc("GridStrRptClc", std::make_unique<TStrahRptLst>(), 7, {2, 6}, parent)
 {
-    setObjectName(QStringLiteral("GridStrRptClc"));
-    list_->AutoReload = false;
-    table_.AddField(kStrahCaptionField, ftString, 100)->SetDisplayLabel(QStringLiteral("Наименование"));
-    table_.AddField(kStrahCodeField, ftInteger)->SetDisplayLabel(QStringLiteral("Код строки"));
-    for (int column = 0; column <= 6; ++column)
-        table_.AddField(QStringLiteral("F%1").arg(column), column == 2 || column == 6 ? ftFloat : ftCurrency);
-    table_.Text = [this](int row, const QString& field) -> QString {
-        const int code = table_.RowCode(row);
-        if (field == kStrahCaptionField)
-            return LineCaption(code);
-        if (field == kStrahCodeField)
-            return QStringLiteral("%1").arg(code, 3, 10, QLatin1Char('0'));
-        const int column = RptFieldColumn(field);
-        return column < 0 ? QString() : TRptLst::FigureText(list_->Figure(code, column));
-    };
-    table_.Input = [this](int row, const QString& field, const QString& text) {
-        const int column = RptFieldColumn(field);
-        if (column < 0)
-            return;
-        list_->SetFigure(table_.RowCode(row), column, ParseRptAmount(text));
-        Repaint();
-    };
-    QAction* exit = Button(QStringLiteral("BtnExit"));
-    btnSave_ = AddRptButton(*this, "BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить"), 24, exit);
-    btnRecalc_ =
-        AddRptButton(*this, "BtnRecalc", QStringLiteral("Пересчитать"), QStringLiteral("Пересчитать"), 12, btnSave_);
-    connect(btnSave_, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
-    connect(btnRecalc_, &QAction::triggered, this, &TGridStrRptClc::Recalc);
     resize(1000, 360);
 }
 
 TGridStrRptClc::~TGridStrRptClc() = default;
 
+TStrahRptLst& TGridStrRptClc::List() const
+{
+    return static_cast<TStrahRptLst&>(BaseList());
+}
+
 QString TGridStrRptClc::LineCaption(int code) const
 {
-    if (list_->Limit2 <= Currency())
+    if (List().Limit2 <= Currency())
         return code == 100 ? QStringLiteral("До 415 000 руб.") : QString();
     switch (code) {
     case 100:
@@ -106,26 +76,40 @@ QString TGridStrRptClc::LineCaption(int code) const
     }
 }
 
-int TGridStrRptClc::Execute()
+QList<int> TGridStrRptClc::LineCodes() const
 {
     QList<int> codes;
     for (int row = 0; row < 6; ++row)
         codes << StrahLineCode(row);
-    FillCodes(codes);
-    UpdateCaption();
-    return TRptLineGrid::Execute();
+    return codes;
+}
+
+QString TGridStrRptClc::FigureText(int code, int column) const
+{
+    return TRptLst::FigureText(List().Figure(code, column));
+}
+
+void TGridStrRptClc::SetFigure(int code, int column, Currency amount)
+{
+    List().SetFigure(code, column, amount);
+}
+
+bool TGridStrRptClc::IsFigureReadOnly(int code, int) const
+{
+    // The total adds up the bands.
+    return code == 400;
 }
 
 void TGridStrRptClc::UpdateCaption()
 {
     QString caption =
         QStringLiteral("Расчет по авансовым платежам по страховым взносам\rдля заполнения строк 0100, 0300 и 0400\r");
-    if (list_->Cumulative)
-        caption += GetQuarterPeriodName(list_->PeriodQuarter());
+    if (List().Cumulative)
+        caption += GetQuarterPeriodName(List().PeriodQuarter());
     else
-        caption += QStringLiteral("за ") + MonthName(list_->PeriodMonth());
-    if (list_->PeriodYear() != 0)
-        caption += QStringLiteral(" ") + QString::number(list_->PeriodYear()) + QStringLiteral(" г.");
+        caption += QStringLiteral("за ") + MonthName(List().PeriodMonth());
+    if (List().PeriodYear() != 0)
+        caption += QStringLiteral(" ") + QString::number(List().PeriodYear()) + QStringLiteral(" г.");
     setWindowTitle(caption);
 }
 
@@ -144,83 +128,46 @@ void TGridStrRptClc::GetColumnDefs(QStringList& lines)
 
 void TGridStrRptClc::RebuildColumns()
 {
-    TRptLineGrid::RebuildColumns();
+    TGridRptClc::RebuildColumns();
     AddHeaderGroup(QStringLiteral("Для лиц 1966 года рождения и старше"), 2, 3);
     AddHeaderGroup(QStringLiteral("Для лиц 1967 года рождения и моложе"), 5, 4);
 }
 
-void TGridStrRptClc::SetAllowEdit(bool on)
+void TGridStrRptClc::RecalcFromCards()
 {
-    TRptLineGrid::SetAllowEdit(on);
-    if (btnSave_)
-        btnSave_->setVisible(on);
-    if (btnRecalc_)
-        btnRecalc_->setVisible(on);
-}
-
-bool TGridStrRptClc::IsCellReadOnly(int column, int row) const
-{
-    return RptFieldColumn(ColumnField(column)) < 0 || !GetAllowEdit() || table_.RowCode(row) == 400;
-}
-
-void TGridStrRptClc::Recalc()
-{
-    if (!AskYesNo(QStringLiteral("Пересчитать отчет ?"), QStringLiteral("Пересчитать")))
-        return;
     QList<TStrahPerson> persons;
-    if (!FillStrahEmpTable(*list_, persons))
+    if (!FillStrahEmpTable(List(), persons))
         return;
     TGridRecalcStrah recalc(persons);
-    recalc.setWindowTitle(QStringLiteral("Данные перерасчета за ")
-                          + MonthYearStr(TDateTime::FromQDate(list_->Period())));
-    if (recalc.Execute() == 0)
+    if (!RunRecalcWindow(recalc))
         return;
-    CalcStrahReport(*list_, persons);
+    CalcStrahReport(List(), persons);
     if (const QStringList protocol = StrahProtocol(persons); !protocol.isEmpty())
         ShowProtocol(protocol);
-    Repaint();
 }
 
 // ---------------------------------------------------------------------------
 
-TGridRecalcStrah::TGridRecalcStrah(const QList<TStrahPerson>& persons, QWidget* parent) : TGridMTable(parent)
+namespace {
+
+QList<TGridRecalcRpt::TRow> StrahRecalcRows(const QList<TStrahPerson>& persons)
 {
-    setObjectName(QStringLiteral("GridRecalcStrah"));
-    SetNonIntegerKey(true);
-    table_.AddField(QStringLiteral("TabNum"), ftString, 10);
-    table_.AddField(QStringLiteral("FIO"), ftString, 100);
-    table_.AddField(QStringLiteral("StNom"), ftString, 14);
-    table_.AddField(QStringLiteral("BirthDay"), ftString, 10);
-    for (const char* sum : {"SumBaseG", "SumBase", "SumStrah", "SumNakop"})
-        table_.AddField(QString::fromLatin1(sum), ftCurrency);
-    table_.Open();
-    for (const TStrahPerson& p : persons) {
-        table_.Append();
-        table_.FieldByName(QStringLiteral("TabNum")).SetValue(p.TabNum);
-        table_.FieldByName(QStringLiteral("FIO"))
-            .SetValue(p.iFamily.trimmed() + u' ' + p.iName.trimmed() + u' ' + p.iPatronymic.trimmed());
-        table_.FieldByName(QStringLiteral("StNom")).SetValue(p.StNom);
-        table_.FieldByName(QStringLiteral("BirthDay"))
-            .SetValue(p.BirthDay.isValid() ? p.BirthDay.toString(QStringLiteral("dd.MM.yyyy")) : QString());
-        table_.FieldByName(QStringLiteral("SumBaseG")).SetValue(QVariant::fromValue(p.SumBaseG));
-        table_.FieldByName(QStringLiteral("SumBase")).SetValue(QVariant::fromValue(p.SumBase));
-        table_.FieldByName(QStringLiteral("SumStrah")).SetValue(QVariant::fromValue(p.SumStrah));
-        table_.FieldByName(QStringLiteral("SumNakop")).SetValue(QVariant::fromValue(p.SumNakop));
-        table_.Post();
-    }
-    table_.First();
-    SetDataSet(&table_);
-    SetOperations(ActionSetOf({kOpSelect, kOpSort}));
-    SetRights(ActionSetOf({kOpView, kOpSelect, kOpSort}));
-    if (QAction* select = Button(QStringLiteral("BtnSelect")))
-        select->setText(QStringLiteral("Применить"));
-    resize(900, 480);
+    QList<TGridRecalcRpt::TRow> rows;
+    for (const TStrahPerson& p : persons)
+        rows.append({p,
+                     {p.BirthDay.isValid() ? p.BirthDay.toString(QStringLiteral("dd.MM.yyyy")) : QString()},
+                     {p.SumBaseG, p.SumBase, p.SumStrah, p.SumNakop}});
+    return rows;
 }
 
-TGridRecalcStrah::~TGridRecalcStrah()
-{
-    SetDataSet(nullptr);
-}
+} // namespace
+
+TGridRecalcStrah::TGridRecalcStrah(const QList<TStrahPerson>& persons, QWidget* parent)
+    : TGridRecalcRpt(
+        "GridRecalcStrah", {{"BirthDay", 10}},
+        {QStringLiteral("SumBaseG"), QStringLiteral("SumBase"), QStringLiteral("SumStrah"), QStringLiteral("SumNakop")},
+        StrahRecalcRows(persons), 900, parent)
+{}
 
 void TGridRecalcStrah::GetColumnDefs(QStringList& lines)
 {

@@ -13,42 +13,36 @@ class TStrahRptLst;
 // "Расчет по авансовым платежам по страховым взносам" of the bands of the
 // regressive scale by age group, with "Пересчитать" from the tax cards and
 // "Сохранить". Shown modally; Execute answers 1 on "Сохранить".
-class TGridStrRptClc : public TRptLineGrid {
+class TGridStrRptClc : public TGridRptClc {
     Q_OBJECT
 
 public:
     explicit TGridStrRptClc(QWidget* parent = nullptr);
     ~TGridStrRptClc() override;
 
-    TStrahRptLst& List() { return *list_; }
-    int Execute() override;
+    TStrahRptLst& List() const;
     void UpdateCaption() override;
     void GetColumnDefs(QStringList& lines) override;
     void RebuildColumns() override;
-    void SetAllowEdit(bool on) override;
-    bool IsCellReadOnly(int column, int row) const override;
-    QAction* BtnSave() const { return btnSave_; }
-    QAction* BtnRecalc() const { return btnRecalc_; }
-    void Recalc();
-    QString LineCaption(int code) const;
+    QString LineCaption(int code) const override;
 
-private:
-    std::unique_ptr<TStrahRptLst> list_;
-    QAction* btnSave_ = nullptr;
-    QAction* btnRecalc_ = nullptr;
+protected:
+    QList<int> LineCodes() const override;
+    QString FigureText(int code, int column) const override;
+    void SetFigure(int code, int column, Currency amount) override;
+    bool IsFigureReadOnly(int code, int column) const override;
+    // The persons without a birth date go to the protocol.
+    void RecalcFromCards() override;
 };
 
-// The persons of a recalculation, to look at before "Применить".
-class TGridRecalcStrah : public TGridMTable {
+// The insurance-contribution persons of a recalculation: date of birth,
+// bases of the month and the year so far, contributions of the month.
+class TGridRecalcStrah : public TGridRecalcRpt {
     Q_OBJECT
 
 public:
     explicit TGridRecalcStrah(const QList<TStrahPerson>& persons, QWidget* parent = nullptr);
-    ~TGridRecalcStrah() override;
     void GetColumnDefs(QStringList& lines) override;
-
-private:
-    TMTable table_;
 };
 
 // "Расчет об авансовых платежах по страховым взносам": the report lines

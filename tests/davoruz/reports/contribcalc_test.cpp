@@ -116,10 +116,7 @@ protected:
     {
         IncDatabaseTest::SetUp();
         for (const char* shifr : {"06", "08", "18", "19"})
-            lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
-        for (const char* key :
-             {"Base66____", "Base67____", "Strah66___", "Strah67___", "Nakop67___", "Count66___", "Count67___"})
-            AddType(12, QString::fromLatin1(key));
+            lines_.insert(QString::fromLatin1(shifr), SeededType(10, shifr));
         ASSERT_TRUE(LoadIncCatalogue());
         place_ = Int(QStringLiteral("INSERT INTO ZpPlace (Shifr, Name, Reg) VALUES ('1', 'Цех', 5) RETURNING KeyPlc"));
     }

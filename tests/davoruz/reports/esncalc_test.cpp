@@ -1,4 +1,5 @@
 #include "davoruz/core/inccatalogue.h"
+#include "davoruz/reports/contribcalc.h"
 #include "davoruz/reports/esncalc.h"
 #include "davoruz/reports/rptlst.h"
 #include "libmain/util/sqltext.h"
@@ -188,14 +189,7 @@ protected:
     {
         IncDatabaseTest::SetUp();
         for (const char* shifr : {"02", "04", "06", "08", "09", "10", "11", "12", "13", "14", "15", "17", "18", "19"})
-            lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
-        for (const char* key :
-             {"000BaseFB_", "000BaseFSS", "TaxFB_____", "TaxFSS____", "TaxFFOMS__", "TaxTFOMS__", "000CountFB",
-              "000CountFS", "100BaseFB_", "100BaseFSS", "300BaseFB_", "300BaseFSS", "300TxFB___", "300TxFSS__",
-              "300TxFFOMS", "300TxTFOMS", "300CountFB", "300CountFS", "601BaseFB_", "601BaseFSS", "600BaseFB_",
-              "600BaseFSS", "600TxFB___", "600TxFSS__", "600TxFFOMS", "600TxTFOMS", "600CountFB", "600CountFS",
-              "Advantage_", "NoTax_2452", "Insurance_", "SpendFSS__", "FromProfit", "NoTax__238", "RepayFSS__"})
-            AddType(11, QString::fromLatin1(key));
+            lines_.insert(QString::fromLatin1(shifr), SeededType(10, shifr));
         ASSERT_TRUE(LoadIncCatalogue());
         placeA_ = Int(QStringLiteral("INSERT INTO ZpPlace (Shifr, Name, Reg) VALUES ('1', 'Цех', 5) RETURNING KeyPlc"));
         placeB_ =
@@ -315,6 +309,44 @@ TEST_F(EsnCalcTest, a_name_with_quotes_and_semicolons_reaches_the_persons_as_typ
     ASSERT_TRUE(FillEsnEmpTable(list, persons));
     ASSERT_EQ(persons.size(), 1);
     EXPECT_EQ(persons.at(0).iFamily, name);
+}
+
+TEST_F(EsnCalcTest, a_new_database_holds_every_card_line_and_report_key_the_calculations_use)
+{
+    const auto all = [](const QString&) { return true; };
+    TEsnCalcSettings regressive;
+    regressive.Regressive = true;
+    const Currency limit1 = EsnMoney("280000");
+    const Currency limit2 = EsnMoney("600000");
+    QStringList esn{QStringLiteral("RepayFSS__"), QStringLiteral("NoTax_2453")};
+    for (const TEsnCode& code : EsnCodes({EsnPersonOf("300000", "30000")}, limit1, limit2, regressive, all))
+        esn << code.Shifr;
+    TStrahPerson older;
+    older.BirthDay = QDate(1950, 1, 1);
+    QStringList strah{QStringLiteral("PayStrah__"), QStringLiteral("PayNakop__")};
+    for (const TEsnCode& code : StrahCodes({older}, limit1, limit2, regressive, all))
+        strah << code.Shifr;
+    ASSERT_GT(esn.size(), 30);
+    ASSERT_GT(strah.size(), 20);
+    const auto known = [](int kind, const QStringList& shifrs) {
+        QStringList missing;
+        const auto catalogue = EsnKnownCode(kind);
+        for (const QString& shifr : shifrs)
+            if (!catalogue(shifr))
+                missing << shifr;
+        return missing;
+    };
+    EXPECT_EQ(known(kIncKindEsnLine, esn), QStringList());
+    EXPECT_EQ(known(kIncKindStrahLine, strah), QStringList());
+    QStringList cardLines;
+    for (const char* shifr :
+         {"01", "02", "04", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15", "17", "18", "19"})
+        cardLines << QString::fromLatin1(shifr);
+    EXPECT_EQ(known(10, cardLines), QStringList());
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncTypes WHERE Kind IN (10, 11, 12)"
+                                 " GROUP BY Kind, Shifr ORDER BY COUNT(*) DESC LIMIT 1")),
+              1)
+        << "each line once";
 }
 
 } // namespace

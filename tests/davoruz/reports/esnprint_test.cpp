@@ -56,10 +56,7 @@ protected:
     void SetUp() override
     {
         IncDatabaseTest::SetUp();
-        for (const char* key : {"000BaseFB_", "000BaseFSS", "000CountFB", "000CountFS", "TaxFB_____", "Insurance_",
-                                "FromProfit", "NoTax__238", "NoTax_2453"})
-            AddType(11, QString::fromLatin1(key));
-        relief_ = AddType(10, QStringLiteral("06"));
+        relief_ = SeededType(10, "06");
         ASSERT_TRUE(LoadIncCatalogue());
     }
     void TearDown() override

@@ -21,7 +21,7 @@ protected:
         IncDatabaseTest::SetUp();
         for (const char* key : {"000BaseFB_", "100BaseFB_", "300BaseFB_", "601BaseFB_", "600BaseFB_", "000CountFB",
                                 "300CountFB", "600CountFB", "TaxFB_____"})
-            esn_.insert(QString::fromLatin1(key), AddType(11, QString::fromLatin1(key)));
+            esn_.insert(QString::fromLatin1(key), SeededType(11, key));
         ASSERT_TRUE(LoadIncCatalogue());
     }
     void TearDown() override

@@ -126,7 +126,6 @@ TEST_F(ArmCfgWindowsTest, stored_values_show_as_options_and_save_back_as_the_pro
 
 TEST_F(ArmCfgWindowsTest, the_report_lines_show_their_fixed_names)
 {
-    AddType(12, QStringLiteral("Base66____"));
     AddType(12, QStringLiteral("Другая___"));
     TArmCfgForm& form = Open(0, 0);
     form.Pages()->setCurrentIndex(5);

@@ -33,11 +33,11 @@ protected:
         InstallRefWindows();
         Exec(QStringLiteral(
             "INSERT INTO IncTypes (IncKey, Shifr, Name, Kind, SubKind, RegDate) OVERRIDING SYSTEM VALUE VALUES"
-            " (101, '2000', 'Заработная плата', 0, NULL, NULL), (102, '2010', 'Договоры ГПХ', 0, NULL, NULL),"
-            " (201, '103', 'На ребенка', 2, 1, '2026-01-01'), (202, '104', 'На второго ребенка', 2, 1, '2026-01-01'),"
-            " (203, '501', 'Подарки', 2, 5, '2025-03-01');"
-            "SELECT setval(pg_get_serial_sequence('inctypes', 'inckey'), 1000);"
-            "INSERT INTO IncTypeLst (HdrCode, Code) VALUES (101, 201)"));
+            " (5101, '2000', 'Заработная плата', 0, NULL, NULL), (5102, '2010', 'Договоры ГПХ', 0, NULL, NULL),"
+            " (5201, '103', 'На ребенка', 2, 1, '2026-01-01'), (5202, '104', 'На второго ребенка', 2, 1, '2026-01-01'),"
+            " (5203, '501', 'Подарки', 2, 5, '2025-03-01');"
+            "SELECT setval(pg_get_serial_sequence('inctypes', 'inckey'), 6000);"
+            "INSERT INTO IncTypeLst (HdrCode, Code) VALUES (5101, 5201)"));
     }
     void TearDown() override
     {
@@ -202,7 +202,7 @@ TEST_F(IncBooksTest, a_code_used_by_another_deduction_is_refused_and_a_code_of_a
                 EXPECT_EQ(text, QStringLiteral("Дублирование поля \"Код вычета\"!"));
         }
     }
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM IncTypes WHERE IncKey=201")), QStringLiteral("На ребенка"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM IncTypes WHERE IncKey=5201")), QStringLiteral("На ребенка"));
 }
 
 TEST_F(IncBooksTest, of_two_users_adding_the_same_code_the_second_is_refused)
@@ -357,7 +357,7 @@ TEST_F(IncBooksTest, ticks_of_allowed_deductions_are_written_with_the_card_and_n
         QTest::keyClick(list->Grid(), Qt::Key_Insert);
         ASSERT_EQ(clerk.Done(), 1);
     }
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncTypeLst WHERE Code=203")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncTypeLst WHERE Code=5203")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncTypes WHERE Shifr='2300'")), QStringLiteral("0"));
 
     // Add, then OK: the new income with its tick, in one go.

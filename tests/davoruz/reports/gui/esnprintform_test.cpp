@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         IncDatabaseTest::SetUp();
-        for (const char* key : {"000BaseFB_", "000BaseFSS", "TaxFB_____", "000CountFB"})
-            AddType(11, QString::fromLatin1(key));
-        const int relief = AddType(10, QStringLiteral("06"));
+        const int relief = SeededType(10, "06");
         ASSERT_TRUE(LoadIncCatalogue());
         for (const auto& [name, value] :
              {std::pair{"Инн", "7701234567"}, std::pair{"Название полное", "Школа № 5 \"Радуга\" -- О'Нил"},

@@ -23,13 +23,6 @@ Currency GridMoney(const char* text)
     return Currency::Parse(QString::fromLatin1(text));
 }
 
-const char* const kEsnGridKeys[] = {"000BaseFB_", "000BaseFSS", "TaxFB_____", "TaxFSS____", "TaxFFOMS__", "TaxTFOMS__",
-                                    "000CountFB", "000CountFS", "100BaseFB_", "100BaseFSS", "300BaseFB_", "300BaseFSS",
-                                    "300TxFB___", "300TxFSS__", "300TxFFOMS", "300TxTFOMS", "300CountFB", "300CountFS",
-                                    "601BaseFB_", "601BaseFSS", "600BaseFB_", "600BaseFSS", "600TxFB___", "600TxFSS__",
-                                    "600TxFFOMS", "600TxTFOMS", "600CountFB", "600CountFS", "Advantage_", "NoTax_2452",
-                                    "Insurance_", "SpendFSS__", "FromProfit", "NoTax__238", "RepayFSS__", "NoTax_2453"};
-
 // The unified social tax keys in the catalogue, a card of 2009 with its
 // lines, and the user's settings in the test's own folder.
 class EsnGridsTest : public IncDatabaseTest {
@@ -37,10 +30,8 @@ protected:
     void SetUp() override
     {
         IncDatabaseTest::SetUp();
-        for (const char* key : kEsnGridKeys)
-            AddType(11, QString::fromLatin1(key));
         for (const char* shifr : {"08", "09", "10"})
-            lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
+            lines_.insert(QString::fromLatin1(shifr), SeededType(10, shifr));
         ASSERT_TRUE(LoadIncCatalogue());
         ASSERT_TRUE(dir_.isValid());
         settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));

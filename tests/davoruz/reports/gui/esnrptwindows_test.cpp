@@ -13,6 +13,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/incdatabase.h"
+#include "tests/davoruz/reports/gui/rptmonthclerk.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
@@ -29,9 +30,6 @@
 
 namespace {
 
-const char* const kEsnWindowKeys[] = {"000BaseFB_", "000BaseFSS", "TaxFB_____", "000CountFB", "000CountFS",
-                                      "100BaseFB_", "300BaseFB_", "300CountFB", "Insurance_", "RepayFSS__"};
-
 // The clerk of branch 5 (the head branch is 1) with every right of the
 // report; cards of 2009 on a place of branch 5 and one of branch 7.
 class EsnWindowsTest : public IncDatabaseTest {
@@ -46,10 +44,8 @@ protected:
         IncMainParams().Year = 2026;
         IncMainParams().Month = 12;
         IncRights().EsnRptLevel = 3;
-        for (const char* key : kEsnWindowKeys)
-            AddType(11, QString::fromLatin1(key));
         for (const char* shifr : {"08", "09", "10", "18"})
-            lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
+            lines_.insert(QString::fromLatin1(shifr), SeededType(10, shifr));
         ASSERT_TRUE(LoadIncCatalogue());
         ASSERT_TRUE(dir_.isValid());
         settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
@@ -232,6 +228,28 @@ TEST_F(EsnWindowsTest, a_save_over_a_month_another_user_changed_meanwhile_is_ref
         << dialogs_.MessageTexts().last().toStdString();
     EXPECT_TRUE(Stored(5).contains(QStringLiteral("4:RepayFSS__=9"))) << Stored(5).toStdString();
     EXPECT_FALSE(Stored(5).contains(QStringLiteral("Insurance_"))) << "nothing of the refused card";
+}
+
+TEST_F(EsnWindowsTest, a_computed_month_whose_last_line_the_server_refuses_leaves_the_stored_month_as_it_was)
+{
+    IncMainParams().Year = 2009;
+    IncMainParams().Month = 4;
+    const int repay = Int(QStringLiteral("SELECT IncKey FROM IncTypes WHERE Kind=11 AND Shifr='RepayFSS__'"));
+    Exec(QStringLiteral("INSERT INTO IncEsnRptLst (IncCode, LstMY, LstSum, Reg) VALUES (%1, '2009-04-01', 9, 5)")
+             .arg(SqlInt(repay)));
+    // The month keeps its refund and gains the base and the head count: the
+    // third line written is the last statement of the save.
+    Exec(RefuseRptLineSql(QStringLiteral("IncEsnRptLst"), 3));
+    Open();
+    QStringList shown;
+    ModalDriver clerk(RptMonthClerk<davoruz::TFormEsnRptMonth>(shown));
+    Click("BtnAdd");
+    EXPECT_EQ(Stored(5), QStringLiteral("4:RepayFSS__=9")) << "nothing half-written";
+    EXPECT_TRUE(shown.size() > 1 || !dialogs_.MessageTexts().isEmpty()) << "the clerk is told";
+
+    Exec(QStringLiteral("DROP TRIGGER RefuseRptLine ON IncEsnRptLst"));
+    Click("BtnAdd");
+    EXPECT_EQ(Stored(5), QStringLiteral("4:000BaseFB_=10000 4:000CountFB=1 4:RepayFSS__=9"));
 }
 
 // Who may do what in the list: viewing from level 1, computing, changing,

@@ -6,12 +6,14 @@
 #include "davoruz/reports/gui/strahrptwindows.h"
 #include "davoruz/reports/rptlst.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridview.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/incdatabase.h"
+#include "tests/davoruz/reports/gui/rptmonthclerk.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
@@ -39,11 +41,8 @@ protected:
         IncMainParams().Year = 2009;
         IncMainParams().Month = 2;
         IncRights().EsnRptLevel = 3;
-        for (const char* key : {"Base66____", "Base67____", "Strah66___", "Strah67___", "Nakop67___", "Count66___",
-                                "Count67___", "PayStrah__", "PayNakop__"})
-            AddType(12, QString::fromLatin1(key));
         for (const char* shifr : {"08", "18", "19"})
-            lines_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
+            lines_.insert(QString::fromLatin1(shifr), SeededType(10, shifr));
         ASSERT_TRUE(LoadIncCatalogue());
         ASSERT_TRUE(dir_.isValid());
         settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
@@ -97,6 +96,39 @@ protected:
                                 Qt::NoModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QApplication::processEvents();
+    }
+
+    void Open()
+    {
+        list_ = std::make_unique<davoruz::TGridStrahRptMonth>();
+        list_->IsChild = true;
+        list_->Execute();
+        list_->show();
+        QApplication::processEvents();
+    }
+    // "key=sum" of the stored lines of February 2009 of branch 5.
+    QString Stored()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(t.Shifr || '=' || l.LstSum::float8, ' ' ORDER BY t.Shifr)"
+                                     " FROM IncStrahRptLst l JOIN IncTypes t ON t.IncKey=l.IncCode"
+                                     " WHERE l.LstMY='2009-02-01' AND l.Reg=5"));
+    }
+    void Store(const char* key, const char* sum)
+    {
+        Exec(QStringLiteral("INSERT INTO IncStrahRptLst (IncCode, LstMY, LstSum, Reg) VALUES (%1, '2009-02-01', %2, 5)")
+                 .arg(SqlInt(SeededType(12, key)), SqlCurr(Currency::Parse(QString::fromLatin1(sum)))));
+    }
+    // Clicks the month of the list (its one column).
+    void ClickMonth(int row)
+    {
+        auto* grid = list_->Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+        QApplication::processEvents();
+    }
+    static QString GridText(TNumericGrid* grid, int column, int row)
+    {
+        return grid->Cell(column, row).replace(QChar(0xA0), u' ');
     }
 
     QTemporaryDir dir_;
@@ -175,6 +207,144 @@ TEST_F(StrahWindowsTest, in_view_mode_the_page_offers_no_calculation)
     QApplication::processEvents();
     ASSERT_NE(card.Page(), nullptr);
     EXPECT_FALSE(card.Page()->BtnClc()->isVisible());
+}
+
+TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_he_applies)
+{
+    Store("Base66____", "5");
+    Open();
+    ASSERT_EQ(ListRowTexts(*list_), QStringList{QStringLiteral("февраль")});
+    ClickMonth(0);
+    dialogs_.AnswerMessage(mrYes);
+    QString recalcTitle;
+    QString applyCaption;
+    QStringList persons;
+    QStringList before;
+    QStringList after;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+        window.setResult(QDialog::Rejected);
+        window.show();
+        QApplication::processEvents();
+        if (auto* recalc = qobject_cast<TGridRecalcStrah*>(&window)) {
+            recalcTitle = recalc->windowTitle();
+            applyCaption = recalc->Button(QStringLiteral("BtnSelect"))->text();
+            persons = ListRowTexts(*recalc);
+            Shot(*recalc, "strah-recalc-persons");
+            PressListButton(*recalc, "BtnSelect");
+        } else if (auto* clc = qobject_cast<TGridStrRptClc*>(&window)) {
+            before = ListRowTexts(*clc);
+            PressListButton(*clc, "BtnRecalc");
+            after = ListRowTexts(*clc);
+            Shot(*clc, "strah-distribution");
+            PressListButton(*clc, "BtnSave");
+        } else {
+            ADD_FAILURE() << window.metaObject()->className();
+        }
+        window.hide();
+        return window.result();
+    });
+    QStringList page;
+    ModalDriver clerk([&](QDialog& dialog) {
+        auto* card = qobject_cast<davoruz::TFormStrahRptMonth*>(&dialog);
+        ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
+        TGridSRptMonth* month = card->Page();
+        ASSERT_NE(month, nullptr);
+        EXPECT_EQ(GridText(month->Grid(), 2, 1), QStringLiteral("5,00")) << "the stored month first";
+        QTest::mouseClick(month->BtnClc(), Qt::LeftButton);
+        for (int column = 2; column <= 4; ++column)
+            page << GridText(month->Grid(), column, 1);
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    Click("BtnChange");
+    SetListRunner(previous);
+    EXPECT_EQ(recalcTitle, QStringLiteral("Данные перерасчета за Февраль 2009"));
+    EXPECT_EQ(applyCaption, QStringLiteral("Применить"));
+    ASSERT_EQ(persons.size(), 3);
+    EXPECT_TRUE(persons.at(0).startsWith(QStringLiteral("1|Безгодов Иван Петрович||"))) << persons.at(0).toStdString();
+    EXPECT_TRUE(persons.at(2).startsWith(QStringLiteral("1|Старов Иван Петрович||01.01.1950|")))
+        << persons.at(2).toStdString();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(before.at(0).contains(QStringLiteral("|100|5|"))) << before.at(0).toStdString();
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_TRUE(after.at(0).contains(QStringLiteral("|100|1000|140|1|2000|160|120|1"))) << after.at(0).toStdString();
+    EXPECT_EQ(page, (QStringList{QStringLiteral("1 000,00"), QStringLiteral("2 000,00"), QStringLiteral("3 000,00")}));
+    EXPECT_EQ(protocol_, QStringList{QStringLiteral(
+                             "Безгодов Иван Петрович (таб.№ 1): не указана дата рождения, в расчет не включен")});
+    EXPECT_EQ(Stored(), QStringLiteral("Base66____=1000 Base67____=2000 Count66___=1 Count67___=1 Nakop67___=120 "
+                                       "Strah66___=140 Strah67___=160"));
+}
+
+TEST_F(StrahWindowsTest, a_recalculation_the_clerk_does_not_apply_changes_nothing)
+{
+    Store("Base66____", "5");
+    TGridStrRptClc clc;
+    clc.SetAllowEdit(true);
+    clc.List().Reg = 5;
+    clc.List().SetPeriod(QDate(2009, 2, 1));
+    ASSERT_TRUE(clc.List().Load());
+    bool recalcShown = false;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+        if (auto* recalc = qobject_cast<TGridRecalcStrah*>(&window)) {
+            recalcShown = true;
+            recalc->show();
+            PressListButton(*recalc, "BtnExit");
+            recalc->hide();
+            return recalc->result();
+        }
+        window.show();
+        dialogs_.AnswerMessage(mrYes);
+        PressListButton(clc, "BtnRecalc");
+        window.hide();
+        return QDialog::Rejected;
+    });
+    EXPECT_EQ(clc.Execute(), 0);
+    SetListRunner(previous);
+    EXPECT_TRUE(recalcShown);
+    EXPECT_EQ(clc.List().Value(QStringLiteral("Base66____")), Currency::FromInt(5));
+    EXPECT_TRUE(protocol_.isEmpty()) << "nothing computed, nothing to tell";
+}
+
+TEST_F(StrahWindowsTest, a_save_over_a_month_another_user_changed_meanwhile_is_refused_and_keeps_his_lines)
+{
+    Store("Base66____", "5");
+    Open();
+    ClickMonth(0);
+    bool stayedOpen = false;
+    ModalDriver clerk([&](QDialog& dialog) {
+        auto* card = qobject_cast<davoruz::TFormStrahRptMonth*>(&dialog);
+        ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
+        TypeInto(card->Page()->GridPay(), 3, 1, QStringLiteral("150"));
+        // Another user stores the month while this card is open.
+        Store("PayNakop__", "7");
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+        stayedOpen = card->isVisible();
+        dialog.reject();
+    });
+    Click("BtnChange");
+    EXPECT_TRUE(stayedOpen) << "a refused save keeps the card";
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("другой пользователь")))
+        << dialogs_.MessageTexts().last().toStdString();
+    EXPECT_EQ(Stored(), QStringLiteral("Base66____=5 PayNakop__=7")) << "nothing of the refused card";
+}
+
+TEST_F(StrahWindowsTest, a_computed_month_whose_last_line_the_server_refuses_leaves_the_stored_month_as_it_was)
+{
+    Store("PayStrah__", "50");
+    // The payment stays and seven figures come: the eighth line written is
+    // the last statement of the save.
+    Exec(RefuseRptLineSql(QStringLiteral("IncStrahRptLst"), 8));
+    Open();
+    QStringList shown;
+    ModalDriver clerk(RptMonthClerk<davoruz::TFormStrahRptMonth>(shown));
+    Click("BtnAdd");
+    EXPECT_EQ(Stored(), QStringLiteral("PayStrah__=50")) << "nothing half-written";
+    EXPECT_TRUE(shown.size() > 2 || !dialogs_.MessageTexts().isEmpty()) << "the clerk is told";
+
+    Exec(QStringLiteral("DROP TRIGGER RefuseRptLine ON IncStrahRptLst"));
+    Click("BtnAdd");
+    EXPECT_EQ(Stored(), QStringLiteral("Base66____=1000 Base67____=2000 Count66___=1 Count67___=1 Nakop67___=120 "
+                                       "PayStrah__=50 Strah66___=140 Strah67___=160"));
 }
 
 } // namespace

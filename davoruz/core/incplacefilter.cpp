@@ -1,0 +1,31 @@
+#include "davoruz/core/incplacefilter.h"
+
+#include "davoruz/core/incarm.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/refs/zpplace.h"
+
+TFltZpPlaces* AddIncPlaceFilter(TDBFlt& filter, TFltField* parent, const QString& fieldName)
+{
+    auto* field = new TFltZpPlaces(&filter);
+    PlaceFltField(field, &filter, parent, fieldName, QString(), QStringLiteral("Расчетное место"),
+                  QStringLiteral("FltPlace"), FltFieldCount(&filter, parent));
+    field->SetSprNum(kCommonPlaceRefNumber);
+    const TCustomRef* book = RefByNumber(kCommonPlaceRefNumber);
+    field->SetMultiSelected(book && book->MultiSelect);
+    field->UserPlacesOnly = true;
+    PresetIncPlace(*field);
+    return field;
+}
+
+void PresetIncPlace(TFltSelect& field)
+{
+    const TIncMainPars& main = IncMainParams();
+    if (main.Place == 0)
+        return;
+    field.AddValue(main.Place, QStringLiteral("(%1) %2").arg(main.Shifr.trimmed(), main.Name.trimmed()));
+    field.SetIsOn(true);
+}
