@@ -106,19 +106,25 @@ QString PersonDocumentText(const TCardPerson& person)
     return first + QStringLiteral(" выданный ") + second;
 }
 
-int InsertBookEmployee(TLwQuery& query, const TCardPerson& person)
+int InsertBookPerson(TLwQuery& query, int book, const TCardPerson& person)
 {
+    // The employees (book 3) and the individuals (book 2): the table, its
+    // key and its tab number column.
+    const bool individuals = book == 2;
+    const QString table = individuals ? QStringLiteral("Flat") : QStringLiteral("Employee");
+    const QString number = individuals ? QStringLiteral("NumCnt") : QStringLiteral("tabnum");
+    const QString key = individuals ? QStringLiteral("KeyCnt") : QStringLiteral("keyemp");
     const QString document = PersonDocumentText(person);
     const auto orNull = [](const QString& text) {
         return text.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlStr(text.trimmed());
     };
-    return CardsScalarInt(query, {QStringLiteral("INSERT INTO Employee (tabnum,family,Name,Patronymic,path,Passport,"
-                                                 "Phone,Address)"),
+    return CardsScalarInt(query, {QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + number
+                                      + QStringLiteral(",family,Name,Patronymic,path,Passport,Phone,Address)"),
                                   QStringLiteral("VALUES (") + orNull(person.TabNum) + u',' + orNull(person.Family)
                                       + u',' + orNull(person.Name) + u',' + orNull(person.Patronymic) + u','
                                       + SqlStr(QStringLiteral("\\")) + u',' + orNull(document) + u','
                                       + orNull(person.Phone) + u',' + orNull(person.PostAddress) + u')',
-                                  QStringLiteral("RETURNING keyemp")});
+                                  QStringLiteral("RETURNING ") + key});
 }
 
 Currency EarlierEmployersIncome(int cardKey)

@@ -54,9 +54,10 @@ struct TCardPerson {
 };
 // "<kind> <number> выданный <dd.mm.yyyy г.> <issuer>", empty parts left out.
 QString PersonDocumentText(const TCardPerson& person);
-// Inserts the person into the employees book at its root (Path "\"); the
-// new entry's key. Throws the query wrapper's exception on failure.
-int InsertBookEmployee(TLwQuery& query, const TCardPerson& person);
+// Inserts the person into the book at its root (Path "\"): the employees
+// (3) or the individuals (2); the new entry's key. Throws the query
+// wrapper's exception on failure.
+int InsertBookPerson(TLwQuery& query, int book, const TCardPerson& person);
 
 // The income of the basic rate the person had from earlier employers this
 // year: the total of the card's incoming certificates.

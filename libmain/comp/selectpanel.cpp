@@ -647,10 +647,13 @@ bool CheckSelectPanelCodes(const QList<TSelectPanel*>& panels)
             where = book->AliasPrefix() + book->ColumnName(QStringLiteral("code")) + u'=' + QString::number(item.code);
         else
             book->SearchCond(true, typed, true, true, where);
-        parts << QStringLiteral("(SELECT ") + no + QStringLiteral(" AS no,CAST(") + nameColumn
-                     + QStringLiteral(" AS varchar) AS name,CAST(") + shifrColumn
-                     + QStringLiteral(" AS varchar) AS shifr FROM ") + from
-                     + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" LIMIT 1)");
+        // A book's display text may name its own column (the persons' full
+        // name does): the row is renamed by position around it.
+        parts << QStringLiteral("(SELECT ") + no
+                     + QStringLiteral(" AS no,CAST(q.n AS varchar) AS name,CAST(q.s AS varchar) AS shifr FROM (SELECT ")
+                     + nameColumn + u',' + shifrColumn + QStringLiteral(" FROM ") + from
+                     + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+                     + QStringLiteral(" LIMIT 1) AS q(n,s))");
     }
     if (!parts.isEmpty()) {
         // Every panel in one statement: one trip to the server however many

@@ -251,23 +251,29 @@ void TCustomMainForm::OpenRefItem(QAction* item)
 {
     if (!item || item->menu())
         return;
-    // A menu command: what opening the book throws ends at this edge.
+    if (!OpenRefNumber(item->data().toInt()))
+        item->setVisible(false);
+}
+
+bool TCustomMainForm::OpenRefNumber(int number)
+{
+    bool opened = false;
+    // A command: what opening the book throws ends at this edge.
     TLwApplication::RunCommand([&] {
-        const int number = item->data().toInt();
         TCustomRef* book = RefByNumber(number);
         if (!book) {
             ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number)
                         + QStringLiteral(" не найден!"));
-            item->setVisible(false);
             return;
         }
         if (book->GetAccess() == TCustomRef::kAccessNone) {
             ShowMessage(QStringLiteral("Нет доступа к справочнику \"") + book->GetCaption() + u'"');
-            item->setVisible(false);
             return;
         }
+        opened = true;
         OpenRef(book, 0);
     });
+    return opened;
 }
 
 QAction* TCustomMainForm::FindRefItem(int number, QMenu* menu) const

@@ -66,6 +66,10 @@ public:
     // user has access to it; a book that is missing or closed to the user
     // is refused with a message and its item hidden.
     virtual void OpenRefItem(QAction* item);
+    // The book of the number opened as its reference item opens it (other
+    // windows' buttons to a book go this way); false when the book is
+    // missing or closed to the user, which the user is told.
+    bool OpenRefNumber(int number);
     // The direct item of the menu (the reference menu by default) with the
     // number; nullptr when none.
     QAction* FindRefItem(int number, QMenu* menu = nullptr) const;

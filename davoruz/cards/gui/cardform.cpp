@@ -10,19 +10,28 @@
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
+#include "davoruz/core/increfs.h"
 #include "davoruz/core/incrights.h"
+#include "libmain/books/empref.h"
+#include "libmain/books/flatref.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldsqllookup.h"
+#include "libmain/comp/selectpanel.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/custommainform.h"
 #include "libmain/forms/gridcustomdataset.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/util/personname.h"
 #include "libmain/util/snilscheck.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/variants.h"
@@ -35,12 +44,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -191,15 +204,31 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     layout->addLayout(header);
 
     auto* person = new QGridLayout;
-    eTabNum_ = CardEdit(Body(), "ETabNum", "TabNum");
+    spMain_ = new TSelectPanel(Body());
+    spMain_->setObjectName(QStringLiteral("spMain"));
+    spMain_->SetWithType(true);
+    spMain_->List()->setObjectName(QStringLiteral("spMain_SelectType"));
+    // The panel's editor is the card's tab number.
+    spMain_->Look()->setObjectName(QStringLiteral("ETabNum"));
+    spMain_->Label()->setObjectName(QStringLiteral("spMain_SelLabel"));
+    spMain_->SetRequired(true);
+    spMain_->SetRefList({kEmpRefNumber, kFlatRefNumber});
+    spMain_->SetFields(QString(), QStringLiteral("MainSpr"), QString(), QString(), QStringLiteral("MainCode"));
+    spMain_->OnSelect = [this](TSelectPanel*, bool select, short sprNum, const QString&, int& code, QString& shifr,
+                               QString& name) { return SelectPerson(select, sprNum, code, shifr, name); };
     eFamily_ = CardEdit(Body(), "EFamily", "iFamily");
     eFamily_->Required = true;
-    AddRow(person, 0, 0, QStringLiteral("Таб.№"), eTabNum_);
-    AddRow(person, 0, 2, QStringLiteral("Фамилия"), eFamily_);
-    AddRow(person, 0, 4, QStringLiteral("Имя"), CardEdit(Body(), "EName", "iName"));
-    AddRow(person, 0, 6, QStringLiteral("Отчество"), CardEdit(Body(), "EPatronymic", "iPatronymic"));
-    AddRow(person, 0, 8, QStringLiteral("Пол"),
+    auto* tabNumLabel = new QLabel(QStringLiteral("Таб.№"), Body());
+    tabNumLabel->setBuddy(spMain_->Look());
+    person->addWidget(tabNumLabel, 0, 0);
+    person->addWidget(spMain_, 0, 1, 1, 9);
+    AddRow(person, 1, 0, QStringLiteral("Фамилия"), eFamily_);
+    AddRow(person, 1, 2, QStringLiteral("Имя"), CardEdit(Body(), "EName", "iName"));
+    AddRow(person, 1, 4, QStringLiteral("Отчество"), CardEdit(Body(), "EPatronymic", "iPatronymic"));
+    AddRow(person, 1, 6, QStringLiteral("Пол"),
            CardChoice(Body(), "ESex", "Sex", {QStringLiteral("Мужской;М;1"), QStringLiteral("Женский;Ж;2")}));
+    for (int column : {1, 3, 5})
+        person->setColumnStretch(column, 1);
     layout->addLayout(person);
 
     pages_ = new QTabWidget(Body());
@@ -342,6 +371,18 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
             buttons->insertWidget(at++, button);
     }
     connect(btnImport_, &QPushButton::clicked, this, &TCardForm::BtnImportClick);
+    auto* books = new QPushButton(QStringLiteral("Справочники"), PanelBtn());
+    books->setObjectName(QStringLiteral("BtnRefs"));
+    books->setToolTip(QStringLiteral("Справочники (доходы, скидки и расходы, вычеты)"));
+    if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout()))
+        buttons->insertWidget(0, books);
+    booksMenu_ = new QMenu(this);
+    booksMenu_->setObjectName(QStringLiteral("pmRefs"));
+    booksMenu_->addAction(QStringLiteral("Виды доходов"), this, [this] { OpenBook(TIncIncRef::kNumber); })
+        ->setObjectName(QStringLiteral("nIncRef"));
+    booksMenu_->addAction(QStringLiteral("Виды вычетов"), this, [this] { OpenBook(TIncDedRef::kNumber); })
+        ->setObjectName(QStringLiteral("nDedRef"));
+    connect(books, &QPushButton::clicked, this, &TCardForm::ShowBooksMenu);
     connect(invSprav, &QPushButton::clicked, this,
             [this] { ShowInvSprav(CardKey(), InModeSet(Mode(), TModeSet::Edit) && IncRights().CanCards(1), this); });
 
@@ -352,7 +393,6 @@ TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
     connect(cbSrcId_, &QComboBox::currentIndexChanged, this, &TCardForm::SourceChanged);
     connect(eReg_, &QComboBox::currentIndexChanged, this, &TCardForm::RegChanged);
     connect(pages_, &QTabWidget::currentChanged, this, &TCardForm::PageShown);
-    connect(eTabNum_, &QLineEdit::editingFinished, this, &TCardForm::TabNumLeft);
     connect(eInn_, &QLineEdit::editingFinished, this, [this] { UniqueLeft(eInn_, true); });
     connect(eStNom_, &QLineEdit::editingFinished, this, [this] { UniqueLeft(eStNom_, false); });
     connect(eDocNum_, &QLineEdit::editingFinished, this, &TCardForm::DocNumLeft);
@@ -389,6 +429,7 @@ void TCardForm::BindControls()
 {
     TChildFormAvto::BindControls();
     TTableRec* rec = GetRec();
+    BindPersonPanel(rec);
     StanDdcButton(StanDdcIndex(CardInt(rec, "StanDdc")))->setChecked(true);
     const int ddcRights = CardInt(rec, "DdcRights");
     for (int bit = 0; bit < ddcRights_.size(); ++bit)
@@ -399,7 +440,6 @@ void TCardForm::BindControls()
     const TIncMainPars& pars = IncMainParams();
     list_.MonthLimit = Year() == pars.Year && pars.Month >= 1 ? pars.Month : 12;
     list_.SetCard(CardKey());
-    savedTabNum_ = CardText(rec, "TabNum");
     KeepReadValues(rec);
     lReg_->setText(QStringLiteral("RUZ- ") + FormatPlaceCouName(CardInt(rec, "Place")));
     const bool editable = InModeSet(Mode(), TModeSet::Edit);
@@ -420,6 +460,11 @@ QList<TChildCardGrid*> TCardForm::Grids() const
             grids.append(grid);
     grids.append(grids_.values());
     return grids;
+}
+
+TGridDeductBasic* TCardForm::DeductionPage() const
+{
+    return qobject_cast<TGridDeductBasic*>(deductions_);
 }
 
 TGridIncBasic* TCardForm::IncomeBasicPage() const
@@ -448,9 +493,7 @@ void TCardForm::PageShown(int index)
         income->SetDebtsEditable(editable);
         income->BindDebts(CardKey());
         mainPages_->addTab(income_, QStringLiteral("Доход"));
-        deductions_ =
-            make(new TGridIncKinds(&list_, 2, kGroupStdDeductions, QStringLiteral("Код вычета"), true, mainPages_),
-                 "GridDeductStd");
+        deductions_ = make(new TGridDeductBasic(&list_, mainPages_), "GridDeductBasic");
         mainPages_->addTab(deductions_, QStringLiteral("Вычеты"));
         incomeTax_ = make(new TGridIncTax(&list_, mainPages_), "GridIncTax");
         mainPages_->addTab(incomeTax_, QStringLiteral("Налог"));
@@ -463,7 +506,7 @@ void TCardForm::PageShown(int index)
         {kPageTax, {[](TIncLst* l, QWidget* p) -> TChildCardGrid* { return new TGridTaxItog(l, p); }, "GridTaxItog"}},
         {kPageProperty,
          {[](TIncLst* l, QWidget* p) -> TChildCardGrid* {
-              return new TGridIncKinds(l, 0, kGroupSales, QStringLiteral("Код дохода"), false, p);
+              return new TGridIncKinds(l, 0, kGroupSales, QStringLiteral("Код дохода"), TGridIncKinds::NoFooter, p);
           },
           "GridIncProp"}},
     };
@@ -495,29 +538,6 @@ void TCardForm::RegChanged(int index)
         grid->SaveGrid();
     list_.RegFilter = code;
     RefreshGrids();
-}
-
-void TCardForm::TabNumLeft()
-{
-    const QString typed = eTabNum_->text().trimmed();
-    if (typed == savedTabNum_)
-        return;
-    TLwQuery query;
-    bool used = false;
-    try {
-        used = !typed.isEmpty() && TabNumInUse(query, typed, Year(), CardKey());
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-        return;
-    }
-    if (used)
-        ShowMessage(QStringLiteral("Такой табельный номер уже используется."));
-    if (used || typed.isEmpty()) {
-        eTabNum_->setText(savedTabNum_);
-        eTabNum_->setFocus();
-        return;
-    }
-    savedTabNum_ = typed;
 }
 
 void TCardForm::UniqueLeft(TFldEdit* edit, bool inn)
@@ -584,7 +604,8 @@ bool TCardForm::CanSave()
         return true;
     TTableRec* rec = GetRec();
     if (CardText(rec, "TabNum").trimmed().isEmpty()) {
-        eTabNum_->setFocus();
+        pages_->setCurrentIndex(kPageCard);
+        spMain_->Look()->setFocus();
         return false;
     }
     if (!CheckSnils(CardText(rec, "StNom"), true)
@@ -669,9 +690,11 @@ bool TCardForm::WriteCardAndLines(int state, TTableRec* rec)
     try {
         PgTransaction transaction(database->Connection());
         if (CreatesBookPerson()) {
+            // The person becomes an entry of the book the panel stands on.
+            const int book = spMain_->SprNum() == kFlatRefNumber ? kFlatRefNumber : kEmpRefNumber;
             TLwQuery query;
-            SetCardInt(rec, "MainCode", InsertBookEmployee(query, CardPersonOf(query, rec)));
-            SetCardInt(rec, "MainSpr", 3);
+            SetCardInt(rec, "MainCode", InsertBookPerson(query, book, CardPersonOf(query, rec)));
+            SetCardInt(rec, "MainSpr", book);
         }
         deferUnlock_ = true;
         written = TChildFormAvto::ApplyRec(state, rec);
@@ -738,6 +761,136 @@ void TCardForm::ApplyModeToControls()
     const bool payrollPost = Mode() == kOpChange && IncMainParams().IsZpPlace;
     for (QWidget* editor : {static_cast<QWidget*>(ePostCode_), static_cast<QWidget*>(ePostDate_)})
         EnableControl(editor, !payrollPost && InModeSet(Mode(), TModeSet::Edit));
+    // Whose card it is may be chosen only while a payroll place's card is new.
+    EnableControl(spMain_->List(), IncMainParams().IsZpPlace && Mode() == kOpAdd);
+}
+
+void TCardForm::BindPersonPanel(TTableRec* rec)
+{
+    // A card that names no book yet is offered the employees (the first
+    // book of the panel) rather than being written as of no book at all.
+    if (spMain_->List()->count() == 0)
+        spMain_->SetRefList({kEmpRefNumber, kFlatRefNumber});
+    // Books the program does not know are never written into the card as
+    // "no book": the panel then only shows the tab number.
+    if (spMain_->List()->count() > 0) {
+        if (rec && CardInt(rec, "MainSpr") == 0)
+            SetCardInt(rec, "MainSpr", kEmpRefNumber);
+        spMain_->SetTableRec(rec);
+        CheckSelectPanelCodes({spMain_});
+    }
+    // Outside the payroll the book's shifr is no tab number: the card's own
+    // is shown, as it is for a card whose person the book does not know.
+    if ((!IncMainParams().IsZpPlace && Mode() != kOpAdd) || spMain_->Shifr().isEmpty())
+        spMain_->SetValues(spMain_->SprNum(), spMain_->SprName(), spMain_->Code(), CardText(rec, "TabNum"),
+                           spMain_->Name());
+}
+
+bool TCardForm::SelectPerson(bool select, int sprNum, int& code, QString& shifr, QString& name)
+{
+    if (select)
+        return Mode() == kOpChange || ChoosePerson(sprNum, code, shifr, name);
+    TTableRec* rec = GetRec();
+    const QString typed = shifr.trimmed();
+    const QString current = CardText(rec, "TabNum");
+    if (typed == current)
+        return true;
+    bool used = false;
+    if (!typed.isEmpty()) {
+        try {
+            TLwQuery query;
+            used = TabNumInUse(query, typed, Year(), CardKey());
+        } catch (const std::exception& e) {
+            ShowQueryError(e);
+            used = true;
+        }
+        if (!used) {
+            if (TFldRec* field = rec->FindField(QStringLiteral("TabNum")))
+                field->SetAsString(typed);
+            shifr = typed;
+            return true;
+        }
+        ShowMessage(QStringLiteral("Такой табельный номер уже используется."));
+    }
+    // The card keeps its number; the editor shows it again and keeps the focus.
+    shifr = current;
+    return true;
+}
+
+bool TCardForm::ChoosePerson(int sprNum, int& code, QString& shifr, QString& name)
+{
+    TCustomRef* book = sprNum > 0 ? RefByNumber(sprNum) : nullptr;
+    if (!book)
+        return false;
+    // Only persons without a card of the card's year are offered, for
+    // choosing only; the book is given back as it was however the choice ends.
+    const int access = book->GetAccess();
+    const QString fixed = book->FixedWhere;
+    const auto restore = qScopeGuard([book, access, fixed] {
+        book->FixedWhere = fixed;
+        book->SetAccess(access);
+    });
+    book->SetAccess(std::min(access, int(TCustomRef::kAccessView)));
+    QString where = fixed;
+    AppendAnd(where, book->AliasPrefix() + book->ColumnName(QStringLiteral("code"))
+                         + QStringLiteral(" NOT IN (SELECT MainCode FROM IncCards WHERE MainSpr=") + SqlInt(sprNum)
+                         + QStringLiteral(" AND iYear=") + SqlInt(Year()) + u')');
+    book->FixedWhere = where;
+    QVariant chosen = code != 0 ? QVariant(code) : book->EmptyCode();
+    QString chosenShifr = shifr;
+    QString chosenName = name;
+    TTableRec* entry = nullptr;
+    if (!book->Lookup(false, true, false, true, chosen, chosenShifr, chosenName,
+                      [&entry](TTableRec& found) { entry = &found; })
+        || VarIsBlank(chosen) || !entry)
+        return false;
+    if (!CheckNoCardInYear(chosen.toInt(), sprNum, Year()))
+        return false;
+    CopyPerson(*entry);
+    SetPosted(true);
+    code = chosen.toInt();
+    shifr = CardText(GetRec(), "TabNum");
+    name = chosenName.trimmed();
+    return true;
+}
+
+void TCardForm::CopyPerson(const TTableRec& entry)
+{
+    TTableRec* rec = GetRec();
+    const auto text = [&entry](const char* column) {
+        const TFldRec* field = entry.FindField(QString::fromLatin1(column));
+        return field ? field->GetAsString().trimmed() : QString();
+    };
+    QString family, name, patronymic;
+    if (entry.FindField(QStringLiteral("FIO")))
+        SplitFullName(text("FIO"), family, name, patronymic);
+    else {
+        family = text("family");
+        name = text("Name");
+        patronymic = text("Patronymic");
+    }
+    const QString tabNum = entry.FindField(QStringLiteral("tabnum")) ? text("tabnum") : text("NumCnt");
+    const std::pair<const char*, QString> values[] = {
+        {"TabNum", tabNum}, {"iFamily", family}, {"iName", name}, {"iPatronymic", patronymic}};
+    for (const auto& [column, value] : values)
+        if (TFldRec* field = rec->FindField(QString::fromLatin1(column)))
+            field->SetAsString(value);
+    for (const auto& [editor, value] :
+         {std::pair{"EFamily", family}, std::pair{"EName", name}, std::pair{"EPatronymic", patronymic}})
+        if (auto* edit = findChild<QLineEdit*>(QString::fromLatin1(editor)))
+            edit->setText(value);
+}
+
+void TCardForm::ShowBooksMenu()
+{
+    booksMenu_->popup(QCursor::pos());
+}
+
+void TCardForm::OpenBook(int number)
+{
+    // The books open as the main window's books menu opens them.
+    if (auto* main = qobject_cast<TCustomMainForm*>(ApplicationMainForm()))
+        main->OpenRefNumber(number);
 }
 
 void TCardForm::SetMode(int mode)

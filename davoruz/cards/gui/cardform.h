@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -20,8 +21,10 @@ class TChildCardGrid;
 class TDateEdit;
 class TFldEdit;
 class TFormDataSet;
+class TGridDeductBasic;
 class TGridIncBasic;
 class TKlAddress;
+class TSelectPanel;
 class TTableRec;
 
 // What the card editor reaches in the certificates, which stand above the
@@ -66,12 +69,17 @@ public:
     QRadioButton* StanDdcButton(int index) const;
     // "Из "Вагебука"": shown in the change mode of a payroll place's card.
     QPushButton* BtnImport() const { return btnImport_; }
+    // The person: the book (employees or individuals), the entry and the
+    // tab number.
+    TSelectPanel* PersonPanel() const { return spMain_; }
+    // "Справочники": "Виды доходов", "Виды вычетов".
+    QMenu* BooksMenu() const { return booksMenu_; }
     // Saves the card and its month list, then imports the payroll's
     // results into it and shows them.
     void BtnImportClick();
     // The page's grid (made when the page is first shown); nullptr before.
     TChildCardGrid* IncomePage() const { return income_; }
-    TChildCardGrid* DeductionPage() const { return deductions_; }
+    TGridDeductBasic* DeductionPage() const;
     TChildCardGrid* DividendPage() const { return grids_.value(kPageDividends); }
     TChildCardGrid* PageGrid(int index) const { return grids_.value(index); }
     TGridIncBasic* IncomeBasicPage() const;
@@ -119,7 +127,15 @@ private:
     bool WriteCardAndLines(int state, TTableRec* rec);
     void SourceChanged(int index);
     void RegChanged(int index);
-    void TabNumLeft();
+    void BindPersonPanel(TTableRec* rec);
+    // The person panel's select event: the select button chooses a person
+    // from the book (a new card only), a typed text is the tab number.
+    bool SelectPerson(bool select, int sprNum, int& code, QString& shifr, QString& name);
+    bool ChoosePerson(int sprNum, int& code, QString& shifr, QString& name);
+    // The chosen entry's names and tab number into the card.
+    void CopyPerson(const TTableRec& entry);
+    void ShowBooksMenu();
+    void OpenBook(int number);
     void UniqueLeft(TFldEdit* edit, bool inn);
     void DocNumLeft();
     void PageShown(int index);
@@ -142,7 +158,8 @@ private:
     QComboBox* eReg_;
     QPushButton* btnImport_;
     QLabel* lReg_;
-    TFldEdit* eTabNum_;
+    TSelectPanel* spMain_;
+    QMenu* booksMenu_;
     TFldEdit* eFamily_;
     TFldEdit* eInn_;
     TFldEdit* eStNom_;
@@ -161,7 +178,6 @@ private:
     TChildCardGrid* incomeTax_ = nullptr;
     // The month pages of the card by page index, made when first shown.
     QMap<int, TChildCardGrid*> grids_;
-    QString savedTabNum_;
     // The record as it was read, to see what a save changed.
     QMap<QString, QVariant> readValues_;
     bool deferUnlock_ = false;

@@ -91,11 +91,10 @@ void TChildCardGrid::FitColumnsOf(const QList<TNumericGrid*>& grids)
     }
 }
 
-TGridIncKinds::TGridIncKinds(TIncLst* list, int kind, const QString& group, const QString& codeCaption,
-                             bool runningTotal, QWidget* parent)
-    : TChildCardGrid(list, parent), kind_(kind), group_(group), runningTotal_(runningTotal)
+TGridIncKinds::TGridIncKinds(TIncLst* list, int kind, const QString& group, const QString& codeCaption, TFooter footer,
+                             QWidget* parent)
+    : TChildCardGrid(list, parent), kind_(kind), group_(group), footer_(footer)
 {
-    grid_->SetCell(0, 0, codeCaption);
     const TIncCatalogue* catalogue = IncCatalogue();
     const TIncType* kinds = catalogue ? catalogue->List(kind_) : nullptr;
     const QList<int>* members = catalogue ? catalogue->Config.CodesOf(group_) : nullptr;
@@ -103,12 +102,26 @@ TGridIncKinds::TGridIncKinds(TIncLst* list, int kind, const QString& group, cons
         for (int i = 0; i < kinds->Count(); ++i)
             if (members->contains(kinds->Item(i).IncKey))
                 keys_.append(kinds->Item(i).IncKey);
-    grid_->setRowCount(1 + int(keys_.size()) + (runningTotal_ && !keys_.isEmpty() ? 1 : 0));
+    // A caption needs its row: the count first.
+    grid_->setRowCount(1 + int(keys_.size()) + FooterRows());
+    grid_->SetCell(0, 0, codeCaption);
     for (int i = 0; i < keys_.size(); ++i)
         grid_->SetCell(0, i + 1, kinds->FindByIncKey(keys_.at(i))->Shifr);
-    if (runningTotal_ && !keys_.isEmpty())
-        grid_->SetCell(0, int(keys_.size()) + 1, QStringLiteral("Сумма с н.г"));
+    QStringList captions;
+    if (footer_ == RunningTotal)
+        captions << QStringLiteral("Сумма с н.г");
+    else if (footer_ == IncomeLessDeductions)
+        captions << QStringLiteral("Доход - вычеты") << QStringLiteral("Доход - вычеты с н.г");
+    for (int i = 0; i < FooterRows(); ++i)
+        grid_->SetCell(0, int(keys_.size()) + 1 + i, captions.at(i));
     FillGrid();
+}
+
+int TGridIncKinds::FooterRows() const
+{
+    if (keys_.isEmpty())
+        return 0;
+    return footer_ == RunningTotal ? 1 : footer_ == IncomeLessDeductions ? 2 : 0;
 }
 
 void TGridIncKinds::SaveGrid()
@@ -126,7 +139,6 @@ void TGridIncKinds::FillGrid()
     // A group without members shows its header only and takes nothing.
     if (keys_.isEmpty())
         grid_->Editing = false;
-    Currency running;
     QList<Currency> monthTotals(kYearColumn, Currency());
     for (int i = 0; i < keys_.size(); ++i) {
         Currency year;
@@ -138,16 +150,67 @@ void TGridIncKinds::FillGrid()
         }
         grid_->SetValue(kYearColumn, i + 1, year);
     }
-    if (runningTotal_ && !keys_.isEmpty()) {
-        const int row = int(keys_.size()) + 1;
-        grid_->SetClosedRows({row});
+    FillFooter(monthTotals);
+    FitColumns();
+}
+
+void TGridIncKinds::FillFooter(const QList<Currency>& monthTotals)
+{
+    const int first = int(keys_.size()) + 1;
+    QList<int> closed;
+    for (int i = 0; i < FooterRows(); ++i)
+        closed << first + i;
+    grid_->SetClosedRows(closed);
+    if (footer_ == RunningTotal && FooterRows() > 0) {
+        Currency running;
         for (int month = 1; month < kYearColumn; ++month) {
             running = running + monthTotals[month];
-            grid_->SetValue(month, row, running);
+            grid_->SetValue(month, first, running);
         }
-        grid_->SetValue(kYearColumn, row, running);
+        grid_->SetValue(kYearColumn, first, running);
+    } else if (footer_ == IncomeLessDeductions && FooterRows() > 0) {
+        Currency year;
+        for (int month = 1; month < kYearColumn; ++month) {
+            const Currency left = list_->BaseDiff(month, false);
+            grid_->SetValue(month, first, left);
+            year = year + left;
+            grid_->SetValue(month, first + 1, list_->BaseDiff(month, true));
+        }
+        grid_->SetValue(kYearColumn, first, year);
+        grid_->SetValue(kYearColumn, first + 1, Currency());
     }
-    FitColumns();
+}
+
+TGridDeductBasic::TGridDeductBasic(TIncLst* list, QWidget* parent)
+    : TGridIncKinds(list, 2, kGroupBasicDeductions, QStringLiteral("Код вычета"), IncomeLessDeductions, parent)
+{
+    std_ = new TGridIncKinds(list, 2, kGroupStdDeductions, QStringLiteral("Код вычета"), RunningTotal, this);
+    std_->setObjectName(QStringLiteral("PageStd"));
+    std_->Grid()->setObjectName(QStringLiteral("GridStd"));
+    // What is typed below is stored, then the whole page is shown anew.
+    std_->Grid()->OnFillGrid = [this] { FillGrid(); };
+    layout()->addWidget(std_);
+    FillGrid();
+}
+
+TNumericGrid* TGridDeductBasic::GridStd() const
+{
+    return std_->Grid();
+}
+
+void TGridDeductBasic::SaveGrid()
+{
+    TGridIncKinds::SaveGrid();
+    std_->SaveGrid();
+}
+
+void TGridDeductBasic::FillGrid()
+{
+    TGridIncKinds::FillGrid();
+    if (!std_)
+        return;
+    std_->Editable = Editable;
+    std_->FillGrid();
 }
 
 TGridFigureRows::TGridFigureRows(TIncLst* list, const QStringList& captions, const QList<int>& closedRows,
@@ -164,8 +227,8 @@ TGridFigureRows::TGridFigureRows(TIncLst* list, const QStringList& captions, con
 
 void TGridFigureRows::CopyCaptions(TNumericGrid* grid) const
 {
-    grid->SetCell(0, 0, QStringLiteral("Показатели"));
     grid->setRowCount(1 + int(captions_.size()));
+    grid->SetCell(0, 0, QStringLiteral("Показатели"));
     for (int row = 1; row <= captions_.size(); ++row)
         grid->SetCell(0, row, captions_.at(row - 1));
 }
@@ -309,7 +372,7 @@ void TGridTaxItog::FillGrid()
 }
 
 TGridIncBasic::TGridIncBasic(TIncLst* list, QWidget* parent)
-    : TGridIncKinds(list, 0, kGroupBasicIncome, QStringLiteral("Код дохода"), false, parent)
+    : TGridIncKinds(list, 0, kGroupBasicIncome, QStringLiteral("Код дохода"), NoFooter, parent)
 {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("PanelDebts"));

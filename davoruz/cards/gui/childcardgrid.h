@@ -53,22 +53,50 @@ protected:
 
 // The kinds of one catalogue group month by month: a header row, a row per
 // member of the group (its code in the first column), the months and the
-// year ("Итого", closed). With the running total, a last closed row "Сумма
-// с н.г" holds the sum of all rows over January to each month.
+// year ("Итого", closed), then the closed rows of the footer:
+// - RunningTotal: "Сумма с н.г", the sum of all rows over January to each
+//   month;
+// - IncomeLessDeductions: "Доход - вычеты", the basic-rate income less these
+//   deductions of each month (its year the months added up), and "Доход -
+//   вычеты с н.г", the same from January to each month (no year).
+// A group without members shows its header only and takes nothing.
 class TGridIncKinds : public TChildCardGrid {
     Q_OBJECT
 public:
-    TGridIncKinds(TIncLst* list, int kind, const QString& group, const QString& codeCaption, bool runningTotal,
+    enum TFooter { NoFooter, RunningTotal, IncomeLessDeductions };
+
+    TGridIncKinds(TIncLst* list, int kind, const QString& group, const QString& codeCaption, TFooter footer,
                   QWidget* parent);
 
     void SaveGrid() override;
     void FillGrid() override;
 
 private:
+    int FooterRows() const;
+    void FillFooter(const QList<Currency>& monthTotals);
+
     int kind_;
     QString group_;
-    bool runningTotal_;
+    TFooter footer_;
     QList<int> keys_;
+};
+
+// "Вычеты" of "Основной доход": above, the deductions applied to the
+// basic-rate income with what is left of the income after them ("Доход -
+// вычеты", month by month and from January); below (GridStd), the standard
+// and property deductions with their sum from January ("Сумма с н.г"). An
+// amount typed in either grid is stored as its kind's month sum.
+class TGridDeductBasic : public TGridIncKinds {
+    Q_OBJECT
+public:
+    TGridDeductBasic(TIncLst* list, QWidget* parent);
+
+    TNumericGrid* GridStd() const;
+    void SaveGrid() override;
+    void FillGrid() override;
+
+private:
+    TGridIncKinds* std_ = nullptr;
 };
 
 // Figures of the month list month by month, one row per figure under its

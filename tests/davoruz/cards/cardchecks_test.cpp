@@ -105,7 +105,7 @@ TEST_F(CardChecksTest, a_new_person_enters_the_employees_book_at_its_root_with_h
     person.DocNum = QStringLiteral("АБ123456");
     person.DocDate = TDateTime::FromDate(2010, 3, 5);
     person.DocDistr = QStringLiteral("ОВД района");
-    const int key = InsertBookEmployee(query_, person);
+    const int key = InsertBookPerson(query_, 3, person);
     ASSERT_GT(key, 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT tabnum || '|' || family || '|' || Name || '|' || path || '|' || Passport"
                                     " FROM Employee WHERE keyemp=%1")

@@ -6,7 +6,10 @@
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/gui/numericgrid.h"
 #include "davoruz/core/inccatalogue.h"
+#include "libmain/books/empref.h"
+#include "libmain/books/flatref.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/refreglist.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -30,6 +33,11 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
+        // The person's books, as the program's start registers them.
+        if (!RefRegList().FindByNumber(kEmpRefNumber))
+            RegisterEmpRefs();
+        if (!RefRegList().FindByNumber(kFlatRefNumber))
+            RegisterFlatRef();
         Exec(QStringLiteral(
             "INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (2, '103', 'Вычет на работника');"
             "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, d.IncKey FROM IncTypes g, IncTypes d"
@@ -93,11 +101,12 @@ protected:
         EXPECT_TRUE(host);
         host->setCurrentIndex(1);
         QApplication::processEvents();
-        // The page shown is the card's deduction page grid.
-        auto* page = qobject_cast<TChildCardGrid*>(host->currentWidget());
+        // The page shown is the card's deduction page; its lower grid holds
+        // the standard deductions.
+        auto* page = qobject_cast<TGridDeductBasic*>(host->currentWidget());
         EXPECT_TRUE(page);
         EXPECT_EQ(page, card_->DeductionPage());
-        return page ? page->Grid() : nullptr;
+        return page ? page->GridStd() : nullptr;
     }
     void EnterAmount(TNumericGrid* grid, int month, int row, const QString& text)
     {

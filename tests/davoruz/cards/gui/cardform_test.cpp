@@ -1,6 +1,22 @@
 #include "davoruz/cards/gui/cardform.h"
 
+#include "davoruz/core/gui/increfwindows.h"
+#include "libmain/books/gui/empwindows.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwspeedbutton.h"
+#include "libmain/comp/selectpanel.h"
+#include "libmain/data/dataset.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/gui/gridspr.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/refclass.h"
+#include "libmain/refs/reflist.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+
+#include <QMenu>
+#include <QPushButton>
 
 namespace {
 
@@ -224,6 +240,232 @@ TEST_F(CardFormTest, each_dividend_figure_stands_under_its_own_caption_and_only_
     EXPECT_EQ(grid->Value(1, 4).ToString(), QStringLiteral("10.0000")) << "the person's debt";
     ASSERT_TRUE(Save());
     EXPECT_EQ(Lines(901), QStringLiteral("1DvSum____:1:1000.00:1 1DvTax____:1:50.00:1"));
+}
+
+} // namespace
+
+namespace {
+
+// The employees of the payroll place: Петров (10) and Сидоров (11) have
+// their cards of 2025, Козлова (12) and Орлов (13, a card of 2024 only)
+// have none.
+class CardPersonTest : public CardFormTest {
+protected:
+    void SetUp() override
+    {
+        CardFormTest::SetUp();
+        InstallRefWindows();
+        RegisterEmpWindows();
+        Exec(QStringLiteral("INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic, path) VALUES"
+                            " (10, '17', 'Петров', 'Петр', NULL, '\\'), (11, '18', 'Сидоров', 'Олег', NULL, '\\'),"
+                            " (12, '25', 'Козлова', 'Мария', 'Ивановна', '\\'),"
+                            " (13, '26', 'Орлов', 'Иван', NULL, '\\');"
+                            "INSERT INTO IncCards (CardKey, iYear, Place, MainSpr, MainCode, CardNum, TabNum, iFamily)"
+                            " VALUES (904, 2024, 1, 3, 13, 1, '26', 'Орлов')"));
+    }
+    void TearDown() override
+    {
+        SetRefSelectWindow(nullptr);
+        CardFormTest::TearDown();
+    }
+    TCardForm& NewCard()
+    {
+        rec_ = std::make_unique<TIncCardsRec>();
+        rec_->FieldByName(QStringLiteral("iYear"))->SetAsInteger(2025);
+        rec_->FieldByName(QStringLiteral("Place"))->SetAsInteger(1);
+        rec_->FieldByName(QStringLiteral("CardNum"))->SetAsInteger(3);
+        return Show(kOpAdd);
+    }
+    // The shifrs the book's list offers.
+    static QStringList Offered(TGridSpr& list)
+    {
+        QStringList shifrs;
+        TLwDataSet* rows = list.GetDataSet();
+        const int column = rows->FieldIndex(QStringLiteral("tabnum"));
+        for (int row = 0; row < rows->RowCount(); ++row)
+            shifrs << rows->RowValue(row, column).toString().trimmed();
+        shifrs.sort();
+        return shifrs;
+    }
+    // The employee of the tab number, chosen with Enter in the book's list.
+    static void Choose(TGridSpr& list, const QString& tabNum)
+    {
+        TLwDataSet* rows = list.GetDataSet();
+        const int column = rows->FieldIndex(QStringLiteral("tabnum"));
+        int found = -1;
+        for (int row = 0; row < rows->RowCount(); ++row)
+            if (rows->RowValue(row, column).toString().trimmed() == tabNum)
+                found = row;
+        ASSERT_GE(found, 0) << tabNum.toStdString();
+        rows->SetCurrentRow(found);
+        list.Grid()->setFocus();
+        QTest::keyClick(list.Grid(), Qt::Key_Return);
+    }
+    // The select button of the person panel, clicked.
+    void ClickSelect()
+    {
+        TCustomLook* look = card_->PersonPanel()->Look();
+        ASSERT_TRUE(look->Button());
+        QTest::mouseClick(look->Button(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    QString Text(const char* name) { return card_->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); }
+};
+
+TEST_F(CardPersonTest, a_new_card_chooses_its_person_among_the_employees_without_a_card_of_its_year)
+{
+    NewCard();
+    TSelectPanel* panel = card_->PersonPanel();
+    ASSERT_TRUE(qobject_cast<TSelectPanel*>(panel));
+    EXPECT_TRUE(panel->List()->isEnabled()) << "the book is chosen while the card is new";
+    EXPECT_EQ(panel->List()->currentText(), QStringLiteral("Сотрудники"));
+    QStringList offered;
+    ModalSteps clerk;
+    clerk.Then(QStringLiteral("GridEmpRef"), [&](QWidget* w) {
+        auto* list = qobject_cast<TGridSpr*>(w);
+        ASSERT_TRUE(list);
+        offered = Offered(*list);
+        Choose(*list, QStringLiteral("25"));
+    });
+    clerk.Start();
+    ClickSelect();
+    ASSERT_EQ(clerk.Done(), 1);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("25"), QStringLiteral("26")}))
+        << "Петров and Сидоров have their cards of 2025";
+    EXPECT_EQ(panel->Look()->text(), QStringLiteral("25"));
+    EXPECT_EQ(Text("EFamily"), QStringLiteral("Козлова"));
+    EXPECT_EQ(Text("EName"), QStringLiteral("Мария"));
+    EXPECT_EQ(Text("EPatronymic"), QStringLiteral("Ивановна"));
+    EXPECT_FALSE(panel->Label()->text().isEmpty());
+    Shot(*card_, "cardform-person");
+    const QString employees = Scalar(QStringLiteral("SELECT COUNT(*) FROM Employee"));
+    ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MainSpr || '|' || MainCode || '|' || TabNum || '|' || iFamily || '|'"
+                                    " || iName || '|' || iPatronymic FROM IncCards WHERE iYear=2025 AND CardNum=3")),
+              QStringLiteral("3|12|25|Козлова|Мария|Ивановна"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Employee")), employees) << "a chosen person is no new entry";
+}
+
+TEST_F(CardPersonTest, a_person_another_clerk_gave_a_card_meanwhile_is_refused_with_the_year)
+{
+    NewCard();
+    ModalSteps clerk;
+    clerk.Then(QStringLiteral("GridEmpRef"), [&](QWidget* w) {
+        auto* list = qobject_cast<TGridSpr*>(w);
+        ASSERT_TRUE(list);
+        PgConnection other;
+        other.Open(db_.Params());
+        other.Exec(QStringLiteral("INSERT INTO IncCards (iYear, Place, MainSpr, MainCode, CardNum, TabNum, iFamily)"
+                                  " VALUES (2025, 1, 3, 12, 9, '25', 'Козлова')"));
+        other.Close();
+        Choose(*list, QStringLiteral("25"));
+    });
+    clerk.Start();
+    ClickSelect();
+    ASSERT_EQ(clerk.Done(), 1);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Налоговая карточка для этого работника в 2025 г. уже существует!")});
+    EXPECT_EQ(card_->GetRec()->FieldByName(QStringLiteral("MainCode"))->GetAsInteger(), 0);
+    EXPECT_EQ(Text("EFamily"), QString()) << "nothing of the refused person reaches the card";
+}
+
+TEST_F(CardPersonTest, a_saved_card_keeps_its_person_and_shows_the_books_entry)
+{
+    OpenCard(901);
+    TSelectPanel* panel = card_->PersonPanel();
+    EXPECT_FALSE(panel->List()->isEnabled()) << "whose card it is, is settled";
+    EXPECT_EQ(panel->List()->currentText(), QStringLiteral("Сотрудники"));
+    EXPECT_EQ(panel->Look()->text(), QStringLiteral("17"));
+    EXPECT_EQ(panel->Label()->text().section(u' ', 0, 0), QStringLiteral("Петров"));
+    ModalDriver clerk;
+    ClickSelect();
+    EXPECT_EQ(clerk.Runs(), 0) << "no book is offered for a saved card";
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MainSpr || '|' || MainCode FROM IncCards WHERE CardKey=901")),
+              QStringLiteral("3|10"));
+}
+
+TEST_F(CardFormTest, the_books_button_opens_the_income_and_deduction_kinds_as_the_books_menu_does)
+{
+    InstallRefWindows();
+    Exec(QStringLiteral("INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (0, '2000', 'Оплата труда')"));
+    OpenCard(901);
+    auto* button = card_->findChild<QPushButton*>(QStringLiteral("BtnRefs"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Справочники"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Справочники (доходы, скидки и расходы, вычеты)"));
+    struct Case {
+        int item;
+        int number;
+        const char* caption;
+        const char* shifr;
+    };
+    for (const Case c : {Case{0, 246, "Виды доходов", "2000"}, Case{1, 247, "Виды вычетов", "103"}}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        QMenu* menu = card_->BooksMenu();
+        ASSERT_TRUE(menu->isVisible()) << c.caption;
+        QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items.at(c.item)->text(), QString::fromUtf8(c.caption));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items.at(c.item)).center());
+        QApplication::processEvents();
+        TGridSpr* list = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<TGridSpr*>(w); l && l->isVisible() && l->GetRef()->Number == c.number)
+                list = l;
+        ASSERT_TRUE(list) << c.caption;
+        EXPECT_TRUE(c.number == 246 ? qobject_cast<TGridIncRef*>(list) != nullptr
+                                    : qobject_cast<TGridDedRef*>(list) != nullptr);
+        TLwDataSet* rows = list->GetDataSet();
+        QStringList shown;
+        for (int row = 0; row < rows->RowCount(); ++row)
+            shown << rows->RowValue(row, rows->FieldIndex(QStringLiteral("Shifr"))).toString().trimmed();
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(c.shifr)}) << c.caption;
+        list->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(CardFormTest, a_book_closed_to_the_user_is_refused_from_the_card_with_its_name)
+{
+    InstallRefWindows();
+    OpenCard(901);
+    TCustomRef* book = RefByNumber(247);
+    ASSERT_TRUE(book);
+    const int access = book->GetAccess();
+    book->SetAccess(TCustomRef::kAccessNone);
+    auto* button = card_->findChild<QPushButton*>(QStringLiteral("BtnRefs"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    QMenu* menu = card_->BooksMenu();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    QApplication::processEvents();
+    book->SetAccess(access);
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет доступа к справочнику \"Виды вычетов\"")});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TGridSpr*>(w) && w->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CardPersonTest, a_new_card_without_a_chosen_person_makes_him_an_entry_of_the_book_the_panel_stands_on)
+{
+    NewCard();
+    QComboBox* books = card_->PersonPanel()->List();
+    books->setFocus();
+    QTest::keyClick(books, Qt::Key_Down);
+    ASSERT_EQ(books->currentText(), QStringLiteral("Физические лица"));
+    Type("ETabNum", QStringLiteral("Ф-7"));
+    Type("EFamily", QStringLiteral("Лебедева"));
+    Type("EName", QStringLiteral("Ольга"));
+    ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT c.MainSpr || '|' || f.NumCnt || '|' || f.Family || '|' || f.Path"
+                                    " FROM IncCards c JOIN Flat f ON f.KeyCnt=c.MainCode WHERE c.iYear=2025"
+                                    " AND c.CardNum=3")),
+              QStringLiteral("2|Ф-7|Лебедева|\\"));
 }
 
 } // namespace

@@ -508,3 +508,115 @@ TEST_F(CardPagesTest, the_cards_own_fields_typed_and_chosen_reach_its_row)
 }
 
 } // namespace
+
+namespace {
+
+// The income 2000 of the basic rate was 10 000 in January and 8 000 in
+// February; "501" is a deduction applied to it.
+class DeductBasicTest : public CardPagesTest {
+protected:
+    void SetUp() override
+    {
+        CardPagesTest::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (2, '501', 'Подарки');"
+            "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, d.IncKey FROM IncTypes g, IncTypes d"
+            " WHERE g.Kind=18 AND g.Shifr='SovIncDdc_' AND d.Kind=2 AND d.Shifr='501';"
+            "INSERT INTO IncLst (CardCode, IncCode, iMonth, LstSum, SrcId, Reg)"
+            " SELECT 901, IncKey, m, v, 1, 1 FROM IncTypes, (VALUES (1, 10000), (2, 8000)) AS x (m, v)"
+            " WHERE Kind=0 AND Shifr='2000'"));
+        LoadIncCatalogue();
+    }
+};
+
+TEST_F(DeductBasicTest, the_deductions_of_the_income_show_what_is_left_of_it_month_by_month_and_from_january)
+{
+    OpenCard(901);
+    auto* page = qobject_cast<TGridDeductBasic*>(ShowMainPage(1));
+    ASSERT_TRUE(page);
+    TNumericGrid* grid = page->Grid();
+    EXPECT_EQ(grid->Cell(0, 0), QStringLiteral("Код вычета"));
+    EXPECT_EQ(grid->Cell(0, 1), QStringLiteral("501"));
+    EXPECT_EQ(grid->Cell(0, 2), QStringLiteral("Доход - вычеты"));
+    EXPECT_EQ(grid->Cell(0, 3), QStringLiteral("Доход - вычеты с н.г"));
+    EXPECT_EQ(grid->Cell(13, 0), QStringLiteral("Итого"));
+    EXPECT_EQ(page->GridStd()->Cell(0, 1), QStringLiteral("103")) << "the standard deductions below";
+    EXPECT_EQ(Amount(grid, 1, 2), QStringLiteral("10 000,00")) << "nothing deducted yet";
+    EnterAmount(grid, 1, 1, QStringLiteral("1500"));
+    EnterAmount(grid, 2, 1, QStringLiteral("9000,5"));
+    struct Case {
+        int column;
+        int row;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {1, 2, "8 500,00"},                       // January: 10 000 less 1 500
+        {2, 2, ""},                               // February deducts more than the income: nothing is left
+        {13, 2, "8 500,00"},                      // the year of the months
+        {1, 3, "8 500,00"},   {2, 3, "7 499,50"}, // from January: 18 000 less 10 500,50
+        {3, 3, "7 499,50"},   {13, 3, ""},        // no year for a running figure
+        {13, 1, "10 500,50"},                     // the deduction's year
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Amount(grid, c.column, c.row), QString::fromUtf8(c.amount)) << c.column << "/" << c.row;
+    for (int row : {2, 3})
+        EXPECT_TRUE(grid->IsClosedCell(3, row)) << row;
+    EXPECT_TRUE(grid->IsClosedCell(13, 1));
+    EnterAmount(grid, 3, 2, QStringLiteral("77"));
+    EXPECT_EQ(Amount(grid, 3, 2), QString()) << "a computed row takes nothing";
+    EnterAmount(page->GridStd(), 1, 1, QStringLiteral("400"));
+    EXPECT_EQ(Amount(page->GridStd(), 1, 2), QStringLiteral("400,00"));
+    Shot(*card_, "cardform-deductbasic");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(Lines(901), QStringLiteral("103:1:400.00:1 2000:1:10000.00:1 2000:2:8000.00:1 501:1:1500.00:1 "
+                                         "501:2:9000.50:1"));
+}
+
+TEST_F(CardPagesTest, a_deduction_group_without_members_shows_its_header_only_and_the_standard_grid_still_works)
+{
+    OpenCard(901);
+    auto* page = qobject_cast<TGridDeductBasic*>(ShowMainPage(1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Grid()->rowCount(), 1);
+    EXPECT_TRUE(page->Grid()->IsClosedCell(1, 0));
+    EnterAmount(page->GridStd(), 2, 1, QStringLiteral("300"));
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(Lines(901), QStringLiteral("103:2:300.00:1"));
+}
+
+// Dividends of 1 175 in February were entered earlier.
+TEST_F(CardPagesTest, the_dividend_grid_keeps_each_typed_figure_under_its_own_key)
+{
+    Exec(QStringLiteral("INSERT INTO IncLst (CardCode, IncCode, iMonth, LstSum, SrcId, Reg)"
+                        " SELECT 901, IncKey, 2, 1175, 1, 1 FROM IncTypes WHERE Kind=4 AND Shifr='1DvSum____'"));
+    OpenCard(901);
+    TNumericGrid* grid = ShowPage(TCardForm::kPageDividends);
+    ASSERT_TRUE(grid);
+    auto* page = qobject_cast<TGridDivid*>(card_->PageGrid(TCardForm::kPageDividends));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(grid->Cell(0, 0), QStringLiteral("Показатели"));
+    QStringList captions;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        captions << grid->Cell(0, row);
+    EXPECT_EQ(captions, TGridDivid::RowCaptions());
+    EXPECT_EQ(captions.at(1), QStringLiteral("Налог исчисленный"));
+    EXPECT_EQ(Amount(grid, 2, 2), QStringLiteral("70,00")) << "6 % of 1 175 to the even rouble";
+    // The clerk types over the calculated tax: it is computed, not kept.
+    EnterAmount(grid, 2, 2, QStringLiteral("999"));
+    EXPECT_EQ(Amount(grid, 2, 2), QStringLiteral("70,00"));
+    EnterAmount(grid, 2, 3, QStringLiteral("50"));
+    EXPECT_EQ(Amount(grid, 2, 2), QStringLiteral("70,00")) << "the withheld tax is not the calculated one";
+    EXPECT_EQ(Amount(grid, 2, 4), QStringLiteral("20,00")) << "the person still owes";
+    EnterAmount(grid, 3, 6, QStringLiteral("20"));
+    EnterAmount(grid, 4, 7, QStringLiteral("3,5"));
+    EXPECT_EQ(Amount(grid, 13, 1), QStringLiteral("1 175,00"));
+    EXPECT_EQ(Amount(grid, 13, 3), QStringLiteral("50,00"));
+    for (int row : {2, 4, 5})
+        EXPECT_TRUE(grid->IsClosedCell(5, row)) << row;
+    Shot(*card_, "cardform-divid");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(Lines(901), QStringLiteral("1DvExact__:3:20.00:1 1DvReturn_:4:3.50:1 1DvSum____:2:1175.00:1 "
+                                         "1DvTax____:2:50.00:1"));
+}
+
+} // namespace
