@@ -1,7 +1,7 @@
 #pragma once
 
+#include "davoruz/core/gui/griddata.h"
 #include "davoruz/reports/esncalc.h"
-#include "davoruz/reports/gui/griddata.h"
 #include "libmain/forms/gridmtable.h"
 #include "libmain/memtable/mtable.h"
 
