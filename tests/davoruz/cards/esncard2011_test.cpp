@@ -26,6 +26,7 @@ protected:
         Line(901, "08", 1, QStringLiteral("900"), 0, 1);
         Line(901, "01", 2, QStringLiteral("2000"), 1, 2);
         Line(901, "14", 2, QStringLiteral("50"), 1, 2);
+        ASSERT_TRUE(LoadIncCatalogue());
         pars_.SetValue(QStringLiteral("Название полное"), QStringLiteral("МБОУ «Школа № 5»"));
         pars_.SetValue(QStringLiteral("Инн"), QStringLiteral("7701000000"));
         pars_.SetValue(QStringLiteral("Код причины постановки на учет"), QStringLiteral("770101001"));
