@@ -3,6 +3,7 @@
 #include "davoruz/cards/gui/formklimp.h"
 #include "davoruz/cards/gui/formperiod.h"
 #include "davoruz/cards/gui/gridcards.h"
+#include "davoruz/cards/gui/gridcardsesn.h"
 #include "davoruz/cards/gui/gridcheckimport.h"
 #include "davoruz/cards/gui/gridempwithoutcards.h"
 #include "davoruz/cards/payrollimport.h"
@@ -34,6 +35,7 @@ void RegisterCardCommands()
 {
     InstallImportDialogs();
     davoruz::RegisterIncCommand(QStringLiteral("nCards"), [](davoruz::TMainForm& form) { ShowCardsList(&form); });
+    davoruz::RegisterIncCommand(QStringLiteral("nCardsESN"), [](davoruz::TMainForm& form) { ShowCardsEsnList(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nKlImp"), [](davoruz::TMainForm& form) { RunKladrImport(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nWgbkImport"),
                                 [](davoruz::TMainForm&) { ImportPayrollResults(IncMainParams().Place); });

@@ -2,6 +2,8 @@
 
 #include "davoruz/cards/gui/princcard.h"
 
+#include "davoruz/cards/gui/cardfilters.h"
+
 #include "davoruz/cards/addressupdate.h"
 #include "davoruz/cards/cardcreation.h"
 #include "davoruz/cards/cardlist.h"
@@ -58,18 +60,6 @@ private:
     QString yes_;
     QString no_;
 };
-
-template <class T, class... Args>
-T* AddCardsFilterField(TFormDataSet* owner, const char* name, const QString& title, const QString& column,
-                       Args&&... args)
-{
-    auto* field = new T(owner, std::forward<Args>(args)...);
-    field->SetName(QString::fromLatin1(name));
-    field->SetTitle(title);
-    field->SetFieldName(column);
-    field->SetFilter(owner->GetFilter());
-    return field;
-}
 
 // The duplicate searches: switched on, each keeps the cards that have a
 // twin of the year by the columns; their yes/no value means nothing.
@@ -133,9 +123,7 @@ void TGridCards::AddFilterFields()
 {
     TDBFlt* filter = GetFilter();
     filter->Title = QStringLiteral("Фильтр налоговых карточек");
-    fltPlace_ = AddIncPlaceFilter(*filter, nullptr, QStringLiteral("Card.Place"));
-    // Only the head branch may look at other places' cards.
-    fltPlace_->SetUsrEdit(CurCou() == GetHeadCouCode());
+    fltPlace_ = AddCardsPlaceFilter(*filter, QStringLiteral("Card.Place"));
     AddCardsFilterField<TFltString>(this, "FIOFilter", QStringLiteral("ФИО"), QStringLiteral("Card.iFamily"));
     auto* tabNum = AddCardsFilterField<TFltString>(this, "TabNumFilter", QStringLiteral("Табельный номер"),
                                                    QStringLiteral("Card.TabNum"));

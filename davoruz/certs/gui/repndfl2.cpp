@@ -52,19 +52,7 @@ void RunNdfl2Report(TNdfl2Edition edition, int kind, const QList<int>& keys)
         const TLwDatabase* database = CurDatabase();
         EnsureNdfl2Definition(edition, database ? database->UserCode() : 0);
         TRepNDFL2 report(edition);
-        if (kind == 6 || kind == 7) {
-            RunXLSimpleReport(report, kind);
-            return;
-        }
-        if (!report.FindReport()) {
-            ShowMessage(QStringLiteral("Нет шаблона"));
-            return;
-        }
-        for (int key : keys) {
-            report.DocKey = key;
-            if (!report.Print(kind != 2, report.DialogPrint) || kind == 2)
-                return;
-        }
+        RunXLSimpleReportFor(report, kind, keys, [&report](int key) { report.DocKey = key; });
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

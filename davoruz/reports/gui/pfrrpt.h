@@ -1,6 +1,6 @@
 #pragma once
 
-#include "davoruz/reports/gui/griddata.h"
+#include "davoruz/core/gui/griddata.h"
 #include "davoruz/reports/pfrcalc.h"
 #include "davoruz/reports/rptlst.h"
 #include "libmain/forms/gridmtable.h"

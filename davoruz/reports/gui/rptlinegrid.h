@@ -1,6 +1,6 @@
 #pragma once
 
-#include "davoruz/reports/gui/griddata.h"
+#include "davoruz/core/gui/griddata.h"
 #include "libmain/memtable/mtable.h"
 #include "platform/currency.h"
 

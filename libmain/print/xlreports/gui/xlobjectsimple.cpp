@@ -407,3 +407,25 @@ bool RunXLSimpleReport(TXLObjectSimple& report, int kind)
     }
     return report.Print(kind != 2, report.DialogPrint);
 }
+
+bool RunXLSimpleReportFor(TXLObjectSimple& report, int kind, const QList<int>& keys,
+                          const std::function<void(int key)>& setKey)
+{
+    if (kind == 6 || kind == 7)
+        return RunXLSimpleReport(report, kind);
+    if (!report.FindReport()) {
+        ShowMessage(QStringLiteral("Нет шаблона"));
+        return false;
+    }
+    bool printed = false;
+    for (int key : keys) {
+        setKey(key);
+        if (!report.Print(kind != 2, report.DialogPrint))
+            return false;
+        printed = true;
+        // Showing is for one document.
+        if (kind == 2)
+            break;
+    }
+    return printed;
+}

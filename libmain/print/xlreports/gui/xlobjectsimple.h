@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,3 +136,9 @@ private:
 // Print has been given the report's data, or says "Нет шаблона" when the
 // report has no template. True when something was done.
 bool RunXLSimpleReport(TXLObjectSimple& report, int kind);
+// The same for the documents of keys, each given to the report by setKey
+// before it prints: every one printed (stopping at the first that fails),
+// or the first shown with kind 2; "Нет шаблона" without a template. True
+// when something was done.
+bool RunXLSimpleReportFor(TXLObjectSimple& report, int kind, const QList<int>& keys,
+                          const std::function<void(int key)>& setKey);

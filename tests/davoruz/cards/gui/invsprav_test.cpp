@@ -8,6 +8,7 @@
 #include "libmain/data/dataset.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/davoruz/core/gui/incstart.h"
+#include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"

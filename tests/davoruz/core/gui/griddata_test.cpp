@@ -1,4 +1,4 @@
-#include "davoruz/reports/gui/griddata.h"
+#include "davoruz/core/gui/griddata.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/settings/lwinifile.h"
