@@ -177,7 +177,8 @@ void TGridRptSection::ShowDistribution()
     window->SetAllowEdit(false);
     window->BtnRecalc()->setVisible(GetAllowEdit());
     window->BtnSave()->setVisible(GetAllowEdit());
-    if (window->Execute() == QDialog::Accepted && GetAllowEdit())
+    window->Execute();
+    if (window->result() == QDialog::Accepted && GetAllowEdit())
         CopyRptList(*copy, *list_);
 }
 

@@ -216,9 +216,9 @@ TEST_F(RsvReportWindowsTest, recalculating_an_open_month_keeps_what_was_typed_an
             dialog.reject();
     };
     steps_[QStringLiteral("GridRsvRptClc")] = [&](QDialog& dialog) {
+        distribution(dialog, false);
         steps_[QStringLiteral("GridRecalcRsv")] = recalcStep;
         steps_[QStringLiteral("GridRsvRptClc")] = [&](QDialog& again) { distribution(again, true); };
-        distribution(dialog, false);
     };
     steps_[QStringLiteral("GridRecalcRsv")] = recalcStep;
     list->Grid()->setFocus();
@@ -272,7 +272,7 @@ TEST_F(RsvReportWindowsTest, the_month_card_shows_the_month_the_clerk_picks_and_
         TGridRptSection* grid = month->Section();
         shown << month->Month()->currentText() + u'=' + Cell(grid, 0, 3);
         month->Month()->setFocus();
-        QTest::keyClick(month->Month(), Qt::Key_Up);
+        QTest::keyClick(month->Month(), Qt::Key_Down);
         QApplication::processEvents();
         shown << month->Month()->currentText() + u'=' + Cell(grid, 0, 3);
         title = month->windowTitle();
@@ -280,13 +280,12 @@ TEST_F(RsvReportWindowsTest, the_month_card_shows_the_month_the_clerk_picks_and_
         QTest::keyClick(month, Qt::Key_F2);
     };
     list->Grid()->setFocus();
-    QTest::keyClick(list->Grid(), Qt::Key_End);
     QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
     QApplication::processEvents();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Март=7,00"), QStringLiteral("Февраль=5,00")}));
-    EXPECT_EQ(title, QStringLiteral("Расчет страховых взносов по ПФР за Февраль 2011"));
-    EXPECT_EQ(Rsv("OstStrah__", 2), QStringLiteral("9.00")) << "the month shown is the month saved";
-    EXPECT_EQ(Rsv("OstStrah__", 3), QStringLiteral("7.00"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Февраль=5,00"), QStringLiteral("Март=7,00")}));
+    EXPECT_EQ(title, QStringLiteral("Расчет страховых взносов по ПФР за Март 2011"));
+    EXPECT_EQ(Rsv("OstStrah__", 3), QStringLiteral("9.00")) << "the month shown is the month saved";
+    EXPECT_EQ(Rsv("OstStrah__", 2), QStringLiteral("5.00"));
 }
 
 } // namespace
