@@ -1,5 +1,6 @@
 #pragma once
 
+#include "davoruz/core/formboxes.h"
 #include "platform/currency.h"
 
 #include <QList>
@@ -20,12 +21,8 @@ class TSqlTStrings;
 // A negative amount keeps its sign and gets ".00" for the kopecks.
 QString FormatNdfl6Amount(Currency amount, bool withKopecks);
 
-// The boxes of a field: parameters name + "0" ... name + (cells - 1), one
-// character each. Left-aligned boxes take the text from its start (empty
-// past its end); right-aligned boxes end with its last character and get
-// "0" before its first. An empty text leaves every box empty.
-using TNdfl6Params = QList<QPair<QString, QString>>;
-void AddCharParams(TNdfl6Params& params, const QString& name, const QString& text, int cells, bool right);
+// The boxes of the form's fields (AddCharParams).
+using TNdfl6Params = TFormBoxParams;
 // The phone's 21 boxes: its last character in box 14, "0" before its
 // first, boxes 15 to 20 empty.
 void AddPhoneParams(TNdfl6Params& params, const QString& phone);

@@ -78,23 +78,8 @@ QStringList PfrWorkingSetSql(const TPfrRptLst& list)
 {
     const int year = list.PeriodYear();
     const int month = list.PeriodMonth();
-    const QDate first(year, month, 1);
-    const QString d1 = SqlDate(TDateTime::FromQDate(first));
-    const QString dL = SqlDate(TDateTime::FromQDate(first.addMonths(1).addDays(-1)));
     const QString m = SqlInt(month);
-
-    // The certificates in force in some month from January to the report
-    // month, as month numbers (year × 12 + month); no end is open. A month
-    // line then joins the one in force in its own month, so a certificate
-    // that ended before the report month still covers its months of the
-    // year to date.
-    const QString jan = SqlDate(TDateTime::FromQDate(QDate(year, 1, 1)));
-    QStringList sql{
-        QStringLiteral("CREATE TEMP TABLE pfr_inv ON COMMIT DROP AS"),
-        QStringLiteral("SELECT CardCode, EXTRACT(YEAR FROM Dat)::int*12+EXTRACT(MONTH FROM Dat)::int AS BegM,"),
-        QStringLiteral(" EXTRACT(YEAR FROM Srok)::int*12+EXTRACT(MONTH FROM Srok)::int AS EndM"),
-        QStringLiteral("FROM IncInvSprav WHERE Dat<=") + dL + QStringLiteral(" AND COALESCE(Srok,") + d1
-            + QStringLiteral(")>=") + jan + u';'};
+    QStringList sql{ContribCertificatesSql(QStringLiteral("pfr_inv"), QDate(year, month, 1))};
 
     QStringList shifrs;
     QStringList sums;
@@ -107,34 +92,19 @@ QStringList PfrWorkingSetSql(const TPfrRptLst& list)
                     + QString::fromLatin1(c.name);
     }
     shifrs.removeDuplicates();
-    // Each month line is counted once: as the certificate's when any valid
-    // certificate of the card covers its month.
-    sql << QStringLiteral("CREATE TEMP TABLE pfr_cards ON COMMIT DROP AS")
-        << QStringLiteral("SELECT l.CardCode, l.Inv, ") + sums.join(QStringLiteral(", "))
-        << QStringLiteral("FROM (SELECT Lst.CardCode, Lst.iMonth, Inc.Shifr, Lst.LstSum,")
-        << QStringLiteral(" CASE WHEN EXISTS (SELECT 1 FROM pfr_inv i WHERE i.CardCode=Lst.CardCode")
-        << QStringLiteral(
-               "  AND i.BegM<=Card.iYear*12+Lst.iMonth AND (i.EndM IS NULL OR i.EndM>=Card.iYear*12+Lst.iMonth))")
-        << QStringLiteral("  THEN 1 ELSE 0 END AS Inv")
-        << QStringLiteral(" FROM IncLst Lst JOIN IncCards Card ON Lst.CardCode=Card.CardKey")
-        << QStringLiteral(" JOIN IncTypes Inc ON Lst.IncCode=Inc.IncKey AND Inc.Kind=") + SqlInt(kIncKindEsnIncome)
-        << QStringLiteral(" WHERE Card.iYear=") + SqlInt(year) + QStringLiteral(" AND Lst.iMonth<=") + m
-               + QStringLiteral(" AND Inc.Shifr IN (") + shifrs.join(u',') + u')'
-               + MakeCouWhere(QStringLiteral(" AND"), list.Reg, nullptr, QStringLiteral("Lst.Reg"))
-        << QStringLiteral(") l GROUP BY l.CardCode, l.Inv;");
+    sql << ContribCardsSql(
+        QStringLiteral("pfr_cards"), sums, QStringLiteral("pfr_inv"), QStringLiteral("Lst.CardCode"),
+        QStringLiteral("Card.iYear*12+Lst.iMonth"), QStringLiteral("Lst.iMonth, Inc.Shifr, Lst.LstSum"),
+        {QStringLiteral(" FROM IncLst Lst JOIN IncCards Card ON Lst.CardCode=Card.CardKey"),
+         QStringLiteral(" JOIN IncTypes Inc ON Lst.IncCode=Inc.IncKey AND Inc.Kind=") + SqlInt(kIncKindEsnIncome),
+         QStringLiteral(" WHERE Card.iYear=") + SqlInt(year) + QStringLiteral(" AND Lst.iMonth<=") + m
+             + QStringLiteral(" AND Inc.Shifr IN (") + shifrs.join(u',') + u')'
+             + MakeCouWhere(QStringLiteral(" AND"), list.Reg, nullptr, QStringLiteral("Lst.Reg"))});
 
-    // One row per person and certificate state.
-    QStringList personSums;
+    QStringList names;
     for (const TPfrSumColumn& c : kPfrSums)
-        personSums << QStringLiteral("SUM(c.") + QString::fromLatin1(c.name) + QStringLiteral(") AS ")
-                          + QString::fromLatin1(c.name);
-    sql << QStringLiteral("CREATE TEMP TABLE pfr_emp ON COMMIT DROP AS")
-        << QStringLiteral("SELECT 0 AS NN, Card.TabNum, c.Inv, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom,")
-        << QStringLiteral(" Card.BirthDay, ") + personSums.join(QStringLiteral(", "))
-               + QStringLiteral(", MAX(Card.EndDate) AS EndDate")
-        << QStringLiteral("FROM pfr_cards c JOIN IncCards Card ON c.CardCode=Card.CardKey")
-        << QStringLiteral("GROUP BY Card.TabNum, c.Inv, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom,")
-        << QStringLiteral(" Card.BirthDay;");
+        names << QString::fromLatin1(c.name);
+    sql << ContribPersonsSql(QStringLiteral("pfr_emp"), QStringLiteral("pfr_cards"), names);
     // The "15" sums leave both the payments and the non-taxed sums.
     sql << QStringLiteral("UPDATE pfr_emp SET SumAll=COALESCE(SumAll,0)-COALESCE(SumNoTax_Att,0),")
         << QStringLiteral(" SumAllG=COALESCE(SumAllG,0)-COALESCE(SumNoTax_AttG,0),")
@@ -170,23 +140,11 @@ QString PfrLinesSql()
     return QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM pfr_emp");
 }
 
-QDate PfrDate(const TLwField& field)
-{
-    return field.IsNull() ? QDate() : field.AsDateTime().ToQDate();
-}
-
 void ReadPfrPersons(TLwQuery& query, QList<TPfrPerson>& persons)
 {
     for (query.First(); !query.Eof(); query.Next()) {
         TPfrPerson p;
-        p.Inv = query.FieldByName(QStringLiteral("Inv")).AsInteger();
-        p.TabNum = query.FieldByName(QStringLiteral("TabNum")).AsString();
-        p.iFamily = query.FieldByName(QStringLiteral("iFamily")).AsString();
-        p.iName = query.FieldByName(QStringLiteral("iName")).AsString();
-        p.iPatronymic = query.FieldByName(QStringLiteral("iPatronymic")).AsString();
-        p.StNom = query.FieldByName(QStringLiteral("StNom")).AsString();
-        p.BirthDay = PfrDate(query.FieldByName(QStringLiteral("BirthDay")));
-        p.EndDate = PfrDate(query.FieldByName(QStringLiteral("EndDate")));
+        p.Read(query);
         for (const TPfrSumColumn& c : kPfrSums)
             p.*c.member = query.FieldByName(QString::fromLatin1(c.name)).AsCurrency();
         persons.append(p);

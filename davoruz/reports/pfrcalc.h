@@ -1,5 +1,6 @@
 #pragma once
 
+#include "davoruz/reports/contribpersons.h"
 #include "platform/currency.h"
 
 #include <QDate>
@@ -15,28 +16,15 @@ class TPfrRptLst;
 // ("08"), the non-taxed sums ("02", "04", "15"; "06" apart), the insurance
 // and accumulative parts ("18", "19") and the federal and territorial
 // medical funds ("11", "12"), split by age (born before 1967 or not) and by
-// whether a disability certificate covers the month line.
-//
-// A month line counts as the certificate's when a certificate of the card in
-// force in that month covers it (issued by the end of the report month); a
-// certificate without an end covers every month from its start. So a card
-// with several (overlapping) certificates counts each line once, and
-// nothing falls between the two.
+// whether a disability certificate valid in the report month covers the
+// month line (see contribpersons.h).
 
 // One person of the computation, with (Inv 1) or without (Inv 0) a
 // certificate over the months summed; a name with G is January to the
 // report month, one without the month alone. An empty sum is 0. The "15"
 // sums are already taken out of the payments and the non-taxed sums, and a
 // person with neither a month's nor a year's base shows no payments.
-struct TPfrPerson {
-    int Inv = 0;
-    QString TabNum;
-    QString iFamily;
-    QString iName;
-    QString iPatronymic;
-    QString StNom;
-    QDate BirthDay;
-    QDate EndDate;
+struct TPfrPerson : TContribPerson {
     Currency SumAll, SumAllG;
     Currency SumBase, SumBaseG;
     Currency SumNoTax_1, SumNoTax_1G;

@@ -90,23 +90,10 @@ QStringList RsvWorkingSetSql(const TRsvRptLst& list)
 {
     const int year = list.PeriodYear();
     const int month = list.PeriodMonth();
-    const QDate first(year, month, 1);
-    const QString d1 = SqlDate(TDateTime::FromQDate(first));
-    const QString dL = SqlDate(TDateTime::FromQDate(first.addMonths(1).addDays(-1)));
     const QString m = SqlInt(month);
+    QStringList sql{ContribCertificatesSql(QStringLiteral("rsv_inv"), QDate(year, month, 1))};
 
-    // The certificates valid in the month, as month numbers (year × 12 +
-    // month); an open end covers every later month.
-    QStringList sql{
-        QStringLiteral("CREATE TEMP TABLE rsv_inv ON COMMIT DROP AS"),
-        QStringLiteral("SELECT CardCode, EXTRACT(YEAR FROM Dat)::int*12+EXTRACT(MONTH FROM Dat)::int AS BegM,"),
-        QStringLiteral(" EXTRACT(YEAR FROM Srok)::int*12+EXTRACT(MONTH FROM Srok)::int AS EndM"),
-        QStringLiteral("FROM IncInvSprav WHERE Dat<=") + dL + QStringLiteral(" AND COALESCE(Srok,") + d1
-            + QStringLiteral(")>=") + d1 + u';'};
-
-    // A card's sums with and without a certificate. A month line counts as
-    // the certificate's when any valid certificate covers it, so a card with
-    // several (overlapping) certificates counts each line once.
+    // A card's sums with and without a certificate.
     QStringList sums;
     for (const TRsvSumColumn& c : kRsvSums) {
         QStringList filter;
@@ -117,31 +104,18 @@ QStringList RsvWorkingSetSql(const TRsvRptLst& list)
         sums << RsvSumSql(QString::fromLatin1(c.value), filter.join(QStringLiteral(" AND ")), c.rate)
                     + QStringLiteral(" AS ") + QString::fromLatin1(c.name);
     }
-    sql << QStringLiteral("CREATE TEMP TABLE rsv_cards ON COMMIT DROP AS")
-        << QStringLiteral("SELECT l.CardCode, l.Inv, ") + sums.join(QStringLiteral(", "))
-        << QStringLiteral("FROM (SELECT Hdr.CardCode, Lst.iMonth, COALESCE(Hdr.PackType,0) AS Pack,")
-        << QStringLiteral(" Lst.AllSum, Lst.BaseSum, Lst.PrevSum,")
-        << QStringLiteral(" CASE WHEN EXISTS (SELECT 1 FROM rsv_inv i WHERE i.CardCode=Hdr.CardCode")
-        << QStringLiteral(
-               "  AND i.BegM<=Hdr.iYear*12+Lst.iMonth AND (i.EndM IS NULL OR i.EndM>=Hdr.iYear*12+Lst.iMonth))")
-        << QStringLiteral("  THEN 1 ELSE 0 END AS Inv")
-        << QStringLiteral(" FROM IncIndSvedLst4 Lst JOIN IncIndSved4 Hdr ON Hdr.ID=Lst.HdrCode")
-        << QStringLiteral(" WHERE Hdr.iYear=") + SqlInt(year) + QStringLiteral(" AND Lst.iMonth<=") + m
-               + MakeCouWhere(QStringLiteral(" AND"), list.Reg, nullptr, QStringLiteral("Hdr.Reg"))
-        << QStringLiteral(") l GROUP BY l.CardCode, l.Inv;");
+    sql << ContribCardsSql(
+        QStringLiteral("rsv_cards"), sums, QStringLiteral("rsv_inv"), QStringLiteral("Hdr.CardCode"),
+        QStringLiteral("Hdr.iYear*12+Lst.iMonth"),
+        QStringLiteral("Lst.iMonth, COALESCE(Hdr.PackType,0) AS Pack, Lst.AllSum, Lst.BaseSum, Lst.PrevSum"),
+        {QStringLiteral(" FROM IncIndSvedLst4 Lst JOIN IncIndSved4 Hdr ON Hdr.ID=Lst.HdrCode"),
+         QStringLiteral(" WHERE Hdr.iYear=") + SqlInt(year) + QStringLiteral(" AND Lst.iMonth<=") + m
+             + MakeCouWhere(QStringLiteral(" AND"), list.Reg, nullptr, QStringLiteral("Hdr.Reg"))});
 
-    // The persons: cards of one person with the same attributes merge.
-    QStringList personSums;
+    QStringList names;
     for (const TRsvSumColumn& c : kRsvSums)
-        personSums << QStringLiteral("SUM(c.") + QString::fromLatin1(c.name) + QStringLiteral(") AS ")
-                          + QString::fromLatin1(c.name);
-    sql << QStringLiteral("CREATE TEMP TABLE rsv_emp ON COMMIT DROP AS")
-        << QStringLiteral("SELECT 0 AS NN, Card.TabNum, c.Inv, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom,")
-        << QStringLiteral(" Card.BirthDay, ") + personSums.join(QStringLiteral(", "))
-               + QStringLiteral(", MAX(Card.EndDate) AS EndDate")
-        << QStringLiteral("FROM rsv_cards c JOIN IncCards Card ON c.CardCode=Card.CardKey")
-        << QStringLiteral("GROUP BY Card.TabNum, c.Inv, Card.iFamily, Card.iName, Card.iPatronymic, Card.StNom,")
-        << QStringLiteral(" Card.BirthDay;");
+        names << QString::fromLatin1(c.name);
+    sql << ContribPersonsSql(QStringLiteral("rsv_emp"), QStringLiteral("rsv_cards"), names);
     return sql;
 }
 
@@ -163,23 +137,11 @@ QString RsvLinesSql()
     return QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM rsv_emp");
 }
 
-QDate RsvDate(const TLwField& field)
-{
-    return field.IsNull() ? QDate() : field.AsDateTime().ToQDate();
-}
-
 void ReadRsvPersons(TLwQuery& query, QList<TRsvPerson>& persons)
 {
     for (query.First(); !query.Eof(); query.Next()) {
         TRsvPerson p;
-        p.Inv = query.FieldByName(QStringLiteral("Inv")).AsInteger();
-        p.TabNum = query.FieldByName(QStringLiteral("TabNum")).AsString();
-        p.iFamily = query.FieldByName(QStringLiteral("iFamily")).AsString();
-        p.iName = query.FieldByName(QStringLiteral("iName")).AsString();
-        p.iPatronymic = query.FieldByName(QStringLiteral("iPatronymic")).AsString();
-        p.StNom = query.FieldByName(QStringLiteral("StNom")).AsString();
-        p.BirthDay = RsvDate(query.FieldByName(QStringLiteral("BirthDay")));
-        p.EndDate = RsvDate(query.FieldByName(QStringLiteral("EndDate")));
+        p.Read(query);
         Currency* const sums[] = {&p.SumAllG,      &p.SumAll,       &p.SumPrevG,      &p.SumPrev,
                                   &p.SumBaseG,     &p.SumBase,      &p.SumStrahG,     &p.SumStrah,
                                   &p.SumStrahGDop, &p.SumFFOMSGDop, &p.SumStrahPrevG, &p.SumStrahPrev,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "davoruz/reports/contribpersons.h"
 #include "platform/currency.h"
 
 #include <QDate>
@@ -13,21 +14,14 @@ class TRsvRptLst;
 // lines IncIndSvedLst4): payments, the base, the amounts over its limit, the
 // contributions at 22 % (pension), 10 % (over the limit) and 5.1 % (medical),
 // the additional assessments of the additional records and the head counts,
-// separately for the months a person holds a disability certificate.
+// separately for the months a person holds a disability certificate valid
+// in the report month (see contribpersons.h).
 
 // One person of the month, with (Inv 1) or without (Inv 0) a certificate
 // covering the month; a name with G is the year from January to the month,
 // one without the month alone (SumStrahGDop and SumFFOMSGDop: the month's
 // additional records). An empty sum is 0.
-struct TRsvPerson {
-    int Inv = 0;
-    QString TabNum;
-    QString iFamily;
-    QString iName;
-    QString iPatronymic;
-    QString StNom;
-    QDate BirthDay;
-    QDate EndDate;
+struct TRsvPerson : TContribPerson {
     Currency SumAll, SumAllG;
     Currency SumPrev, SumPrevG;
     Currency SumBase, SumBaseG;

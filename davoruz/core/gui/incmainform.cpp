@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -46,6 +47,22 @@ void RegisterIncCommand(const QString& itemName, TIncCommand command)
 void UnregisterIncCommand(const QString& itemName)
 {
     IncCommands().remove(itemName);
+}
+
+QHash<QString, TIncMenuEntry>& IncMenuEntries()
+{
+    static QHash<QString, TIncMenuEntry> entries;
+    return entries;
+}
+
+void RegisterIncMenuEntry(const QString& afterItem, TIncMenuEntry entry)
+{
+    IncMenuEntries().insert(afterItem, std::move(entry));
+}
+
+void UnregisterIncMenuEntry(const QString& afterItem)
+{
+    IncMenuEntries().remove(afterItem);
 }
 
 QString TMainForm::NotBuiltTip()
@@ -219,7 +236,29 @@ void TMainForm::BuildRefMenu()
         ChainRecordChanged(ZpCfgRecSource(), [this](TRecSource*, TFldRec*) { UpdateBottomBar(); });
         boundToCurrent_ = true;
     }
+    InsertMenuEntries();
     UpdateBottomBar();
+}
+
+void TMainForm::InsertMenuEntries()
+{
+    // The entries ask the database whether it keeps report templates: they
+    // go in once, after the connection.
+    if (entriesInserted_)
+        return;
+    entriesInserted_ = true;
+    QMenu* reports = Menu(QStringLiteral("nRpt"));
+    if (!reports)
+        return;
+    for (auto it = IncMenuEntries().cbegin(); it != IncMenuEntries().cend(); ++it) {
+        QAction* after = Item(it.key());
+        QAction* entry = after ? it.value()(*this) : nullptr;
+        if (!entry)
+            continue;
+        const QList<QAction*> items = reports->actions();
+        const qsizetype at = items.indexOf(after);
+        reports->insertAction(at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr, entry);
+    }
 }
 
 void TMainForm::SetRightItem(const QString& name, bool allowed, const QString& rightName)

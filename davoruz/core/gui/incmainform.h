@@ -21,6 +21,13 @@ class TMainForm;
 using TIncCommand = std::function<void(TMainForm& form)>;
 void RegisterIncCommand(const QString& itemName, TIncCommand command);
 void UnregisterIncCommand(const QString& itemName);
+// A report item of the users' report configuration that a folder above the
+// core puts into the menu "Отчеты" right after the item afterItem, once the
+// database is open; the maker answers nullptr when the configuration does
+// not provide the item, and nothing is inserted.
+using TIncMenuEntry = std::function<QAction*(TMainForm& form)>;
+void RegisterIncMenuEntry(const QString& afterItem, TIncMenuEntry entry);
+void UnregisterIncMenuEntry(const QString& afterItem);
 
 // The income program's main window: the menus of tax cards, certificates,
 // reports, utilities and configuration; the status bar with the user and
@@ -63,6 +70,7 @@ private:
                         const std::function<void()>& action = nullptr);
     void BuildMenus();
     void SetRightItem(const QString& name, bool allowed, const QString& rightName);
+    void InsertMenuEntries();
 
     QToolBar* buttonBar_ = nullptr;
     QToolBar* mdiBar_ = nullptr;
@@ -74,6 +82,7 @@ private:
     QLabel* statusPlace_ = nullptr;
     QLabel* statusPeriod_ = nullptr;
     bool boundToCurrent_ = false;
+    bool entriesInserted_ = false;
 };
 
 } // namespace davoruz

@@ -5,15 +5,6 @@
 
 void RegisterPfrReportCommands()
 {
-    davoruz::RegisterIncCommand(QStringLiteral("nPfrRptByMonth"), [](davoruz::TMainForm& form) {
-        for (TGridPfrRptMonth* open : form.findChildren<TGridPfrRptMonth*>())
-            if (open->IsChild) {
-                open->BringToFront();
-                return;
-            }
-        auto* list = new TGridPfrRptMonth(&form);
-        list->IsChild = true;
-        list->setAttribute(Qt::WA_DeleteOnClose);
-        list->Execute();
-    });
+    davoruz::RegisterIncCommand(QStringLiteral("nPfrRptByMonth"),
+                                [](davoruz::TMainForm& form) { ShowRptMonthList<TGridPfrRptMonth>(form); });
 }

@@ -1,5 +1,7 @@
 #include "davoruz/reports/gui/pfrrpt.h"
 
+#include "davoruz/reports/gui/pfrrptmonth.h"
+
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/modalrunner.h"
@@ -164,10 +166,20 @@ TGridRptSection::TGridRptSection(std::unique_ptr<TRptLst> list, const QList<QPai
 
 void TGridRptSection::ShowDistribution()
 {
-    const std::unique_ptr<TGridRptFigures> window = MakeFigures();
+    // The figures work on a copy: a recalculation the clerk does not save
+    // leaves the month as it was.
+    const std::unique_ptr<TRptLst> copy = NewList();
+    copy->AutoReload = false;
+    copy->Reg = list_->Reg;
+    copy->SetPeriod(list_->Period());
+    CopyRptList(*list_, *copy);
+    const std::unique_ptr<TGridRptFigures> window = MakeFigures(*copy);
     window->SetAllowEdit(false);
     window->BtnRecalc()->setVisible(GetAllowEdit());
+    window->BtnSave()->setVisible(GetAllowEdit());
     window->Execute();
+    if (window->result() == QDialog::Accepted && GetAllowEdit())
+        CopyRptList(*copy, *list_);
 }
 
 void TGridRptSection::SetPeriod(const QDate& date)
@@ -257,7 +269,9 @@ TGridRptFigures::TGridRptFigures(TRptLst& list, const QList<int>& codes, std::fu
     SetRights(ActionSetOf({kOpView}));
     QWidget* bar = PfrButtonBar(PanelGrid());
     btnRecalc_ = PfrButton(bar, "BtnRecalc", QStringLiteral("Пересчитать"));
+    btnSave_ = PfrButton(bar, "BtnSave", QStringLiteral("Сохранить"));
     static_cast<QHBoxLayout*>(bar->layout())->addStretch();
+    connect(btnSave_, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnRecalc_, &QPushButton::clicked, this, [this] {
         if (Recalculate())
             Refresh();
@@ -367,6 +381,20 @@ TGridRecalcRows::TGridRecalcRows(const QString& caption, const QStringList& colu
     resize(1100, 360);
 }
 
+QStringList TGridRecalcRows::PersonColumns(const QStringList& own)
+{
+    return QStringList{QStringLiteral("Таб№;TabNum;8"),
+                       QStringLiteral("Инвалид;Inv;5"),
+                       QStringLiteral("ФИО;FIO;30"),
+                       QStringLiteral("№ страхового свидетельства;StNom;14"),
+                       QStringLiteral("Дата рождения;BirthDay;10"),
+                       QStringLiteral("Начислено;SumAll;15"),
+                       QStringLiteral("Начислено с нач года;SumAllG;15"),
+                       QStringLiteral("Налоговая база с нач.года;SumBaseG;14"),
+                       QStringLiteral("Налоговая база;SumBase;8")}
+           + own;
+}
+
 bool TGridRecalcRows::DoAction(int code)
 {
     // The rows are the computation's: nothing to open or change.
@@ -389,9 +417,14 @@ TGridPfrRpt::TGridPfrRpt(QWidget* parent)
     setObjectName(QStringLiteral("GridPfrRpt"));
 }
 
-std::unique_ptr<TGridRptFigures> TGridPfrRpt::MakeFigures()
+std::unique_ptr<TRptLst> TGridPfrRpt::NewList() const
 {
-    return std::make_unique<TGridPfrRptClc>(List(), this);
+    return std::make_unique<TPfrRptLst>();
+}
+
+std::unique_ptr<TGridRptFigures> TGridPfrRpt::MakeFigures(TRptLst& list)
+{
+    return std::make_unique<TGridPfrRptClc>(static_cast<TPfrRptLst&>(list), this);
 }
 
 TGridPfrRptClc::TGridPfrRptClc(TPfrRptLst& list, QWidget* parent)
@@ -420,39 +453,30 @@ namespace {
 QList<QVariantMap> PfrRecalcRows(const TPfrCalcResult& result)
 {
     QList<QVariantMap> rows;
-    for (const TPfrPerson& p : result.Persons)
-        rows << QVariantMap{{QStringLiteral("TabNum"), p.TabNum},
-                            {QStringLiteral("Inv"), p.Inv},
-                            {QStringLiteral("FIO"), QStringList{p.iFamily, p.iName, p.iPatronymic}.join(u' ')},
-                            {QStringLiteral("StNom"), p.StNom},
-                            {QStringLiteral("BirthDay"), p.BirthDay},
-                            {QStringLiteral("SumAll"), QVariant::fromValue(p.SumAll)},
-                            {QStringLiteral("SumAllG"), QVariant::fromValue(p.SumAllG)},
-                            {QStringLiteral("SumBaseG"), QVariant::fromValue(p.SumBaseG)},
-                            {QStringLiteral("SumBase"), QVariant::fromValue(p.SumBase)},
-                            {QStringLiteral("SumStrah"), QVariant::fromValue(p.SumStrah)},
-                            {QStringLiteral("SumNakop"), QVariant::fromValue(p.SumNakop)},
-                            {QStringLiteral("SumFFOMS"), QVariant::fromValue(p.SumFFOMS)},
-                            {QStringLiteral("SumTFOMS"), QVariant::fromValue(p.SumTFOMS)},
-                            {QStringLiteral("SumNoTax_1"), QVariant::fromValue(p.SumNoTax_1)},
-                            {QStringLiteral("SumNoTax_2"), QVariant::fromValue(p.SumNoTax_2)}};
+    for (const TPfrPerson& p : result.Persons) {
+        QVariantMap row = TGridRecalcRows::PersonRow(p);
+        row.insert({{QStringLiteral("SumStrah"), QVariant::fromValue(p.SumStrah)},
+                    {QStringLiteral("SumNakop"), QVariant::fromValue(p.SumNakop)},
+                    {QStringLiteral("SumFFOMS"), QVariant::fromValue(p.SumFFOMS)},
+                    {QStringLiteral("SumTFOMS"), QVariant::fromValue(p.SumTFOMS)},
+                    {QStringLiteral("SumNoTax_1"), QVariant::fromValue(p.SumNoTax_1)},
+                    {QStringLiteral("SumNoTax_2"), QVariant::fromValue(p.SumNoTax_2)}});
+        rows << row;
+    }
     return rows;
 }
 
 } // namespace
 
 TGridRecalcPfr::TGridRecalcPfr(const TPfrCalcResult& result, const QString& caption, QWidget* parent)
-    : TGridRecalcRows(
-        caption,
-        {QStringLiteral("Таб№;TabNum;8"), QStringLiteral("Инвалид;Inv;5"), QStringLiteral("ФИО;FIO;30"),
-         QStringLiteral("№ страхового свидетельства;StNom;14"), QStringLiteral("Дата рождения;BirthDay;10"),
-         QStringLiteral("Начислено;SumAll;15"), QStringLiteral("Начислено с нач года;SumAllG;15"),
-         QStringLiteral("Налоговая база с нач.года;SumBaseG;14"), QStringLiteral("Налоговая база;SumBase;8"),
-         QStringLiteral("Начислено страховая часть;SumStrah;15"), QStringLiteral("Начислено накопительная;SumNakop;20"),
-         QStringLiteral("Начислено платежей в ФФОМС;SumFFOMS;10"),
-         QStringLiteral("Начислено платежей в ТФОМС;SumTFOMS;10"), QStringLiteral("Необлагаемые суммы;SumNoTax_1;10"),
-         QStringLiteral("Необлагаемые инвалидов;SumNoTax_2;10")},
-        PfrRecalcRows(result), parent)
+    : TGridRecalcRows(caption,
+                      PersonColumns({QStringLiteral("Начислено страховая часть;SumStrah;15"),
+                                     QStringLiteral("Начислено накопительная;SumNakop;20"),
+                                     QStringLiteral("Начислено платежей в ФФОМС;SumFFOMS;10"),
+                                     QStringLiteral("Начислено платежей в ТФОМС;SumTFOMS;10"),
+                                     QStringLiteral("Необлагаемые суммы;SumNoTax_1;10"),
+                                     QStringLiteral("Необлагаемые инвалидов;SumNoTax_2;10")}),
+                      PfrRecalcRows(result), parent)
 {
     setObjectName(QStringLiteral("GridRecalcPfr"));
 }

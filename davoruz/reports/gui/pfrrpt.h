@@ -44,10 +44,13 @@ public:
     void SetPeriod(const QDate& date);
     // Shows the list's values again.
     void Refresh();
-    // "Распределение": the month's figures by code, recalculated there
-    // while this grid may be edited.
+    // "Распределение": the month's figures by code on a copy of the list,
+    // recalculated there while this grid may be edited; the copy replaces
+    // the list only when the clerk saves it ("Сохранить").
     void ShowDistribution();
-    virtual std::unique_ptr<TGridRptFigures> MakeFigures() = 0;
+    // An empty list of the report.
+    virtual std::unique_ptr<TRptLst> NewList() const = 0;
+    virtual std::unique_ptr<TGridRptFigures> MakeFigures(TRptLst& list) = 0;
 
     bool IsCellReadOnly(int column, int row) const override;
     void GetColumnDefs(QStringList& lines) override;
@@ -74,6 +77,8 @@ public:
                     std::function<QString(int)> caption, const QString& title, QWidget* parent);
 
     QPushButton* BtnRecalc() const { return btnRecalc_; }
+    // "Сохранить": closes keeping the figures.
+    QPushButton* BtnSave() const { return btnSave_; }
     void Refresh();
     // "Пересчитать"; true when the clerk applied the result.
     virtual bool Recalculate() = 0;
@@ -96,6 +101,7 @@ private:
     QString title_;
     TPfrRptTable table_;
     QPushButton* btnRecalc_;
+    QPushButton* btnSave_;
 };
 
 // The persons of a recalculation, one row per person and certificate state;
@@ -107,6 +113,25 @@ class TGridRecalcRows : public TGridMTable {
 public:
     TGridRecalcRows(const QString& caption, const QStringList& columns, const QList<QVariantMap>& rows,
                     QWidget* parent = nullptr);
+
+    // The columns every recalculation starts with: the person, his
+    // certificate state, payments and base of the month and of the year;
+    // then the report's own.
+    static QStringList PersonColumns(const QStringList& own);
+    // A person's values of PersonColumns; the report adds its own.
+    template <class TPerson>
+    static QVariantMap PersonRow(const TPerson& p)
+    {
+        return {{QStringLiteral("TabNum"), p.TabNum},
+                {QStringLiteral("Inv"), p.Inv},
+                {QStringLiteral("FIO"), p.Fio()},
+                {QStringLiteral("StNom"), p.StNom},
+                {QStringLiteral("BirthDay"), p.BirthDay},
+                {QStringLiteral("SumAll"), QVariant::fromValue(p.SumAll)},
+                {QStringLiteral("SumAllG"), QVariant::fromValue(p.SumAllG)},
+                {QStringLiteral("SumBaseG"), QVariant::fromValue(p.SumBaseG)},
+                {QStringLiteral("SumBase"), QVariant::fromValue(p.SumBase)}};
+    }
 
     QPushButton* BtnApply() const { return btnApply_; }
     TMTable& Rows() { return table_; }
@@ -127,7 +152,8 @@ class TGridPfrRpt : public TGridRptSection {
 public:
     explicit TGridPfrRpt(QWidget* parent = nullptr);
     TPfrRptLst& List() { return static_cast<TPfrRptLst&>(BaseList()); }
-    std::unique_ptr<TGridRptFigures> MakeFigures() override;
+    std::unique_ptr<TRptLst> NewList() const override;
+    std::unique_ptr<TGridRptFigures> MakeFigures(TRptLst& list) override;
 };
 
 // "Распределение" of the pension-fund report: its 38 figures by code.

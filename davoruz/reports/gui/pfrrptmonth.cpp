@@ -63,6 +63,13 @@ void ClearRptList(TRptLst& list)
         list.SetValue(key, Currency());
 }
 
+void CopyRptList(const TRptLst& source, TRptLst& target)
+{
+    ClearRptList(target);
+    for (int i = 0; i < source.Count(); ++i)
+        target.SetValue(source.Item(i).Shifr, source.Value(source.Item(i).Shifr));
+}
+
 // ---------------------------------------------------------------------------
 // TGridPfrRptMonth
 
@@ -245,9 +252,7 @@ bool TGridRptMonth::CopyMonth(int from, int to)
     target->Reg = Reg();
     if (!source->SetPeriod(QDate(year_, from, 1)) || !target->SetPeriod(QDate(year_, to, 1)))
         return false;
-    ClearRptList(*target);
-    for (int i = 0; i < source->Count(); ++i)
-        target->SetValue(source->Item(i).Shifr, source->Value(source->Item(i).Shifr));
+    CopyRptList(*source, *target);
     return target->Save();
 }
 

@@ -116,3 +116,5 @@ public:
 // Removes every line of the list (a delete, or a computation that starts
 // from nothing).
 void ClearRptList(TRptLst& list);
+// Makes target's lines those of source (of the same report).
+void CopyRptList(const TRptLst& source, TRptLst& target);

@@ -2,6 +2,8 @@
 
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/incsettings.h"
+#include "davoruz/reports/gui/pfrcommands.h"
+#include "davoruz/reports/gui/reprsvform.h"
 #include "davoruz/reports/rsvxml.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
@@ -23,24 +25,18 @@ const char* const kRsvPeriodNames[] = {"квартальный", "за полу�
 QList<QVariantMap> RsvRecalcRows(const QList<TRsvPerson>& persons)
 {
     QList<QVariantMap> rows;
-    for (const TRsvPerson& p : persons)
-        rows << QVariantMap{{QStringLiteral("TabNum"), p.TabNum},
-                            {QStringLiteral("Inv"), p.Inv},
-                            {QStringLiteral("FIO"), QStringList{p.iFamily, p.iName, p.iPatronymic}.join(u' ')},
-                            {QStringLiteral("StNom"), p.StNom},
-                            {QStringLiteral("BirthDay"), p.BirthDay},
-                            {QStringLiteral("SumAll"), QVariant::fromValue(p.SumAll)},
-                            {QStringLiteral("SumAllG"), QVariant::fromValue(p.SumAllG)},
-                            {QStringLiteral("SumBaseG"), QVariant::fromValue(p.SumBaseG)},
-                            {QStringLiteral("SumBase"), QVariant::fromValue(p.SumBase)},
-                            {QStringLiteral("SumStrah"), QVariant::fromValue(p.SumStrah)},
-                            {QStringLiteral("SumStrahGDop"), QVariant::fromValue(p.SumStrahGDop)},
-                            {QStringLiteral("SumFFOMS"), QVariant::fromValue(p.SumFFOMS)},
-                            {QStringLiteral("SumNoTax_1"), QVariant::fromValue(p.SumNoTax1)},
-                            {QStringLiteral("SumPrev"), QVariant::fromValue(p.SumPrev)},
-                            {QStringLiteral("SumStrahPrev"), QVariant::fromValue(p.SumStrahPrev)},
-                            {QStringLiteral("SumPrevG"), QVariant::fromValue(p.SumPrevG)},
-                            {QStringLiteral("SumStrahPrevG"), QVariant::fromValue(p.SumStrahPrevG)}};
+    for (const TRsvPerson& p : persons) {
+        QVariantMap row = TGridRecalcRows::PersonRow(p);
+        row.insert({{QStringLiteral("SumStrah"), QVariant::fromValue(p.SumStrah)},
+                    {QStringLiteral("SumStrahGDop"), QVariant::fromValue(p.SumStrahGDop)},
+                    {QStringLiteral("SumFFOMS"), QVariant::fromValue(p.SumFFOMS)},
+                    {QStringLiteral("SumNoTax_1"), QVariant::fromValue(p.SumNoTax1)},
+                    {QStringLiteral("SumPrev"), QVariant::fromValue(p.SumPrev)},
+                    {QStringLiteral("SumStrahPrev"), QVariant::fromValue(p.SumStrahPrev)},
+                    {QStringLiteral("SumPrevG"), QVariant::fromValue(p.SumPrevG)},
+                    {QStringLiteral("SumStrahPrevG"), QVariant::fromValue(p.SumStrahPrevG)}});
+        rows << row;
+    }
     return rows;
 }
 
@@ -95,9 +91,14 @@ TGridRsvRpt::TGridRsvRpt(QWidget* parent)
     setObjectName(QStringLiteral("GridRsvRpt"));
 }
 
-std::unique_ptr<TGridRptFigures> TGridRsvRpt::MakeFigures()
+std::unique_ptr<TRptLst> TGridRsvRpt::NewList() const
 {
-    return std::make_unique<TGridRsvRptClc>(List(), this);
+    return std::make_unique<TRsvRptLst>();
+}
+
+std::unique_ptr<TGridRptFigures> TGridRsvRpt::MakeFigures(TRptLst& list)
+{
+    return std::make_unique<TGridRsvRptClc>(static_cast<TRsvRptLst&>(list), this);
 }
 
 TGridRsvRptClc::TGridRsvRptClc(TRsvRptLst& list, QWidget* parent)
@@ -131,16 +132,13 @@ bool TGridRsvRptClc::Recalculate()
 TGridRecalcRsv::TGridRecalcRsv(const QList<TRsvPerson>& persons, const QString& caption, QWidget* parent)
     : TGridRecalcRows(
         caption,
-        {QStringLiteral("Таб№;TabNum;8"), QStringLiteral("Инвалид;Inv;5"), QStringLiteral("ФИО;FIO;30"),
-         QStringLiteral("№ страхового свидетельства;StNom;14"), QStringLiteral("Дата рождения;BirthDay;10"),
-         QStringLiteral("Начислено;SumAll;15"), QStringLiteral("Начислено с нач года;SumAllG;15"),
-         QStringLiteral("Налоговая база с нач.года;SumBaseG;14"), QStringLiteral("Налоговая база;SumBase;8"),
-         QStringLiteral("Начислено страховых;SumStrah;15"), QStringLiteral("ДоНачислено страховых;SumStrahGDop;15"),
-         QStringLiteral("Начислено платежей в МС;SumFFOMS;10"), QStringLiteral("Необлагаемые суммы;SumNoTax_1;10"),
-         QStringLiteral("Суммы, превышающие предельную;SumPrev;10"),
-         QStringLiteral("Начислено с сумм превышающих предельную;SumStrahPrev;10"),
-         QStringLiteral("Суммы, превышающие предельную с нач года;SumPrevG;10"),
-         QStringLiteral("Начислено с сумм превышающих предельную с нач года;SumStrahPrevG;10")},
+        PersonColumns(
+            {QStringLiteral("Начислено страховых;SumStrah;15"), QStringLiteral("ДоНачислено страховых;SumStrahGDop;15"),
+             QStringLiteral("Начислено платежей в МС;SumFFOMS;10"), QStringLiteral("Необлагаемые суммы;SumNoTax_1;10"),
+             QStringLiteral("Суммы, превышающие предельную;SumPrev;10"),
+             QStringLiteral("Начислено с сумм превышающих предельную;SumStrahPrev;10"),
+             QStringLiteral("Суммы, превышающие предельную с нач года;SumPrevG;10"),
+             QStringLiteral("Начислено с сумм превышающих предельную с нач года;SumStrahPrevG;10")}),
         RsvRecalcRows(persons), parent)
 {
     setObjectName(QStringLiteral("GridRecalcRsv"));
@@ -270,15 +268,7 @@ bool TFormFltIncQu::ApplyRec(int state, TTableRec* rec)
 
 void RegisterRsvReportCommands()
 {
-    davoruz::RegisterIncCommand(QStringLiteral("nRsvRptByMonth"), [](davoruz::TMainForm& form) {
-        for (TGridRsvRptMonth* open : form.findChildren<TGridRsvRptMonth*>())
-            if (open->IsChild) {
-                open->BringToFront();
-                return;
-            }
-        auto* list = new TGridRsvRptMonth(&form);
-        list->IsChild = true;
-        list->setAttribute(Qt::WA_DeleteOnClose);
-        list->Execute();
-    });
+    davoruz::RegisterIncCommand(QStringLiteral("nRsvRptByMonth"),
+                                [](davoruz::TMainForm& form) { ShowRptMonthList<TGridRsvRptMonth>(form); });
+    RegisterRsvFormMenuEntries();
 }

@@ -16,7 +16,8 @@ class TGridRsvRpt : public TGridRptSection {
 public:
     explicit TGridRsvRpt(QWidget* parent = nullptr);
     TRsvRptLst& List() { return static_cast<TRsvRptLst&>(BaseList()); }
-    std::unique_ptr<TGridRptFigures> MakeFigures() override;
+    std::unique_ptr<TRptLst> NewList() const override;
+    std::unique_ptr<TGridRptFigures> MakeFigures(TRptLst& list) override;
 };
 
 // "Распределение" of the calculation: its fifteen section-2 lines. A
@@ -98,5 +99,6 @@ private:
 // The caption of a section-2 line of the calculation.
 QString RsvCodeCaption(int code);
 
-// The main menu's command "Расчет РСВ по месяцам с 2014 г".
+// The main menu's command "Расчет РСВ по месяцам с 2014 г", and the items
+// of the printed forms of both editions after their monthly lists.
 void RegisterRsvReportCommands();

@@ -103,14 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PfrCertificateTest,
     ::testing::Values(
         PfrCertificateCase{"without a certificate", {}, "0:2100"},
-        PfrCertificateCase{"March to May", {{"2011-03-05", "2011-05-20"}}, "0:900 1:1200"},
+        PfrCertificateCase{"March to June", {{"2011-03-05", "2011-06-20"}}, "0:300 1:1800"},
         PfrCertificateCase{"open ended from March", {{"2011-03-05", nullptr}}, "0:300 1:1800"},
-        PfrCertificateCase{"ended before June", {{"2011-01-01", "2011-03-31"}}, "0:1500 1:600"},
+        // A certificate no longer valid in June leaves its owner among the
+        // persons without one, as the calculation of 2014 counts him.
+        PfrCertificateCase{"March to May", {{"2011-03-05", "2011-05-20"}}, "0:2100"},
+        PfrCertificateCase{"ended before June", {{"2011-01-01", "2011-03-31"}}, "0:2100"},
         PfrCertificateCase{"ended last year", {{"2010-01-01", "2010-12-31"}}, "0:2100"},
         PfrCertificateCase{"issued after June", {{"2011-07-01", nullptr}}, "0:2100"},
         PfrCertificateCase{"overlapping", {{"2010-06-01", nullptr}, {"2011-02-01", "2011-12-31"}}, "1:2100"},
         PfrCertificateCase{
-            "one after another", {{"2011-03-01", "2011-04-30"}, {"2011-05-01", nullptr}}, "0:300 1:1800"}),
+            "one after another", {{"2011-03-01", "2011-04-30"}, {"2011-05-01", nullptr}}, "0:1000 1:1100"}),
     [](const auto& info) { return QString::fromLatin1(info.param.name).replace(u' ', u'_').toStdString(); });
 
 // A June of four people at branch 5 (and one at branch 7 that must stay

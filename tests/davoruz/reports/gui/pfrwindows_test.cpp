@@ -103,7 +103,7 @@ TEST_F(PfrReportWindowsTest, the_distribution_shows_the_codes_read_only_and_reca
         QTest::mouseClick(clc->BtnRecalc(), Qt::LeftButton);
         after = Column(clc, 2);
         Shot(*clc, "gridpfrrptclc");
-        dialog.reject();
+        QTest::mouseClick(clc->BtnSave(), Qt::LeftButton);
     };
     steps_[QStringLiteral("GridRecalcPfr")] = [&](QDialog& dialog) {
         auto* recalc = qobject_cast<TGridRecalcPfr*>(&dialog);
