@@ -389,8 +389,10 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                                     " || l.LstSum::numeric(19,2), ',' ORDER BY c.TabNum, l.iMonth, t.Shifr)"
                                     " FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
                                     " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.TabNum='7003'")),
-              QStringLiteral("7003:1:01=20000.00,7003:1:08=20000.00,7003:1:0BasTax___=2600.00,7003:1:2000=20000.00,"
-                             "7003:2:01=20000.00,7003:2:08=20000.00,7003:2:0BasTax___=2600.00,7003:2:2000=20000.00"));
+              // "09", the base of contributions, is "08" less "07" (nothing here).
+              QStringLiteral("7003:1:01=20000.00,7003:1:08=20000.00,7003:1:09=20000.00,7003:1:0BasTax___=2600.00,"
+                             "7003:1:2000=20000.00,7003:2:01=20000.00,7003:2:08=20000.00,7003:2:09=20000.00,"
+                             "7003:2:0BasTax___=2600.00,7003:2:2000=20000.00"));
 
     // "Налоговые карточки": the three cards of 2024; every one marked
     // ("Выделение" > "Выделить все"), "Утилиты" > "Создать справки по

@@ -33,8 +33,6 @@ protected:
     {
         IncStartTest::SetUp();
         Exec(QStringLiteral(
-            "INSERT INTO IncTypes (Kind, Shifr, Name) SELECT 10, s, 'ЕСН ' || s FROM unnest(ARRAY['01','02','04',"
-            "'06','07','08','09','10','11','12','13','14','15','17','18','19']) s;"
             "INSERT INTO IncCards (CardKey, iYear, Place, MainSpr, MainCode, CardNum, TabNum, iFamily, iName,"
             " iPatronymic, Sex, Inn, BirthDay) VALUES"
             " (901, 2026, 1, 3, 10, 1, '17', 'Петров', 'Петр', 'Ильич', 1, '771234567890', '1970-04-05'),"
@@ -103,11 +101,18 @@ protected:
     static void TypeInto(TGridEsnTax* grid, int row, int column, const QString& text)
     {
         TLwDBGridView* view = grid->Grid();
+        // A card opened modally is not made active offscreen by itself.
+        QApplication::setActiveWindow(view->window());
         view->setFocus();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(row, column)).center());
         QApplication::processEvents();
-        TypeText(QApplication::focusWidget(), text);
+        // The first key opens the cell's editor: the others go where the
+        // focus is then, as the clerk's keyboard sends them.
+        for (const QChar c : text) {
+            TypeText(QApplication::focusWidget(), QString(c));
+            QApplication::processEvents();
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QApplication::processEvents();
     }

@@ -103,14 +103,15 @@ TEST_F(GridCardsEsnTest, enter_opens_the_card_and_the_figure_typed_reaches_the_d
         auto* card = qobject_cast<TEsnCardForm*>(&dialog);
         ASSERT_TRUE(card);
         name = card->LFio()->text();
-        TypeInto(card->TaxGrid(), 6, 1, QStringLiteral("3000"));
+        // March, the place's month: the months after it take no figures yet.
+        TypeInto(card->TaxGrid(), 4, 1, QStringLiteral("3000"));
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
     });
     QTest::keyClick(list->Grid(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(clerk.Runs(), 1);
     EXPECT_EQ(name, QStringLiteral("Сидорова Ольга"));
-    EXPECT_EQ(Sums(902, "01"), QStringLiteral("4:3000.00:1"));
+    EXPECT_EQ(Sums(902, "01"), QStringLiteral("3:3000.00:1"));
 }
 
 TEST_F(GridCardsEsnTest, the_print_menu_offers_the_individual_card_and_the_excel_form)
@@ -145,8 +146,8 @@ TEST_F(GridCardsEsnTest, the_excel_form_is_filled_from_the_shipped_template_and_
     ASSERT_FALSE(book.contains(QStringLiteral("error")))
         << book.value(QStringLiteral("error")).toString().toStdString();
     QStringList tags;
-    for (auto it = book.value(QStringLiteral("cells")).toObject().begin();
-         it != book.value(QStringLiteral("cells")).toObject().end(); ++it)
+    const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it)
         if (it.value().toObject().value(QStringLiteral("v")).toString().contains(u'{'))
             tags << it.key();
     EXPECT_TRUE(tags.isEmpty()) << tags.join(u',').toStdString();
