@@ -169,7 +169,7 @@ void AddRow(QGridLayout* grid, int row, int column, const QString& caption, QWid
 
 } // namespace
 
-TCardForm::TCardForm(QWidget* parent) : TChildFormAvto(parent)
+TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
 {
     setObjectName(QStringLiteral("CardForm"));
     SetBaseCaption(QStringLiteral("Налоговая карточка"));
@@ -639,13 +639,6 @@ bool TCardForm::CreatesBookPerson() const
     return IncMainParams().IsZpPlace && (Mode() == kOpAdd || Mode() == kOpCopy) && CardInt(GetRec(), "MainCode") == 0;
 }
 
-void TCardForm::UnlockRec(TTableRec* rec)
-{
-    // Inside the save's transaction the lock waits for its end.
-    if (!deferUnlock_)
-        TChildFormAvto::UnlockRec(rec);
-}
-
 bool TCardForm::InsertRec(TTableRec* rec)
 {
     TLwDatabase* database = CurDatabase();
@@ -664,55 +657,31 @@ bool TCardForm::InsertRec(TTableRec* rec)
     return true;
 }
 
-bool TCardForm::ApplyRec(int state, TTableRec* rec)
+void TCardForm::BeforeWriteRec(TTableRec* rec)
 {
-    if (InModeSet(state, TModeSet::Delete) || !rec)
-        return TChildFormAvto::ApplyRec(state, rec);
-    if (!WriteCardAndLines(state, rec))
+    if (!CreatesBookPerson())
+        return;
+    // The person becomes an entry of the book the panel stands on.
+    const int book = spMain_->SprNum() == kFlatRefNumber ? kFlatRefNumber : kEmpRefNumber;
+    TLwQuery query;
+    SetCardInt(rec, "MainCode", InsertBookPerson(query, book, CardPersonOf(query, rec)));
+    SetCardInt(rec, "MainSpr", book);
+}
+
+bool TCardForm::WriteLines(int state, TTableRec* rec)
+{
+    // The month list and the payroll's copies go with the card or not at all.
+    if (!list_.Save(CardKey()))
         return false;
-    TChildFormAvto::UnlockRec(rec);
+    if (state == kOpChange && IncMainParams().IsZpPlace)
+        WriteBackToPayroll(rec);
     return true;
 }
 
-bool TCardForm::WriteCardAndLines(int state, TTableRec* rec)
+void TCardForm::AfterWriteLines(TTableRec* rec)
 {
-    TLwDatabase* database = CurDatabase();
-    if (!database)
-        return false;
-    bool written = false;
-    const QString version = rec->RowVersion();
-    // A rolled-back write leaves the row as it was: the record must not
-    // take it for another user's change on the next try.
-    const auto keep = [rec, version] {
-        rec->RestoreRowVersion(version);
-        return false;
-    };
-    try {
-        PgTransaction transaction(database->Connection());
-        if (CreatesBookPerson()) {
-            // The person becomes an entry of the book the panel stands on.
-            const int book = spMain_->SprNum() == kFlatRefNumber ? kFlatRefNumber : kEmpRefNumber;
-            TLwQuery query;
-            SetCardInt(rec, "MainCode", InsertBookPerson(query, book, CardPersonOf(query, rec)));
-            SetCardInt(rec, "MainSpr", book);
-        }
-        deferUnlock_ = true;
-        written = TChildFormAvto::ApplyRec(state, rec);
-        deferUnlock_ = false;
-        // The month list and the payroll's copies go with the card or not at all.
-        if (!written || !list_.Save(CardKey()))
-            return keep();
-        if (state == kOpChange && IncMainParams().IsZpPlace)
-            WriteBackToPayroll(rec);
-        transaction.Commit();
-        // A card that stays open compares its next save with what is written now.
-        KeepReadValues(rec);
-    } catch (const std::exception& e) {
-        deferUnlock_ = false;
-        ShowQueryError(e);
-        return keep();
-    }
-    return true;
+    // A card that stays open compares its next save with what is written now.
+    KeepReadValues(rec);
 }
 
 void TCardForm::KeepReadValues(const TTableRec* rec)
@@ -937,7 +906,7 @@ bool TCardForm::GetPageActions(QWidget* form, int index, TActionSet& ops, TTable
 bool TCardForm::SaveForCommand()
 {
     TTableRec* rec = GetRec();
-    if (!rec || !CheckAll() || !CanSave() || !WriteCardAndLines(kOpChange, rec))
+    if (!rec || !CheckAll() || !CanSave() || !WriteRecAndLines(kOpChange, rec))
         return false;
     SetPosted(true);
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "davoruz/core/gui/inccardform.h"
 #include "davoruz/core/inclst.h"
-#include "libmain/forms/childformavto.h"
 
 #include <QList>
 #include <QMap>
@@ -54,7 +54,7 @@ TCardFormHooks& CardFormHooks();
 // The card, the book and the month list are written in one transaction: a
 // failure keeps nothing and the card open. Another user's open card refuses
 // the edit with his name (the document lock).
-class TCardForm : public TChildFormAvto {
+class TCardForm : public TIncCardForm {
     Q_OBJECT
 public:
     explicit TCardForm(QWidget* parent = nullptr);
@@ -112,8 +112,6 @@ public:
     // A new card is written as it opens; it takes the next free number of
     // its year when another card took the one proposed.
     bool InsertRec(TTableRec* rec) override;
-    bool ApplyRec(int state, TTableRec* rec) override;
-    void UnlockRec(TTableRec* rec) override;
     QString GetLockKind(TTableRec* rec) const override;
     void UpdateButtons() override;
     void SetMode(int mode) override;
@@ -122,9 +120,14 @@ public:
     void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
     bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
 
+protected:
+    // A new person of a payroll place becomes an entry of the panel's book.
+    void BeforeWriteRec(TTableRec* rec) override;
+    // The month list, and the payroll's copies of a changed card.
+    bool WriteLines(int state, TTableRec* rec) override;
+    void AfterWriteLines(TTableRec* rec) override;
+
 private:
-    // The record and the month list in one transaction; the lock stays.
-    bool WriteCardAndLines(int state, TTableRec* rec);
     void SourceChanged(int index);
     void RegChanged(int index);
     void BindPersonPanel(TTableRec* rec);
@@ -180,5 +183,4 @@ private:
     QMap<int, TChildCardGrid*> grids_;
     // The record as it was read, to see what a save changed.
     QMap<QString, QVariant> readValues_;
-    bool deferUnlock_ = false;
 };

@@ -55,7 +55,7 @@ QString EsnCardText(const TTableRec* rec, const char* name)
 
 } // namespace
 
-TEsnCardForm::TEsnCardForm(QWidget* parent) : TChildFormAvto(parent)
+TEsnCardForm::TEsnCardForm(QWidget* parent) : TIncCardForm(parent)
 {
     setObjectName(QStringLiteral("EsnCardForm"));
     SetBaseCaption(QStringLiteral("Карточка единого социального налога"));
@@ -283,38 +283,9 @@ void TEsnCardForm::RefreshTax()
         grid->Repaint();
 }
 
-void TEsnCardForm::UnlockRec(TTableRec* rec)
+bool TEsnCardForm::WriteLines(int state, TTableRec* rec)
 {
-    // Inside the save's transaction the lock waits for its end.
-    if (!deferUnlock_)
-        TChildFormAvto::UnlockRec(rec);
-}
-
-bool TEsnCardForm::ApplyRec(int state, TTableRec* rec)
-{
-    if (InModeSet(state, TModeSet::Delete) || !rec)
-        return TChildFormAvto::ApplyRec(state, rec);
-    TLwDatabase* database = CurDatabase();
-    if (!database)
-        return false;
-    const QString version = rec->RowVersion();
-    try {
-        PgTransaction transaction(database->Connection());
-        deferUnlock_ = true;
-        const bool written = TChildFormAvto::ApplyRec(state, rec);
-        deferUnlock_ = false;
-        // The figures go with the card or not at all.
-        if (!written || !list_.Save(CardKey())) {
-            rec->RestoreRowVersion(version);
-            return false;
-        }
-        transaction.Commit();
-    } catch (const std::exception& e) {
-        deferUnlock_ = false;
-        rec->RestoreRowVersion(version);
-        ShowQueryError(e);
-        return false;
-    }
-    TChildFormAvto::UnlockRec(rec);
-    return true;
+    Q_UNUSED(state);
+    Q_UNUSED(rec);
+    return list_.Save(CardKey());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "davoruz/core/gui/inccardform.h"
 #include "davoruz/core/inclst.h"
-#include "libmain/forms/childformavto.h"
 
 class QComboBox;
 class QLabel;
@@ -23,7 +23,7 @@ class TGridInvSprav;
 // Saving writes the tab number and the month lines in one transaction: a
 // failure keeps nothing and the card open. Another user's open card (this
 // one or the tax card editor) refuses the edit with his name.
-class TEsnCardForm : public TChildFormAvto {
+class TEsnCardForm : public TIncCardForm {
     Q_OBJECT
 public:
     explicit TEsnCardForm(QWidget* parent = nullptr);
@@ -42,12 +42,14 @@ public:
 
     void BindControls() override;
     void ApplyModeToControls() override;
-    bool ApplyRec(int state, TTableRec* rec) override;
-    void UnlockRec(TTableRec* rec) override;
     QString GetLockKind(TTableRec* rec) const override;
     TPageFormClass PageFormClass(int index) const override;
     void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
     bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
+
+protected:
+    // The figures go with the card or not at all.
+    bool WriteLines(int state, TTableRec* rec) override;
 
 private:
     void SourceChanged(int index);
@@ -61,5 +63,4 @@ private:
     QLabel* lFio_;
     TFldEdit* eYear_;
     QTabWidget* pages_;
-    bool deferUnlock_ = false;
 };

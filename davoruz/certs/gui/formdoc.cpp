@@ -56,7 +56,7 @@ QWidget* DocPageOf(QTabWidget* pages, const QString& caption)
 
 } // namespace
 
-TFormDoc::TFormDoc(QWidget* parent) : TChildFormAvto(parent)
+TFormDoc::TFormDoc(QWidget* parent) : TIncCardForm(parent)
 {
     setObjectName(QStringLiteral("FormDoc"));
     SetBaseCaption(QStringLiteral("Справка о доходах"));
@@ -322,54 +322,27 @@ bool TFormDoc::CheckAll()
     return TChildFormAvto::CheckAll();
 }
 
-void TFormDoc::UnlockRec(TTableRec* rec)
+void TFormDoc::BeforeWriteRec(TTableRec* rec)
 {
-    // Inside the save's transaction the lock waits for its end.
-    if (!deferUnlock_)
-        TChildFormAvto::UnlockRec(rec);
+    PutCertificateTotals(*rec, CertificateTotalsOf(lines_.Lines));
 }
 
-bool TFormDoc::ApplyRec(int state, TTableRec* rec)
+bool TFormDoc::WriteLines(int state, TTableRec* rec)
 {
-    if (InModeSet(state, TModeSet::Delete) || !rec)
-        return TChildFormAvto::ApplyRec(state, rec);
-    if (!WriteAll(state, rec))
-        return false;
-    TChildFormAvto::UnlockRec(rec);
+    Q_UNUSED(state);
+    TLwQuery query;
+    lines_.Save(query, DocKey());
+    // An incoming certificate feeds the payroll of a payroll place.
+    const TIncMainPars& main = IncMainParams();
+    if (DocInt(rec, "FlgDir") != 0 && main.IsZpPlace)
+        CreateCertificateTasks(DocKey(), TCertTaskMonth{main.Year, main.Month, main.Place, CurDatabase()->UserCode()});
     return true;
 }
 
-bool TFormDoc::WriteAll(int state, TTableRec* rec)
+void TFormDoc::AfterWriteLines(TTableRec* rec)
 {
-    TLwDatabase* database = CurDatabase();
-    if (!database)
-        return false;
-    const QString version = rec->RowVersion();
-    try {
-        PgTransaction transaction(database->Connection());
-        PutCertificateTotals(*rec, CertificateTotalsOf(lines_.Lines));
-        deferUnlock_ = true;
-        const bool written = TChildFormAvto::ApplyRec(state, rec);
-        deferUnlock_ = false;
-        if (!written) {
-            rec->RestoreRowVersion(version);
-            return false;
-        }
-        TLwQuery query;
-        lines_.Save(query, DocKey());
-        // An incoming certificate feeds the payroll of a payroll place.
-        const TIncMainPars& main = IncMainParams();
-        if (DocInt(rec, "FlgDir") != 0 && main.IsZpPlace)
-            CreateCertificateTasks(DocKey(), TCertTaskMonth{main.Year, main.Month, main.Place, database->UserCode()});
-        transaction.Commit();
-    } catch (const std::exception& e) {
-        deferUnlock_ = false;
-        rec->RestoreRowVersion(version);
-        ShowQueryError(e);
-        return false;
-    }
+    Q_UNUSED(rec);
     lines_.Load(DocKey());
-    return true;
 }
 
 void TFormDoc::PrintForm(int kind)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "davoruz/certs/certlines.h"
-#include "libmain/forms/childformavto.h"
+#include "davoruz/core/gui/inccardform.h"
 
 #include <QMap>
 
@@ -24,7 +24,7 @@ class TGridIncDocLst;
 // transaction (with the payroll tasks of an incoming certificate when the
 // current place is a payroll place); Cancel leaves the stored certificate
 // as it was. Another user's open editor refuses the edit with his name.
-class TFormDoc : public TChildFormAvto {
+class TFormDoc : public TIncCardForm {
     Q_OBJECT
 
 public:
@@ -43,9 +43,15 @@ public:
     QString GetLockKind(TTableRec* rec) const override;
     void BindControls() override;
     bool CheckAll() override;
-    bool ApplyRec(int state, TTableRec* rec) override;
-    void UnlockRec(TTableRec* rec) override;
     void UpdateButtons() override;
+
+protected:
+    // The totals of the lines, on the certificate.
+    void BeforeWriteRec(TTableRec* rec) override;
+    // The lines, and the payroll's tasks of an incoming certificate.
+    bool WriteLines(int state, TTableRec* rec) override;
+    // The lines as written (with their keys).
+    void AfterWriteLines(TTableRec* rec) override;
 
 private:
     TFldEdit* AddField(QWidget* page, class QGridLayout* grid, int row, const QString& caption, const char* field,
@@ -54,7 +60,6 @@ private:
     void LinesPosted();
     void PrintForm(int kind);
     int DocKey() const;
-    bool WriteAll(int state, TTableRec* rec);
 
     TCertLines lines_;
     QTabWidget* pages_;
@@ -65,7 +70,6 @@ private:
     QMap<QString, TFldEdit*> edits_;
     QMap<QString, QLabel*> captions_;
     QList<TGridIncDocLst*> grids_;
-    bool deferUnlock_ = false;
 };
 
 } // namespace davoruz
