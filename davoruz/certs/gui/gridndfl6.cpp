@@ -3,6 +3,7 @@
 #include "davoruz/cards/gui/formperiod.h"
 #include "davoruz/certs/gui/repndfl.h"
 #include "davoruz/certs/ndfl6calc.h"
+#include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
@@ -52,21 +53,6 @@ TKeptNdfl6Period& KeptNdfl6Period()
 {
     static TKeptNdfl6Period kept;
     return kept;
-}
-
-// The RUZ the user may see, the given one first; only a user of the head
-// RUZ chooses.
-void FillNdfl6Cou(QComboBox* box, int code)
-{
-    box->clear();
-    for (const QString& line : CouLookupItems(code, 1, false, true, CurCou() == GetHeadCouCode())) {
-        const qsizetype semicolon = line.lastIndexOf(u';');
-        box->addItem(line.left(semicolon), line.mid(semicolon + 1).toInt());
-    }
-    if (box->findData(code) < 0)
-        box->insertItem(0, FormatCouName(code), code);
-    box->setCurrentIndex(box->findData(code));
-    box->setEnabled(CurCou() == GetHeadCouCode());
 }
 
 QString MainCaptionOf(const QWidget* list)
@@ -131,7 +117,7 @@ TFormFltNdfl6::TFormFltNdfl6(int reg, QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Период"), ePeriod_);
     eReg_ = new QComboBox(this);
     eReg_->setObjectName(QStringLiteral("EReg"));
-    FillNdfl6Cou(eReg_, reg);
+    FillIncCou(eReg_, reg);
     form->addRow(QStringLiteral("RUZ"), eReg_);
     btnOk_ = new QPushButton(QStringLiteral("Применить"), this);
     btnOk_->setObjectName(QStringLiteral("BtnOk"));
@@ -196,37 +182,12 @@ TGridNdfl6::TGridNdfl6(QWidget* parent) : TGridTools(parent)
     DefaultOrderBy = QStringLiteral("Hdr.CalcMY,Hdr.Korr,Hdr.ID");
     CardClass = CardClassOf<TFormNdfl6>();
     SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter, kOpSort}));
-    TActionSet rights = ActionSetOf({kOpFilter, kOpSort});
-    if (IncRights().CanEsnAdvance(0))
-        rights.set(kOpView);
-    if (IncRights().CanEsnAdvance(1))
-        for (int op : {kOpAdd, kOpChange, kOpDelete})
-            rights.set(op);
-    SetRights(rights);
+    SetRights(EsnAdvanceRights(ActionSetOf({kOpFilter, kOpSort}), ActionSetOf({kOpAdd, kOpChange, kOpDelete})));
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("За"), panel));
-    yearSpinEdit_ = new QSpinBox(panel);
-    yearSpinEdit_->setObjectName(QStringLiteral("YearSpinEdit"));
-    yearSpinEdit_->setRange(1990, 2100);
-    yearSpinEdit_->setValue(IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year());
-    row->addWidget(yearSpinEdit_);
-    row->addWidget(new QLabel(QStringLiteral("год"), panel));
-    eBegYear_ = new QCheckBox(QStringLiteral("Пересчет с начала года"), panel);
-    eBegYear_->setObjectName(QStringLiteral("EBegYear"));
-    row->addWidget(eBegYear_);
-    row->addWidget(new QLabel(QStringLiteral("RUZ"), panel));
-    eReg_ = new QComboBox(panel);
-    eReg_->setObjectName(QStringLiteral("EReg"));
-    eReg_->setMinimumWidth(200);
-    FillNdfl6Cou(eReg_, CurCou());
-    row->addWidget(eReg_);
-    row->addStretch();
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    auto* panel = new TYearRegPanel(this);
+    yearSpinEdit_ = panel->AddYear("YearSpinEdit", 1990, 2100);
+    eBegYear_ = panel->AddCheck("EBegYear", QStringLiteral("Пересчет с начала года"));
+    eReg_ = panel->AddBranch(CurCou());
     connect(yearSpinEdit_, &QSpinBox::valueChanged, this, [this] {
         if (isVisible())
             Reopen();

@@ -6,6 +6,7 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
@@ -14,6 +15,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/refs/nuref.h"
 #include "platform/pg/pgconnection.h"
 

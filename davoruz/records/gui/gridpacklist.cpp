@@ -1,6 +1,7 @@
 #include "davoruz/records/gui/gridpacklist.h"
 
 #include "davoruz/core/gui/formgetrenum.h"
+#include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/data/dataset.h"
@@ -39,45 +40,20 @@ TGridPackList::TGridPackList(QWidget* parent, const QString& periodCaption, cons
     TActionSet rights = ops;
     rights.set(kOpView);
     SetRights(rights);
-    year_ = IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year();
+    year_ = IncCurrentYear();
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("За"), panel));
-    yearEdit_ = new QSpinBox(panel);
-    yearEdit_->setObjectName(QStringLiteral("YearEdit"));
-    yearEdit_->setRange(1990, 2100);
-    yearEdit_->setValue(year_);
-    row->addWidget(yearEdit_);
-    row->addWidget(new QLabel(QStringLiteral("год"), panel));
+    auto* panel = new TYearRegPanel(this);
+    yearEdit_ = panel->AddYear("YearEdit", 1990, 2100);
     periodLabel_ = new QLabel(periodCaption, panel);
-    row->addWidget(periodLabel_);
+    panel->AddControl(periodLabel_);
     ePeriod_ = new QComboBox(panel);
     ePeriod_->setObjectName(QString::fromLatin1(periodName));
     ePeriod_->addItems(periods);
     ePeriod_->setCurrentIndex(-1);
     ePeriod_->setEnabled(year_ >= kPackPeriodsFirstYear);
-    row->addWidget(ePeriod_);
-    auto* lReg = new QLabel(QStringLiteral("RUZ"), panel);
-    lReg->setObjectName(QStringLiteral("LReg"));
-    row->addWidget(lReg);
-    eReg_ = new QComboBox(panel);
-    eReg_->setObjectName(QStringLiteral("EReg"));
-    eReg_->setMinimumWidth(200);
-    for (const QString& line : CouLookupItems(0, 1, false, true, UserIsHeadCou())) {
-        const qsizetype semicolon = line.lastIndexOf(u';');
-        eReg_->addItem(line.left(semicolon), line.mid(semicolon + 1).toInt());
-    }
-    if (eReg_->findData(0) < 0)
-        eReg_->insertItem(0, QString(), 0);
-    eReg_->setCurrentIndex(eReg_->findData(0));
-    eReg_->setEnabled(UserIsHeadCou());
-    row->addWidget(eReg_);
-    row->addStretch();
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    panel->AddControl(ePeriod_);
+    // No branch chosen at first: the head branch's user sees them all.
+    eReg_ = panel->AddBranch(0);
     connect(yearEdit_, &QSpinBox::valueChanged, this, &TGridPackList::YearEditChange);
     connect(ePeriod_, &QComboBox::currentIndexChanged, this, &TGridPackList::EPeriodChange);
     connect(eReg_, &QComboBox::currentIndexChanged, this, &TGridPackList::ERegChange);

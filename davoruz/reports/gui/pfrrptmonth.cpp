@@ -1,6 +1,7 @@
 #include "davoruz/reports/gui/pfrrptmonth.h"
 
 #include "davoruz/cards/payrollimport.h"
+#include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/reports/gui/pfrrpt.h"
@@ -86,36 +87,12 @@ TGridRptMonth::TGridRptMonth(const QString& caption, const QString& tableName, c
     rights &= operations;
     SetRights(rights);
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("За"), panel));
-    yearEdit_ = new QSpinBox(panel);
-    yearEdit_->setObjectName(QStringLiteral("YearSpinEdit"));
-    yearEdit_->setRange(1900, 2900);
-    row->addWidget(yearEdit_);
-    row->addWidget(new QLabel(QStringLiteral("год"), panel));
-    begYear_ = new QCheckBox(QStringLiteral("Пересчет с начала года"), panel);
-    begYear_->setObjectName(QStringLiteral("EBegYear"));
-    row->addWidget(begYear_);
-    row->addWidget(new QLabel(QStringLiteral("RUZ"), panel));
-    reg_ = new QComboBox(panel);
-    reg_->setObjectName(QStringLiteral("EReg"));
-    reg_->setMinimumWidth(200);
-    const bool head = CurCou() == GetHeadCouCode();
-    for (const QString& line : CouLookupItems(CurCou(), 1, false, true, head)) {
-        const qsizetype semicolon = line.lastIndexOf(u';');
-        reg_->addItem(line.left(semicolon), line.mid(semicolon + 1).toInt());
-    }
-    reg_->setCurrentIndex(qMax(0, reg_->findData(CurCou())));
-    reg_->setEnabled(head);
-    row->addWidget(reg_);
-    row->addStretch();
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    auto* panel = new TYearRegPanel(this);
+    yearEdit_ = panel->AddYear("YearSpinEdit", 1900, 2900);
+    begYear_ = panel->AddCheck("EBegYear", QStringLiteral("Пересчет с начала года"));
+    reg_ = panel->AddBranch(CurCou());
 
-    SetYear(IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year());
+    SetYear(yearEdit_->value());
     connect(yearEdit_, &QSpinBox::valueChanged, this, [this](int year) { SetYear(year); });
     connect(reg_, &QComboBox::currentIndexChanged, this, [this] {
         if (!isVisible())
