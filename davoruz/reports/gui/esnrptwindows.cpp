@@ -1,6 +1,7 @@
 #include "davoruz/reports/gui/esnrptwindows.h"
 
 #include "davoruz/cards/gui/formperiod.h"
+#include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/reports/esncalc.h"
@@ -29,26 +30,6 @@ namespace davoruz {
 
 namespace {
 
-// The branches the user may see, the given one first; only a user of the
-// head branch chooses.
-void FillEsnCou(QComboBox* box, int code)
-{
-    box->clear();
-    for (const QString& line : CouLookupItems(code, 1, false, true, CurCou() == GetHeadCouCode())) {
-        const qsizetype semicolon = line.lastIndexOf(u';');
-        box->addItem(line.left(semicolon), line.mid(semicolon + 1).toInt());
-    }
-    if (box->findData(code) < 0)
-        box->insertItem(0, FormatCouName(code), code);
-    box->setCurrentIndex(box->findData(code));
-    box->setEnabled(CurCou() == GetHeadCouCode());
-}
-
-int EsnCurrentYear()
-{
-    return IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year();
-}
-
 // Empties a month list: saved, it removes the month's lines.
 void ClearRptLines(TRptLst& list)
 {
@@ -72,44 +53,17 @@ TGridEsnRptMonth::TGridEsnRptMonth(QWidget* parent) : TGridTools(parent)
     StoreLayout = true;
     CardClass = CardClassOf<TFormEsnRptMonth>();
     SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpSort}));
-    TActionSet rights = ActionSetOf({kOpSort});
-    if (IncRights().CanEsnAdvance(0))
-        rights.set(kOpView);
     // A copy makes a month's report anew, as adding does: the same right.
-    if (IncRights().CanEsnAdvance(1))
-        for (int op : {kOpAdd, kOpChange, kOpDelete, kOpCopy})
-            rights.set(op);
-    SetRights(rights);
+    SetRights(EsnAdvanceRights(ActionSetOf({kOpSort}), ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpCopy})));
 
-    year_ = EsnCurrentYear();
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("За"), panel));
-    yearSpinEdit_ = new QSpinBox(panel);
-    yearSpinEdit_->setObjectName(QStringLiteral("YearSpinEdit"));
-    yearSpinEdit_->setRange(1990, 2100);
-    yearSpinEdit_->setValue(year_);
-    row->addWidget(yearSpinEdit_);
-    row->addWidget(new QLabel(QStringLiteral("год"), panel));
+    year_ = IncCurrentYear();
+    auto* panel = new TYearRegPanel(this);
+    yearSpinEdit_ = panel->AddYear("YearSpinEdit", 1990, 2100);
     // Kept for the settings that name it; hidden, it takes no room.
-    eDistr_ = new QCheckBox(QStringLiteral("Распределенный"), panel);
-    eDistr_->setObjectName(QStringLiteral("EDistr"));
+    eDistr_ = panel->AddCheck("EDistr", QStringLiteral("Распределенный"));
     eDistr_->hide();
-    row->addWidget(eDistr_);
-    eBegYear_ = new QCheckBox(QStringLiteral("Пересчет с начала года"), panel);
-    eBegYear_->setObjectName(QStringLiteral("EBegYear"));
-    row->addWidget(eBegYear_);
-    row->addWidget(new QLabel(QStringLiteral("RUZ"), panel));
-    eReg_ = new QComboBox(panel);
-    eReg_->setObjectName(QStringLiteral("EReg"));
-    eReg_->setMinimumWidth(200);
-    FillEsnCou(eReg_, CurCou());
-    row->addWidget(eReg_);
-    row->addStretch();
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    eBegYear_ = panel->AddCheck("EBegYear", QStringLiteral("Пересчет с начала года"));
+    eReg_ = panel->AddBranch(CurCou());
     connect(yearSpinEdit_, &QSpinBox::valueChanged, this, [this](int year) { SetYear(year); });
     connect(eReg_, &QComboBox::currentIndexChanged, this, [this] {
         if (eReg_->isVisible()) {
@@ -181,9 +135,13 @@ bool TGridEsnRptMonth::Operation(int code)
         return false;
     // The year chosen is the list's from now on, and the spinner says so.
     SetYear(year);
-    CalcMonths(year, month, eBegYear_->isChecked());
+    const bool computed = CalcMonths(year, month, eBegYear_->isChecked());
     SetKeyValue(month);
     Reopen();
+    // A month that failed was told and left as it was stored: its card
+    // would show the old figures as if they were the computation's.
+    if (!computed)
+        return false;
     cardMonth_ = month;
     return TGridTools::Operation(code);
 }

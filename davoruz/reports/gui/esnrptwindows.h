@@ -17,8 +17,9 @@ namespace davoruz {
 // "Расчеты авансовых платежей по ЕСН (по месяцам)": the months of a year
 // for which the branch's report is stored. "Добавить" computes the chosen
 // month (or every month from January up to it with "Пересчет с начала
-// года") from the tax cards and opens its card; change, view, delete and
-// copy go through the month's card.
+// года") from the tax cards and opens its card, only when every month was
+// computed and stored; change, view, delete and copy go through the month's
+// card.
 class TGridEsnRptMonth : public TGridTools {
     Q_OBJECT
 

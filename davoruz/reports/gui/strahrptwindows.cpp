@@ -166,13 +166,16 @@ TGridRecalcStrah::TGridRecalcStrah(const QList<TStrahPerson>& persons, QWidget* 
     : TGridRecalcRpt(
         "GridRecalcStrah", {{"BirthDay", 10}},
         {QStringLiteral("SumBaseG"), QStringLiteral("SumBase"), QStringLiteral("SumStrah"), QStringLiteral("SumNakop")},
-        StrahRecalcRows(persons), 900, parent)
+        StrahRecalcRows(persons), 1120, parent)
 {}
 
 void TGridRecalcStrah::GetColumnDefs(QStringList& lines)
 {
+    // The name as wide as in the other persons' windows, and the window as
+    // wide as its columns: with a name of 50 characters in 900 pixels the
+    // contributions stood beyond the window's right edge.
     lines = {QStringLiteral("Таб№;TabNum;10"),
-             QStringLiteral("ФИО;FIO;50"),
+             QStringLiteral("ФИО;FIO;30"),
              QStringLiteral("№ страхового свидетельства;StNom;14"),
              QStringLiteral("Дата рождения;BirthDay;10"),
              QStringLiteral("База с нач.года;SumBaseG;14"),

@@ -159,13 +159,19 @@ TEST_F(EsnGridsTest, cancelling_the_distribution_leaves_the_list_as_it_was_even_
     dialogs_.AnswerMessage(mrYes);
     QString recalcTitle;
     QStringList persons;
+    QString applyCaption;
     QString distributionTitle;
     SetListRunner([&](TFormDataSet& window) -> int {
         if (auto* recalc = qobject_cast<TGridRecalcEsn*>(&window)) {
-            recalcTitle = recalc->windowTitle();
-            recalc->show();
-            persons = ListRowTexts(*recalc);
-            recalc->hide();
+            // The title, the persons' table and "Применить" are the
+            // recalculation windows' base.
+            auto* base = qobject_cast<TGridRecalcRpt*>(&window);
+            EXPECT_EQ(base, recalc);
+            recalcTitle = base->windowTitle();
+            applyCaption = base->Button(QStringLiteral("BtnSelect"))->text();
+            base->show();
+            persons = ListRowTexts(*base);
+            base->hide();
             return QDialog::Accepted;
         }
         auto* clc = qobject_cast<TGridEsnRptClc*>(&window);
@@ -186,6 +192,7 @@ TEST_F(EsnGridsTest, cancelling_the_distribution_leaves_the_list_as_it_was_even_
     grid->BtnDistr()->trigger();
     EXPECT_EQ(distributionTitle, QStringLiteral("Распределение налоговой базы (строка 0100) за 1-й квартал 2009г."));
     EXPECT_EQ(recalcTitle, QStringLiteral("Данные перерасчета за Март 2009"));
+    EXPECT_EQ(applyCaption, QStringLiteral("Применить"));
     ASSERT_EQ(persons.size(), 1);
     EXPECT_TRUE(persons.at(0).startsWith(QStringLiteral("1|Иванов Иван Петрович|"))) << persons.at(0).toStdString();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Пересчитать отчет ?")});

@@ -152,7 +152,12 @@ TEST_F(EsnWindowsTest, december_from_the_start_of_the_year_stores_twelve_months_
         }
         auto* card = qobject_cast<davoruz::TFormEsnRptMonth*>(&dialog);
         ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
-        cardMonth = card->Month()->currentText();
+        // The month, the period and the branch are the month cards' base.
+        auto* month = qobject_cast<davoruz::TRptMonthCard*>(&dialog);
+        ASSERT_EQ(month, card);
+        EXPECT_EQ(month->PeriodDate(), QDate(2009, 12, 1));
+        EXPECT_EQ(month->Reg, 5);
+        cardMonth = month->Month()->currentText();
         ASSERT_NE(card->Grid(), nullptr);
         cardLine100 = card->Grid()->Grid()->model()->data(card->Grid()->Grid()->model()->index(0, 2)).toString();
         Shot(*card, "esn-month-card");
@@ -242,14 +247,21 @@ TEST_F(EsnWindowsTest, a_computed_month_whose_last_line_the_server_refuses_leave
     Exec(RefuseRptLineSql(QStringLiteral("IncEsnRptLst"), 3));
     Open();
     QStringList shown;
-    ModalDriver clerk(RptMonthClerk<davoruz::TFormEsnRptMonth>(shown));
+    int cards = 0;
+    const ModalDriver::Drive clerkSteps = RptMonthClerk<davoruz::TFormEsnRptMonth>(shown);
+    ModalDriver clerk([&](QDialog& dialog) {
+        cards += qobject_cast<davoruz::TRptMonthCard*>(&dialog) ? 1 : 0;
+        clerkSteps(dialog);
+    });
     Click("BtnAdd");
     EXPECT_EQ(Stored(5), QStringLiteral("4:RepayFSS__=9")) << "nothing half-written";
     EXPECT_TRUE(shown.size() > 1 || !dialogs_.MessageTexts().isEmpty()) << "the clerk is told";
+    EXPECT_EQ(cards, 0) << "no card over a computation that failed: " << shown.join(u' ').toStdString();
 
     Exec(QStringLiteral("DROP TRIGGER RefuseRptLine ON IncEsnRptLst"));
     Click("BtnAdd");
     EXPECT_EQ(Stored(5), QStringLiteral("4:000BaseFB_=10000 4:000CountFB=1 4:RepayFSS__=9"));
+    EXPECT_EQ(cards, 1) << "the month computed, its card";
 }
 
 // Who may do what in the list: viewing from level 1, computing, changing,

@@ -20,6 +20,7 @@
 #include "tests/support/typetext.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +160,10 @@ TEST_F(StrahWindowsTest, adding_a_month_stores_it_names_the_undated_and_the_page
         }
         auto* card = qobject_cast<davoruz::TFormStrahRptMonth*>(&dialog);
         ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
+        auto* month = qobject_cast<davoruz::TRptMonthCard*>(&dialog);
+        ASSERT_EQ(month, card) << "the month cards' base";
+        EXPECT_EQ(month->Month()->currentText(), QStringLiteral("Февраль"));
+        EXPECT_EQ(month->Reg, 5);
         TGridSRptMonth* page = card->Page();
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(page->BtnClc()->isVisible());
@@ -218,17 +223,29 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
     dialogs_.AnswerMessage(mrYes);
     QString recalcTitle;
     QString applyCaption;
+    bool recalcFits = false;
     QStringList persons;
     QStringList before;
     QStringList after;
     const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+        // The size the window is made with (the test's small screen would
+        // trim a larger one as it is shown).
+        const QSize made = window.size();
         window.setResult(QDialog::Rejected);
         window.show();
+        window.resize(made);
         QApplication::processEvents();
         if (auto* recalc = qobject_cast<TGridRecalcStrah*>(&window)) {
-            recalcTitle = recalc->windowTitle();
-            applyCaption = recalc->Button(QStringLiteral("BtnSelect"))->text();
-            persons = ListRowTexts(*recalc);
+            // The persons' table, its "Применить" and its size are the
+            // recalculation windows' base.
+            TGridRecalcRpt* base = recalc;
+            EXPECT_EQ(qobject_cast<TGridRecalcRpt*>(&window), base);
+            recalcTitle = base->windowTitle();
+            applyCaption = base->Button(QStringLiteral("BtnSelect"))->text();
+            persons = ListRowTexts(*base);
+            const int last = base->Grid()->model()->columnCount() - 1;
+            recalcFits = base->Grid()->columnViewportPosition(last) + base->Grid()->columnWidth(last)
+                         <= base->Grid()->viewport()->width();
             Shot(*recalc, "strah-recalc-persons");
             PressListButton(*recalc, "BtnSelect");
         } else if (auto* clc = qobject_cast<TGridStrRptClc*>(&window)) {
@@ -259,6 +276,7 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
     SetListRunner(previous);
     EXPECT_EQ(recalcTitle, QStringLiteral("Данные перерасчета за Февраль 2009"));
     EXPECT_EQ(applyCaption, QStringLiteral("Применить"));
+    EXPECT_TRUE(recalcFits) << "every contribution column on screen at the window's size";
     ASSERT_EQ(persons.size(), 3);
     EXPECT_TRUE(persons.at(0).startsWith(QStringLiteral("1|Безгодов Иван Петрович||"))) << persons.at(0).toStdString();
     EXPECT_TRUE(persons.at(2).startsWith(QStringLiteral("1|Старов Иван Петрович||01.01.1950|")))
@@ -336,15 +354,22 @@ TEST_F(StrahWindowsTest, a_computed_month_whose_last_line_the_server_refuses_lea
     Exec(RefuseRptLineSql(QStringLiteral("IncStrahRptLst"), 8));
     Open();
     QStringList shown;
-    ModalDriver clerk(RptMonthClerk<davoruz::TFormStrahRptMonth>(shown));
+    int cards = 0;
+    const ModalDriver::Drive clerkSteps = RptMonthClerk<davoruz::TFormStrahRptMonth>(shown);
+    ModalDriver clerk([&](QDialog& dialog) {
+        cards += qobject_cast<davoruz::TRptMonthCard*>(&dialog) ? 1 : 0;
+        clerkSteps(dialog);
+    });
     Click("BtnAdd");
     EXPECT_EQ(Stored(), QStringLiteral("PayStrah__=50")) << "nothing half-written";
-    EXPECT_TRUE(shown.size() > 2 || !dialogs_.MessageTexts().isEmpty()) << "the clerk is told";
+    EXPECT_TRUE(shown.size() > 1 || !dialogs_.MessageTexts().isEmpty()) << "the clerk is told";
+    EXPECT_EQ(cards, 0) << "no card over a computation that failed: " << shown.join(u' ').toStdString();
 
     Exec(QStringLiteral("DROP TRIGGER RefuseRptLine ON IncStrahRptLst"));
     Click("BtnAdd");
     EXPECT_EQ(Stored(), QStringLiteral("Base66____=1000 Base67____=2000 Count66___=1 Count67___=1 Nakop67___=120 "
                                        "PayStrah__=50 Strah66___=140 Strah67___=160"));
+    EXPECT_EQ(cards, 1) << "the month computed, its card";
 }
 
 } // namespace
