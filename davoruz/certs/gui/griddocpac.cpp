@@ -5,7 +5,9 @@
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/core/gui/formgetrenum.h"
+#include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/xml/ndfl2import.h"
@@ -28,6 +30,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/personname.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/zpfilters.h"
 #include "platform/dialogs.h"
 
 #include <QFormLayout>
@@ -188,6 +191,8 @@ TGridDocPac::TGridDocPac(QWidget* parent) : TGridTools(parent), columns_(LivePac
     SetOperations(ops);
 
     GetFilter()->Title = QStringLiteral("Фильтр пакетов");
+    fltPlace_ = AddIncPlaceFilter(*GetFilter(), nullptr, PlaceColumn());
+    fltPlace_->SetMultiSelected(false);
     if (columns_.Bad) {
         fltBad_ = new TFltIntSimple(this);
         fltBad_->SetName(QStringLiteral("FltBad"));
@@ -196,20 +201,9 @@ TGridDocPac::TGridDocPac(QWidget* parent) : TGridTools(parent), columns_(LivePac
         fltBad_->SetFilter(GetFilter());
     }
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->addWidget(new QLabel(QStringLiteral("За"), panel));
-    yearEdit_ = new QSpinBox(panel);
-    yearEdit_->setObjectName(QStringLiteral("YearEdit"));
-    yearEdit_->setRange(1900, 2900);
-    yearEdit_->setValue(IncMainParams().Year > 0 ? IncMainParams().Year : Today().ToQDate().year());
-    row->addWidget(yearEdit_);
-    row->addWidget(new QLabel(QStringLiteral("год"), panel));
-    row->addStretch();
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    auto* panel = new TYearRegPanel(this);
+    yearEdit_ = panel->AddYear("YearEdit", 1900, 2900);
+    panel->Finish();
     connect(yearEdit_, &QSpinBox::valueChanged, this, [this] {
         if (isVisible())
             Reopen();
@@ -267,14 +261,30 @@ QString TGridDocPac::From() const
     return PacketFrom(IncMainParams().IsZpPlace);
 }
 
+int TGridDocPac::Place() const
+{
+    return fltPlace_->IsOn() ? fltPlace_->SelectedCode().toInt() : 0;
+}
+
+int TGridDocPac::Execute()
+{
+    if (IncMainParams().Place != 0 && Place() != IncMainParams().Place)
+        PresetIncPlace(*fltPlace_);
+    return TGridTools::Execute();
+}
+
+QString TGridDocPac::PlaceColumn()
+{
+    // A certificate's place is its card's at a payroll place, its own
+    // otherwise; the current place may change while the list is open.
+    return IncMainParams().IsZpPlace ? QStringLiteral("Card.Place") : QStringLiteral("Doc.Place");
+}
+
 QString TGridDocPac::GetWhere()
 {
-    const TIncMainPars& main = IncMainParams();
-    QString where = PacketConditions(Year(), main.IsZpPlace);
-    // The current place's certificates: through the card at a payroll place.
-    if (main.Place != 0)
-        AppendAnd(where,
-                  (main.IsZpPlace ? QStringLiteral("Card.Place=") : QStringLiteral("Doc.Place=")) + SqlInt(main.Place));
+    // The place is the filter's: its condition comes with the list's filter.
+    fltPlace_->SetFieldName(PlaceColumn());
+    QString where = PacketConditions(Year(), IncMainParams().IsZpPlace);
     AppendAnd(where, TGridTools::GetWhere());
     return where;
 }
@@ -369,7 +379,7 @@ void TGridDocPac::OpenPacket(const TPacketRow& row)
     list->IsChild = true;
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->SetDirection(kDocOutgoing);
-    list->SetPlace(IncMainParams().Place);
+    list->SetPlace(Place());
     list->SetPacket(-1);
     const auto filterOn = [list](const char* name, const QString& column, int value) {
         auto* field = list->findChild<TFltIntSimple*>(QString::fromLatin1(name));

@@ -9,6 +9,7 @@ class QLineEdit;
 class QMenu;
 class QSpinBox;
 class TFltIntSimple;
+class TFltZpPlaces;
 
 namespace davoruz {
 
@@ -80,6 +81,11 @@ public:
 
     QSpinBox* YearEdit() const { return yearEdit_; }
     int Year() const;
+    // "Расчетное место" of the list's filter (FltPlace).
+    TFltZpPlaces* FltPlace() const { return fltPlace_; }
+    // The place whose packets the list shows; 0 for every place open to the
+    // user (the filter off).
+    int Place() const;
     QMenu* UtilsMenu() const { return utils_; }
     QAction* SaveButton() const { return save_; }
 
@@ -94,6 +100,8 @@ public:
     void ImportClick();
     void SummaryClick(int kind);
 
+    // Opens on the current income place, whatever the filter held before.
+    int Execute() override;
     void PrepareQuery() override;
     QString GetWhere() override;
     void GetColumnDefs(QStringList& lines) override;
@@ -101,6 +109,7 @@ public:
     bool DoOperation(int code, QVariant& key) override;
 
 private:
+    static QString PlaceColumn();
     QString From() const;
     void ReopenOn(int packet);
     TPacketRow RowAt(int index) const;
@@ -108,6 +117,7 @@ private:
 
     TPacketColumns columns_;
     QSpinBox* yearEdit_ = nullptr;
+    TFltZpPlaces* fltPlace_ = nullptr;
     TFltIntSimple* fltBad_ = nullptr;
     QMenu* utils_ = nullptr;
     QAction* renumber_ = nullptr;

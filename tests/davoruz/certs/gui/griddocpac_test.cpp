@@ -5,6 +5,7 @@
 #include "davoruz/core/incrights.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/forms/formstring.h"
 #include "libmain/print/engine/platformprinter.h"
@@ -12,6 +13,8 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/protocol.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/refs/zpplace.h"
 #include "platform/codepage.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/davoruz/certs/ndfl2importfile.h"
@@ -40,8 +43,9 @@ using davoruz::TForm2_NDFL_Svod;
 using davoruz::TFormGetPackNum;
 using davoruz::TGridDocPac;
 
-// The packets of place 7 in 2026 as the clerk sees them, printed on the
-// recorder of the test; each modal window is played by step_.
+// The packets of place 7 in 2026 as the clerk sees them (places 7 and 8
+// are his), printed on the recorder of the test; each modal window is
+// played by step_.
 class DocPacWindowsTest : public CertDatabaseTest {
 protected:
     void SetUp() override
@@ -74,9 +78,15 @@ protected:
                  .arg(ZpCurrent().CurPlaceReg)
                  .arg(rows.join(u',')));
         ASSERT_TRUE(LoadIncSettings());
+        // The clerk's places: the current one and another.
+        Exec(QStringLiteral("INSERT INTO UsrSet (SprCode, AtrCode, UsrCode, UsrName) VALUES (%1, 7, %2, %3),"
+                            " (%1, 8, %2, %3)")
+                 .arg(SqlInt(kZpPlaceRefNumber), SqlInt(database_.UserCode()), SqlStr(database_.GetShortUserName())));
+        ResetUserPlaces();
     }
     void TearDown() override
     {
+        ResetUserPlaces();
         list_.reset();
         driver_.reset();
         davoruz::FreeSummaryDialog();
@@ -386,6 +396,39 @@ TEST_F(DocPacWindowsTest, changing_a_row_opens_the_certificate_list_of_exactly_i
     EXPECT_EQ(docs->windowTitle(), QStringLiteral("Справки о доходах - исходящие"));
     docs->close();
     QApplication::processEvents();
+}
+
+TEST_F(DocPacWindowsTest, the_list_shows_only_the_packets_of_the_place_its_place_filter_names)
+{
+    AddDoc(1, 1, "100");
+    Exec(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, Place, Packet, NumReg, BasicInc) VALUES"
+                        " (0, 2026, 8, 5, 2, 10)"));
+    const auto packets = [this] {
+        QStringList shown;
+        const TLwDataSet* rows = list_->GetDataSet();
+        for (int r = 0; r < rows->RowCount(); ++r)
+            shown << rows->RowValue(r, rows->FieldIndex(QStringLiteral("Packet"))).toString();
+        return shown;
+    };
+    list_ = std::make_unique<TGridDocPac>();
+    ASSERT_NE(list_->FltPlace(), nullptr);
+    EXPECT_EQ(list_->FltPlace()->objectName(), QStringLiteral("FltPlace"));
+    // Whatever the filter held, the list opens on the current place.
+    list_->FltPlace()->SetSelected(8, QStringLiteral("(08) Другое место"));
+    list_->IsChild = true;
+    list_->Execute();
+    list_->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(list_->FltPlace()->IsOn());
+    EXPECT_EQ(list_->Place(), 7);
+    EXPECT_EQ(packets(), QStringList{QStringLiteral("1")});
+
+    // Another place in the filter: its packets alone.
+    list_->FltPlace()->SetSelected(8, QStringLiteral("(08) Другое место"));
+    list_->Reopen();
+    QApplication::processEvents();
+    EXPECT_EQ(list_->Place(), 8);
+    EXPECT_EQ(packets(), QStringList{QStringLiteral("5")});
 }
 
 } // namespace
