@@ -1,6 +1,7 @@
 #include "davoruz/reports/esnprint.h"
 
 #include "davoruz/reports/rptlst.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 
 QString TEsnPrintData::Mes() const
@@ -12,7 +13,7 @@ QString TEsnPrintData::Mes() const
 
 QString TEsnPrintData::AmountText(double value)
 {
-    return value == 0.0 ? QStringLiteral("-") : QString::number(value, 'f', 2);
+    return value == 0.0 ? QStringLiteral("-") : FormatDisplayNumber(QStringLiteral("#,##0.00"), value);
 }
 
 void SetEsnPrintData(TEsnPrintData& data, const TEsnRptLst& yearToDate, const TEsnRptLst* month1,
@@ -20,6 +21,7 @@ void SetEsnPrintData(TEsnPrintData& data, const TEsnRptLst& yearToDate, const TE
 {
     data.Month = yearToDate.PeriodMonth();
     data.Year = yearToDate.PeriodYear();
+    data.Reg = yearToDate.Reg;
     data.Quarter = (data.Month + 2) / 3;
     data.ReportMonths = data.Quarter == 4 ? 0 : data.Quarter * 3;
     if (!yearToDate.Cumulative)
@@ -52,7 +54,7 @@ void SetEsnPrintData(TEsnPrintData& data, const TEsnRptLst& yearToDate, const TE
     }
 }
 
-QStringList EsnDisabilitySql(int year, int month, int quarter, int reliefKey)
+QStringList EsnDisabilitySql(int year, int month, int quarter, int reliefKey, int reg)
 {
     auto relief = [&](const QString& months) {
         return QStringLiteral("(SELECT COALESCE(SUM(l.LstSum),0) FROM IncLst l WHERE l.CardCode=s.CardCode AND l.")
@@ -69,6 +71,9 @@ QStringList EsnDisabilitySql(int year, int month, int quarter, int reliefKey)
             QStringLiteral(" ") + relief(QStringLiteral("iMonth=") + SqlInt(first + 1)) + QStringLiteral(" AS Mes2,"),
             QStringLiteral(" ") + relief(QStringLiteral("iMonth=") + SqlInt(first + 2)) + QStringLiteral(" AS Mes3"),
             QStringLiteral("FROM IncInvSprav s JOIN IncCards c ON c.CardKey=s.CardCode"),
+            // A branch's report counts the cards of its places only (as its
+            // computation does): the relief listed is the relief reported.
+            reg != 0 ? QStringLiteral("JOIN ZpPlace Plc ON Plc.KeyPlc=c.Place AND Plc.Reg=") + SqlInt(reg) : QString(),
             QStringLiteral("WHERE c.iYear=") + SqlInt(year) + QStringLiteral(") inv"),
             QStringLiteral("ORDER BY FIO, ID")};
 }

@@ -20,6 +20,8 @@ struct TEsnPrintData {
     int Month = 0;
     int Year = 0;
     int Quarter = 0;
+    // The branch of the report (0: the report of every branch).
+    int Reg = 0;
     // The months of the reporting period: 3, 6, 9, and 0 for the year; 1
     // for a single month's report.
     int ReportMonths = 0;
@@ -28,7 +30,8 @@ struct TEsnPrintData {
 
     // "0" and the quarter, or the month in two digits for a single month.
     QString Mes() const;
-    // An amount as the form prints it: "-" for exactly zero.
+    // An amount as the form prints it: "-" for exactly zero, else "1 234 567,89"
+    // (the system separators, two decimals).
     static QString AmountText(double value);
 };
 
@@ -40,5 +43,6 @@ void SetEsnPrintData(TEsnPrintData& data, const TEsnRptLst& yearToDate, const TE
 // The disability certificates of the year's cards, one row per certificate
 // (a card with two certificates gives two rows): number in the list, name,
 // certificate number and date, group, term, the relief (card line "06") of
-// the year to the month, of the quarter and of its three months.
-QStringList EsnDisabilitySql(int year, int month, int quarter, int reliefKey);
+// the year to the month, of the quarter and of its three months. With a
+// branch (reg not 0) only the cards of its places, as the report's figures.
+QStringList EsnDisabilitySql(int year, int month, int quarter, int reliefKey, int reg);

@@ -108,7 +108,7 @@ void TFormEsnList::BeforeRun()
     const TIncType* lines = catalogue ? catalogue->List(kIncKindEsnIncome) : nullptr;
     const TIncTypeItem* relief = lines ? lines->FindItem(QStringLiteral("06")) : nullptr;
     inv_ = std::make_unique<TLwQuery>();
-    inv_->SetSql(EsnDisabilitySql(data_.Year, data_.Month, data_.Quarter, relief ? relief->IncKey : 0));
+    inv_->SetSql(EsnDisabilitySql(data_.Year, data_.Month, data_.Quarter, relief ? relief->IncKey : 0, data_.Reg));
     RunQuery(inv_.get(), true);
     Report().AddDataset(QStringLiteral("Inv"), inv_.get());
 }

@@ -45,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Months, EsnPrintPeriodTest,
 TEST(EsnPrintAmounts, exactly_zero_prints_a_dash_and_anything_else_the_amount)
 {
     EXPECT_EQ(TEsnPrintData::AmountText(0.0), QStringLiteral("-"));
-    EXPECT_EQ(TEsnPrintData::AmountText(0.01), QStringLiteral("0.01"));
-    EXPECT_EQ(TEsnPrintData::AmountText(-5.5), QStringLiteral("-5.50"));
+    EXPECT_EQ(TEsnPrintData::AmountText(0.01), QStringLiteral("0,01"));
+    EXPECT_EQ(TEsnPrintData::AmountText(-5.5), QStringLiteral("-5,50"));
+    EXPECT_EQ(TEsnPrintData::AmountText(1234567.89), QStringLiteral("1\u00A0234\u00A0567,89"));
 }
 
 // The report keys in the session's catalogue, and the disability
@@ -132,7 +133,7 @@ TEST_F(EsnPrintTest, a_card_with_two_certificates_gives_two_rows_with_its_relief
         Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum) VALUES (%1, %2, %3, 100)")
                  .arg(SqlInt(relief_), SqlInt(card), SqlInt(month)));
     TLwQuery query;
-    query.SetSql(EsnDisabilitySql(2009, 6, 2, relief_));
+    query.SetSql(EsnDisabilitySql(2009, 6, 2, relief_, 0));
     ASSERT_TRUE(TryRunQuery(&query, true));
     QStringList rows;
     for (query.First(); !query.Eof(); query.Next())
@@ -145,6 +146,47 @@ TEST_F(EsnPrintTest, a_card_with_two_certificates_gives_two_rows_with_its_relief
                     .arg(query.FieldByName(QStringLiteral("Mes2")).AsCurrency().ToDouble());
     EXPECT_EQ(rows, (QStringList{QStringLiteral("1|А-1|II группа|400|300|100"),
                                  QStringLiteral("2|Б-2|III группа|400|300|100")}));
+}
+
+// Certificates of a card of a school (branch 5) and of a kindergarten
+// (branch 7): a branch's print lists the certificates of its own cards, the
+// print of every branch all of them.
+TEST_F(EsnPrintTest, a_branch_lists_the_certificates_of_its_own_places_only)
+{
+    Exec(QStringLiteral("INSERT INTO LwReg (Id, Name) VALUES (5, 'Школы'), (7, 'Сады') ON CONFLICT DO NOTHING"));
+    const auto card = [this](const char* family, int reg) {
+        const int place =
+            Int(QStringLiteral("INSERT INTO ZpPlace (Shifr, Name, Reg) VALUES (%1, %2, %3) RETURNING KeyPlc")
+                    .arg(SqlStr(QString::number(reg)), SqlStr(QString::fromUtf8(family)), SqlInt(reg)));
+        const int key = Int(QStringLiteral("INSERT INTO IncCards (iYear, TabNum, iFamily, iName, iPatronymic, Place)"
+                                           " VALUES (2009, '1', %1, 'Иван', 'Петрович', %2) RETURNING CardKey")
+                                .arg(SqlStr(QString::fromUtf8(family)), SqlInt(place)));
+        Exec(QStringLiteral("INSERT INTO IncInvSprav (CardCode, Num, Dat, GrInv) VALUES (%1, %2, '2009-01-10', 1)")
+                 .arg(SqlInt(key), SqlStr(QString::fromUtf8(family).left(1))));
+    };
+    card("Иванов", 5);
+    card("Петров", 7);
+    const auto listed = [this](int reg) {
+        TLwQuery query;
+        query.SetSql(EsnDisabilitySql(2009, 6, 2, relief_, reg));
+        EXPECT_TRUE(TryRunQuery(&query, true));
+        QStringList numbers;
+        for (query.First(); !query.Eof(); query.Next())
+            numbers << query.FieldByName(QStringLiteral("Num")).AsString();
+        return numbers;
+    };
+    EXPECT_EQ(listed(5), QStringList{QStringLiteral("И")});
+    EXPECT_EQ(listed(7), QStringList{QStringLiteral("П")});
+    EXPECT_EQ(listed(0), (QStringList{QStringLiteral("И"), QStringLiteral("П")}));
+
+    TEsnRptLst year;
+    year.AutoReload = false;
+    year.Cumulative = true;
+    year.Reg = 7;
+    year.SetPeriod(QDate(2009, 6, 1));
+    TEsnPrintData data;
+    SetEsnPrintData(data, year, nullptr, nullptr, nullptr);
+    EXPECT_EQ(data.Reg, 7) << "the print lists the branch of its report";
 }
 
 } // namespace
