@@ -33,11 +33,6 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        // The person's books, as the program's start registers them.
-        if (!RefRegList().FindByNumber(kEmpRefNumber))
-            RegisterEmpRefs();
-        if (!RefRegList().FindByNumber(kFlatRefNumber))
-            RegisterFlatRef();
         Exec(QStringLiteral(
             "INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (2, '103', 'Вычет на работника');"
             "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, d.IncKey FROM IncTypes g, IncTypes d"

@@ -254,8 +254,6 @@ protected:
     void SetUp() override
     {
         CardFormTest::SetUp();
-        InstallRefWindows();
-        RegisterEmpWindows();
         Exec(QStringLiteral("INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic, path) VALUES"
                             " (10, '17', 'Петров', 'Петр', NULL, '\\'), (11, '18', 'Сидоров', 'Олег', NULL, '\\'),"
                             " (12, '25', 'Козлова', 'Мария', 'Ивановна', '\\'),"
@@ -387,7 +385,6 @@ TEST_F(CardPersonTest, a_saved_card_keeps_its_person_and_shows_the_books_entry)
 
 TEST_F(CardFormTest, the_books_button_opens_the_income_and_deduction_kinds_as_the_books_menu_does)
 {
-    InstallRefWindows();
     Exec(QStringLiteral("INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (0, '2000', 'Оплата труда')"));
     OpenCard(901);
     auto* button = card_->findChild<QPushButton*>(QStringLiteral("BtnRefs"));
@@ -429,7 +426,6 @@ TEST_F(CardFormTest, the_books_button_opens_the_income_and_deduction_kinds_as_th
 
 TEST_F(CardFormTest, a_book_closed_to_the_user_is_refused_from_the_card_with_its_name)
 {
-    InstallRefWindows();
     OpenCard(901);
     TCustomRef* book = RefByNumber(247);
     ASSERT_TRUE(book);

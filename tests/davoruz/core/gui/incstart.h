@@ -6,11 +6,14 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
+#include "libmain/books/commonbooks.h"
+#include "libmain/books/gui/sbdwindows.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/gui/refwindows.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
@@ -43,6 +46,17 @@ protected:
     void SetUp() override
     {
         Seed();
+        // The framework's books and their windows (the persons', the
+        // addresses', the users'), as the program's start registers them
+        // before its own; the books once a run, as they refuse a second
+        // registration.
+        static const bool commonBooks = [] {
+            RegisterCommonBooks();
+            return true;
+        }();
+        (void)commonBooks;
+        InstallRefWindows();
+        RegisterCommonBookWindows();
         DavoruzProgram();
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("davoruz.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("davoruz.usr")));

@@ -95,9 +95,6 @@ protected:
     {
         IncStartTest::SetUp();
         registered_ = std::make_unique<TRefRegSnapshot>();
-        RegisterCommonBooks();
-        InstallRefWindows();
-        RegisterCommonBookWindows();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
     }
