@@ -6,6 +6,7 @@
 #include "davoruz/records/gui/gridispac.h"
 #include "davoruz/records/gui/gridispac3.h"
 #include "davoruz/records/gui/gridispac4.h"
+#include "davoruz/records/gui/gridpacklist.h"
 #include "davoruz/xml/govxmlwriter.h"
 #include "davoruz/xml/pfrpackxml.h"
 #include "libmain/comp/dateedit.h"
@@ -181,10 +182,15 @@ TEST_F(PackWindowsTest, a_year_before_2010_has_no_quarter_to_choose)
     TGridISPac* list = Open();
     ChooseQuarter(3);
     ASSERT_EQ(list->Kvart(), 2);
-    list->YearEdit()->setFocus();
-    list->YearEdit()->selectAll();
-    QTest::keyClicks(list->YearEdit(), QStringLiteral("2009"));
+    // The year and the period panel is the pack lists' base.
+    auto* packs = qobject_cast<TGridPackList*>(list);
+    ASSERT_EQ(packs, list);
+    EXPECT_EQ(packs->Year(), 2026);
+    packs->YearEdit()->setFocus();
+    packs->YearEdit()->selectAll();
+    QTest::keyClicks(packs->YearEdit(), QStringLiteral("2009"));
     QApplication::processEvents();
+    EXPECT_EQ(packs->Year(), 2009);
     EXPECT_FALSE(list->EKvart()->isEnabled());
     EXPECT_EQ(list->EKvart()->currentIndex(), -1);
     EXPECT_EQ(list->Kvart(), -1);

@@ -1,5 +1,6 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/records/gui/formchecksum.h"
+#include "davoruz/records/gui/formfltmakebase.h"
 #include "davoruz/records/gui/formfltmakeis.h"
 #include "davoruz/records/gui/gridindsved.h"
 #include "davoruz/records/gui/gridindsved3.h"
@@ -86,10 +87,15 @@ TEST_F(RecordWindowsTest, the_generation_dialog_makes_the_quarters_pack_from_the
         auto* form = qobject_cast<TFormFltMakeIS*>(&dialog);
         ASSERT_NE(form, nullptr) << dialog.objectName().toStdString();
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Генерация индивидуальных сведений для ПФР"));
-        EXPECT_EQ(form->BtnOk()->text(), QStringLiteral("Выполнить"));
+        // "Выполнить" and the place field switched on are the generation
+        // dialogs' base.
+        auto* base = qobject_cast<TFormFltMakeBase*>(&dialog);
+        ASSERT_EQ(base, form);
+        EXPECT_EQ(base->BtnOk()->text(), QStringLiteral("Выполнить"));
+        ASSERT_NE(base->FltPlace(), nullptr);
         first = form->FirstDay();
         last = form->LastDay();
-        placeOn = form->FltPlace()->IsOn();
+        placeOn = base->FltPlace()->IsOn();
         Shot(*form, "formfltmakeis");
         QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
     };
@@ -126,8 +132,11 @@ TEST_F(RecordWindowsTest, a_pass_failing_at_its_last_statement_leaves_nothing_an
     step_ = [&](QDialog& dialog) {
         if (!qobject_cast<TFormFltMakeIS*>(&dialog))
             return dialog.reject(); // the error window
-        QTest::mouseClick(qobject_cast<TFormFltMakeIS*>(&dialog)->BtnOk(), Qt::LeftButton);
-        openAfterFailure = dialog.isVisible();
+        // A failed pass keeps the generation dialogs' base open.
+        auto* base = qobject_cast<TFormFltMakeBase*>(&dialog);
+        ASSERT_NE(base, nullptr);
+        QTest::mouseClick(base->BtnOk(), Qt::LeftButton);
+        openAfterFailure = base->isVisible();
         dialog.reject();
     };
     int pack = 0;

@@ -1,9 +1,11 @@
 #include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incsettings.h"
+#include "davoruz/records/gui/formfltmakebase.h"
 #include "davoruz/records/gui/formfltmakeism.h"
 #include "davoruz/records/gui/gridindsvedm.h"
 #include "davoruz/records/gui/gridispacm.h"
+#include "davoruz/records/gui/gridpacklist.h"
 #include "davoruz/records/gui/recordcommands.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
@@ -196,10 +198,13 @@ TEST_F(SvedMWindowsTest, the_pack_list_shows_packs_by_month_and_kind_and_opens_a
     EXPECT_EQ(protocol->parent(), list->findChild<QMenu*>(QStringLiteral("nPrintsMenu")));
     Shot(*list, "gridispacm");
 
-    // May alone.
+    // May alone: a period of the pack lists' base reopens the list.
+    auto* packs = qobject_cast<TGridPackList*>(list);
+    ASSERT_EQ(packs, list);
+    EXPECT_EQ(packs->Year(), 2026);
     ChooseMonth(5);
     EXPECT_EQ(list->Month(), 5);
-    ASSERT_EQ(list->Grid()->model()->rowCount(), 2);
+    ASSERT_EQ(packs->Grid()->model()->rowCount(), 2);
 
     QStringList families;
     QString caption, kinds;
@@ -313,8 +318,11 @@ TEST_F(SvedMWindowsTest, while_another_clerk_holds_the_years_packs_the_dialog_na
     step_ = [&](QDialog& dialog) {
         auto* form = qobject_cast<TFormFltMakeISM*>(&dialog);
         ASSERT_NE(form, nullptr) << dialog.objectName().toStdString();
-        QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
-        stayedOpen = form->isVisible();
+        // Refused, the generation dialogs' base stays open.
+        auto* base = qobject_cast<TFormFltMakeBase*>(&dialog);
+        ASSERT_EQ(base, form);
+        QTest::mouseClick(base->BtnOk(), Qt::LeftButton);
+        stayedOpen = base->isVisible();
         dialog.reject();
     };
     dialogs_.AnswerMessage(mrYes);
