@@ -169,6 +169,14 @@ void TNumericGrid::EditorOpened(TNumericGridEdit* editor, int column, int row)
     rememberedRow_ = row;
 }
 
+// An editor still open is deleted by QWidget's destructor, after this part of
+// the grid is gone: its "destroyed" must not reach EditorClosed then.
+TNumericGrid::~TNumericGrid()
+{
+    if (editor_)
+        disconnect(editor_, &QObject::destroyed, this, nullptr);
+}
+
 void TNumericGrid::EditorClosed(TNumericGridEdit* editor)
 {
     if (editor_ == editor)

@@ -33,6 +33,7 @@ class TNumericGrid : public TMultiStringGrid {
     Q_OBJECT
 public:
     explicit TNumericGrid(QWidget* parent = nullptr);
+    ~TNumericGrid() override;
 
     bool Editing = true;
     std::function<void()> OnFillGrid;
