@@ -582,6 +582,7 @@ TEST_F(SheetListWindow, the_list_reopened_after_the_month_moved_shows_the_new_mo
     list = FindSheetList();
     ASSERT_NE(list, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(numbers(list), QStringList{QStringLiteral("5")});
+    Shot(*list, "sheets-after-month-move");
     CloseMainForm(form);
 }
 

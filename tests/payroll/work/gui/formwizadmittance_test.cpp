@@ -14,6 +14,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/hiringdata.h"
+#include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractButton>
@@ -325,6 +326,7 @@ TEST_F(WizAdmittanceTest, the_tax_card_keeps_the_status_shown_and_the_new_card_i
         while (Step() < TFormWizAdmittance::StepTaxCard)
             ASSERT_TRUE(FillAndNext());
         shown = Find<QComboBox>("eStatus")->currentText();
+        Shot(*wizard, QStringLiteral("admittance-taxcard"));
         FillToTheEndAndConfirm();
     };
     OpenList();

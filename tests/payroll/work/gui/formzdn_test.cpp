@@ -9,6 +9,7 @@
 #include "libmain/forms/formdataset.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
+#include "tests/support/shots.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -425,6 +426,7 @@ TEST_F(TaskBudgetField, the_clerk_types_the_budgets_shifr_and_its_code_is_stored
             shown = budget->text().trimmed();
             ModalDriver::Retype(budget, QStringLiteral("Ф"));
             ModalDriver::Key(Qt::Key_Tab);
+            Shot(dialog, QStringLiteral("budget-") + QLatin1String(card));
             PressOk(dialog);
         });
         EXPECT_TRUE(isLookup);
