@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -399,10 +400,27 @@ TGridChgCode_::TGridChgCode_(const QString& database, const QString& table, cons
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(pick, &QPushButton::clicked, this, [this] { PickNewCode(table_->currentRow()); });
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { PickNewCode(row); });
+    // A double click on a row picks its value: the view's own double click
+    // would open the cell's editor instead, and is signalled only after a
+    // press on the same cell.
+    table_->viewport()->installEventFilter(this);
     connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(480, 220);
+}
+
+bool TGridChgCode_::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = table_->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            table_->setCurrentCell(index.row(), 2);
+            PickNewCode(index.row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QList<TCodeChange> TGridChgCode_::Rows() const

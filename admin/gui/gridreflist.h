@@ -93,6 +93,9 @@ public:
     // column takes it); false when nothing was chosen.
     bool PickNewCode(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString database_;
     QString book_;

@@ -18,6 +18,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 template <class T>
@@ -36,8 +38,6 @@ TZpLSHVedFilter::TZpLSHVedFilter(TDBFlt& filter) : TZpCustomFilter(filter)
     const TDateTime month = ZpCurrent().CurCalcMY;
     vedPer_ = AddField<TFltPeriod>(filter, this, QStringLiteral("VedPer"), QStringLiteral("Расчетный период"),
                                    QStringLiteral("FltVedPer"));
-    vedPer_->SetDateValue(0, month);
-    vedPer_->SetDateValue(1, month);
     vedPer_->SetIsOn(true);
     // The field's condition selects subdivisions ("subdivision Hdr"), not
     // sheets: SbdCondition makes the sheets' condition of it.
@@ -54,11 +54,7 @@ TZpLSHVedFilter::TZpLSHVedFilter(TDBFlt& filter) : TZpCustomFilter(filter)
                      QString(), QStringLiteral("Регистрационный №"), QStringLiteral("FltVedNum"));
     vedDate_ = AddField<TFltDate>(filter, this, QStringLiteral("VedDate"), QStringLiteral("Дата ведомости"),
                                   QStringLiteral("FltVedDate"));
-    if (!month.IsZero()) {
-        const QDate first = month.ToQDate();
-        vedDate_->SetDateValue(0, TDateTime::FromQDate(QDate(first.year(), first.month(), 1)));
-        vedDate_->SetDateValue(1, TDateTime::FromQDate(QDate(first.year(), first.month(), first.daysInMonth())));
-    }
+    MoveToMonth(month, true, true);
     place_ = AddPlaceFilter(filter, this, QStringLiteral("FltPlace"), false, QStringLiteral("Place"));
     if (ZpCurrent().CurPlaceCode != 0)
         place_->SetValue(ZpCurrent().CurPlaceCode);
@@ -83,6 +79,46 @@ TZpLSHVedFilter::TZpLSHVedFilter(TDBFlt& filter) : TZpCustomFilter(filter)
         if (field)
             NameAfterGroup(field, QString::fromLatin1(base));
     SetPrefix(QStringLiteral("Hdr"));
+}
+
+namespace {
+
+// The first and the last day of the month; zero days for no month.
+std::pair<TDateTime, TDateTime> MonthDays(TDateTime month)
+{
+    if (month.IsZero())
+        return {};
+    const QDate day = month.ToQDate();
+    return {TDateTime::FromQDate(QDate(day.year(), day.month(), 1)),
+            TDateTime::FromQDate(QDate(day.year(), day.month(), day.daysInMonth()))};
+}
+
+bool HoldsRange(const TCustomFltDate& field, const std::pair<TDateTime, TDateTime>& range)
+{
+    return field.DateValue(0) == range.first && field.DateValue(1) == range.second;
+}
+
+} // namespace
+
+void TZpLSHVedFilter::MoveToMonth(TDateTime month, bool period, bool dates)
+{
+    if (period) {
+        vedPer_->SetDateValue(0, month);
+        vedPer_->SetDateValue(1, month);
+    }
+    if (dates && !month.IsZero()) {
+        const auto [first, last] = MonthDays(month);
+        vedDate_->SetDateValue(0, first);
+        vedDate_->SetDateValue(1, last);
+    }
+    month_ = month;
+}
+
+void TZpLSHVedFilter::FollowMonth(TDateTime month)
+{
+    if (month == month_ || month.IsZero())
+        return;
+    MoveToMonth(month, HoldsRange(*vedPer_, {month_, month_}), HoldsRange(*vedDate_, MonthDays(month_)));
 }
 
 void TZpLSHVedFilter::PresetSbd(int sbdCode)

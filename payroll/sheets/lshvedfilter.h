@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/refs/zpfilters.h"
+#include "platform/datetime.h"
 
 class PgConnection;
 class TFltDate;
@@ -35,6 +36,11 @@ public:
 
     // Presets the subdivision field with one subdivision (0 leaves it).
     void PresetSbd(int sbdCode);
+    // The period and the sheet's date that still hold the defaults of the
+    // month they were preset for move to the month given; a range the user
+    // chose stays. A list kept for reuse calls it as it opens again, so
+    // that after a month move it shows the new month's sheets.
+    void FollowMonth(TDateTime month);
 
     // With the subdivision field on: the sheets of the chosen subdivisions
     // (those below a chosen one included, as the field chooses them) and
@@ -42,6 +48,10 @@ public:
     QString SbdCondition(PgConnection& connection, int place);
 
 private:
+    // Sets the period (and the sheet's date, for a month) to the month's
+    // defaults where asked, and remembers the month.
+    void MoveToMonth(TDateTime month, bool period, bool dates);
+
     TFltPeriod* vedPer_ = nullptr;
     TFltSelect* sbd_ = nullptr;
     TFltSelect* bud_ = nullptr;
@@ -52,4 +62,6 @@ private:
     TFltZpPlaces* place_ = nullptr;
     TFltReal* salSum_ = nullptr;
     TFltExist* closed_ = nullptr;
+    // The calculation month whose defaults the period and the date hold.
+    TDateTime month_;
 };

@@ -381,6 +381,14 @@ bool TGridLsHVed::DoAction(int code)
     return TGridSpr::DoAction(code);
 }
 
+bool TGridLsHVed::CheckCanOpen()
+{
+    // A closed list is kept hidden for reuse with the filter it was made
+    // with: after a month move its period would still show the old month.
+    filter_->FollowMonth(ZpCurrent().CurCalcMY);
+    return TGridSpr::CheckCanOpen();
+}
+
 void TGridLsHVed::FormShow()
 {
     TGridSpr::FormShow();

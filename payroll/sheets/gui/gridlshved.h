@@ -65,6 +65,7 @@ public:
     void ChangeExpenseItem();
 
 protected:
+    bool CheckCanOpen() override;
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -91,6 +91,7 @@ TFormValPrz::TFormValPrz(QWidget* parent) : TChildFormAvto(parent)
     eDateVal_ = Bound<TDateEdit>("eDateVal", "DateVal");
     panels_[1] = Row(Body(), layout, "pDateVal", QStringLiteral("Дата"), eDateVal_);
     eIntVal_ = Bound<TFldComboBox>("eIntVal", "IntVal");
+    eIntVal_->SetIsNumeric(true);
     eIntVal_->SetChoiceList({QStringLiteral("Нет;0"), QStringLiteral("Да;1")});
     panels_[2] = Row(Body(), layout, "pIntVal", QStringLiteral("Значение"), eIntVal_);
     eStrVal_ = Bound<TFldEdit>("eStrVal", "StrVal");

@@ -58,9 +58,14 @@ T* BoundControl(QWidget* parent, const char* name, const char* field)
     return edit;
 }
 
-TFldComboBox* Choice(QWidget* parent, const char* name, const char* field, const QStringList& items)
+// A drop-down list of "text;value" lines. An integer field stores the
+// line's number only from a numeric list: a list of texts has no number to
+// store and would empty the field as the step is left.
+TFldComboBox* Choice(QWidget* parent, const char* name, const char* field, const QStringList& items,
+                     bool numeric = false)
 {
     auto* box = BoundControl<TFldComboBox>(parent, name, field);
+    box->SetIsNumeric(numeric);
     box->SetChoiceList(items);
     return box;
 }
@@ -180,7 +185,7 @@ QWizardPage* TFormWizAdmittance::BuildEmployeePage()
     eType_->addItem(QStringLiteral("Вольнонаемные"), 1);
     connect(eType_, &QComboBox::currentIndexChanged, this, [this] { TypeChanged(); });
     form->addRow(QStringLiteral("Тип"), eType_);
-    eFlgMain_ = Choice(page, "eFlgMain", "FlgMain", {QStringLiteral("Нет;0"), QStringLiteral("Да;1")});
+    eFlgMain_ = Choice(page, "eFlgMain", "FlgMain", {QStringLiteral("Нет;0"), QStringLiteral("Да;1")}, true);
     form->addRow(QStringLiteral("Главная карточка"), eFlgMain_);
     eSalary_ = new QLineEdit(page);
     eSalary_->setObjectName(QStringLiteral("eOklad"));
@@ -282,8 +287,9 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
     QFormLayout* status = group(QStringLiteral("Статус"), "GrStatus");
     status->addRow(QStringLiteral("Гражданство (код страны)"),
                    BoundControl<TFldEdit>(page, "eCountryCode", "CountryCode"));
-    status->addRow(QStringLiteral("Статус"),
-                   Choice(page, "eStatus", "Status", {QStringLiteral("Резидент;1"), QStringLiteral("Нерезидент;2")}));
+    status->addRow(
+        QStringLiteral("Статус"),
+        Choice(page, "eStatus", "Status", {QStringLiteral("Резидент;1"), QStringLiteral("Нерезидент;2")}, true));
     status->addRow(QStringLiteral("Документ, подтверждающий статус"),
                    BoundControl<TFldEdit>(page, "eStatusDoc", "StatusDoc"));
     return page;

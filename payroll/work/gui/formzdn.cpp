@@ -1,5 +1,6 @@
 #include "payroll/work/gui/formzdn.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/db/lwquery.h"
@@ -57,7 +58,8 @@ TFormZdn::TFormZdn(QWidget* parent) : TFormZdnBase(parent)
     // "Приказ": a task input document, typed by its number or chosen from
     // their list.
     AddDocField(QStringLiteral("Приказ"), new TDocsOrdInputEventer());
-    AddEdits(CharsForm(), {{u"Бюджет", "eBud", "Bud"}, {u"Источник", "ePac_id", "Pac_ID"}});
+    AddBookEdit(CharsForm(), QStringLiteral("Бюджет"), "eBud", "Bud", kBudgetRefNumber);
+    AddEdits(CharsForm(), {{u"Источник", "ePac_id", "Pac_ID"}});
 
     connect(eBegDate_, &QLineEdit::editingFinished, this, &TFormZdn::BegDateChanged);
     connect(eEndDate_, &QLineEdit::editingFinished, this, &TFormZdn::RecalcDays);

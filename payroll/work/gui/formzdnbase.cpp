@@ -2,6 +2,7 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/listoperations.h"
+#include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -13,6 +14,7 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/work/gui/bookfield.h"
 #include "payroll/work/gui/docseventer.h"
 #include "payroll/work/zdnrules.h"
 #include "payroll/work/zdnstore.h"
@@ -159,6 +161,15 @@ void TFormZdnBase::AddEdits(QFormLayout* form, std::initializer_list<TZdnEditDef
 {
     for (const TZdnEditDef& def : defs)
         AddEdit(form, QString::fromUtf16(def.Caption), def.Name, def.Field);
+}
+
+TLwEditCustom* TFormZdnBase::AddBookEdit(QFormLayout* form, const QString& caption, const char* name, const char* field,
+                                         int book)
+{
+    TLwEditCustom* edit = NewBookField(form->parentWidget(), name, field, book);
+    form->addRow(caption, edit);
+    bookEdits_.append(edit);
+    return edit;
 }
 
 QCheckBox* TFormZdnBase::AddCheck(const QString& caption, const char* name)
@@ -336,6 +347,8 @@ void TFormZdnBase::ApplyModeToControls()
         return;
     for (QLineEdit* edit : fieldEdits_)
         EnableIfEdit(edit);
+    for (TLwEditCustom* edit : bookEdits_)
+        EnableIfEdit(edit);
     if (eRepMY_)
         EnableIfEdit(eRepMY_);
     EnableIfEdit(eClc_);
@@ -377,6 +390,9 @@ bool TFormZdnBase::ReadControls()
 {
     if (!ReadDocField())
         return false;
+    for (TLwEditCustom* edit : bookEdits_)
+        if (edit->isEnabled() && !edit->ValidateField())
+            return false;
     TTableRec& rec = Rec();
     if (eNuCode_->isEnabled()) {
         int nuType = 0;

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class TDocsEventer;
+class TLwEditCustom;
 class TLwFldSqlLookup;
 class TTableRec;
 
@@ -78,6 +79,11 @@ protected:
     QFormLayout* CharsForm() const { return charsForm_; }
     QLineEdit* AddEdit(QFormLayout* form, const QString& caption, const char* name, const char* field);
     void AddEdits(QFormLayout* form, std::initializer_list<TZdnEditDef> defs);
+    // An editor of a field that holds a code of a numbered book: the clerk
+    // types the entry's shifr (or picks it from the book) and the code is
+    // stored; without the book at hand the code itself is typed.
+    TLwEditCustom* AddBookEdit(QFormLayout* form, const QString& caption, const char* name, const char* field,
+                               int book);
     QLineEdit* AddDateEdit(QFormLayout* form, const QString& caption, const char* name, const char* field);
     QDateEdit* AddMonthEdit(QFormLayout* form, const QString& caption, const char* name);
     // The mark (Calced) and the sum (cSum) it enables.
@@ -127,6 +133,7 @@ private:
     QLabel* lOrdName_ = nullptr;
     // Editors bound to a field by name, read by ReadControls.
     QList<QLineEdit*> fieldEdits_;
+    QList<TLwEditCustom*> bookEdits_;
     QDateEdit* eRepMY_ = nullptr;
     std::unique_ptr<TTableRec> received_;
     QList<int> closedCalcs_;

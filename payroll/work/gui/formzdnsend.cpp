@@ -1,5 +1,6 @@
 #include "payroll/work/gui/formzdnsend.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/records/fldrec.h"
@@ -38,8 +39,8 @@ TFormZdnSend::TFormZdnSend(QWidget* parent) : TFormZdnBase(parent)
                            {u"Расчетное место", "ePlace", "Place"}});
     // "Документ": a transfer document of their book.
     AddDocField(QStringLiteral("Документ"), new TDocsEventer(kDocTransferBook));
-    AddEdits(CharsForm(),
-             {{u"Бюджет", "eBud", "Bud"}, {u"Источник", "ePac_id", "Pac_ID"}, {u"Система оплат", "eVidOpl", "VidOpl"}});
+    AddBookEdit(CharsForm(), QStringLiteral("Бюджет"), "eBud", "Bud", kBudgetRefNumber);
+    AddEdits(CharsForm(), {{u"Источник", "ePac_id", "Pac_ID"}, {u"Система оплат", "eVidOpl", "VidOpl"}});
 
     connect(ePrzPost_, &QCheckBox::toggled, this, [this](bool on) { ePrcPost_->setEnabled(InEditMode() && on); });
 }

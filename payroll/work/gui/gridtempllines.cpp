@@ -341,6 +341,7 @@ TFormDocsTemplPrz::TFormDocsTemplPrz(QWidget* parent) : TChildFormAvto(parent)
     auto* yesNo = new TFldComboBox(Body());
     yesNo->setObjectName(QStringLiteral("eBoolVal"));
     yesNo->SetFieldName(QStringLiteral("IntVal"));
+    yesNo->SetIsNumeric(true);
     yesNo->SetChoiceList({QStringLiteral("Нет;0"), QStringLiteral("Да;1")});
     panel(2, QStringLiteral("Значение"), yesNo);
     panel(3, QStringLiteral("Строка"), NewBookField(Body(), "eStrVal", "StrVal", 0));

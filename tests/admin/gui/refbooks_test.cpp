@@ -433,6 +433,42 @@ TEST_F(RefBookWindows, the_new_code_picked_from_the_books_rows_replaces_the_entr
               QStringLiteral("1:5,2:4"));
 }
 
+TEST_F(RefBookWindows, a_double_click_on_the_new_value_opens_the_pick_list_and_takes_its_choice)
+{
+    TGridRefList& list = OpenBrowser(QStringLiteral("Города"));
+    ClickListRow(list, RowOfCode(list, 2));
+    QString chosenShown;
+    bool editorOpen = true;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridChgCode_"),
+              [&](QWidget* w) {
+                  auto* window = qobject_cast<TGridChgCode_*>(w);
+                  ASSERT_NE(window, nullptr);
+                  QTableWidget* table = window->Table();
+                  const QPoint cell = table->visualRect(table->model()->index(0, 2)).center();
+                  QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+                  chosenShown = table->item(0, 2)->text();
+                  // The choice is the value: no editor is left open over it.
+                  editorOpen = table->isPersistentEditorOpen(table->item(0, 2))
+                               || qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+                  QTest::mouseClick(window->BtnOk(), Qt::LeftButton);
+              })
+        .Then(QStringLiteral("GridSelCode_"), [&](QWidget* w) {
+            auto* pick = qobject_cast<TGridSelCode_*>(w);
+            ASSERT_NE(pick, nullptr);
+            const QList<int> offered = ListKeys(*pick, QStringLiteral("code"));
+            ClickListRow(*pick, int(offered.indexOf(4)));
+            QTest::keyClick(pick->Grid(), Qt::Key_Return);
+        });
+    user.Start();
+    QTest::keyClick(list.Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 2);
+    EXPECT_EQ(chosenShown, QStringLiteral("4"));
+    EXPECT_FALSE(editorOpen);
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(id||':'||city, ',' ORDER BY id) FROM torder")),
+              QStringLiteral("1:4,2:4"));
+}
+
 TEST_F(RefBookWindows, closing_the_pick_list_without_a_choice_keeps_the_value_entered)
 {
     TGridRefList& list = OpenBrowser(QStringLiteral("Города"));

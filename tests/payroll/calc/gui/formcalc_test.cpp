@@ -1,6 +1,10 @@
 #include "payroll/calc/gui/formcalc.h"
 
+#include "libmain/db/runquery.h"
 #include "tests/payroll/calc/calculatorfixture.h"
+
+#include <QScopeGuard>
+#include <QThread>
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -9,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <mutex>
 
 namespace {
 
@@ -113,6 +119,48 @@ TEST_F(FormCalcTest, interrupting_a_run_of_three_keeps_the_third_employees_old_r
     EXPECT_EQ(Results(9), QStringList{QStringLiteral("100=77.00")});
     EXPECT_EQ(Marks(9), 1);
     form.close();
+}
+
+// The application's cursors belong to the windows' thread: two threads
+// pushing and popping them at once corrupt them. A run of two workers shows
+// the wait cursor for the statements of the windows' thread only, and
+// leaves the cursor as it found it.
+TEST_F(FormCalcTest, a_run_of_two_workers_shows_the_wait_cursor_from_the_windows_thread_only)
+{
+    for (int emp = 7; emp <= 10; ++emp) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 1000.0 * (emp - 6)});
+    }
+    std::mutex lock;
+    int fromWindows = 0;
+    int fromWorkers = 0;
+    int depth = 0;
+    const TSqlWaitCursor previous = SetSqlWaitCursor([&](bool busy) {
+        const std::lock_guard guard(lock);
+        if (QThread::currentThread() != QApplication::instance()->thread()) {
+            ++fromWorkers;
+            return;
+        }
+        ++fromWindows;
+        depth += busy ? 1 : -1;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    const auto restore = qScopeGuard([&] { SetSqlWaitCursor(previous); });
+    TFormCalc& form = EnsureCalcForm();
+    form.Calculator().Workers = 2;
+    ShowRun({7, 8, 9, 10});
+    EXPECT_EQ(form.Calculator().WorkersStarted(), 2);
+    EXPECT_EQ(fromWorkers, 0);
+    EXPECT_GT(fromWindows, 0);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Results(7), (QStringList{"100=1000.00", "200=130.00", "300=870.00"}));
+    EXPECT_EQ(Results(8), (QStringList{"100=2000.00", "200=260.00", "300=1740.00"}));
+    EXPECT_EQ(Results(9), (QStringList{"100=3000.00", "200=390.00", "300=2610.00"}));
+    EXPECT_EQ(Results(10), (QStringList{"100=4000.00", "200=520.00", "300=3480.00"}));
 }
 
 TEST_F(FormCalcTest, a_selection_already_calculated_opens_no_window)

@@ -543,6 +543,49 @@ TEST_F(SheetListWindow, the_main_menu_item_opens_the_sheet_list)
     CloseMainForm(form);
 }
 
+TEST_F(SheetListWindow, the_list_reopened_after_the_month_moved_shows_the_new_months_sheets)
+{
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, SbdSrc, SbdCode, SalSum,"
+                       " PaySum, DepSum) VALUES (5, '5', '2024-04-05', '2024-04-01', 1, 1, 0, 7, 50, 0, 0)"));
+    PrepareArm();
+    InstallRefWindows();
+    auto form = std::make_unique<TMainForm>();
+    ASSERT_TRUE(form->StartArm());
+    const auto numbers = [](TGridLsHVed* list) {
+        QStringList shown;
+        TLwDataSet* data = list->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            shown << data->RowText(row, data->FieldIndex(QStringLiteral("VedNum"))).trimmed();
+        return shown;
+    };
+    form->Item(QStringLiteral("nLSHdr"))->trigger();
+    QApplication::processEvents();
+    TGridLsHVed* list = FindSheetList();
+    ASSERT_NE(list, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(numbers(list), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    QTest::keyClick(list, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_EQ(FindSheetList(), nullptr);
+
+    GetNUSection()->FieldByName(QStringLiteral("NextPeriodPSum"))->SetAsText(QStringLiteral("1801"));
+    dialogs_.Clear();
+    dialogs_.AnswerMessage(mrYes);
+    form->Item(QStringLiteral("nNewPeriod"))->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=1")),
+              QStringLiteral("2024-04"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+
+    form->Item(QStringLiteral("nLSHdr"))->trigger();
+    QApplication::processEvents();
+    list = FindSheetList();
+    ASSERT_NE(list, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(numbers(list), QStringList{QStringLiteral("5")});
+    Shot(*list, "sheets-after-month-move");
+    CloseMainForm(form);
+}
+
 } // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include "tests/payroll/work/gui/przdata.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -147,6 +148,26 @@ TEST_F(FormValPrzTest, a_number_keeps_all_its_decimals)
     Type("eNumVal", QStringLiteral("1,2345"));
     ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT NumVal FROM ZpValPrz WHERE RecCode=6")), QStringLiteral("1.2345"));
+}
+
+TEST_F(FormValPrzTest, a_yes_or_no_chosen_is_stored_as_its_number)
+{
+    for (const auto& [choice, stored] : {std::pair{"Да", "1"}, std::pair{"Нет", "0"}}) {
+        SCOPED_TRACE(choice);
+        Add(3);
+        auto* box = card->findChild<QComboBox*>(QStringLiteral("eIntVal"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        box->setFocus();
+        const int index = box->findText(QString::fromUtf8(choice));
+        ASSERT_GE(index, 0);
+        for (int step = box->count(); step > 0 && box->currentIndex() != index; --step)
+            QTest::keyClick(box, box->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT IntVal FROM ZpValPrz WHERE RecCode=6")), QString::fromLatin1(stored));
+        card.reset();
+        Exec(QStringLiteral("DELETE FROM ZpValPrz WHERE RecCode=6"));
+    }
 }
 
 TEST_F(FormValPrzTest, a_value_one_clerk_changes_is_refused_to_the_other_with_the_holders_name)

@@ -14,6 +14,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/hiringdata.h"
+#include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,21 @@ protected:
         return w;
     }
     void Type(const char* name, const QString& text) { TypeInto(wizard, name, text); }
+    // Picks the line of the drop-down list with the arrow keys, as a clerk
+    // does, and leaves the list with Tab.
+    void Choose(const char* name, const QString& text)
+    {
+        auto* box = Find<QComboBox>(name);
+        if (!box)
+            return;
+        box->setFocus();
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        for (int step = box->count(); step > 0 && box->currentIndex() != index; --step)
+            QTest::keyClick(box, box->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
     void Press(QWizard::WizardButton which) { PressWizardButton(wizard, which); }
     int Step() const { return wizard->currentId(); }
     // Fills the current step as the clerk does and moves on; false when the
@@ -116,6 +132,8 @@ protected:
             break;
         }
         case TFormWizAdmittance::StepTaxCard:
+            if (!status.isEmpty())
+                Choose("eStatus", status);
             Type("eStNom", snils);
             Type("eDocNum", QStringLiteral("45 02 123456"));
             Type("eCity", QStringLiteral("Тверь"));
@@ -196,6 +214,8 @@ protected:
     QStringList opened;
     QString person = QStringLiteral("7001");
     QString snils = QStringLiteral("112-233-445 95");
+    // The line chosen in the tax card's "Статус"; empty: the one shown.
+    QString status;
 };
 
 } // namespace
@@ -297,6 +317,32 @@ TEST_F(WizAdmittanceTest, a_clerk_hires_step_by_step_and_all_is_written_only_whe
     for (int row = 0; row < model->rowCount(); ++row)
         numbers << model->data(model->index(row, 0)).toString().trimmed();
     EXPECT_TRUE(numbers.contains(QStringLiteral("7001"))) << numbers.join(u',').toStdString();
+}
+
+TEST_F(WizAdmittanceTest, the_tax_card_keeps_the_status_shown_and_the_new_card_is_the_main_one)
+{
+    QString shown;
+    play = [&] {
+        while (Step() < TFormWizAdmittance::StepTaxCard)
+            ASSERT_TRUE(FillAndNext());
+        shown = Find<QComboBox>("eStatus")->currentText();
+        Shot(*wizard, QStringLiteral("admittance-taxcard"));
+        FillToTheEndAndConfirm();
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_EQ(shown, QStringLiteral("Резидент"));
+    EXPECT_EQ(Row(QStringLiteral("SELECT Status FROM IncCards WHERE MainCode=700")), QStringLiteral("1"));
+    EXPECT_EQ(Row(QStringLiteral("SELECT FlgMain FROM ZpEmp WHERE MainCode=700")), QStringLiteral("1"));
+}
+
+TEST_F(WizAdmittanceTest, a_non_resident_chosen_on_the_tax_card_is_written_as_status_2)
+{
+    status = QStringLiteral("Нерезидент");
+    play = [&] { FillToTheEndAndConfirm(); };
+    OpenList();
+    StepByStep();
+    EXPECT_EQ(Row(QStringLiteral("SELECT Status FROM IncCards WHERE MainCode=700")), QStringLiteral("2"));
 }
 
 TEST_F(WizAdmittanceTest, cancelling_at_any_step_leaves_no_order_employee_tax_card_task_or_value)

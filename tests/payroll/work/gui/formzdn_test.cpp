@@ -1,11 +1,15 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
+#include "libmain/arm/virtualarm.h"
+#include "libmain/books/commonbooks.h"
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/formdataset.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
+#include "tests/support/shots.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -380,4 +384,54 @@ TEST_F(TaskOrderField, a_transfer_takes_its_document_among_the_transfer_document
     EXPECT_TRUE(dialogs_.MessageTexts().first().startsWith(QStringLiteral("Значение \"9\" - не найдено")));
     EXPECT_EQ(name, QStringLiteral("от 20.03.2024 Перечисление в банк"));
     EXPECT_EQ(Row(QStringLiteral("OrdCode"), 8), QStringLiteral("60"));
+}
+
+namespace {
+
+// The workstation's budgets book at hand: "Ф" Федеральный (code 15) and
+// "М" Местный (code 16).
+class TaskBudgetField : public TaskOrderField {
+protected:
+    void SetUp() override
+    {
+        TaskOrderField::SetUp();
+        Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name) VALUES"
+                            " (15, 'Ф', 'Федеральный'), (16, 'М', 'Местный')"));
+        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
+        arm_->SetCurrent();
+        RegisterCommonBooks();
+    }
+    void TearDown() override
+    {
+        TaskOrderField::TearDown();
+        arm_.reset();
+    }
+    std::unique_ptr<TVirtualArm> arm_;
+};
+
+} // namespace
+
+TEST_F(TaskBudgetField, the_clerk_types_the_budgets_shifr_and_its_code_is_stored)
+{
+    for (const char* card : {"FormZdn", "FormZdnSend"}) {
+        SCOPED_TRACE(card);
+        const int task = QLatin1String(card) == QLatin1String("FormZdn") ? 1 : 8;
+        Exec(QStringLiteral("UPDATE ZpZdn SET Bud=16 WHERE KeyZdn=") + QString::number(task));
+        QString shown;
+        bool isLookup = false;
+        WithCard(task, "BtnChange", QString::fromLatin1(card), [&](QDialog& dialog) {
+            ShowCharsPage(dialog);
+            auto* budget = Child<QLineEdit>(dialog, "eBud");
+            isLookup = qobject_cast<TLwFldRefLookup*>(budget) != nullptr;
+            shown = budget->text().trimmed();
+            ModalDriver::Retype(budget, QStringLiteral("Ф"));
+            ModalDriver::Key(Qt::Key_Tab);
+            Shot(dialog, QStringLiteral("budget-") + QLatin1String(card));
+            PressOk(dialog);
+        });
+        EXPECT_TRUE(isLookup);
+        EXPECT_EQ(shown, QStringLiteral("М"));
+        EXPECT_EQ(Row(QStringLiteral("Bud"), task), QStringLiteral("15"))
+            << dialogs_.MessageTexts().join(u'|').toStdString();
+    }
 }

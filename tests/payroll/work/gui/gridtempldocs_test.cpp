@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -228,6 +229,40 @@ TEST_F(TemplDocsTest, add_offers_only_the_characteristics_the_template_lacks)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(PrzCode || '=' || NumVal::numeric(10,2), ',' ORDER BY PrzCode)"
                                     " FROM ZpDocsTemplateLst WHERE HdrCode=3 AND Kind=0")),
               QStringLiteral("3=12.50,5=15.00,6=0.00,7=0.00"));
+}
+
+TEST_F(TemplDocsTest, a_yes_chosen_for_a_characteristic_of_the_template_is_stored_as_its_number)
+{
+    Exec(QStringLiteral("INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt, SysNo) VALUES"
+                        " (9, 'Совм', 'Совместитель', 3, 2, NULL)"));
+    Open(1);
+    bool shown = false;
+    steps[QStringLiteral("FormDocsTemplPrz")] = [&](QDialog& card) {
+        auto* box = card.findChild<QComboBox*>(QStringLiteral("eBoolVal"));
+        ASSERT_NE(box, nullptr);
+        shown = box->isVisible();
+        box->setFocus();
+        const int yes = box->findText(QStringLiteral("Да"));
+        for (int step = box->count(); step > 0 && box->currentIndex() != yes; --step)
+            QTest::keyClick(box, box->currentIndex() < yes ? Qt::Key_Down : Qt::Key_Up);
+        Ok(card);
+    };
+    steps[QStringLiteral("FormTemplDocsHdr")] = [&](QDialog& card) {
+        auto* prz = Page<TGridDocsTemplPrz>(card, TFormTemplDocsHdr::PagePrz);
+        ASSERT_NE(prz, nullptr);
+        dialogs_.AnswerInput(QStringLiteral("Совместитель"));
+        Press(prz, "BtnAdd");
+        Ok(card);
+    };
+    QTest::mouseClick(list->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->Grid()->visualRect(list->Grid()->model()->index(1, 0)).center());
+    QApplication::processEvents();
+    ASSERT_EQ(list->GetDataSet()->FieldValue(QStringLiteral("ID")).toInt(), 3);
+    Press(list.get(), "BtnChange");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IntVal FROM ZpDocsTemplateLst WHERE HdrCode=3 AND Kind=0 AND PrzCode=9")),
+              QStringLiteral("1"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
 }
 
 TEST_F(TemplDocsTest, a_template_another_clerk_is_still_making_is_found_only_once_its_card_saved_it)
