@@ -7,6 +7,7 @@
 #include "davoruz/core/gui/monform.h"
 #include "davoruz/records/gui/gridispac4.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
+#include "davoruz/xml/pfrpackxml.h"
 #include "davoruz/xml/taxparams.h"
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/support/listclicks.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -110,6 +112,10 @@ protected:
             {kParOktmo, QStringLiteral("28701000")},
             {kParKbk, QStringLiteral("18210102010011000110")},
             {kParPhone, QStringLiteral("+7 4822 12-34-56")},
+            {kParPfrRegNumber, QStringLiteral("069-001-123456")},
+            {kParShortName, QStringLiteral("Школа № 5")},
+            {QStringLiteral("ОКВЭД"), QStringLiteral("85.14")},
+            {QStringLiteral("Руководитель"), QStringLiteral("Смирнова Елена Викторовна")},
             {QStringLiteral("Организационно-правовая форма"), QStringLiteral("ГБОУ")},
             {QStringLiteral("Код региона для экспорта в ПФ"), QStringLiteral("069")},
             {QStringLiteral("Код района для экспорта в ПФ"), QStringLiteral("001")},
@@ -262,13 +268,15 @@ protected:
 
 // The sums of the payroll's results by the code, person (tabnum) and month
 // as a plain query reads them.
-QString PayrollSum(TestDatabase& db, const QString& codes, const QString& where = QStringLiteral("TRUE"))
+// A rate gives the contribution on the sum, to the kopeck.
+QString PayrollSum(TestDatabase& db, const QString& codes, const QString& where = QStringLiteral("TRUE"),
+                   const QString& rate = QStringLiteral("1"))
 {
     return db.Connection()
-        .Exec(QStringLiteral("SELECT COALESCE(SUM(r.Rez), 0)::numeric(19,2) FROM ZpRez r JOIN ZpEmp e"
+        .Exec(QStringLiteral("SELECT ROUND(COALESCE(SUM(r.Rez), 0) * %3, 2)::numeric(19,2) FROM ZpRez r JOIN ZpEmp e"
                              " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (%1) AND r.CalcMY BETWEEN '2024-01-01'"
                              " AND '2024-03-01' AND %2")
-                  .arg(codes, where))
+                  .arg(codes, where, rate))
         .TextAt(0, 0);
 }
 
@@ -337,9 +345,18 @@ namespace {
 class IncomeClerk : public IncomeDesk {
 protected:
     FixedToday today_{TDateTime::FromDate(2024, 4, 10)};
-    QString Sum(const QString& codes, const QString& where = QStringLiteral("TRUE"))
+    QString Sum(const QString& codes, const QString& where = QStringLiteral("TRUE"),
+                const QString& rate = QStringLiteral("1"))
     {
-        return PayrollSum(db_, codes, where);
+        return PayrollSum(db_, codes, where, rate);
+    }
+    // The quarter's payments and the three months' as "quarter/1/2/3".
+    QString QuarterAndMonths(const QString& rate = QStringLiteral("1"))
+    {
+        QStringList sums{Sum(QStringLiteral("100,110"), QStringLiteral("TRUE"), rate)};
+        for (int month = 1; month <= 3; ++month)
+            sums << Sum(QStringLiteral("100,110"), QStringLiteral("r.CalcMY='2024-0%1-01'").arg(month), rate);
+        return sums.join(u'/');
     }
     QString File(const char* name) const
     {
@@ -554,4 +571,132 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                                     " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode JOIN Employee y"
                                     " ON y.keyemp=e.MainCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) p")));
     packs4->close();
+
+    // "Отчеты" > "Расчет РСВ по месяцам с 2014 г": "Пересчет с начала года",
+    // "Добавить", March: January to March computed from the records and
+    // stored, the month card of March shown and kept with F2.
+    Menu("nRsvRptByMonth");
+    auto* rsv = Shown<TGridRsvRptMonth>();
+    ASSERT_NE(rsv, nullptr);
+    if (!rsv->EBegYear()->isChecked())
+        QTest::mouseClick(rsv->EBegYear(), Qt::LeftButton);
+    clerk_.On(QStringLiteral("PeriodForm"), [](QWidget* dialog) { Clerk::Key(dialog, Qt::Key_Return); });
+    QString shownMonth;
+    clerk_.On(QStringLiteral("FormRsvRptMonth"), [&shownMonth](QWidget* w) {
+        auto* card = qobject_cast<TFormRsvRptMonth*>(w);
+        ASSERT_NE(card, nullptr);
+        shownMonth = card->Month()->currentText();
+        Clerk::Key(card, Qt::Key_F2);
+    });
+    Clerk::PressTool(rsv, "BtnAdd");
+    EXPECT_EQ(shownMonth, QStringLiteral("Март"));
+    EXPECT_EQ(rsv->GetDataSet()->RowCount(), 3);
+    // Every month's lines: the payments, the base, 22 % to the pension fund,
+    // 5,1 % to the medical fund, the persons paid so far this year.
+    const QString storedRsv =
+        QStringLiteral("SELECT string_agg(t.Shifr || '=' || l.LstSum::numeric(19,2), ',' ORDER BY t.Shifr COLLATE "
+                       "\"C\") FROM IncRsvRptLst l"
+                       " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE l.LstMY='2024-0%1-01' AND l.Reg=1");
+    for (int month = 1; month <= 3; ++month) {
+        const QString when = QStringLiteral("r.CalcMY='2024-0%1-01'").arg(month);
+        const QString paid = Sum(QStringLiteral("100,110"), when);
+        EXPECT_EQ(Scalar(storedRsv.arg(month)),
+                  QStringLiteral("AllCnt____=%1,AllSum____=%2,All_______=%3,Base______=%2,Med_______=%4")
+                      .arg(Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode)::numeric(19,2) FROM ZpRez r"
+                                                 " JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)"
+                                                 " AND r.CalcMY BETWEEN '2024-01-01' AND '2024-0%1-01'")
+                                      .arg(month)),
+                           paid, Sum(QStringLiteral("100,110"), when, QStringLiteral("0.22")),
+                           Sum(QStringLiteral("100,110"), when, QStringLiteral("0.051"))))
+            << month;
+    }
+
+    // "Сохранить XML": the first quarter of the clerk's branch, filled in on
+    // the day; the pack of the quarter's records first, then the
+    // calculation that lists it.
+    clerk_.On(QStringLiteral("FormFltIncQu"), [](QWidget* w) {
+        auto* filter = qobject_cast<TFormFltIncQu*>(w);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->EYear()->value(), 2024);
+        filter->EPeriod()->setFocus();
+        QTest::keyClick(filter->EPeriod(), Qt::Key_Home);
+        EXPECT_EQ(filter->EPeriod()->currentText(), QStringLiteral("квартальный"));
+        EXPECT_EQ(filter->Reg(), 1);
+        QTest::mouseClick(filter->BtnOk(), Qt::LeftButton);
+    });
+    clerk_.On(QStringLiteral("FormDate"), [](QWidget* dialog) {
+        Clerk::Type(dialog, "eDate", QStringLiteral("10.04.2024"));
+        Clerk::Key(dialog, Qt::Key_F2);
+    });
+    const QString rsvPack = File("PFR-700-Y-2024-ORG-069-001-123456-DCK-25103-DPT-000000-DCK-00000.XML");
+    const QString rsvMain = File("PFR-700-Y-2024-ORG-069-001-123456-DCK-25102-DPT-000000-DCK-00000.XML");
+    dialogs_.AnswerFile(rsvPack);
+    dialogs_.AnswerFile(rsvMain);
+    QTest::mouseClick(rsv->BtnSaveXml(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1), QStringLiteral("Экспорт произведен"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    // The names offered are the fund's, the pack's first.
+    QStringList proposed;
+    for (const DialogCall& call : dialogs_.Calls())
+        if (call.kind == DialogCall::Kind::SaveFile)
+            proposed << QFileInfo(call.value).fileName();
+    EXPECT_EQ(proposed.mid(proposed.size() - 2),
+              (QStringList{QFileInfo(rsvPack).fileName(), QFileInfo(rsvMain).fileName()}));
+    EXPECT_EQ(LintAgainstSchema(rsvPack, QStringLiteral("rsv1-07.00.xsd")), QString());
+    EXPECT_EQ(LintAgainstSchema(rsvMain, QStringLiteral("rsv1-07.00.xsd")), QString());
+    rsv->close();
+    // Read back: each person's quarter and months in the pack, as paid.
+    EXPECT_EQ(PythonReads(
+                  rsvPack,
+                  QStringLiteral("out = []\n"
+                                 "for p in r.iter('СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ'):\n"
+                                 "    lines = p.findall('СведенияОсуммеВыплатИвознагражденийВпользуЗЛ')\n"
+                                 "    total = [l for l in lines if l.findtext('ТипСтроки') == 'ИТОГ'][0]\n"
+                                 "    months = [l.findtext('СуммаВыплатИныхВознаграждений') for l in lines"
+                                 " if l.findtext('ТипСтроки') == 'МЕСЦ']\n"
+                                 "    out.append(p.find('ФИО').findtext('Фамилия') + ':' + p.findtext('СтраховойНомер')"
+                                 " + ':' + total.findtext('СуммаВыплатИныхВознаграждений') + '/'"
+                                 " + total.findtext('НеПревышающиеВсего') + ':' + ','.join(months))\n"
+                                 "print(' '.join(sorted(out)))")),
+              Scalar(QStringLiteral(
+                  "SELECT string_agg(p.Family || ':' || p.Snils || ':' || p.Total || '/' || p.Total || ':' || p.Months,"
+                  " ' ' ORDER BY p.Family) FROM (SELECT upper(y.family) AS Family, min(e.StNom) AS Snils,"
+                  " SUM(m.Sum)::numeric(19,2) AS Total, string_agg(m.Sum::numeric(19,2)::text, ',' ORDER BY m.Month)"
+                  " AS Months FROM (SELECT e.MainCode, EXTRACT(MONTH FROM r.CalcMY) AS Month, SUM(r.Rez) AS Sum"
+                  " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) m"
+                  " JOIN Employee y ON y.keyemp=m.MainCode JOIN IncCards e ON e.MainCode=m.MainCode AND e.iYear=2024"
+                  " GROUP BY y.family) p")));
+    // The calculation: section 2.1 by quarter and month, the accrued of
+    // section 1, and the pack it lists by its file's name.
+    EXPECT_EQ(
+        PythonReads(rsvMain,
+                    QStringLiteral(
+                        "def sums(name):\n"
+                        "    return '/'.join(c.text for c in next(r.iter(name)).find('РасчетСумм'))\n"
+                        "def counts(name):\n"
+                        "    return '/'.join(c.text for c in list(next(r.iter(name)))[1:])\n"
+                        "accrued = next(r.iter('НачисленоСначалаРасчетногоПериода2014'))[0]\n"
+                        "packs = next(r.iter('ПереченьПачекИсходныхСведенийПУ'))\n"
+                        "pack = packs.find('СведенияОпачкеИсходных')\n"
+                        "print(sums('СуммаВыплатИвознагражденийОПС'), sums('БазаДляНачисленияСтраховыхВзносовНаОПС'),"
+                        " sums('НачисленоНаОПСсСуммНеПревышающих'), counts('КоличествоФЛвсего'),"
+                        " sums('БазаДляНачисленияСтраховыхВзносовНаОМС'), sums('НачисленоНаОМС'),"
+                        " accrued.findtext('СтраховыеВзносыОПС'), accrued.findtext('СтраховыеВзносыОМС'),"
+                        " packs.findtext('КоличествоПачек'), pack.findtext('КоличествоЗЛвПачке'),"
+                        " pack.findtext('БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную'),"
+                        " pack.findtext('ИмяФайла'))")),
+        QStringLiteral("%1 %1 %2 %3 %1 %4 %5 %6 1 %7 %8 %9")
+            .arg(QuarterAndMonths(), QuarterAndMonths(QStringLiteral("0.22")),
+                 Scalar(QStringLiteral(
+                     "SELECT string_agg(n::text, '/' ORDER BY m) FROM (SELECT m, (SELECT COUNT(DISTINCT e.MainCode)"
+                     " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)"
+                     " AND r.CalcMY BETWEEN '2024-01-01' AND make_date(2024, GREATEST(m, 1), 1)) AS n"
+                     " FROM (VALUES (0), (1), (2), (3)) AS v (m)) c")),
+                 QuarterAndMonths(QStringLiteral("0.051")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("TRUE"), QStringLiteral("0.22")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("TRUE"), QStringLiteral("0.051")),
+                 Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode) FROM ZpRez r JOIN ZpEmp e"
+                                       " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)")),
+                 Sum(QStringLiteral("100,110")), QFileInfo(rsvPack).fileName()));
 }
