@@ -362,6 +362,15 @@ protected:
     {
         return QDir(qEnvironmentVariable(kFilesVariable)).filePath(QString::fromUtf8(name));
     }
+    // A sum as the accountant reads it: "1234567.89" as "1 234 567,89".
+    static QString AsAccountantReads(const QString& sum)
+    {
+        const qsizetype point = sum.indexOf(u'.');
+        QString whole = sum.left(point);
+        for (qsizetype i = whole.size() - 3; i > (whole.startsWith(u'-') ? 1 : 0); i -= 3)
+            whole.insert(i, u' ');
+        return whole + u',' + sum.mid(point + 1);
+    }
     // What python3's own XML reader finds in the file: the script gets the
     // parsed root as r and prints.
     static QString PythonReads(const QString& file, const QString& script)
@@ -560,6 +569,9 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     QApplication::processEvents();
     ASSERT_EQ(packs4->Kvart(), 0);
     clerk_.On(QStringLiteral("FormFltMakeIS4"), [](QWidget* dialog) { Clerk::Click(dialog, "BtnOk"); });
+    // The pack's protocol comes up in the preview; the clerk reads it and
+    // closes it.
+    clerk_.On(QStringLiteral("PreviewForm"), [](QWidget* preview) { Clerk::Key(preview, Qt::Key_Escape); });
     packs4->Grid()->setFocus();
     Clerk::Key(packs4->Grid(), Qt::Key_Insert);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(s.iFamily || ':' || l.iMonth || '=' || l.AllSum::numeric(19,2)"
@@ -699,4 +711,43 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                  Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode) FROM ZpRez r JOIN ZpEmp e"
                                        " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)")),
                  Sum(QStringLiteral("100,110")), QFileInfo(rsvPack).fileName()));
+    // "Налоговые карточки": Смирнов's card, "Печать" > "Печать карточки";
+    // the preview's "В PDF" writes the card, read back by pdftotext: his
+    // name, and the quarter's income and tax as the accountant reads them.
+    Menu("nCards");
+    auto* printed = Shown<TGridCards>();
+    ASSERT_NE(printed, nullptr);
+    const QStringList tabNums =
+        Clerk::Column(printed->Grid(), Clerk::ColumnOf(printed->Grid(), QStringLiteral("Таб.№")));
+    ASSERT_TRUE(tabNums.contains(QStringLiteral("7001"))) << tabNums.join(u'|').toStdString();
+    Clerk::ClickCell(printed->Grid(), int(tabNums.indexOf(QStringLiteral("7001"))), 1);
+    const QString cardPdf = File("card.pdf");
+    int previews = 0;
+    clerk_.On(QStringLiteral("PreviewForm"), [this, cardPdf, &previews](QWidget* preview) {
+        ++previews;
+        preview->resize(1000, 760);
+        QApplication::processEvents();
+        dialogs_.AnswerFile(cardPdf);
+        Clerk::PressTool(preview, "NToPdf");
+        Clerk::Key(preview, Qt::Key_Escape);
+    });
+    printed->MenuItem(QStringLiteral("nPrintCard"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(previews, 1);
+    const QString card = Clerk::PdfText(cardPdf, false);
+    EXPECT_TRUE(card.contains(QStringLiteral("2.3. Фамилия, имя, отчество Смирнов Павел Олегович")))
+        << card.toStdString();
+    // The base from January, month by month up to the quarter's; the tax
+    // computed and withheld over the quarter.
+    const QString smirnov = QStringLiteral("e.TabNum='7001'");
+    const QString toMonth = QStringLiteral(" AND r.CalcMY<='2024-0%1-01'");
+    EXPECT_TRUE(card.contains(QStringLiteral("Налоговая база по ставке 13 % с начала года %1 %2 %3")
+                                  .arg(AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov + toMonth.arg(1))),
+                                       AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov + toMonth.arg(2))),
+                                       AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov)))))
+        << card.toStdString();
+    EXPECT_TRUE(card.contains(
+        QStringLiteral("Исчисленная Удержанная %1 %1").arg(AsAccountantReads(Sum(QStringLiteral("200"), smirnov)))))
+        << card.toStdString();
+    printed->close();
 }
