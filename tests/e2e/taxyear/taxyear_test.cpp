@@ -64,7 +64,7 @@ protected:
             "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', "
             "'ZPGROUPS');"
             "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
-            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный'), (16, 'Ф', 'Федеральный');"
             "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
             " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна'),"
@@ -179,16 +179,31 @@ protected:
                      Clerk::Type(card, "eRegCode", QStringLiteral("69"));
                      Clerk::Type(card, "eCountryCode", QStringLiteral("643"));
                  });
+        // Смирнов's bonus is paid from the federal budget: one account
+        // calculates on one budget, so he gets a second account, 7011, on
+        // it ("Работники", Смирнов chosen).
+        Hire(QStringLiteral("7011"), QString(), QString(), QStringLiteral("1-лс"), QStringLiteral("01.01.2024"),
+             QString(), QStringLiteral("01"), {}, QStringLiteral("Ф"), [](QWidget* wizard) {
+                 Clerk::Pick(wizard, "eSource", QStringLiteral("Работники"));
+                 Clerk::Type(wizard, "eTabNum", QStringLiteral("7001"));
+                 EXPECT_EQ(wizard->findChild<QLineEdit*>(QStringLiteral("eFio"))->text(),
+                           QStringLiteral("Смирнов Павел Олегович"));
+             });
         Clerk::Window(QStringLiteral("GridDocs"))->close();
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || MainSpr || ':' || MainCode, ','"
-                                        " ORDER BY TabNum) FROM ZpEmp")),
-                  QStringLiteral("7001:3:700,7002:3:701,7003:3:702"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || e.MainSpr || ':' || e.MainCode || ':'"
+                                        " || b.Shifr, ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN BuhSrcFin b"
+                                        " ON b.Id=e.Bud")),
+                  QStringLiteral("7001:3:700:М,7002:3:701:М,7003:3:702:М,7011:3:700:Ф"));
+        // One person, one tax card.
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || MainCode, ',' ORDER BY TabNum)"
+                                        " FROM IncCards WHERE iYear=2024")),
+                  QStringLiteral("7001:700,7002:701,7003:702"));
         OpenTaskList();
         auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
         ASSERT_NE(tasks, nullptr);
         for (const Person& p : kPersons)
             AddTask(tasks, QString::fromLatin1(p.tabNum), 100);
-        AddTask(tasks, QStringLiteral("7001"), 110, QStringLiteral("5000"));
+        AddTask(tasks, QStringLiteral("7011"), 110, QStringLiteral("5000"));
         AddTask(tasks, QStringLiteral("7002"), 150, QStringLiteral("1400"));
         tasks->close();
         EXPECT_EQ(Scalar(QStringLiteral(
@@ -196,41 +211,46 @@ protected:
                       " || ':' || COALESCE(b.Shifr, '-'), ',' ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z"
                       " JOIN ZpEmp e ON e.KeyEmp=z.EmpCode LEFT JOIN BuhSrcFin b ON b.Id=z.Bud"
                       " WHERE z.CalcMY='2024-01-01'")),
-                  QStringLiteral("7001:100=0.00:М,7001:110=5000.00:М,7002:100=0.00:М,7002:150=1400.00:М,"
-                                 "7003:100=0.00:М"));
+                  QStringLiteral("7001:100=0.00:М,7002:100=0.00:М,7002:150=1400.00:М,7003:100=0.00:М,"
+                                 "7011:110=5000.00:Ф"));
     }
-    // The month's sheet (its period as the list shows it) generated from
-    // "Ведомости" > "Платежные ведомости", closed, and the payment order of
-    // its tax ("Плат.поручения", Insert), both on the day (dd.mm.yyyy).
-    void PaySheet(const QString& period, const QString& day, const QString& order)
+    // The month's sheets (their period as the list shows it), one a
+    // budget, generated from "Ведомости" > "Платежные ведомости", each
+    // closed with the payment order of its tax ("Плат.поручения", Insert),
+    // the orders in the sheets' order, all on the day (dd.mm.yyyy).
+    void PaySheet(const QString& period, const QString& day, const QStringList& orders)
     {
         TGridCustomDataSet* sheets = GenerateSheet();
         ASSERT_NE(sheets, nullptr);
-        // The clerk stands on the month's sheet.
         auto* grid = sheets->findChild<TLwDBGrid*>();
         ASSERT_NE(grid, nullptr);
         const QStringList periods = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Период")));
-        ASSERT_TRUE(periods.contains(period)) << periods.join(u'|').toStdString();
-        Clerk::ClickCell(grid, int(periods.lastIndexOf(period)), 1);
-        clerk_.On(QStringLiteral("FormDate"), [day](QWidget* dialog) {
-            Clerk::Type(dialog, "eDate", day);
-            Clerk::Key(dialog, Qt::Key_F2);
-        });
-        PressTool(sheets, "BtnClosed");
-        // Payment orders belong to a sheet paid out.
-        clerk_.On(QStringLiteral("GridLslPlp"), [this, day, order](QWidget* orders) {
-            clerk_.On(QStringLiteral("FormLslPlp"), [day, order](QWidget* card) {
-                Clerk::Type(card, "EPlp", order);
-                Clerk::Type(card, "EDatePlp", day);
-                Clerk::Key(card, Qt::Key_F2);
+        ASSERT_EQ(periods.count(period), orders.size()) << periods.join(u'|').toStdString();
+        int row = -1;
+        for (const QString& order : orders) {
+            // The clerk stands on the month's next sheet.
+            row = int(periods.indexOf(period, row + 1));
+            Clerk::ClickCell(grid, row, 1);
+            clerk_.On(QStringLiteral("FormDate"), [day](QWidget* dialog) {
+                Clerk::Type(dialog, "eDate", day);
+                Clerk::Key(dialog, Qt::Key_F2);
             });
-            auto* grid = orders->findChild<QAbstractItemView*>();
-            ASSERT_NE(grid, nullptr);
-            grid->setFocus();
-            Clerk::Key(grid, Qt::Key_Insert);
-            Clerk::Key(orders, Qt::Key_Escape);
-        });
-        PressTool(sheets, "BtnPlp");
+            PressTool(sheets, "BtnClosed");
+            // Payment orders belong to a sheet paid out.
+            clerk_.On(QStringLiteral("GridLslPlp"), [this, day, order](QWidget* list) {
+                clerk_.On(QStringLiteral("FormLslPlp"), [day, order](QWidget* card) {
+                    Clerk::Type(card, "EPlp", order);
+                    Clerk::Type(card, "EDatePlp", day);
+                    Clerk::Key(card, Qt::Key_F2);
+                });
+                auto* view = list->findChild<QAbstractItemView*>();
+                ASSERT_NE(view, nullptr);
+                view->setFocus();
+                Clerk::Key(view, Qt::Key_Insert);
+                Clerk::Key(list, Qt::Key_Escape);
+            });
+            PressTool(sheets, "BtnPlp");
+        }
         // Closed for good: the next month's list is made anew.
         sheets->setAttribute(Qt::WA_DeleteOnClose);
         sheets->close();
@@ -290,11 +310,12 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
     HireTheThree();
     CalculateAll();
     const QString january =
-        QStringLiteral("7001:100=30000.00,7001:110=5000.00,7001:200=4550.00,7001:300=30450.00,7001:900=35000.00,"
+        QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,"
                        "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,"
-                       "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00");
+                       "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00,"
+                       "7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00");
     EXPECT_EQ(Results("2024-01-01"), january);
-    PaySheet(QStringLiteral("01/2024"), QStringLiteral("31.01.2024"), QStringLiteral("11"));
+    PaySheet(QStringLiteral("01/2024"), QStringLiteral("31.01.2024"), {QStringLiteral("11"), QStringLiteral("21")});
     MoveOn(QStringLiteral("Февраль 2024"));
 
     // February: Кузнецов leaves on its last day.
@@ -302,24 +323,28 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
     EXPECT_TRUE(Dismiss(QStringLiteral("7003"), QStringLiteral("4-у"), QStringLiteral("29.02.2024")));
     CalculateAll();
     EXPECT_EQ(Results("2024-02-01"), january);
-    PaySheet(QStringLiteral("02/2024"), QStringLiteral("29.02.2024"), QStringLiteral("12"));
+    PaySheet(QStringLiteral("02/2024"), QStringLiteral("29.02.2024"), {QStringLiteral("12"), QStringLiteral("22")});
     MoveOn(QStringLiteral("Март 2024"));
 
     // March: the two who stay.
     WorkOn(2024, 3, 29);
     CalculateAll();
-    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:110=5000.00,7001:200=4550.00,"
-                                                    "7001:300=30450.00,7001:900=35000.00,7002:100=25000.00,"
-                                                    "7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,"
-                                                    "7002:900=25000.00"));
-    PaySheet(QStringLiteral("03/2024"), QStringLiteral("29.03.2024"), QStringLiteral("13"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedPer::date || ' ' || SalSum::numeric(12,2) || ' '"
-                                    " || COALESCE(ClsDate::date::text, 'open'), ',' ORDER BY VedPer) FROM LSHPVed")),
-              QStringLiteral("2024-01-01 69782.00 2024-01-31,2024-02-01 69782.00 2024-02-29,"
-                             "2024-03-01 52382.00 2024-03-29"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(o.Plp || ' ' || o.DatePlp::date, ',' ORDER BY h.VedPer)"
+    EXPECT_EQ(Results("2024-03-01"),
+              QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,"
+                             "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,"
+                             "7002:900=25000.00,7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00"));
+    PaySheet(QStringLiteral("03/2024"), QStringLiteral("29.03.2024"), {QStringLiteral("13"), QStringLiteral("23")});
+    // Two sheets a month, one a budget, together what the month paid out.
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(p.VedPer || ' ' || p.Sheets || ' ' || p.Paid || ' ' || p.Closed,"
+                              " ',' ORDER BY p.VedPer) FROM (SELECT VedPer::date AS VedPer, COUNT(*) AS Sheets,"
+                              " SUM(SalSum)::numeric(12,2) AS Paid, string_agg(DISTINCT COALESCE(ClsDate::date::text,"
+                              " 'open'), '/') AS Closed FROM LSHPVed GROUP BY 1) p")),
+        QStringLiteral("2024-01-01 2 69782.00 2024-01-31,2024-02-01 2 69782.00 2024-02-29,"
+                       "2024-03-01 2 52382.00 2024-03-29"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(o.Plp || ' ' || o.DatePlp::date, ',' ORDER BY h.VedPer, o.Plp)"
                                     " FROM LSLPlp o JOIN LSHPVed h ON h.VedKey=o.VedCode")),
-              QStringLiteral("11 2024-01-31,12 2024-02-29,13 2024-03-29"));
+              QStringLiteral("11 2024-01-31,21 2024-01-31,12 2024-02-29,22 2024-02-29,13 2024-03-29,23 2024-03-29"));
 
     // The income clerk makes the year's files meanwhile the payroll clerk's
     // program stays open.
@@ -420,6 +445,18 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                              "7003:1:2000=20000.00,7003:2:01=20000.00,7003:2:08=20000.00,7003:2:09=20000.00,"
                              "7003:2:0BasTax___=2600.00,7003:2:2000=20000.00"));
 
+    // Смирнов's two accounts come into his one card: the salary of 7001,
+    // the bonus of 7011 from the federal budget.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.CardNum || ':' || t.Shifr || '=' || l.Total, ',' ORDER BY"
+                                    " t.Shifr) FROM (SELECT CardCode, IncCode, SUM(LstSum)::numeric(19,2) AS Total"
+                                    " FROM IncLst GROUP BY 1, 2) l JOIN IncCards c ON c.CardKey=l.CardCode"
+                                    " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.MainCode=700"
+                                    " AND t.Shifr IN ('2000', '2002')")),
+              QStringLiteral("%1:2000=%2,%1:2002=%3")
+                  .arg(Scalar(QStringLiteral("SELECT CardNum FROM IncCards WHERE iYear=2024 AND MainCode=700")),
+                       Sum(QStringLiteral("100"), QStringLiteral("e.TabNum='7001'")),
+                       Sum(QStringLiteral("110"), QStringLiteral("e.TabNum='7011'"))));
+
     // "Налоговые карточки": the three cards of 2024; every one marked
     // ("Выделение" > "Выделить все"), "Утилиты" > "Создать справки по
     // выделенным" into packet 1, answered in the batch monitor once its run
@@ -471,12 +508,12 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
         Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || Packet || ':' || BasicInc::numeric(19,2)"
                               " || ':' || Tax::numeric(19,2), ',' ORDER BY iFamily) FROM IncDocs WHERE iYear=2024")),
         QStringLiteral("Белова:1:%1:%2,Кузнецов:1:%3:%4,Смирнов:1:%5:%6")
-            .arg(Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7002'")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7002'")),
-                 Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7003'")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7003'")),
-                 Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7001'")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7001'"))));
+            .arg(Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=701")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=701")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=702")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=702")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=700")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=700"))));
 
     cards->close();
 
@@ -739,7 +776,7 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
         << card.toStdString();
     // The base from January, month by month up to the quarter's; the tax
     // computed and withheld over the quarter.
-    const QString smirnov = QStringLiteral("e.TabNum='7001'");
+    const QString smirnov = QStringLiteral("e.MainCode=700");
     const QString toMonth = QStringLiteral(" AND r.CalcMY<='2024-0%1-01'");
     EXPECT_TRUE(card.contains(QStringLiteral("Налоговая база по ставке 13 % с начала года %1 %2 %3")
                                   .arg(AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov + toMonth.arg(1))),
