@@ -105,11 +105,13 @@ protected:
     // Hires the person of the staff book with the admittance wizard from
     // "Приказы" > "Прием на работу", step by step, on the date (the order's,
     // the beginning's and the service's), with the personal account the
-    // bank credits when given; "Да" to the last question. What more the
-    // clerk types on the step of the tax card is card's to say.
+    // bank credits when given, on the budget; "Да" to the last question.
+    // What more the clerk types on the step of the tax card is card's to
+    // say; person, when given, chooses the source and the person first.
     void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order,
               const QString& date = QStringLiteral("01.03.2024"), const QString& account = QString(),
-              const QString& podr = QStringLiteral("01"), const std::function<void(QWidget*)>& card = {})
+              const QString& podr = QStringLiteral("01"), const std::function<void(QWidget*)>& card = {},
+              const QString& budget = QStringLiteral("М"), const std::function<void(QWidget*)>& person = {})
     {
         bool finished = false;
         clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
@@ -126,6 +128,10 @@ protected:
             Clerk::Type(wizard, "eRegDate", date);
             Clerk::Type(wizard, "eBegDate", date);
             next(0);
+            // The person chosen first (another card of one hired before);
+            // the number typed then is the new card's own.
+            if (person)
+                person(wizard);
             Clerk::Type(wizard, "eTabNum", tabNum);
             Clerk::Pick(wizard, "eType", QStringLiteral("Вольнонаемные"));
             Clerk::Type(wizard, "eBirthDay", QStringLiteral("12.05.1990"));
@@ -144,7 +150,7 @@ protected:
             next(2);
             Clerk::Type(wizard, "ePodr", podr);
             Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
-            Clerk::Type(wizard, "eBud", QStringLiteral("М"));
+            Clerk::Type(wizard, "eBud", budget);
             Clerk::Type(wizard, "eClndr", QStringLiteral("П"));
             if (!account.isEmpty())
                 Clerk::Type(wizard, "eAccount", account);

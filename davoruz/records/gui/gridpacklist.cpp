@@ -121,6 +121,10 @@ void TGridPackList::PickOwnBranch()
         if (own >= 0) {
             const QSignalBlocker block(eReg_);
             eReg_->setCurrentIndex(own);
+            // The branch shown is the one generated and written for, else
+            // the packs made would belong to no branch and vanish from the
+            // list that shows them.
+            reg_ = CurCou();
         }
     }
 }

@@ -68,7 +68,7 @@ private:
     void ERegChange();
     void ReopenIfShown();
     // A user outside the head branches sees his own branch only: the
-    // combo box shows it.
+    // combo box shows it and the list works for it.
     void PickOwnBranch();
 
     int year_ = 0;

@@ -7,6 +7,7 @@
 #include "davoruz/reports/rsvxml.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
+#include "libmain/forms/formdate.h"
 #include "libmain/util/dates.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
@@ -166,9 +167,11 @@ void TGridRsvRptMonth::SaveXml()
     TFormFltIncQu filter(CurCou(), this);
     if (RunModal(filter) != QDialog::Accepted)
         return;
+    // The files carry the day they are filled in, which the clerk names.
+    TDateTime fillDate = Today();
     const TIncSqlTStrings* pars = IncEnterprisePars();
-    const bool written = pars
-                         && ExportRsvXml(filter.Year(), filter.Quarter(), filter.Reg(), Today().ToQDate(), *pars,
+    const bool written = pars && InputDateDialog(QStringLiteral("Дата заполнения"), fillDate, true)
+                         && ExportRsvXml(filter.Year(), filter.Quarter(), filter.Reg(), fillDate.ToQDate(), *pars,
                                          QStringLiteral("Davoruz"));
     ShowMessage(written ? QStringLiteral("Экспорт произведен") : QStringLiteral("Ошибка экспорта"));
 }

@@ -40,7 +40,8 @@ public:
 
 // "Расчеты платежей по ПФР для 2014 г (по месяцам)" (table IncRsvRptLst),
 // computed from the individual records. "Сохранить XML" writes the quarter's
-// files for the branch chosen in the quarter filter.
+// files for the branch chosen in the quarter filter, dated the fill-in day
+// the clerk names ("Дата заполнения").
 class TGridRsvRptMonth : public TGridRptMonth {
     Q_OBJECT
 

@@ -6,6 +6,7 @@
 #include "davoruz/reports/gui/esncommands.h"
 #include "davoruz/reports/gui/pfrcommands.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
+#include "libmain/print/gui/previewform.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/e2e/clerk.h"
 #include "tests/support/fixedtoday.h"
@@ -20,6 +21,12 @@
 class IncomeDesk : public IncStartTest {
 protected:
     IncomeDesk() : IncStartTest(qEnvironmentVariable(kDatabaseVariable)) {}
+    static void SetUpTestSuite()
+    {
+        // The preview window of the prints, as the program installs it at
+        // its start.
+        InstallPreviewWindow();
+    }
     // The payroll clerk's run set the database up, the income clerk included.
     void Seed() override {}
     void SetUp() override

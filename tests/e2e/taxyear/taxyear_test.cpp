@@ -7,6 +7,7 @@
 #include "davoruz/core/gui/monform.h"
 #include "davoruz/records/gui/gridispac4.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
+#include "davoruz/xml/pfrpackxml.h"
 #include "davoruz/xml/taxparams.h"
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/support/listclicks.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -62,7 +64,7 @@ protected:
             "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', "
             "'ZPGROUPS');"
             "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
-            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный'), (16, 'Ф', 'Федеральный');"
             "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
             " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна'),"
@@ -110,6 +112,10 @@ protected:
             {kParOktmo, QStringLiteral("28701000")},
             {kParKbk, QStringLiteral("18210102010011000110")},
             {kParPhone, QStringLiteral("+7 4822 12-34-56")},
+            {kParPfrRegNumber, QStringLiteral("069-001-123456")},
+            {kParShortName, QStringLiteral("Школа № 5")},
+            {QStringLiteral("ОКВЭД"), QStringLiteral("85.14")},
+            {QStringLiteral("Руководитель"), QStringLiteral("Смирнова Елена Викторовна")},
             {QStringLiteral("Организационно-правовая форма"), QStringLiteral("ГБОУ")},
             {QStringLiteral("Код региона для экспорта в ПФ"), QStringLiteral("069")},
             {QStringLiteral("Код района для экспорта в ПФ"), QStringLiteral("001")},
@@ -173,16 +179,31 @@ protected:
                      Clerk::Type(card, "eRegCode", QStringLiteral("69"));
                      Clerk::Type(card, "eCountryCode", QStringLiteral("643"));
                  });
+        // Смирнов's bonus is paid from the federal budget: one account
+        // calculates on one budget, so he gets a second account, 7011, on
+        // it ("Работники", Смирнов chosen).
+        Hire(QStringLiteral("7011"), QString(), QString(), QStringLiteral("1-лс"), QStringLiteral("01.01.2024"),
+             QString(), QStringLiteral("01"), {}, QStringLiteral("Ф"), [](QWidget* wizard) {
+                 Clerk::Pick(wizard, "eSource", QStringLiteral("Работники"));
+                 Clerk::Type(wizard, "eTabNum", QStringLiteral("7001"));
+                 EXPECT_EQ(wizard->findChild<QLineEdit*>(QStringLiteral("eFio"))->text(),
+                           QStringLiteral("Смирнов Павел Олегович"));
+             });
         Clerk::Window(QStringLiteral("GridDocs"))->close();
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || MainSpr || ':' || MainCode, ','"
-                                        " ORDER BY TabNum) FROM ZpEmp")),
-                  QStringLiteral("7001:3:700,7002:3:701,7003:3:702"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || e.MainSpr || ':' || e.MainCode || ':'"
+                                        " || b.Shifr, ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN BuhSrcFin b"
+                                        " ON b.Id=e.Bud")),
+                  QStringLiteral("7001:3:700:М,7002:3:701:М,7003:3:702:М,7011:3:700:Ф"));
+        // One person, one tax card.
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || MainCode, ',' ORDER BY TabNum)"
+                                        " FROM IncCards WHERE iYear=2024")),
+                  QStringLiteral("7001:700,7002:701,7003:702"));
         OpenTaskList();
         auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
         ASSERT_NE(tasks, nullptr);
         for (const Person& p : kPersons)
             AddTask(tasks, QString::fromLatin1(p.tabNum), 100);
-        AddTask(tasks, QStringLiteral("7001"), 110, QStringLiteral("5000"));
+        AddTask(tasks, QStringLiteral("7011"), 110, QStringLiteral("5000"));
         AddTask(tasks, QStringLiteral("7002"), 150, QStringLiteral("1400"));
         tasks->close();
         EXPECT_EQ(Scalar(QStringLiteral(
@@ -190,41 +211,46 @@ protected:
                       " || ':' || COALESCE(b.Shifr, '-'), ',' ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z"
                       " JOIN ZpEmp e ON e.KeyEmp=z.EmpCode LEFT JOIN BuhSrcFin b ON b.Id=z.Bud"
                       " WHERE z.CalcMY='2024-01-01'")),
-                  QStringLiteral("7001:100=0.00:М,7001:110=5000.00:М,7002:100=0.00:М,7002:150=1400.00:М,"
-                                 "7003:100=0.00:М"));
+                  QStringLiteral("7001:100=0.00:М,7002:100=0.00:М,7002:150=1400.00:М,7003:100=0.00:М,"
+                                 "7011:110=5000.00:Ф"));
     }
-    // The month's sheet (its period as the list shows it) generated from
-    // "Ведомости" > "Платежные ведомости", closed, and the payment order of
-    // its tax ("Плат.поручения", Insert), both on the day (dd.mm.yyyy).
-    void PaySheet(const QString& period, const QString& day, const QString& order)
+    // The month's sheets (their period as the list shows it), one a
+    // budget, generated from "Ведомости" > "Платежные ведомости", each
+    // closed with the payment order of its tax ("Плат.поручения", Insert),
+    // the orders in the sheets' order, all on the day (dd.mm.yyyy).
+    void PaySheet(const QString& period, const QString& day, const QStringList& orders)
     {
         TGridCustomDataSet* sheets = GenerateSheet();
         ASSERT_NE(sheets, nullptr);
-        // The clerk stands on the month's sheet.
         auto* grid = sheets->findChild<TLwDBGrid*>();
         ASSERT_NE(grid, nullptr);
         const QStringList periods = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Период")));
-        ASSERT_TRUE(periods.contains(period)) << periods.join(u'|').toStdString();
-        Clerk::ClickCell(grid, int(periods.lastIndexOf(period)), 1);
-        clerk_.On(QStringLiteral("FormDate"), [day](QWidget* dialog) {
-            Clerk::Type(dialog, "eDate", day);
-            Clerk::Key(dialog, Qt::Key_F2);
-        });
-        PressTool(sheets, "BtnClosed");
-        // Payment orders belong to a sheet paid out.
-        clerk_.On(QStringLiteral("GridLslPlp"), [this, day, order](QWidget* orders) {
-            clerk_.On(QStringLiteral("FormLslPlp"), [day, order](QWidget* card) {
-                Clerk::Type(card, "EPlp", order);
-                Clerk::Type(card, "EDatePlp", day);
-                Clerk::Key(card, Qt::Key_F2);
+        ASSERT_EQ(periods.count(period), orders.size()) << periods.join(u'|').toStdString();
+        int row = -1;
+        for (const QString& order : orders) {
+            // The clerk stands on the month's next sheet.
+            row = int(periods.indexOf(period, row + 1));
+            Clerk::ClickCell(grid, row, 1);
+            clerk_.On(QStringLiteral("FormDate"), [day](QWidget* dialog) {
+                Clerk::Type(dialog, "eDate", day);
+                Clerk::Key(dialog, Qt::Key_F2);
             });
-            auto* grid = orders->findChild<QAbstractItemView*>();
-            ASSERT_NE(grid, nullptr);
-            grid->setFocus();
-            Clerk::Key(grid, Qt::Key_Insert);
-            Clerk::Key(orders, Qt::Key_Escape);
-        });
-        PressTool(sheets, "BtnPlp");
+            PressTool(sheets, "BtnClosed");
+            // Payment orders belong to a sheet paid out.
+            clerk_.On(QStringLiteral("GridLslPlp"), [this, day, order](QWidget* list) {
+                clerk_.On(QStringLiteral("FormLslPlp"), [day, order](QWidget* card) {
+                    Clerk::Type(card, "EPlp", order);
+                    Clerk::Type(card, "EDatePlp", day);
+                    Clerk::Key(card, Qt::Key_F2);
+                });
+                auto* view = list->findChild<QAbstractItemView*>();
+                ASSERT_NE(view, nullptr);
+                view->setFocus();
+                Clerk::Key(view, Qt::Key_Insert);
+                Clerk::Key(list, Qt::Key_Escape);
+            });
+            PressTool(sheets, "BtnPlp");
+        }
         // Closed for good: the next month's list is made anew.
         sheets->setAttribute(Qt::WA_DeleteOnClose);
         sheets->close();
@@ -262,13 +288,15 @@ protected:
 
 // The sums of the payroll's results by the code, person (tabnum) and month
 // as a plain query reads them.
-QString PayrollSum(TestDatabase& db, const QString& codes, const QString& where = QStringLiteral("TRUE"))
+// A rate gives the contribution on the sum, to the kopeck.
+QString PayrollSum(TestDatabase& db, const QString& codes, const QString& where = QStringLiteral("TRUE"),
+                   const QString& rate = QStringLiteral("1"))
 {
     return db.Connection()
-        .Exec(QStringLiteral("SELECT COALESCE(SUM(r.Rez), 0)::numeric(19,2) FROM ZpRez r JOIN ZpEmp e"
+        .Exec(QStringLiteral("SELECT ROUND(COALESCE(SUM(r.Rez), 0) * %3, 2)::numeric(19,2) FROM ZpRez r JOIN ZpEmp e"
                              " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (%1) AND r.CalcMY BETWEEN '2024-01-01'"
                              " AND '2024-03-01' AND %2")
-                  .arg(codes, where))
+                  .arg(codes, where, rate))
         .TextAt(0, 0);
 }
 
@@ -282,11 +310,12 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
     HireTheThree();
     CalculateAll();
     const QString january =
-        QStringLiteral("7001:100=30000.00,7001:110=5000.00,7001:200=4550.00,7001:300=30450.00,7001:900=35000.00,"
+        QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,"
                        "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,"
-                       "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00");
+                       "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00,"
+                       "7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00");
     EXPECT_EQ(Results("2024-01-01"), january);
-    PaySheet(QStringLiteral("01/2024"), QStringLiteral("31.01.2024"), QStringLiteral("11"));
+    PaySheet(QStringLiteral("01/2024"), QStringLiteral("31.01.2024"), {QStringLiteral("11"), QStringLiteral("21")});
     MoveOn(QStringLiteral("Февраль 2024"));
 
     // February: Кузнецов leaves on its last day.
@@ -294,24 +323,28 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
     EXPECT_TRUE(Dismiss(QStringLiteral("7003"), QStringLiteral("4-у"), QStringLiteral("29.02.2024")));
     CalculateAll();
     EXPECT_EQ(Results("2024-02-01"), january);
-    PaySheet(QStringLiteral("02/2024"), QStringLiteral("29.02.2024"), QStringLiteral("12"));
+    PaySheet(QStringLiteral("02/2024"), QStringLiteral("29.02.2024"), {QStringLiteral("12"), QStringLiteral("22")});
     MoveOn(QStringLiteral("Март 2024"));
 
     // March: the two who stay.
     WorkOn(2024, 3, 29);
     CalculateAll();
-    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:110=5000.00,7001:200=4550.00,"
-                                                    "7001:300=30450.00,7001:900=35000.00,7002:100=25000.00,"
-                                                    "7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,"
-                                                    "7002:900=25000.00"));
-    PaySheet(QStringLiteral("03/2024"), QStringLiteral("29.03.2024"), QStringLiteral("13"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedPer::date || ' ' || SalSum::numeric(12,2) || ' '"
-                                    " || COALESCE(ClsDate::date::text, 'open'), ',' ORDER BY VedPer) FROM LSHPVed")),
-              QStringLiteral("2024-01-01 69782.00 2024-01-31,2024-02-01 69782.00 2024-02-29,"
-                             "2024-03-01 52382.00 2024-03-29"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(o.Plp || ' ' || o.DatePlp::date, ',' ORDER BY h.VedPer)"
+    EXPECT_EQ(Results("2024-03-01"),
+              QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,"
+                             "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,"
+                             "7002:900=25000.00,7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00"));
+    PaySheet(QStringLiteral("03/2024"), QStringLiteral("29.03.2024"), {QStringLiteral("13"), QStringLiteral("23")});
+    // Two sheets a month, one a budget, together what the month paid out.
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(p.VedPer || ' ' || p.Sheets || ' ' || p.Paid || ' ' || p.Closed,"
+                              " ',' ORDER BY p.VedPer) FROM (SELECT VedPer::date AS VedPer, COUNT(*) AS Sheets,"
+                              " SUM(SalSum)::numeric(12,2) AS Paid, string_agg(DISTINCT COALESCE(ClsDate::date::text,"
+                              " 'open'), '/') AS Closed FROM LSHPVed GROUP BY 1) p")),
+        QStringLiteral("2024-01-01 2 69782.00 2024-01-31,2024-02-01 2 69782.00 2024-02-29,"
+                       "2024-03-01 2 52382.00 2024-03-29"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(o.Plp || ' ' || o.DatePlp::date, ',' ORDER BY h.VedPer, o.Plp)"
                                     " FROM LSLPlp o JOIN LSHPVed h ON h.VedKey=o.VedCode")),
-              QStringLiteral("11 2024-01-31,12 2024-02-29,13 2024-03-29"));
+              QStringLiteral("11 2024-01-31,21 2024-01-31,12 2024-02-29,22 2024-02-29,13 2024-03-29,23 2024-03-29"));
 
     // The income clerk makes the year's files meanwhile the payroll clerk's
     // program stays open.
@@ -337,13 +370,31 @@ namespace {
 class IncomeClerk : public IncomeDesk {
 protected:
     FixedToday today_{TDateTime::FromDate(2024, 4, 10)};
-    QString Sum(const QString& codes, const QString& where = QStringLiteral("TRUE"))
+    QString Sum(const QString& codes, const QString& where = QStringLiteral("TRUE"),
+                const QString& rate = QStringLiteral("1"))
     {
-        return PayrollSum(db_, codes, where);
+        return PayrollSum(db_, codes, where, rate);
+    }
+    // The quarter's payments and the three months' as "quarter/1/2/3".
+    QString QuarterAndMonths(const QString& rate = QStringLiteral("1"))
+    {
+        QStringList sums{Sum(QStringLiteral("100,110"), QStringLiteral("TRUE"), rate)};
+        for (int month = 1; month <= 3; ++month)
+            sums << Sum(QStringLiteral("100,110"), QStringLiteral("r.CalcMY='2024-0%1-01'").arg(month), rate);
+        return sums.join(u'/');
     }
     QString File(const char* name) const
     {
         return QDir(qEnvironmentVariable(kFilesVariable)).filePath(QString::fromUtf8(name));
+    }
+    // A sum as the accountant reads it: "1234567.89" as "1 234 567,89".
+    static QString AsAccountantReads(const QString& sum)
+    {
+        const qsizetype point = sum.indexOf(u'.');
+        QString whole = sum.left(point);
+        for (qsizetype i = whole.size() - 3; i > (whole.startsWith(u'-') ? 1 : 0); i -= 3)
+            whole.insert(i, u' ');
+        return whole + u',' + sum.mid(point + 1);
     }
     // What python3's own XML reader finds in the file: the script gets the
     // parsed root as r and prints.
@@ -393,6 +444,18 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
               QStringLiteral("7003:1:01=20000.00,7003:1:08=20000.00,7003:1:09=20000.00,7003:1:0BasTax___=2600.00,"
                              "7003:1:2000=20000.00,7003:2:01=20000.00,7003:2:08=20000.00,7003:2:09=20000.00,"
                              "7003:2:0BasTax___=2600.00,7003:2:2000=20000.00"));
+
+    // Смирнов's two accounts come into his one card: the salary of 7001,
+    // the bonus of 7011 from the federal budget.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.CardNum || ':' || t.Shifr || '=' || l.Total, ',' ORDER BY"
+                                    " t.Shifr) FROM (SELECT CardCode, IncCode, SUM(LstSum)::numeric(19,2) AS Total"
+                                    " FROM IncLst GROUP BY 1, 2) l JOIN IncCards c ON c.CardKey=l.CardCode"
+                                    " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.MainCode=700"
+                                    " AND t.Shifr IN ('2000', '2002')")),
+              QStringLiteral("%1:2000=%2,%1:2002=%3")
+                  .arg(Scalar(QStringLiteral("SELECT CardNum FROM IncCards WHERE iYear=2024 AND MainCode=700")),
+                       Sum(QStringLiteral("100"), QStringLiteral("e.TabNum='7001'")),
+                       Sum(QStringLiteral("110"), QStringLiteral("e.TabNum='7011'"))));
 
     // "Налоговые карточки": the three cards of 2024; every one marked
     // ("Выделение" > "Выделить все"), "Утилиты" > "Создать справки по
@@ -445,12 +508,12 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
         Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || Packet || ':' || BasicInc::numeric(19,2)"
                               " || ':' || Tax::numeric(19,2), ',' ORDER BY iFamily) FROM IncDocs WHERE iYear=2024")),
         QStringLiteral("Белова:1:%1:%2,Кузнецов:1:%3:%4,Смирнов:1:%5:%6")
-            .arg(Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7002'")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7002'")),
-                 Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7003'")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7003'")),
-                 Sum(QStringLiteral("100,110"), QStringLiteral("e.TabNum='7001'")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.TabNum='7001'"))));
+            .arg(Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=701")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=701")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=702")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=702")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=700")),
+                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=700"))));
 
     cards->close();
 
@@ -543,6 +606,9 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     QApplication::processEvents();
     ASSERT_EQ(packs4->Kvart(), 0);
     clerk_.On(QStringLiteral("FormFltMakeIS4"), [](QWidget* dialog) { Clerk::Click(dialog, "BtnOk"); });
+    // The pack's protocol comes up in the preview; the clerk reads it and
+    // closes it.
+    clerk_.On(QStringLiteral("PreviewForm"), [](QWidget* preview) { Clerk::Key(preview, Qt::Key_Escape); });
     packs4->Grid()->setFocus();
     Clerk::Key(packs4->Grid(), Qt::Key_Insert);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(s.iFamily || ':' || l.iMonth || '=' || l.AllSum::numeric(19,2)"
@@ -554,4 +620,171 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                                     " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode JOIN Employee y"
                                     " ON y.keyemp=e.MainCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) p")));
     packs4->close();
+
+    // "Отчеты" > "Расчет РСВ по месяцам с 2014 г": "Пересчет с начала года",
+    // "Добавить", March: January to March computed from the records and
+    // stored, the month card of March shown and kept with F2.
+    Menu("nRsvRptByMonth");
+    auto* rsv = Shown<TGridRsvRptMonth>();
+    ASSERT_NE(rsv, nullptr);
+    if (!rsv->EBegYear()->isChecked())
+        QTest::mouseClick(rsv->EBegYear(), Qt::LeftButton);
+    clerk_.On(QStringLiteral("PeriodForm"), [](QWidget* dialog) { Clerk::Key(dialog, Qt::Key_Return); });
+    QString shownMonth;
+    clerk_.On(QStringLiteral("FormRsvRptMonth"), [&shownMonth](QWidget* w) {
+        auto* card = qobject_cast<TFormRsvRptMonth*>(w);
+        ASSERT_NE(card, nullptr);
+        shownMonth = card->Month()->currentText();
+        Clerk::Key(card, Qt::Key_F2);
+    });
+    Clerk::PressTool(rsv, "BtnAdd");
+    EXPECT_EQ(shownMonth, QStringLiteral("Март"));
+    EXPECT_EQ(rsv->GetDataSet()->RowCount(), 3);
+    // Every month's lines: the payments, the base, 22 % to the pension fund,
+    // 5,1 % to the medical fund, the persons paid so far this year.
+    const QString storedRsv =
+        QStringLiteral("SELECT string_agg(t.Shifr || '=' || l.LstSum::numeric(19,2), ',' ORDER BY t.Shifr COLLATE "
+                       "\"C\") FROM IncRsvRptLst l"
+                       " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE l.LstMY='2024-0%1-01' AND l.Reg=1");
+    for (int month = 1; month <= 3; ++month) {
+        const QString when = QStringLiteral("r.CalcMY='2024-0%1-01'").arg(month);
+        const QString paid = Sum(QStringLiteral("100,110"), when);
+        EXPECT_EQ(Scalar(storedRsv.arg(month)),
+                  QStringLiteral("AllCnt____=%1,AllSum____=%2,All_______=%3,Base______=%2,Med_______=%4")
+                      .arg(Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode)::numeric(19,2) FROM ZpRez r"
+                                                 " JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)"
+                                                 " AND r.CalcMY BETWEEN '2024-01-01' AND '2024-0%1-01'")
+                                      .arg(month)),
+                           paid, Sum(QStringLiteral("100,110"), when, QStringLiteral("0.22")),
+                           Sum(QStringLiteral("100,110"), when, QStringLiteral("0.051"))))
+            << month;
+    }
+
+    // "Сохранить XML": the first quarter of the clerk's branch, filled in on
+    // the day; the pack of the quarter's records first, then the
+    // calculation that lists it.
+    clerk_.On(QStringLiteral("FormFltIncQu"), [](QWidget* w) {
+        auto* filter = qobject_cast<TFormFltIncQu*>(w);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->EYear()->value(), 2024);
+        filter->EPeriod()->setFocus();
+        QTest::keyClick(filter->EPeriod(), Qt::Key_Home);
+        EXPECT_EQ(filter->EPeriod()->currentText(), QStringLiteral("квартальный"));
+        EXPECT_EQ(filter->Reg(), 1);
+        QTest::mouseClick(filter->BtnOk(), Qt::LeftButton);
+    });
+    clerk_.On(QStringLiteral("FormDate"), [](QWidget* dialog) {
+        Clerk::Type(dialog, "eDate", QStringLiteral("10.04.2024"));
+        Clerk::Key(dialog, Qt::Key_F2);
+    });
+    const QString rsvPack = File("PFR-700-Y-2024-ORG-069-001-123456-DCK-25103-DPT-000000-DCK-00000.XML");
+    const QString rsvMain = File("PFR-700-Y-2024-ORG-069-001-123456-DCK-25102-DPT-000000-DCK-00000.XML");
+    dialogs_.AnswerFile(rsvPack);
+    dialogs_.AnswerFile(rsvMain);
+    QTest::mouseClick(rsv->BtnSaveXml(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1), QStringLiteral("Экспорт произведен"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    // The names offered are the fund's, the pack's first.
+    QStringList proposed;
+    for (const DialogCall& call : dialogs_.Calls())
+        if (call.kind == DialogCall::Kind::SaveFile)
+            proposed << QFileInfo(call.value).fileName();
+    EXPECT_EQ(proposed.mid(proposed.size() - 2),
+              (QStringList{QFileInfo(rsvPack).fileName(), QFileInfo(rsvMain).fileName()}));
+    EXPECT_EQ(LintAgainstSchema(rsvPack, QStringLiteral("rsv1-07.00.xsd")), QString());
+    EXPECT_EQ(LintAgainstSchema(rsvMain, QStringLiteral("rsv1-07.00.xsd")), QString());
+    rsv->close();
+    // Read back: each person's quarter and months in the pack, as paid.
+    EXPECT_EQ(PythonReads(
+                  rsvPack,
+                  QStringLiteral("out = []\n"
+                                 "for p in r.iter('СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ'):\n"
+                                 "    lines = p.findall('СведенияОсуммеВыплатИвознагражденийВпользуЗЛ')\n"
+                                 "    total = [l for l in lines if l.findtext('ТипСтроки') == 'ИТОГ'][0]\n"
+                                 "    months = [l.findtext('СуммаВыплатИныхВознаграждений') for l in lines"
+                                 " if l.findtext('ТипСтроки') == 'МЕСЦ']\n"
+                                 "    out.append(p.find('ФИО').findtext('Фамилия') + ':' + p.findtext('СтраховойНомер')"
+                                 " + ':' + total.findtext('СуммаВыплатИныхВознаграждений') + '/'"
+                                 " + total.findtext('НеПревышающиеВсего') + ':' + ','.join(months))\n"
+                                 "print(' '.join(sorted(out)))")),
+              Scalar(QStringLiteral(
+                  "SELECT string_agg(p.Family || ':' || p.Snils || ':' || p.Total || '/' || p.Total || ':' || p.Months,"
+                  " ' ' ORDER BY p.Family) FROM (SELECT upper(y.family) AS Family, min(e.StNom) AS Snils,"
+                  " SUM(m.Sum)::numeric(19,2) AS Total, string_agg(m.Sum::numeric(19,2)::text, ',' ORDER BY m.Month)"
+                  " AS Months FROM (SELECT e.MainCode, EXTRACT(MONTH FROM r.CalcMY) AS Month, SUM(r.Rez) AS Sum"
+                  " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) m"
+                  " JOIN Employee y ON y.keyemp=m.MainCode JOIN IncCards e ON e.MainCode=m.MainCode AND e.iYear=2024"
+                  " GROUP BY y.family) p")));
+    // The calculation: section 2.1 by quarter and month, the accrued of
+    // section 1, and the pack it lists by its file's name.
+    EXPECT_EQ(
+        PythonReads(rsvMain,
+                    QStringLiteral(
+                        "def sums(name):\n"
+                        "    return '/'.join(c.text for c in next(r.iter(name)).find('РасчетСумм'))\n"
+                        "def counts(name):\n"
+                        "    return '/'.join(c.text for c in list(next(r.iter(name)))[1:])\n"
+                        "accrued = next(r.iter('НачисленоСначалаРасчетногоПериода2014'))[0]\n"
+                        "packs = next(r.iter('ПереченьПачекИсходныхСведенийПУ'))\n"
+                        "pack = packs.find('СведенияОпачкеИсходных')\n"
+                        "print(sums('СуммаВыплатИвознагражденийОПС'), sums('БазаДляНачисленияСтраховыхВзносовНаОПС'),"
+                        " sums('НачисленоНаОПСсСуммНеПревышающих'), counts('КоличествоФЛвсего'),"
+                        " sums('БазаДляНачисленияСтраховыхВзносовНаОМС'), sums('НачисленоНаОМС'),"
+                        " accrued.findtext('СтраховыеВзносыОПС'), accrued.findtext('СтраховыеВзносыОМС'),"
+                        " packs.findtext('КоличествоПачек'), pack.findtext('КоличествоЗЛвПачке'),"
+                        " pack.findtext('БазаДляНачисленияСтраховыхВзносовНеПревышающаяПредельную'),"
+                        " pack.findtext('ИмяФайла'))")),
+        QStringLiteral("%1 %1 %2 %3 %1 %4 %5 %6 1 %7 %8 %9")
+            .arg(QuarterAndMonths(), QuarterAndMonths(QStringLiteral("0.22")),
+                 Scalar(QStringLiteral(
+                     "SELECT string_agg(n::text, '/' ORDER BY m) FROM (SELECT m, (SELECT COUNT(DISTINCT e.MainCode)"
+                     " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)"
+                     " AND r.CalcMY BETWEEN '2024-01-01' AND make_date(2024, GREATEST(m, 1), 1)) AS n"
+                     " FROM (VALUES (0), (1), (2), (3)) AS v (m)) c")),
+                 QuarterAndMonths(QStringLiteral("0.051")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("TRUE"), QStringLiteral("0.22")),
+                 Sum(QStringLiteral("100,110"), QStringLiteral("TRUE"), QStringLiteral("0.051")),
+                 Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode) FROM ZpRez r JOIN ZpEmp e"
+                                       " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)")),
+                 Sum(QStringLiteral("100,110")), QFileInfo(rsvPack).fileName()));
+    // "Налоговые карточки": Смирнов's card, "Печать" > "Печать карточки";
+    // the preview's "В PDF" writes the card, read back by pdftotext: his
+    // name, and the quarter's income and tax as the accountant reads them.
+    Menu("nCards");
+    auto* printed = Shown<TGridCards>();
+    ASSERT_NE(printed, nullptr);
+    const QStringList tabNums =
+        Clerk::Column(printed->Grid(), Clerk::ColumnOf(printed->Grid(), QStringLiteral("Таб.№")));
+    ASSERT_TRUE(tabNums.contains(QStringLiteral("7001"))) << tabNums.join(u'|').toStdString();
+    Clerk::ClickCell(printed->Grid(), int(tabNums.indexOf(QStringLiteral("7001"))), 1);
+    const QString cardPdf = File("card.pdf");
+    int previews = 0;
+    clerk_.On(QStringLiteral("PreviewForm"), [this, cardPdf, &previews](QWidget* preview) {
+        ++previews;
+        preview->resize(1000, 760);
+        QApplication::processEvents();
+        dialogs_.AnswerFile(cardPdf);
+        Clerk::PressTool(preview, "NToPdf");
+        Clerk::Key(preview, Qt::Key_Escape);
+    });
+    printed->MenuItem(QStringLiteral("nPrintCard"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(previews, 1);
+    const QString card = Clerk::PdfText(cardPdf, false);
+    EXPECT_TRUE(card.contains(QStringLiteral("2.3. Фамилия, имя, отчество Смирнов Павел Олегович")))
+        << card.toStdString();
+    // The base from January, month by month up to the quarter's; the tax
+    // computed and withheld over the quarter.
+    const QString smirnov = QStringLiteral("e.MainCode=700");
+    const QString toMonth = QStringLiteral(" AND r.CalcMY<='2024-0%1-01'");
+    EXPECT_TRUE(card.contains(QStringLiteral("Налоговая база по ставке 13 % с начала года %1 %2 %3")
+                                  .arg(AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov + toMonth.arg(1))),
+                                       AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov + toMonth.arg(2))),
+                                       AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov)))))
+        << card.toStdString();
+    EXPECT_TRUE(card.contains(
+        QStringLiteral("Исчисленная Удержанная %1 %1").arg(AsAccountantReads(Sum(QStringLiteral("200"), smirnov)))))
+        << card.toStdString();
+    printed->close();
 }

@@ -11,6 +11,7 @@
 #include "libmain/forms/showqueryform.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/coubranches.h"
 #include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -385,6 +387,41 @@ TEST_F(Sved4WindowsTest, the_pack_list_generates_a_pack_prints_its_protocol_open
     Run(list, "nSverRsv");
     EXPECT_EQ(title, QStringLiteral("Список работников с разницей в РСВ и пачках"));
     EXPECT_EQ(rows, 1);
+}
+
+TEST_F(Sved4WindowsTest, a_clerk_of_a_branch_generates_the_packs_of_his_branch_and_sees_them_in_the_list)
+{
+    // The clerk works at branch 1, where the place calculates.
+    Exec(QStringLiteral("INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+                        "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (1, '01', 'Касса', 1)"
+                        " ON CONFLICT (KeyPlc) DO UPDATE SET Reg=1"));
+    ResetCouNames();
+    SetCurCou(1);
+    const auto restore = qScopeGuard([] { SetCurCou(0); });
+    const int card = Person(1, QStringLiteral("Алексеев"));
+    Sum(card, "01", 8, QStringLiteral("1234567.89"));
+    Sum(card, "08", 8, QStringLiteral("1000"));
+    Result(1, QStringLiteral("2026-08-01"), 5);
+    auto* list = Open<TGridISPac4>();
+    ASSERT_NE(qobject_cast<TGridISPac4*>(list), nullptr);
+    EXPECT_EQ(list->EReg()->currentData().toInt(), 1);
+    EXPECT_FALSE(list->EReg()->isEnabled());
+
+    list->EKvart()->setFocus();
+    QTest::keyClick(list->EKvart(), Qt::Key_3);
+    QApplication::processEvents();
+    step_ = [](QDialog& dialog) {
+        auto* form = qobject_cast<TFormFltMakeIS4*>(&dialog);
+        ASSERT_NE(form, nullptr) << dialog.objectName().toStdString();
+        QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
+    };
+    list->Grid()->setFocus();
+    QTest::keyClick(list->Grid(), Qt::Key_Insert);
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || COALESCE(Reg, 0), ',') FROM IncIndSved4")),
+              QStringLiteral("Алексеев:1"));
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(CellText(list, 0, QStringLiteral("Сумма выплат кв")), QStringLiteral("1 234 567,89"));
 }
 
 } // namespace
