@@ -313,6 +313,41 @@ TEST_F(BackupWindowsTest, after_a_restore_from_the_list_the_list_stands_on_the_r
     Shot(*list, "gatehouse-databases-restored");
 }
 
+TEST_F(BackupWindowsTest, a_restore_of_the_programs_own_database_from_the_list_leaves_no_blank_row)
+{
+    const QString file = dir_.filePath(QStringLiteral("Свой.bak"));
+    db_.Connection().Close();
+    ASSERT_TRUE(BackupDatabase(TestDatabase::ServerParams(), db_.Name(), file, false));
+    Open();
+    Choose("NDatabases");
+    auto* list = Child<TGridDatabases>();
+    ASSERT_NE(list, nullptr);
+    ClickRow(*list, db_.Name());
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
+        auto& dialog = static_cast<TFormBaseLoad&>(*window);
+        dialog.EFileName()->setFocus();
+        TypeText(dialog.EFileName(), file);
+        Click(dialog.BtnOk());
+    });
+    steps.Start();
+    dialogs_.AnswerMessage(mrYes);
+    Press(list->ButtonBar(), list->BtnLoad());
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"));
+    EXPECT_EQ(list->CurrentName(), db_.Name());
+    TLwDBGrid* grid = list->Grid();
+    const TLwDataSet* data = list->GetDataSet();
+    ASSERT_EQ(grid->model()->rowCount(), data->RowCount());
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        EXPECT_FALSE(grid->model()->index(row, grid->model()->columnCount() - 1).data().toString().trimmed().isEmpty())
+            << "row " << row;
+    // The list reads on over the program's new session.
+    PressListButton(*list, "BtnRefresh");
+    EXPECT_EQ(list->CurrentName(), db_.Name());
+    EXPECT_GE(Row(*list, db_.Name()), 0);
+}
+
 TEST_F(BackupWindowsTest, before_a_restore_the_other_programs_are_told_and_the_waits_of_lost_programs_cleared)
 {
     // A clerk's program listens on the database; another program of his
