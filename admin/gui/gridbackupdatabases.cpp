@@ -46,8 +46,13 @@ TGridDatabases::TGridDatabases(QWidget* parent) : TGridTools(parent)
         btnLoad_ = add("BtnLoad", u"Восстановить", u"Восстановление базы данных", "document-revert");
         connect(btnSave_, &QAction::triggered, this, [this] { ShowBaseSave(CurrentName()); });
         connect(btnLoad_, &QAction::triggered, this, [this] {
-            if (ShowBaseLoad(CurrentName()))
+            // The restore renames databases under the list: it opens again
+            // on the database restored, not on its first row.
+            const QString name = CurrentName();
+            if (ShowBaseLoad(name)) {
+                SetKeyValue(name);
                 Reopen();
+            }
         });
         connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
     } else {

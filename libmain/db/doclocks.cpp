@@ -1,15 +1,28 @@
 #include "libmain/db/doclocks.h"
 
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 
-int TLwLockList::IndexOf(const QString& tableName, const QString& docId) const
+QString DocLockPlace(const TLwVirtualDatabase* database)
+{
+    if (!database)
+        return QString();
+    // The parameters the connection opens with, not its DatabaseName: two
+    // objects of one name may stand on two databases, and two of different
+    // names on one. A socket folder names its server as a host does.
+    const PgParams& params = database->Params();
+    return params.value(QStringLiteral("host")) + u':' + params.value(QStringLiteral("port")) + u'/'
+           + params.value(QStringLiteral("dbname"));
+}
+
+int TLwLockList::IndexOf(const QString& place, const QString& tableName, const QString& docId) const
 {
     for (int i = 0; i < items_.size(); ++i) {
         const TLwLockItem& it = items_.at(i);
-        if (it.TableName.compare(tableName, Qt::CaseInsensitive) == 0
+        if (it.Place == place && it.TableName.compare(tableName, Qt::CaseInsensitive) == 0
             && it.DocId.compare(docId, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -18,13 +31,13 @@ int TLwLockList::IndexOf(const QString& tableName, const QString& docId) const
 
 void TLwLockList::Add(const TLwLockItem& item)
 {
-    if (IndexOf(item.TableName, item.DocId) < 0)
+    if (IndexOf(item.Place, item.TableName, item.DocId) < 0)
         items_.append(item);
 }
 
-void TLwLockList::Remove(const QString& tableName, const QString& docId)
+void TLwLockList::Remove(const QString& place, const QString& tableName, const QString& docId)
 {
-    int i = IndexOf(tableName, docId);
+    int i = IndexOf(place, tableName, docId);
     if (i >= 0)
         items_.removeAt(i);
 }
@@ -35,10 +48,20 @@ TLwLockList& LockList()
     return list;
 }
 
+const TLwLockItem* FindLockItem(const TLwVirtualDatabase* database, const QString& tableName, const QString& docId)
+{
+    int i = LockList().IndexOf(DocLockPlace(database), tableName, docId);
+    return i < 0 ? nullptr : &LockList().Items(i);
+}
+
+bool IsDocLockedHere(const TLwVirtualDatabase* database, const QString& tableName, const QString& docId)
+{
+    return FindLockItem(database, tableName, docId) != nullptr;
+}
+
 const TLwLockItem* FindLockItem(const QString& tableName, const QString& docId)
 {
-    int i = LockList().IndexOf(tableName, docId);
-    return i < 0 ? nullptr : &LockList().Items(i);
+    return FindLockItem(FindDatabase(QString()), tableName, docId);
 }
 
 bool IsDocLockedHere(const QString& tableName, const QString& docId)
@@ -70,7 +93,8 @@ TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString&
     if (byOther)
         return ldLockedByOther;
     if (lock) {
-        LockList().Add(TLwLockItem{tableName, docId, query->DatabaseName(), description, user, workstation});
+        LockList().Add(TLwLockItem{tableName, docId, query->DatabaseName(), description, user, workstation,
+                                   DocLockPlace(query->Database())});
     }
     return ldNotLocked;
 }
@@ -82,7 +106,7 @@ bool UnlockDoc(TLwQuery* query, const QString& tableName, const QString& docId)
     query->SetSql({QStringLiteral("SELECT LwUnlockDoc(%1)").arg(SqlValueList({tableName, docId}))});
     if (!TryRunQuery(query, false))
         return false;
-    LockList().Remove(tableName, docId);
+    LockList().Remove(DocLockPlace(query->Database()), tableName, docId);
     return true;
 }
 
@@ -90,9 +114,12 @@ QStringList RetakeDocLocks(TLwVirtualDatabase& database)
 {
     QStringList taken;
     QList<TLwLockItem> mine;
-    for (int i = 0; i < LockList().Count(); ++i)
-        if (LockList().Items(i).DatabaseName.compare(database.DatabaseName(), Qt::CaseInsensitive) == 0)
-            mine.append(LockList().Items(i));
+    const QString place = DocLockPlace(&database);
+    for (int i = 0; i < LockList().Count(); ++i) {
+        const TLwLockItem& item = LockList().Items(i);
+        if (item.Place == place && item.DatabaseName.compare(database.DatabaseName(), Qt::CaseInsensitive) == 0)
+            mine.append(item);
+    }
     TLwQuery query(&database);
     for (const TLwLockItem& item : mine) {
         QString user = item.User;
@@ -100,7 +127,7 @@ QStringList RetakeDocLocks(TLwVirtualDatabase& database)
         TDateTime date;
         if (LockDoc(&query, item.TableName, item.DocId, item.Description, true, user, workstation, date)
             == ldLockedByOther) {
-            LockList().Remove(item.TableName, item.DocId);
+            LockList().Remove(place, item.TableName, item.DocId);
             const QString what = item.Description.isEmpty() ? item.TableName : item.Description;
             taken << QStringLiteral("%1 %2: %3").arg(what, item.DocId, user);
         }

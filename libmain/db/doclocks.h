@@ -19,19 +19,29 @@ struct TLwLockItem {
     QString Description;
     QString User;
     QString Workstation;
+    // The server and database the lock was taken on (DocLockPlace): the same
+    // table and id in another database of the process is another document.
+    QString Place;
 };
 
-// The documents this program holds locked (program-wide, main thread only).
-// Table names and ids are compared without regard to case.
+// Where a connection's documents live: its server (host and port) and
+// database, the same for every session of one database; empty without a
+// connection object.
+QString DocLockPlace(const TLwVirtualDatabase* database);
+
+// The documents this program holds locked (program-wide, main thread only),
+// each under the place of its database. Table names and ids are compared
+// without regard to case.
 class TLwLockList {
 public:
     int Count() const { return items_.size(); }
     const TLwLockItem& Items(int index) const { return items_.at(index); }
-    // -1 when the pair is not in the list.
-    int IndexOf(const QString& tableName, const QString& docId) const;
-    // Adds the item unless its pair is there already.
+    // -1 when the pair is not in the list for that place.
+    int IndexOf(const QString& place, const QString& tableName, const QString& docId) const;
+    // Adds the item unless its pair is there already for its place.
     void Add(const TLwLockItem& item);
-    void Remove(const QString& tableName, const QString& docId);
+    void Remove(const QString& place, const QString& tableName, const QString& docId);
+    void RemoveAt(int index) { items_.removeAt(index); }
     void Clear() { items_.clear(); }
 
 private:
@@ -40,8 +50,11 @@ private:
 
 TLwLockList& LockList();
 
-// The program's entry for the pair; nullptr when it holds no such lock. The
-// pointer is valid until the list changes.
+// The program's entry for the pair in the database of database; nullptr
+// when it holds no such lock. The pointer is valid until the list changes.
+const TLwLockItem* FindLockItem(const TLwVirtualDatabase* database, const QString& tableName, const QString& docId);
+bool IsDocLockedHere(const TLwVirtualDatabase* database, const QString& tableName, const QString& docId);
+// The same in the current database (FindDatabase of an empty name).
 const TLwLockItem* FindLockItem(const QString& tableName, const QString& docId);
 bool IsDocLockedHere(const QString& tableName, const QString& docId);
 
@@ -58,7 +71,7 @@ enum TLockDocResult : int {
 // workstation go in as the caller's own login name and workstation label and
 // come back, with lockDate, as the holder's whenever the statement ran (the
 // caller's own when nobody else holds it). With lock and ldNotLocked the pair
-// joins the program's lock list. A failing statement is shown in the error
+// joins the program's lock list under the place of query's database. A failing statement is shown in the error
 // window and answers ldLockFailed with lockDate 0: a failure is never taken
 // for a free document. A lock taken inside an open transaction is seen by
 // others only when it commits (until then their LockDoc for the same
@@ -70,6 +83,6 @@ TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString&
 // stays listed (the server may still hold the lock) and the answer is false.
 bool UnlockDoc(TLwQuery* query, const QString& tableName, const QString& docId);
 // Takes again, on the (new) session of database, every lock the list holds
-// for it. A document that another user locked meanwhile leaves the list;
+// for it (its DatabaseName at its place). A document that another user locked meanwhile leaves the list;
 // the answer names each such document and its holder, one line each.
 QStringList RetakeDocLocks(TLwVirtualDatabase& database);

@@ -89,7 +89,7 @@ void TChildFormAvto::ReleaseLockOnDestroy()
         TLwQuery query(database);
         UnlockDoc(&query, heldTable_, heldKey_);
     }
-    LockList().Remove(heldTable_, heldKey_);
+    LockList().Remove(heldPlace_, heldTable_, heldKey_);
 }
 
 void TChildFormAvto::SetMode(int mode)
@@ -333,7 +333,7 @@ bool TChildFormAvto::LockRec(TTableRec* rec, bool& openForView)
     const QString title = QStringLiteral("Блокировка");
     // The server takes a second lock of our own session as granted, so a
     // document this program already holds is caught before it is asked.
-    if (IsDocLockedHere(rec->TableName(), key)) {
+    if (IsDocLockedHere(rec->Query().Database(), rec->TableName(), key)) {
         if (TChildFormAvto* other = FindOtherCardOnRecord()) {
             if (Dialogs().MessageDlg(QStringLiteral("С этим документом вы уже работаете\r\nПерейти на него?"),
                                      TMsgDlgType::Confirmation, yesNo, title)
@@ -359,6 +359,7 @@ bool TChildFormAvto::LockRec(TTableRec* rec, bool& openForView)
         heldTable_ = rec->TableName();
         heldKey_ = key;
         heldDatabase_ = rec->Query().DatabaseName();
+        heldPlace_ = DocLockPlace(rec->Query().Database());
         return true;
     }
     if (result == ldLockFailed) {
@@ -431,7 +432,7 @@ bool TChildFormAvto::LockStillHeld(TTableRec* rec) const
     const QString key = DocKeyText(GetKeyValue());
     const auto* list = qobject_cast<const TFormDataSet*>(OwnerForm.data());
     const bool listHolds = list && list->HoldsDocLock(key);
-    if ((!lockHeld_ && !listHolds) || IsDocLockedHere(rec->TableName(), key))
+    if ((!lockHeld_ && !listHolds) || IsDocLockedHere(rec->Query().Database(), rec->TableName(), key))
         return true;
     ShowMessage(QStringLiteral("Документ заблокирован другим пользователем: изменения не сохранены"));
     return false;

@@ -248,6 +248,7 @@ private:
     QString heldTable_;
     QString heldKey_;
     QString heldDatabase_;
+    QString heldPlace_; // DocLockPlace of that database
     bool posted_ = false;
     bool modifiedAtShow_ = false;
     bool closing_ = false;

@@ -328,7 +328,7 @@ bool TFormDataSet::LockDocument()
     const QString table = dataRec_->TableName();
     // The server takes a second lock of our own session as granted, so a
     // document this program already holds is caught before it is asked.
-    if (IsDocLockedHere(table, key)) {
+    if (IsDocLockedHere(dataRec_->Query().Database(), table, key)) {
         ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
         return false;
     }

@@ -144,7 +144,7 @@ public:
     {
         // A record without a key is never locked: only an insert can write
         // it, and an update or delete must still find exactly one row.
-        if (key_.isEmpty() || IsDocLockedHere(rec_.TableName(), key_))
+        if (key_.isEmpty() || IsDocLockedHere(rec_.Query().Database(), rec_.TableName(), key_))
             return true;
         QString user;
         QString workstation;

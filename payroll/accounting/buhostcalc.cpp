@@ -207,70 +207,102 @@ void TBuhOstCalc::StoredBalances()
          QStringLiteral("HAVING COALESCE(SUM(ROUND(Src.DebBeg,2)),0)<>0 OR COALESCE(SUM(ROUND(Src.CreBeg,2)),0)<>0")});
 }
 
-void TBuhOstCalc::Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc)
+QString TBuhOstCalc::RequestedAccounts() const
 {
-    // Two ways to the same sums, of which the number of requested accounts
-    // picks one. Many accounts: the postings are summed per account of the
-    // side (with its budget, RUZ and КБК) first, so that each posting is read
-    // and grouped once, comparing the codes byte for byte (hashing a million
-    // codes in the case-blind collation costs more than the rest of the
-    // work); the few sums meet the accounts, and are grouped again, in the
-    // collation. The sums go into a table of their own first: the server
-    // shares the reading of the postings among its workers only where a
-    // statement makes a table, not where it inserts into one. A few
-    // accounts: the accounts' own postings are read through the index on
-    // the side's account, not the whole period of the chart.
-    const QString account = QStringLiteral("P.") + side;
-    const QString regColumn = account + QStringLiteral("Reg");
-    const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'') COLLATE \"C\"");
     const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Dst.SrcFin"));
-    const QString postings = QStringLiteral(" P.Plan_Id=") + BuhCurrentPlanSql()
-                             + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
-                             + dateCond + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
-                             + CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND "));
-    const QString accounts = (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
-                             + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
-                             + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0"));
-    const QString into = QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
-                         + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
-                         + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')';
-    if (few_) {
-        Run({into,
-             QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(regColumn + QStringLiteral(", "))
-                 + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-                 + (withCbc ? u'(' + cbc + QStringLiteral(") COLLATE ci, ") : QString())
-                 + QStringLiteral("SUM(ROUND(P.SumPrv,2))"),
-             QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN BUHPROV P ON ") + account
-                 + QStringLiteral("=Dst.Path") + RuzJoin(regColumn),
-             QStringLiteral("WHERE") + postings
-                 + QStringLiteral(" AND (COALESCE(Dst.BudCode,0)=0 OR COALESCE(P.BudCode,0)=Dst.BudCode)") + accounts,
-             QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", ") + regColumn)
-                 + QStringLiteral(", COALESCE(Dst.BudCode,0)")
-                 + (withCbc ? QStringLiteral(", (") + cbc + QStringLiteral(") COLLATE ci") : QString()),
-             QStringLiteral("HAVING SUM(ROUND(P.SumPrv,2))<>0")});
+    return (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
+           + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
+           + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0"));
+}
+
+void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
+{
+    if (spans.isEmpty())
         return;
+    // Every posting of the spans is read once: each gives a row for its
+    // debit and one for its credit side, and each span's amounts are summed
+    // apart. The sums are grouped per account of the side (with its budget,
+    // RUZ and КБК) comparing the codes byte for byte (hashing a million codes
+    // in the case-blind collation costs more than the rest of the work); the
+    // few sums meet the accounts, and are grouped again, in the collation.
+    // The sums go into a table of their own: the server shares the reading
+    // of the postings among its workers only where a statement makes a
+    // table, not where it inserts into one. A few accounts: only their own
+    // postings are read, through the index on either side's account.
+    bool withCbc = false;
+    QStringList dates;
+    QStringList amounts;
+    for (int i = 0; i < spans.size(); ++i) {
+        withCbc = withCbc || spans[i].WithCbc;
+        dates << u'(' + spans[i].DateCond + u')';
+        amounts
+            << QStringLiteral("SUM(CASE WHEN %1 THEN ROUND(P.SumPrv,2) END) AS Amount%2").arg(spans[i].DateCond).arg(i);
     }
+    const QString reg = QStringLiteral("S.Reg");
+    const bool withReg = ByReg || !RuzConds(reg).isEmpty();
+    const bool readCbc = withCbc || !CbcMask.isEmpty();
+    const QString cbc = QStringLiteral("COALESCE(S.CBC,'') COLLATE \"C\"");
+    const auto side = [&](const char* name) {
+        const QString column = QStringLiteral("P.") + QLatin1String(name);
+        return column + (withReg ? QStringLiteral(", ") + column + QStringLiteral("Reg") : QString())
+               + (readCbc ? QStringLiteral(", ") + column + QStringLiteral("CBC") : QString());
+    };
+    QString where = QStringLiteral(" WHERE P.Plan_Id=") + BuhCurrentPlanSql()
+                    + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
+                    + QStringLiteral(" AND (") + dates.join(QStringLiteral(" OR ")) + u')'
+                    + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0");
+    if (few_) {
+        const QString requested = QStringLiteral("ARRAY(SELECT Dst.Path FROM ") + TableName
+                                  + QStringLiteral(" Dst WHERE TRUE") + RequestedAccounts() + u')';
+        where += QStringLiteral(" AND (P.Deb=ANY(") + requested + QStringLiteral(") OR P.Cre=ANY(") + requested
+                 + QStringLiteral("))");
+    }
+    where += (withReg ? RuzConds(reg) : QString()) + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND "));
     const QString sums = TableName + QStringLiteral("_Sums");
-    const QString keys = account + QStringLiteral(" COLLATE \"C\", COALESCE(P.BudCode,0)")
-                         + RegPart(QStringLiteral(", ") + regColumn)
-                         + (withCbc ? QStringLiteral(", ") + cbc : QString());
-    Run({QStringLiteral("CREATE TEMP TABLE ") + sums + QStringLiteral(" AS SELECT ") + account
-             + QStringLiteral(" COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
-             + RegPart(regColumn + QStringLiteral(" AS Reg, "))
-             + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
-             + QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
-         QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn), QStringLiteral(" WHERE") + postings,
-         QStringLiteral(" GROUP BY ") + keys + u';', into,
+    bool read = false;
+    for (int i = 0; i < spans.size(); ++i) {
+        for (const int s : {1, 2}) {
+            Progress(spans[i].Progress + (s == 1 ? QStringLiteral("дебету") : QStringLiteral("кредиту")));
+            if (!read) {
+                read = true;
+                Run({QStringLiteral("CREATE TEMP TABLE ") + sums
+                         + QStringLiteral(" AS SELECT S.Side, S.Acc COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS "
+                                          "BudCode, ")
+                         + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
+                         + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
+                         + amounts.join(QStringLiteral(", ")),
+                     QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb")
+                         + QStringLiteral("), (2, ") + side("Cre") + QStringLiteral(")) S(Side, Acc")
+                         + (withReg ? QStringLiteral(", Reg") : QString())
+                         + (readCbc ? QStringLiteral(", CBC") : QString()) + u')'
+                         + (withReg ? RuzJoin(reg) : QString()),
+                     where,
+                     QStringLiteral(" GROUP BY S.Side, S.Acc COLLATE \"C\", COALESCE(P.BudCode,0)")
+                         + (withReg ? QStringLiteral(", S.Reg") : QString())
+                         + (withCbc ? QStringLiteral(", ") + cbc : QString())});
+            }
+            SideSums(sums, s, s == 1 ? spans[i].DebColumn : spans[i].CreColumn, i, spans[i].WithCbc);
+        }
+    }
+    Run({QStringLiteral("DROP TABLE ") + sums});
+}
+
+void TBuhOstCalc::SideSums(const QString& sums, int side, const QString& column, int span, bool withCbc)
+{
+    const QString amount = QStringLiteral("SUM(Src.Amount%1)").arg(span);
+    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
+             + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
+             + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
          QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
              + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + QStringLiteral("SUM(Src.Amount)"),
+             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amount,
          QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
-             + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
-         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + accounts,
+             + QStringLiteral(" Src ON Src.Side=%1 AND (Src.Acc COLLATE ci)=Dst.Path").arg(side),
+         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + RequestedAccounts(),
          QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
              + QStringLiteral(", COALESCE(Dst.BudCode,0)")
              + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-         QStringLiteral("HAVING SUM(Src.Amount)<>0;"), QStringLiteral("DROP TABLE ") + sums});
+         QStringLiteral("HAVING ") + amount + QStringLiteral("<>0")});
 }
 
 void TBuhOstCalc::CountAccounts()
@@ -281,15 +313,6 @@ void TBuhOstCalc::CountAccounts()
                    + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2")});
     few_ = query_->Field(0).AsInteger() <= FewAccounts;
     query_->Close();
-}
-
-void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, const QString& creColumn,
-                            const QString& dateCond, bool withCbc)
-{
-    Progress(progress + QStringLiteral("дебету"));
-    Postings(QStringLiteral("Deb"), debColumn, dateCond, withCbc);
-    Progress(progress + QStringLiteral("кредиту"));
-    Postings(QStringLiteral("Cre"), creColumn, dateCond, withCbc);
 }
 
 void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds, bool under)
@@ -426,28 +449,28 @@ void TBuhOstCalc::Calc()
     SubAccounts();
     CountAccounts();
     const bool opening = (Parts & 1) != 0;
+    QList<TPostingSpan> spans;
     if (opening && !OstDate.IsZero()) {
         Progress(QStringLiteral("Добавление сумм с остатков"));
         StoredBalances();
-        if (DateFrom > OstDate) {
-            const QString cond = QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom)
-                                 + QStringLiteral(" AND P.DateReg>=") + SqlDateTime(OstDate);
-            BothSides(QStringLiteral("Добавление нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"),
-                      cond, ByCbc);
-        }
+        if (DateFrom > OstDate)
+            spans.append({QStringLiteral("Добавление нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"),
+                          QStringLiteral("P.DateReg<") + SqlDateTime(DateFrom) + QStringLiteral(" AND P.DateReg>=")
+                              + SqlDateTime(OstDate),
+                          ByCbc});
     } else if (opening) {
-        const QString cond = QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom);
-        BothSides(QStringLiteral("Добавляем нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"), cond,
-                  ByCbc);
+        spans.append({QStringLiteral("Добавляем нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"),
+                      QStringLiteral("P.DateReg<") + SqlDateTime(DateFrom), ByCbc});
     }
     if ((Parts & 2) != 0) {
         // The turnovers of a day run to its end: a posting registered at a
         // time of the last day counts.
-        const QString cond = QStringLiteral(" AND P.DateReg>=") + SqlDateTime(DateFrom)
-                             + QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
-        BothSides(QStringLiteral("Добавляем обороты по "), QStringLiteral("DbObor"), QStringLiteral("CrObor"), cond,
-                  ByCbc || requestedCbc_);
+        spans.append({QStringLiteral("Добавляем обороты по "), QStringLiteral("DbObor"), QStringLiteral("CrObor"),
+                      QStringLiteral("P.DateReg>=") + SqlDateTime(DateFrom) + QStringLiteral(" AND P.DateReg<")
+                          + SqlDateTime(DateTo.DatePart() + 1),
+                      ByCbc || requestedCbc_});
     }
+    Postings(spans);
     SumsPerAccount();
     const bool netting = (Parts & (1 | 4)) != 0;
     if (netting) {

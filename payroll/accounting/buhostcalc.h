@@ -85,10 +85,20 @@ private:
     // Whether the requested accounts are few enough to be read through
     // their index (few_).
     void CountAccounts();
-    void Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc);
-    // The debit side into debColumn, then the credit side into creColumn.
-    void BothSides(const QString& progress, const QString& debColumn, const QString& creColumn, const QString& dateCond,
-                   bool withCbc);
+    // A span of posting dates (a condition on P.DateReg), the columns its
+    // debit and credit sums go to, and whether they are broken down by КБК.
+    struct TPostingSpan {
+        QString Progress;
+        QString DebColumn;
+        QString CreColumn;
+        QString DateCond;
+        bool WithCbc = false;
+    };
+    // The postings of every span, each read once for both of its sides.
+    void Postings(const QList<TPostingSpan>& spans);
+    // The sums of one side of a span, from the table ReadPostings made.
+    void SideSums(const QString& sums, int side, const QString& column, int span, bool withCbc);
+    QString RequestedAccounts() const;
     void SumsPerAccount();
     // fromEnds: closing pairs are the sums of the sources' closing pairs,
     // else opening plus turnover. under: src are rows of accounts below

@@ -269,7 +269,7 @@ bool TFormCorrectRef::LockRows(const QList<QVariant>& keys)
         const QString text = DocKeyText(key);
         // This program's own card on the row: the server would grant the
         // lock to our session again.
-        const TLwLockItem* own = FindLockItem(table, text);
+        const TLwLockItem* own = FindLockItem(query.Database(), table, text);
         if (own && own->DatabaseName.compare(book_->GetDatabaseName(), Qt::CaseInsensitive) == 0) {
             UnlockRows();
             ShowMessage(QStringLiteral("С этим документом вы уже работаете (Код: ") + text + u')');

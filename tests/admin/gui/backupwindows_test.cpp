@@ -257,6 +257,97 @@ TEST_F(BackupWindowsTest, a_restore_waits_for_the_other_user_then_brings_the_bac
     EXPECT_NE(GetMesSection()->Listener(), nullptr);
 }
 
+TEST_F(BackupWindowsTest, after_a_restore_from_the_list_the_list_stands_on_the_restored_database)
+{
+    // Three databases of the administrator's, the list sorted by name; the
+    // restore goes into the middle one, from a copy of a fourth.
+    const QString suffix = db_.Name().section(u'_', 1);
+    QStringList names;
+    for (const char* prefix : {"Восст 1 ", "Восст 2 ", "Восст 3 ", "Восст копия "})
+        names << server_.Made(QString::fromUtf8(prefix) + suffix);
+    for (const QString& name : names)
+        Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
+    {
+        PgParams params = TestDatabase::ServerParams(names[3]);
+        PgConnection source;
+        source.Open(params);
+        source.Exec(QStringLiteral("CREATE TABLE restored (mark text); INSERT INTO restored VALUES ('из копии')"));
+    }
+    const QString file = dir_.filePath(QStringLiteral("Восст.bak"));
+    ASSERT_TRUE(BackupDatabase(TestDatabase::ServerParams(), names[3], file, false));
+
+    Open();
+    Choose("NDatabases");
+    auto* list = Child<TGridDatabases>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_LT(Row(*list, names[0]), Row(*list, names[1]));
+    ASSERT_LT(Row(*list, names[1]), Row(*list, names[2]));
+    ClickRow(*list, names[1]);
+    ASSERT_EQ(list->CurrentName(), names[1]);
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
+        auto& dialog = static_cast<TFormBaseLoad&>(*window);
+        dialog.EFileName()->setFocus();
+        TypeText(dialog.EFileName(), file);
+        Click(dialog.BtnOk());
+    });
+    steps.Start();
+    dialogs_.AnswerMessage(mrYes);
+    Press(list->ButtonBar(), list->BtnLoad());
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"));
+    PgConnection restored;
+    restored.Open(TestDatabase::ServerParams(names[1]));
+    EXPECT_EQ(restored.Exec(QStringLiteral("SELECT mark FROM restored")).TextAt(0, 0), QStringLiteral("из копии"));
+
+    EXPECT_EQ(list->CurrentName(), names[1]);
+    TLwDBGrid* grid = list->Grid();
+    EXPECT_EQ(grid->currentIndex().row(), Row(*list, names[1]));
+    // Every row the grid shows is a database's name: none stays blank.
+    const TLwDataSet* data = list->GetDataSet();
+    ASSERT_EQ(grid->model()->rowCount(), data->RowCount());
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QString shown = grid->model()->index(row, grid->model()->columnCount() - 1).data().toString();
+        EXPECT_FALSE(shown.trimmed().isEmpty()) << "row " << row;
+    }
+    Shot(*list, "gatehouse-databases-restored");
+}
+
+TEST_F(BackupWindowsTest, a_restore_of_the_programs_own_database_from_the_list_leaves_no_blank_row)
+{
+    const QString file = dir_.filePath(QStringLiteral("Свой.bak"));
+    db_.Connection().Close();
+    ASSERT_TRUE(BackupDatabase(TestDatabase::ServerParams(), db_.Name(), file, false));
+    Open();
+    Choose("NDatabases");
+    auto* list = Child<TGridDatabases>();
+    ASSERT_NE(list, nullptr);
+    ClickRow(*list, db_.Name());
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
+        auto& dialog = static_cast<TFormBaseLoad&>(*window);
+        dialog.EFileName()->setFocus();
+        TypeText(dialog.EFileName(), file);
+        Click(dialog.BtnOk());
+    });
+    steps.Start();
+    dialogs_.AnswerMessage(mrYes);
+    Press(list->ButtonBar(), list->BtnLoad());
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"));
+    EXPECT_EQ(list->CurrentName(), db_.Name());
+    TLwDBGrid* grid = list->Grid();
+    const TLwDataSet* data = list->GetDataSet();
+    ASSERT_EQ(grid->model()->rowCount(), data->RowCount());
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        EXPECT_FALSE(grid->model()->index(row, grid->model()->columnCount() - 1).data().toString().trimmed().isEmpty())
+            << "row " << row;
+    // The list reads on over the program's new session.
+    PressListButton(*list, "BtnRefresh");
+    EXPECT_EQ(list->CurrentName(), db_.Name());
+    EXPECT_GE(Row(*list, db_.Name()), 0);
+}
+
 TEST_F(BackupWindowsTest, before_a_restore_the_other_programs_are_told_and_the_waits_of_lost_programs_cleared)
 {
     // A clerk's program listens on the database; another program of his

@@ -111,6 +111,41 @@ TEST_F(DocLocks, a_failing_unlock_keeps_the_document_in_the_lock_list)
     EXPECT_TRUE(IsDocLockedHere(QStringLiteral("Employee"), QStringLiteral("15")));
 }
 
+// A process may stand on two databases at once (a program that opens a
+// second one, the tests): a document is the one of its own database.
+TEST_F(DocLocks, a_document_held_in_one_database_is_not_held_here_in_another)
+{
+    TestDatabase otherDb;
+    auto other = std::make_unique<TLwDatabase>();
+    other->SetDatabaseName(QStringLiteral("Other"));
+    other->ErrOnNoUsr = false;
+    other->SetConnectParams(otherDb.Params());
+    other->Open();
+    TLwQuery qo(other.get());
+
+    ASSERT_EQ(Lock(qa.get(), QStringLiteral("ivanov"), QStringLiteral("WS")), ldNotLocked);
+    EXPECT_TRUE(IsDocLockedHere(a.get(), QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_TRUE(IsDocLockedHere(b.get(), QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_FALSE(IsDocLockedHere(other.get(), QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_EQ(FindLockItem(other.get(), QStringLiteral("Employee"), QStringLiteral("15")), nullptr);
+    // the forms without a database ask the current one
+    EXPECT_TRUE(IsDocLockedHere(QStringLiteral("Employee"), QStringLiteral("15")));
+    SetCurDatabase(other.get());
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("Employee"), QStringLiteral("15")));
+
+    // the other database's document of the same number is locked apart and
+    // released apart
+    ASSERT_EQ(Lock(&qo, QStringLiteral("petrov"), QStringLiteral("WS2")), ldNotLocked);
+    EXPECT_EQ(LockList().Count(), 2);
+    EXPECT_TRUE(IsDocLockedHere(QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_TRUE(UnlockDoc(&qo, QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_FALSE(IsDocLockedHere(other.get(), QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_TRUE(IsDocLockedHere(a.get(), QStringLiteral("Employee"), QStringLiteral("15")));
+    SetCurDatabase(a.get());
+    EXPECT_TRUE(UnlockDoc(qa.get(), QStringLiteral("Employee"), QStringLiteral("15")));
+    EXPECT_EQ(LockList().Count(), 0);
+}
+
 TEST_F(DocLocks, of_sessions_racing_for_one_document_exactly_one_holds_it)
 {
     constexpr int kSessions = 4;

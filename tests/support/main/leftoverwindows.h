@@ -56,7 +56,7 @@ public:
                 held.append(LockList().Items(i).TableName + u' ' + LockList().Items(i).DocId);
             ADD_FAILURE() << "the test left documents locked: " << held.join(QStringLiteral(", ")).toStdString();
             while (LockList().Count() > locks_)
-                LockList().Remove(LockList().Items(locks_).TableName, LockList().Items(locks_).DocId);
+                LockList().RemoveAt(locks_);
         }
         if (&Dialogs() != dialogs_) {
             ADD_FAILURE() << "the test left another dialog seam installed";
