@@ -98,17 +98,20 @@ TGridRefList::TGridRefList(QWidget* parent) : TGridTools(parent)
     nDeleteMarked_ = util->addAction(QStringLiteral("Удалить отмеченные"));
     nDeleteMarked_->setObjectName(QStringLiteral("nDeleteMarked"));
 
-    connect(refTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
-        if (!closing_)
-            ChooseBook(node);
-    });
+    connect(refTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { ChooseBook(node); });
     connect(btnDepend_, &QPushButton::clicked, this, [this] { ShowDependencies(); });
     connect(btnCheck_, &QAction::triggered, this, [this] { CheckCurrentUsage(); });
     connect(nMarkUnused_, &QAction::triggered, this, [this] { MarkUnused(); });
     connect(nUnmarkKept_, &QAction::triggered, this, [this] { UnmarkKept(); });
     connect(nDeleteMarked_, &QAction::triggered, this, [this] { DeleteMarked(); });
-    connect(this, &QObject::destroyed, this, [this] { closing_ = true; });
     resize(960, 480);
+}
+
+// The tree goes with QWidget's destructor, after this list is gone: its last
+// changes of the current item must not reach ChooseBook.
+TGridRefList::~TGridRefList()
+{
+    disconnect(refTree_, nullptr, this, nullptr);
 }
 
 int TGridRefList::Execute()

@@ -21,6 +21,7 @@ class TGridRefList : public TGridTools {
 
 public:
     explicit TGridRefList(QWidget* parent = nullptr);
+    ~TGridRefList() override;
 
     QTreeWidget* RefTree() const { return refTree_; }
     QLabel* LbSelectedRef() const { return lbSelectedRef_; }
@@ -72,7 +73,6 @@ private:
     QAction* nUnmarkKept_;
     QAction* nDeleteMarked_;
     TRegRefNode book_;
-    bool closing_ = false;
 };
 
 // "Проставление новых значений": the code columns of one entry with the

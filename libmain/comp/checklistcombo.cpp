@@ -82,14 +82,17 @@ void TCheckListCombo::Toggle(const QModelIndex& index)
 
 bool TCheckListCombo::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    const bool mouseEvent =
+        type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (watched == view()->viewport()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        // Only a mouse event is one: the viewport sees paint and hover events too.
+        const auto* mouse = mouseEvent ? static_cast<QMouseEvent*>(event) : nullptr;
+        if (mouse && type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             Toggle(view()->indexAt(mouse->position().toPoint()));
             return true;
         }
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-            && mouse->button() == Qt::LeftButton)
+        if (mouse && mouse->button() == Qt::LeftButton)
             return true;
     } else if (watched == view() && event->type() == QEvent::KeyPress
                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {

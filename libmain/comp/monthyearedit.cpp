@@ -242,8 +242,14 @@ TMonthYearEdit::TMonthYearEdit(QWidget* parent)
 TMonthYearEdit::~TMonthYearEdit()
 {
     link_.OnDataChange = nullptr;
-    // The parts go after this body: their focus changes must not reach it.
     disconnect(focusWatch_);
+    // The parts go now, while this edit is still whole: left to QWidget's
+    // destructor, a part losing the focus would call back into an edit that
+    // is no longer one.
+    delete month_;
+    month_ = nullptr;
+    delete year_;
+    year_ = nullptr;
 }
 
 QStringList TMonthYearEdit::DefaultMonthList()

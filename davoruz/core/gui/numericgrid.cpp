@@ -45,7 +45,8 @@ public:
             return nullptr;
         auto* editor = new TNumericGridEdit(parent);
         numeric_->EditorOpened(editor, index.column(), index.row());
-        connect(editor, &QObject::destroyed, numeric_, [grid = numeric_, editor] { grid->EditorClosed(editor); });
+        connect(editor, &QObject::destroyed, numeric_->EditorWatch(),
+                [grid = numeric_, editor] { grid->EditorClosed(editor); });
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -167,14 +168,6 @@ void TNumericGrid::EditorOpened(TNumericGridEdit* editor, int column, int row)
     valid_ = true;
     rememberedColumn_ = column;
     rememberedRow_ = row;
-}
-
-// An editor still open is deleted by QWidget's destructor, after this part of
-// the grid is gone: its "destroyed" must not reach EditorClosed then.
-TNumericGrid::~TNumericGrid()
-{
-    if (editor_)
-        disconnect(editor_, &QObject::destroyed, this, nullptr);
 }
 
 void TNumericGrid::EditorClosed(TNumericGridEdit* editor)

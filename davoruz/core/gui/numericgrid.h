@@ -33,7 +33,6 @@ class TNumericGrid : public TMultiStringGrid {
     Q_OBJECT
 public:
     explicit TNumericGrid(QWidget* parent = nullptr);
-    ~TNumericGrid() override;
 
     bool Editing = true;
     std::function<void()> OnFillGrid;
@@ -57,6 +56,10 @@ public:
     bool IsEditingCell() const { return editing_; }
     bool IsValidText() const { return valid_; }
     TNumericGridEdit* Editor() const { return editor_; }
+    // The context of the editors' "destroyed" connections: a member, so it goes
+    // (and the connections with it) before QWidget's destructor deletes an
+    // editor still open or waiting for deleteLater.
+    QObject* EditorWatch() { return &editorWatch_; }
 
     // The delegate tells the grid.
     void EditorOpened(TNumericGridEdit* editor, int column, int row);
@@ -86,4 +89,5 @@ private:
     QList<int> closedRows_;
     QList<int> closedColumns_;
     TNumericGridEdit* editor_ = nullptr;
+    QObject editorWatch_;
 };

@@ -11,6 +11,7 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
@@ -210,7 +211,9 @@ void TFormCorrectRef::SetRef(TCustomRef* book)
     btnSearch_->setObjectName(QStringLiteral("BtnSearch"));
     btnSearch_->setToolTip(QStringLiteral("Поиск похожих записей"));
     source_->ButtonBar()->addAction(btnSearch_);
-    connect(btnSearch_, &QAction::triggered, this, [this] { Search(); });
+    // The search fills a working table on the server: a lost connection ends
+    // it with an exception, which stops here rather than crossing Qt.
+    connect(btnSearch_, &QAction::triggered, this, [this] { TLwApplication::RunCommand([this] { Search(); }); });
 
     dest_ = CreateDestList();
     dest_->Dock(pDst_);

@@ -1,6 +1,7 @@
 #include "libmain/refs/gui/formcorrectref.h"
 
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/refs/gui/formmergeref.h"
 #include "libmain/refs/gui/gridrefdst.h"
 #include "libmain/util/progress.h"
@@ -114,13 +115,13 @@ TEST_F(CorrectRefWindow, after_a_reconnect_the_search_works_again_without_reopen
     dialogs.AnswerMessage(mrYes);
     // The first search met the lost connection: it fills the working table,
     // which is not done again blindly, so the clerk is told of the loss.
-    try {
-        SearchAll(window.get());
-        ADD_FAILURE() << "the search wrote on a lost session";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")))
-            << e.Message().toStdString();
-    }
+    QStringList handled;
+    TLwApplication::SetExceptionHandler([&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
+    EXPECT_NO_THROW(SearchAll(window.get())) << "the command's failure ends at the button";
+    TLwApplication::SetExceptionHandler(nullptr);
+    ASSERT_EQ(handled.size(), 1) << "the search wrote on a lost session";
+    EXPECT_TRUE(handled.front().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")))
+        << handled.front().toStdString();
     EXPECT_TRUE(dialogs.MessageTexts().contains(QStringLiteral("Соединимся снова?")));
     SearchAll(window.get());
     QApplication::processEvents();
