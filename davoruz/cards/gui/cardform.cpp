@@ -878,9 +878,8 @@ TPageFormClass TCardForm::PageFormClass(int index) const
     if ((index == kPageDocsIn || index == kPageDocsOut) && CardFormHooks().CertificatePage) {
         const int direction = index == kPageDocsIn ? 1 : 0;
         const int card = CardKey();
-        const int place = CardInt(GetRec(), "Place");
-        return [direction, card, place](QWidget* owner) -> QWidget* {
-            return CardFormHooks().CertificatePage(owner, direction, card, place);
+        return [direction, card](QWidget* owner) -> QWidget* {
+            return CardFormHooks().CertificatePage(owner, direction, card);
         };
     }
     return nullptr;

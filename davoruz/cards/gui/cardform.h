@@ -33,7 +33,7 @@ class TTableRec;
 struct TCardFormHooks {
     // The certificate list of a direction (1 incoming, 0 outgoing) as a
     // page of the card.
-    std::function<TFormDataSet*(QWidget* owner, int direction, int cardKey, int place)> CertificatePage;
+    std::function<TFormDataSet*(QWidget* owner, int direction, int cardKey)> CertificatePage;
 };
 TCardFormHooks& CardFormHooks();
 

@@ -7,6 +7,7 @@
 #include "davoruz/certs/gui/repndfl2.h"
 #include "davoruz/core/gui/formgetrenum.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
@@ -30,6 +31,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/zpfilters.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
@@ -71,6 +73,13 @@ QString MainCaption(const QWidget* list)
         if (!w->parentWidget() && w != list && !w->windowTitle().isEmpty())
             return w->windowTitle();
     return QStringLiteral("Davoruz");
+}
+
+// A certificate's place is its card's at a payroll place, its own otherwise;
+// the current place may change while the list is open.
+QString DocsPlaceColumn()
+{
+    return IncMainParams().IsZpPlace ? QStringLiteral("Card.Place") : QStringLiteral("i.Place");
 }
 
 } // namespace
@@ -131,6 +140,7 @@ QList<int> TGridDocs::CurrentKeys() const
 void TGridDocs::AddFilterFields()
 {
     GetFilter()->Title = QStringLiteral("Фильтр справок");
+    fltPlace_ = AddIncPlaceFilter(*GetFilter(), nullptr, DocsPlaceColumn());
     AddDocsFilterField<TFltDate>(this, "FltDateReg", QStringLiteral("Дата"), QStringLiteral("i.DateReg"));
     fltIYear_ = AddDocsFilterField<TFltIntSimple>(this, "FltIYear", QStringLiteral("Год"), QStringLiteral("i.iYear"));
     AddDocsFilterField<TFltString>(this, "FltFio", QStringLiteral("ФИО"), kDocsEmpName);
@@ -172,11 +182,22 @@ void TGridDocs::SetDirection(int direction)
     taxEqual_->setVisible(direction == kDocOutgoing);
 }
 
-void TGridDocs::SetCard(int cardKey, int place)
+void TGridDocs::SetPlace(int place)
+{
+    try {
+        SetIncPlace(*fltPlace_, place);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+}
+
+void TGridDocs::SetCard(int cardKey)
 {
     cardKey_ = cardKey;
-    place_ = place;
     SetMasterValue(cardKey);
+    // The card's page lists the card's certificates: no place to choose.
+    fltPlace_->SetIsOn(false);
+    fltPlace_->SetVisible(false);
 }
 
 QString TGridDocs::Joins() const
@@ -204,10 +225,9 @@ QString TGridDocs::GetWhere()
         AppendAnd(where, QStringLiteral("i.CardCode=") + SqlInt(cardKey_));
         return where;
     }
+    // The place is the filter's: its condition comes with the list's filter.
+    fltPlace_->SetFieldName(DocsPlaceColumn());
     AppendAnd(where, TGridTools::GetWhere());
-    if (place_ != 0)
-        AppendAnd(where, (IncMainParams().IsZpPlace ? QStringLiteral("Card.Place=") : QStringLiteral("i.Place="))
-                             + SqlInt(place_));
     return where;
 }
 
