@@ -6,6 +6,7 @@
 #include "davoruz/certs/gui/formdoc.h"
 #include "davoruz/certs/gui/repndfl2.h"
 #include "davoruz/core/gui/formgetrenum.h"
+#include "davoruz/core/gui/listkeys.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/increcords.h"
@@ -39,8 +40,6 @@
 #include <QDate>
 #include <QMenu>
 #include <QMenuBar>
-
-#include <algorithm>
 
 namespace davoruz {
 
@@ -131,10 +130,7 @@ void TGridDocs::AddNdfl2Prints()
 
 QList<int> TGridDocs::CurrentKeys() const
 {
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active() || rows->CurrentRow() < 0)
-        return {};
-    return {rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("DocKey"))).toInt()};
+    return CurrentRowKeys(*this, QStringLiteral("DocKey"));
 }
 
 void TGridDocs::AddFilterFields()
@@ -358,31 +354,13 @@ void TGridDocs::ActionStateChanging(QAction* action, bool& enabled)
 
 QList<int> TGridDocs::AllKeys() const
 {
-    QList<int> keys;
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active())
-        return keys;
-    const int column = rows->FieldIndex(QStringLiteral("DocKey"));
-    for (int row = 0; row < rows->RowCount(); ++row)
-        keys.append(rows->RowValue(row, column).toInt());
-    return keys;
+    return AllRowKeys(*this, QStringLiteral("DocKey"));
 }
 
 QList<int> TGridDocs::MarkedKeys(bool currentWhenNone) const
 {
-    QList<int> keys;
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active() || rows->RowCount() == 0)
-        return keys;
-    const int column = rows->FieldIndex(QStringLiteral("DocKey"));
-    QList<int> marks = Grid()->Marks();
-    std::sort(marks.begin(), marks.end());
-    for (int row : marks)
-        if (row >= 0 && row < rows->RowCount())
-            keys.append(rows->RowValue(row, column).toInt());
-    if (keys.isEmpty() && currentWhenNone && rows->CurrentRow() >= 0)
-        keys.append(rows->RowValue(rows->CurrentRow(), column).toInt());
-    return keys;
+    const QList<int> keys = MarkedRowKeys(*this, QStringLiteral("DocKey"));
+    return keys.isEmpty() && currentWhenNone ? CurrentKeys() : keys;
 }
 
 void TGridDocs::ReopenOn(const QVariant& key)
