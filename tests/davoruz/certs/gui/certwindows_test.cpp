@@ -84,12 +84,16 @@ protected:
                        .arg(SqlQuoteStr(family))
                        .arg(QString::fromLatin1(taxCalc), QString::fromLatin1(tax)));
     }
-    davoruz::TGridDocs* Open(int direction = 0)
+    // The list of the direction: of place 7, or the page of the card.
+    davoruz::TGridDocs* Open(int direction = 0, int card = 0)
     {
         list_ = std::make_unique<davoruz::TGridDocs>();
         list_->IsChild = true;
         list_->SetDirection(direction);
-        list_->SetPlace(7);
+        if (card != 0)
+            list_->SetCard(card);
+        else
+            list_->SetPlace(7);
         list_->Execute();
         list_->show();
         QApplication::processEvents();
@@ -158,13 +162,7 @@ TEST_F(CertWindowsTest, the_list_shows_the_places_certificates_as_accountants_re
 
     // On the card's page the clerk adds a certificate of the card.
     list_.reset();
-    list_ = std::make_unique<davoruz::TGridDocs>();
-    list_->IsChild = true;
-    list_->SetDirection(0);
-    list_->SetCard(card_);
-    list_->Execute();
-    list_->show();
-    QApplication::processEvents();
+    Open(0, card_);
     EXPECT_TRUE(Shown().isEmpty());
     add = list_->Button(QStringLiteral("BtnAdd"));
     ASSERT_TRUE(add->isEnabled());
@@ -223,6 +221,16 @@ TEST_F(CertWindowsTest, at_a_payroll_place_the_certificate_counts_at_its_cards_p
     IncMainParams().IsZpPlace = true;
     list_->Reopen();
     EXPECT_EQ(Shown(), QList<int>{doc});
+}
+
+TEST_F(CertWindowsTest, the_cards_page_lists_the_cards_certificates_whatever_their_place)
+{
+    const int elsewhere = AddDoc(1, "0", "0");
+    AddDoc(2, "0", "0", QStringLiteral("Чужая"));
+    Exec(QStringLiteral("UPDATE IncDocs SET Place=9, CardCode=%1 WHERE DocKey=%2").arg(card_).arg(elsewhere));
+    Open(0, card_);
+    EXPECT_EQ(Shown(), QList<int>{elsewhere});
+    EXPECT_FALSE(list_->FltPlace()->Visible()) << "no place to choose on the card's page";
 }
 
 TEST_F(CertWindowsTest, deleting_the_marked_certificates_with_nothing_marked_deletes_nothing)
