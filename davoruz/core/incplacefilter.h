@@ -17,3 +17,8 @@ TFltZpPlaces* AddIncPlaceFilter(TDBFlt& filter, TFltField* parent, const QString
 // Puts the current income place into the field ("(shifr) name") and
 // switches it on; nothing without a current place.
 void PresetIncPlace(TFltSelect& field);
+
+// Puts the place into the field ("(shifr) name", as the places book holds
+// it) and switches it on; 0 switches the field off (every place open to the
+// user). Throws on a server error.
+void SetIncPlace(TFltSelect& field, int place);

@@ -80,14 +80,6 @@ const TCardPageDef kCardPages[] = {
 const char* const kBookColumns[] = {"TabNum",      "iFamily", "iName",  "iPatronymic", "Phone",
                                     "PostAddress", "RefCode", "DocNum", "DocDate",     "DocDistr"};
 
-TFldEdit* CardEdit(QWidget* parent, const char* name, const char* field)
-{
-    auto* edit = new TFldEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetFieldName(QString::fromLatin1(field));
-    return edit;
-}
-
 TDateEdit* CardDate(QWidget* parent, const char* name, const char* field)
 {
     auto* edit = new TDateEdit(parent);
@@ -158,46 +150,25 @@ TCardPerson CardPersonOf(TLwQuery& query, const TTableRec* rec)
     return person;
 }
 
-// Label and editor in a row of a grid layout.
-void AddRow(QGridLayout* grid, int row, int column, const QString& caption, QWidget* editor)
-{
-    auto* label = new QLabel(caption, editor->parentWidget());
-    label->setBuddy(editor);
-    grid->addWidget(label, row, column);
-    grid->addWidget(editor, row, column + 1);
-}
-
 } // namespace
 
-TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
+TCardForm::TCardForm(QWidget* parent)
+    : TMonthCardForm(parent, "CardForm", QStringLiteral("Налоговая карточка"), 900, 560)
 {
-    setObjectName(QStringLiteral("CardForm"));
-    SetBaseCaption(QStringLiteral("Налоговая карточка"));
-    LockEnabled = true;
-    resize(900, 560);
-    auto* layout = new QVBoxLayout(Body());
+    QVBoxLayout* layout = BodyLayout();
 
     auto* header = new QGridLayout;
     header->addWidget(new QLabel(QStringLiteral("№ карточки"), Body()), 0, 0);
-    header->addWidget(CardEdit(Body(), "ECardNum", "CardNum"), 0, 1);
+    header->addWidget(FieldEdit(Body(), "ECardNum", "CardNum"), 0, 1);
     header->addWidget(new QLabel(QStringLiteral("Год"), Body()), 0, 2);
-    auto* year = CardEdit(Body(), "EYear", "iYear");
+    auto* year = FieldEdit(Body(), "EYear", "iYear");
     year->setEnabled(false);
     header->addWidget(year, 0, 3);
-    cbSrcId_ = new QComboBox(Body());
-    cbSrcId_->setObjectName(QStringLiteral("cbSrcId"));
-    cbSrcId_->addItems({QStringLiteral("Данные из вагебука"), QStringLiteral("Данные введенные вручную"),
-                        QStringLiteral("Суммарные данные")});
-    header->addWidget(cbSrcId_, 0, 4);
+    header->addWidget(MakeSourceChoice(), 0, 4);
     auto* regLabel = new QLabel(QStringLiteral("RUZ"), Body());
-    eReg_ = new QComboBox(Body());
-    eReg_->setObjectName(QStringLiteral("EReg"));
-    regLabel->setBuddy(eReg_);
-    // The branches the user may see, none chosen first.
-    for (const QString& line : CouLookupItems(0, 0, true, false, false))
-        eReg_->addItem(line.section(u';', 0, 0), line.section(u';', 1).toInt());
+    regLabel->setBuddy(MakeBranchChoice());
     header->addWidget(regLabel, 0, 5);
-    header->addWidget(eReg_, 0, 6);
+    header->addWidget(EReg(), 0, 6);
     lReg_ = new QLabel(QStringLiteral("RUZ"), Body());
     lReg_->setObjectName(QStringLiteral("LReg"));
     header->addWidget(lReg_, 0, 7);
@@ -216,15 +187,15 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
     spMain_->SetFields(QString(), QStringLiteral("MainSpr"), QString(), QString(), QStringLiteral("MainCode"));
     spMain_->OnSelect = [this](TSelectPanel*, bool select, short sprNum, const QString&, int& code, QString& shifr,
                                QString& name) { return SelectPerson(select, sprNum, code, shifr, name); };
-    eFamily_ = CardEdit(Body(), "EFamily", "iFamily");
+    eFamily_ = FieldEdit(Body(), "EFamily", "iFamily");
     eFamily_->Required = true;
     auto* tabNumLabel = new QLabel(QStringLiteral("Таб.№"), Body());
     tabNumLabel->setBuddy(spMain_->Look());
     person->addWidget(tabNumLabel, 0, 0);
     person->addWidget(spMain_, 0, 1, 1, 9);
     AddRow(person, 1, 0, QStringLiteral("Фамилия"), eFamily_);
-    AddRow(person, 1, 2, QStringLiteral("Имя"), CardEdit(Body(), "EName", "iName"));
-    AddRow(person, 1, 4, QStringLiteral("Отчество"), CardEdit(Body(), "EPatronymic", "iPatronymic"));
+    AddRow(person, 1, 2, QStringLiteral("Имя"), FieldEdit(Body(), "EName", "iName"));
+    AddRow(person, 1, 4, QStringLiteral("Отчество"), FieldEdit(Body(), "EPatronymic", "iPatronymic"));
     AddRow(person, 1, 6, QStringLiteral("Пол"),
            CardChoice(Body(), "ESex", "Sex", {QStringLiteral("Мужской;М;1"), QStringLiteral("Женский;Ж;2")}));
     for (int column : {1, 3, 5})
@@ -255,8 +226,8 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
     gni->setObjectName(QStringLiteral("pGni"));
     auto* gniGrid = new QGridLayout(gni);
     gniGrid->setContentsMargins(0, 0, 0, 0);
-    eInn_ = CardEdit(gni, "EInn", "Inn");
-    eStNom_ = CardEdit(gni, "EStNom", "StNom");
+    eInn_ = FieldEdit(gni, "EInn", "Inn");
+    eStNom_ = FieldEdit(gni, "EStNom", "StNom");
     AddRow(gniGrid, 0, 0, QStringLiteral("ИНН"), eInn_);
     AddRow(gniGrid, 1, 0, QStringLiteral("Номер страхового свидетельства"), eStNom_);
     cardLeft->addWidget(gni);
@@ -264,27 +235,27 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
     cardLeft->addStretch();
     auto* document = new QGroupBox(QStringLiteral("  Документ, удостоверяющий личность  "), card);
     auto* docGrid = new QGridLayout(document);
-    eDocNum_ = CardEdit(document, "EDocNum", "DocNum");
-    AddRow(docGrid, 0, 0, QStringLiteral("Вид документа"), CardEdit(document, "ERefCode", "RefCode"));
+    eDocNum_ = FieldEdit(document, "EDocNum", "DocNum");
+    AddRow(docGrid, 0, 0, QStringLiteral("Вид документа"), FieldEdit(document, "ERefCode", "RefCode"));
     AddRow(docGrid, 0, 2, QStringLiteral("Серия, номер"), eDocNum_);
     AddRow(docGrid, 1, 0, QStringLiteral("Дата выдачи"), CardDate(document, "EDocDate", "DocDate"));
-    AddRow(docGrid, 1, 2, QStringLiteral("Кем выдан"), CardEdit(document, "EDocDistr", "DocDistr"));
+    AddRow(docGrid, 1, 2, QStringLiteral("Кем выдан"), FieldEdit(document, "EDocDistr", "DocDistr"));
     AddRow(docGrid, 2, 0, QStringLiteral("Дата рождения"), CardDate(document, "EBirthDay", "BirthDay"));
     cardRight->addWidget(document);
     auto* status = new QGroupBox(QStringLiteral(" Статус "), card);
     auto* statusGrid = new QGridLayout(status);
     AddRow(statusGrid, 0, 0, QStringLiteral("Гражданство (код страны)"),
-           CardEdit(status, "ECountryCode", "CountryCode"));
+           FieldEdit(status, "ECountryCode", "CountryCode"));
     AddRow(statusGrid, 0, 2, QStringLiteral("Статус"),
            CardChoice(status, "EStatus", "Status", {QStringLiteral("Резидент;1"), QStringLiteral("Нерезидент;2")}));
     AddRow(statusGrid, 1, 0, QStringLiteral("Документ, подтверждающий статус"),
-           CardEdit(status, "EStatusDoc", "StatusDoc"));
+           FieldEdit(status, "EStatusDoc", "StatusDoc"));
     cardRight->addWidget(status);
     auto* post = new QWidget(card);
     post->setObjectName(QStringLiteral("pPost"));
     auto* postGrid = new QGridLayout(post);
     postGrid->setContentsMargins(0, 0, 0, 0);
-    ePostCode_ = CardEdit(post, "EPostCode", "PostCode");
+    ePostCode_ = FieldEdit(post, "EPostCode", "PostCode");
     ePostDate_ = CardDate(post, "EPostDate", "PostDate");
     AddRow(postGrid, 0, 0, QStringLiteral("Должность"), ePostCode_);
     AddRow(postGrid, 0, 2, QStringLiteral("Дата назначения"), ePostDate_);
@@ -293,8 +264,8 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
     cardRight->addWidget(post);
     auto* responsible = new QGroupBox(QStringLiteral("   Ответственный за ведение налоговой карточки  "), card);
     auto* responsibleGrid = new QGridLayout(responsible);
-    AddRow(responsibleGrid, 0, 0, QStringLiteral("Таб. №"), CardEdit(responsible, "EOtvCode", "OtvCode"));
-    AddRow(responsibleGrid, 0, 2, QStringLiteral("Должность"), CardEdit(responsible, "EPostOtvCode", "PostOtvCode"));
+    AddRow(responsibleGrid, 0, 0, QStringLiteral("Таб. №"), FieldEdit(responsible, "EOtvCode", "OtvCode"));
+    AddRow(responsibleGrid, 0, 2, QStringLiteral("Должность"), FieldEdit(responsible, "EPostOtvCode", "PostOtvCode"));
     cardRight->addWidget(responsible);
     cardRight->addStretch();
 
@@ -302,7 +273,7 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
     auto* ddcLayout = new QVBoxLayout(deductions);
     auto* rights = new QGroupBox(QStringLiteral(" Право на стандартные налоговые вычеты "), deductions);
     auto* rightsGrid = new QGridLayout(rights);
-    AddRow(rightsGrid, 0, 0, QStringLiteral("Основание"), CardEdit(rights, "EDdcdOsn", "DdcdOsn"));
+    AddRow(rightsGrid, 0, 0, QStringLiteral("Основание"), FieldEdit(rights, "EDdcdOsn", "DdcdOsn"));
     int column = 0;
     for (const QString& caption : DeductionRightCaptions()) {
         auto* box = new QCheckBox(caption, rights);
@@ -327,25 +298,26 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
         childExp_.append(box);
         rightsGrid->addWidget(box, 3, column++);
     }
-    AddRow(rightsGrid, 4, 0, QStringLiteral("Кол-во детей"), CardEdit(rights, "EChildCnt", "ChildCnt"));
-    AddRow(rightsGrid, 4, 2, QStringLiteral("период действия вычета"), CardEdit(rights, "EChildPeriod", "ChildPeriod"));
-    AddRow(rightsGrid, 5, 0, QStringLiteral("Основание"), CardEdit(rights, "EChildOsn", "ChildOsn"));
+    AddRow(rightsGrid, 4, 0, QStringLiteral("Кол-во детей"), FieldEdit(rights, "EChildCnt", "ChildCnt"));
+    AddRow(rightsGrid, 4, 2, QStringLiteral("период действия вычета"),
+           FieldEdit(rights, "EChildPeriod", "ChildPeriod"));
+    AddRow(rightsGrid, 5, 0, QStringLiteral("Основание"), FieldEdit(rights, "EChildOsn", "ChildOsn"));
     auto* widow = new QLabel(QStringLiteral("Документы, подтвердающие статус вдовы (вдовца), одинокого родителя, "
                                             "опекуна или попечителя, разведенного\nсупруга, не получающего алименты:"),
                              rights);
     rightsGrid->addWidget(widow, 6, 0, 1, 4);
-    rightsGrid->addWidget(CardEdit(rights, "EWidowOsn", "WidowOsn"), 7, 0, 1, 4);
+    rightsGrid->addWidget(FieldEdit(rights, "EWidowOsn", "WidowOsn"), 7, 0, 1, 4);
     rightsGrid->addWidget(
         new QLabel(QStringLiteral("Право на налоговые вычеты, предусмотренные в п. 2, 3 ст. 221 НК РФ"), rights), 8, 0,
         1, 4);
-    AddRow(rightsGrid, 9, 0, QStringLiteral("вид вычета"), CardEdit(rights, "EDdcOther", "DdcOther"));
-    AddRow(rightsGrid, 9, 2, QStringLiteral("основание"), CardEdit(rights, "EDdcOtherOsn", "DdcOtherOsn"));
+    AddRow(rightsGrid, 9, 0, QStringLiteral("вид вычета"), FieldEdit(rights, "EDdcOther", "DdcOther"));
+    AddRow(rightsGrid, 9, 2, QStringLiteral("основание"), FieldEdit(rights, "EDdcOtherOsn", "DdcOtherOsn"));
     AddRow(rightsGrid, 10, 0,
            QStringLiteral("Номер уведомления, подтверждающего право на имущественный налоговый вычет"),
-           CardEdit(rights, "EInfNum", "InfNum"));
+           FieldEdit(rights, "EInfNum", "InfNum"));
     AddRow(rightsGrid, 11, 0, QStringLiteral("Дата выдачи уведомления"), CardDate(rights, "EInfDate", "InfDate"));
     AddRow(rightsGrid, 12, 0, QStringLiteral("Код налогового органа, выдавшего уведомление"),
-           CardEdit(rights, "ECNO", "CNO"));
+           FieldEdit(rights, "ECNO", "CNO"));
     for (int column : {1, 3})
         rightsGrid->setColumnStretch(column, 1);
     ddcLayout->addWidget(rights);
@@ -386,12 +358,9 @@ TCardForm::TCardForm(QWidget* parent) : TIncCardForm(parent)
     connect(invSprav, &QPushButton::clicked, this,
             [this] { ShowInvSprav(CardKey(), InModeSet(Mode(), TModeSet::Edit) && IncRights().CanCards(1), this); });
 
-    cbSrcId_->setCurrentIndex(RememberedSource());
-    list_.SourceMode = RememberedSource();
-    list_.RegFilter = 0;
-    list_.UserReg = CurCou();
-    connect(cbSrcId_, &QComboBox::currentIndexChanged, this, &TCardForm::SourceChanged);
-    connect(eReg_, &QComboBox::currentIndexChanged, this, &TCardForm::RegChanged);
+    BindMonthList(list_, RememberedSource());
+    // The choice is offered to the next card, whatever this one shows.
+    connect(CbSrcId(), &QComboBox::currentIndexChanged, this, [](int index) { RememberedSource() = index; });
     connect(pages_, &QTabWidget::currentChanged, this, &TCardForm::PageShown);
     connect(eInn_, &QLineEdit::editingFinished, this, [this] { UniqueLeft(eInn_, true); });
     connect(eStNom_, &QLineEdit::editingFinished, this, [this] { UniqueLeft(eStNom_, false); });
@@ -407,16 +376,6 @@ int& TCardForm::RememberedSource()
 QRadioButton* TCardForm::StanDdcButton(int index) const
 {
     return qobject_cast<QRadioButton*>(stanDdc_->button(index));
-}
-
-int TCardForm::Year() const
-{
-    return CardInt(GetRec(), "iYear");
-}
-
-int TCardForm::CardKey() const
-{
-    return CardInt(GetRec(), "CardKey");
 }
 
 QString TCardForm::GetLockKind(TTableRec* rec) const
@@ -437,15 +396,13 @@ void TCardForm::BindControls()
     const int childExp = CardInt(rec, "ChildExp");
     for (int bit = 0; bit < childExp_.size(); ++bit)
         childExp_.at(bit)->setChecked(BitChecked(childExp, bit));
-    const TIncMainPars& pars = IncMainParams();
-    list_.MonthLimit = Year() == pars.Year && pars.Month >= 1 ? pars.Month : 12;
-    list_.SetCard(CardKey());
+    LoadMonthList();
     KeepReadValues(rec);
     lReg_->setText(QStringLiteral("RUZ- ") + FormatPlaceCouName(CardInt(rec, "Place")));
     const bool editable = InModeSet(Mode(), TModeSet::Edit);
     for (TChildCardGrid* grid : Grids())
         grid->Editable = editable;
-    RefreshGrids();
+    ShowMonthPages();
     if (TGridIncBasic* income = IncomeBasicPage()) {
         income->SetDebtsEditable(editable);
         income->BindDebts(CardKey());
@@ -472,7 +429,13 @@ TGridIncBasic* TCardForm::IncomeBasicPage() const
     return qobject_cast<TGridIncBasic*>(income_);
 }
 
-void TCardForm::RefreshGrids()
+void TCardForm::KeepMonthPages()
+{
+    for (TChildCardGrid* grid : Grids())
+        grid->SaveGrid();
+}
+
+void TCardForm::ShowMonthPages()
 {
     for (TChildCardGrid* grid : Grids())
         grid->FillGrid();
@@ -516,28 +479,6 @@ void TCardForm::PageShown(int index)
     TChildCardGrid* grid = makers.value(index).first(&list_, sheet);
     grids_.insert(index, make(grid, makers.value(index).second));
     sheet->layout()->addWidget(grid);
-}
-
-void TCardForm::SourceChanged(int index)
-{
-    RememberedSource() = index;
-    if (list_.SourceMode == index)
-        return;
-    for (TChildCardGrid* grid : Grids())
-        grid->SaveGrid();
-    list_.SourceMode = index;
-    RefreshGrids();
-}
-
-void TCardForm::RegChanged(int index)
-{
-    const int code = eReg_->itemData(index).toInt();
-    if (list_.RegFilter == code)
-        return;
-    for (TChildCardGrid* grid : Grids())
-        grid->SaveGrid();
-    list_.RegFilter = code;
-    RefreshGrids();
 }
 
 void TCardForm::UniqueLeft(TFldEdit* edit, bool inn)
@@ -589,8 +530,7 @@ bool TCardForm::CheckAll()
         children.append(box->isChecked());
     SetCardInt(rec, "DdcRights", BitsOf(rights));
     SetCardInt(rec, "ChildExp", BitsOf(children));
-    for (TChildCardGrid* grid : Grids())
-        grid->SaveGrid();
+    KeepMonthPages();
     if (TGridIncBasic* income = IncomeBasicPage())
         income->SaveDebts();
     return TChildFormAvto::CheckAll();
@@ -878,9 +818,8 @@ TPageFormClass TCardForm::PageFormClass(int index) const
     if ((index == kPageDocsIn || index == kPageDocsOut) && CardFormHooks().CertificatePage) {
         const int direction = index == kPageDocsIn ? 1 : 0;
         const int card = CardKey();
-        const int place = CardInt(GetRec(), "Place");
-        return [direction, card, place](QWidget* owner) -> QWidget* {
-            return CardFormHooks().CertificatePage(owner, direction, card, place);
+        return [direction, card](QWidget* owner) -> QWidget* {
+            return CardFormHooks().CertificatePage(owner, direction, card);
         };
     }
     return nullptr;

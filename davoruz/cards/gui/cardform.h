@@ -1,6 +1,6 @@
 #pragma once
 
-#include "davoruz/core/gui/inccardform.h"
+#include "davoruz/cards/gui/monthcardform.h"
 #include "davoruz/core/inclst.h"
 
 #include <QList>
@@ -10,7 +10,6 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -33,7 +32,7 @@ class TTableRec;
 struct TCardFormHooks {
     // The certificate list of a direction (1 incoming, 0 outgoing) as a
     // page of the card.
-    std::function<TFormDataSet*(QWidget* owner, int direction, int cardKey, int place)> CertificatePage;
+    std::function<TFormDataSet*(QWidget* owner, int direction, int cardKey)> CertificatePage;
 };
 TCardFormHooks& CardFormHooks();
 
@@ -54,15 +53,12 @@ TCardFormHooks& CardFormHooks();
 // The card, the book and the month list are written in one transaction: a
 // failure keeps nothing and the card open. Another user's open card refuses
 // the edit with his name (the document lock).
-class TCardForm : public TIncCardForm {
+class TCardForm : public TMonthCardForm {
     Q_OBJECT
 public:
     explicit TCardForm(QWidget* parent = nullptr);
 
     TIncLst& MonthList() { return list_; }
-    QComboBox* CbSrcId() const { return cbSrcId_; }
-    // "RUZ": the branch whose amounts the month pages show (none: all).
-    QComboBox* EReg() const { return eReg_; }
     QTabWidget* Pages() const { return pages_; }
     QCheckBox* DdcRightBox(int bit) const { return ddcRights_.at(bit); }
     QCheckBox* ChildExpBox(int bit) const { return childExp_.at(bit); }
@@ -126,10 +122,10 @@ protected:
     // The month list, and the payroll's copies of a changed card.
     bool WriteLines(int state, TTableRec* rec) override;
     void AfterWriteLines(TTableRec* rec) override;
+    void KeepMonthPages() override;
+    void ShowMonthPages() override;
 
 private:
-    void SourceChanged(int index);
-    void RegChanged(int index);
     void BindPersonPanel(TTableRec* rec);
     // The person panel's select event: the select button chooses a person
     // from the book (a new card only), a typed text is the tab number.
@@ -151,14 +147,9 @@ private:
     void KeepReadValues(const TTableRec* rec);
     // Saves the card and its lines for a button that goes on with them.
     bool SaveForCommand();
-    void RefreshGrids();
-    int Year() const;
-    int CardKey() const;
     bool CreatesBookPerson() const;
 
     TIncLst list_;
-    QComboBox* cbSrcId_;
-    QComboBox* eReg_;
     QPushButton* btnImport_;
     QLabel* lReg_;
     TSelectPanel* spMain_;

@@ -25,28 +25,6 @@
 
 namespace {
 
-TFldEdit* EsnCardEdit(QWidget* parent, const char* name, const char* field)
-{
-    auto* edit = new TFldEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetFieldName(QString::fromLatin1(field));
-    return edit;
-}
-
-void AddEsnCardRow(QGridLayout* grid, int row, int column, const QString& caption, QWidget* editor)
-{
-    auto* label = new QLabel(caption, editor->parentWidget());
-    label->setBuddy(editor);
-    grid->addWidget(label, row, column);
-    grid->addWidget(editor, row, column + 1);
-}
-
-int EsnCardInt(const TTableRec* rec, const char* name)
-{
-    const TFldRec* field = rec ? rec->FindField(QString::fromLatin1(name)) : nullptr;
-    return field ? field->GetAsInteger() : 0;
-}
-
 QString EsnCardText(const TTableRec* rec, const char* name)
 {
     const TFldRec* field = rec ? rec->FindField(QString::fromLatin1(name)) : nullptr;
@@ -55,22 +33,19 @@ QString EsnCardText(const TTableRec* rec, const char* name)
 
 } // namespace
 
-TEsnCardForm::TEsnCardForm(QWidget* parent) : TIncCardForm(parent)
+TEsnCardForm::TEsnCardForm(QWidget* parent)
+    : TMonthCardForm(parent, "EsnCardForm", QStringLiteral("Карточка единого социального налога"), 980, 600)
 {
-    setObjectName(QStringLiteral("EsnCardForm"));
-    SetBaseCaption(QStringLiteral("Карточка единого социального налога"));
-    LockEnabled = true;
-    resize(980, 600);
-    auto* layout = new QVBoxLayout(Body());
+    QVBoxLayout* layout = BodyLayout();
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Год"), Body()));
-    eYear_ = EsnCardEdit(Body(), "EYear", "iYear");
+    eYear_ = FieldEdit(Body(), "EYear", "iYear");
     eYear_->Required = true;
     eYear_->setMaximumWidth(70);
     top->addWidget(eYear_);
     auto* tabNumLabel = new QLabel(QStringLiteral("Табельный номер"), Body());
-    TFldEdit* tabNum = EsnCardEdit(Body(), "ETabNum", "TabNum");
+    TFldEdit* tabNum = FieldEdit(Body(), "ETabNum", "TabNum");
     tabNum->Required = true;
     tabNum->setMaximumWidth(100);
     tabNumLabel->setBuddy(tabNum);
@@ -82,25 +57,17 @@ TEsnCardForm::TEsnCardForm(QWidget* parent) : TIncCardForm(parent)
     bold.setBold(true);
     lFio_->setFont(bold);
     top->addWidget(lFio_, 1);
-    cbSrcId_ = new QComboBox(Body());
-    cbSrcId_->setObjectName(QStringLiteral("cbSrcId"));
-    cbSrcId_->addItems({QStringLiteral("Данные из вагебука"), QStringLiteral("Данные введенные вручную"),
-                        QStringLiteral("Суммарные данные")});
-    top->addWidget(cbSrcId_);
+    top->addWidget(MakeSourceChoice());
     layout->addLayout(top);
 
     auto* second = new QHBoxLayout;
     auto* regLabel = new QLabel(QStringLiteral("RUZ"), Body());
-    eReg_ = new QComboBox(Body());
-    eReg_->setObjectName(QStringLiteral("EReg"));
-    regLabel->setBuddy(eReg_);
-    // The branches the user may see, all of them first.
-    for (const QString& line : CouLookupItems(0, 0, true, false, false))
-        eReg_->addItem(line.section(u';', 0, 0), line.section(u';', 1).toInt());
-    eReg_->setMinimumWidth(240);
-    eReg_->setEnabled(CurCou() == GetHeadCouCode());
+    QComboBox* branch = MakeBranchChoice();
+    regLabel->setBuddy(branch);
+    branch->setMinimumWidth(240);
+    branch->setEnabled(CurCou() == GetHeadCouCode());
     second->addWidget(regLabel);
-    second->addWidget(eReg_);
+    second->addWidget(branch);
     second->addStretch();
     layout->addLayout(second);
 
@@ -117,24 +84,24 @@ TEsnCardForm::TEsnCardForm(QWidget* parent) : TIncCardForm(parent)
     auto* cardLayout = new QVBoxLayout(card);
     auto* person = new QGroupBox(QStringLiteral(" Физическое лицо "), card);
     auto* personGrid = new QGridLayout(person);
-    AddEsnCardRow(personGrid, 0, 0, QStringLiteral("ИНН"), EsnCardEdit(person, "EInn", "Inn"));
+    AddRow(personGrid, 0, 0, QStringLiteral("ИНН"), FieldEdit(person, "EInn", "Inn"));
     auto* sex = new TFldComboBox(person);
     sex->setObjectName(QStringLiteral("ESex"));
     sex->SetFieldName(QStringLiteral("Sex"));
     sex->SetIsNumeric(true);
     sex->SetChoiceList({QStringLiteral("Мужской;М;1"), QStringLiteral("Женский;Ж;2")});
-    AddEsnCardRow(personGrid, 0, 2, QStringLiteral("Пол"), sex);
+    AddRow(personGrid, 0, 2, QStringLiteral("Пол"), sex);
     auto* docKind = new TLwFldRefLookup(person);
     docKind->setObjectName(QStringLiteral("ERefCode"));
     docKind->SetFieldName(QStringLiteral("RefCode"));
     docKind->SetSysNo(235);
-    AddEsnCardRow(personGrid, 1, 0, QStringLiteral("Код документа, удостоверяющего личность"), docKind);
+    AddRow(personGrid, 1, 0, QStringLiteral("Код документа, удостоверяющего личность"), docKind);
     docKind->CreateDisplayLabel(160, true, 4);
-    AddEsnCardRow(personGrid, 1, 2, QStringLiteral("Серия, номер документа"), EsnCardEdit(person, "EDocNum", "DocNum"));
+    AddRow(personGrid, 1, 2, QStringLiteral("Серия, номер документа"), FieldEdit(person, "EDocNum", "DocNum"));
     auto* birthDay = new TDateEdit(person);
     birthDay->setObjectName(QStringLiteral("EBirthDay"));
     birthDay->SetFieldName(QStringLiteral("BirthDay"));
-    AddEsnCardRow(personGrid, 2, 0, QStringLiteral("Дата рождения"), birthDay);
+    AddRow(personGrid, 2, 0, QStringLiteral("Дата рождения"), birthDay);
     cardLayout->addWidget(person);
 
     auto* address = new QGroupBox(QStringLiteral(" Адрес "), card);
@@ -157,8 +124,8 @@ TEsnCardForm::TEsnCardForm(QWidget* parent) : TIncCardForm(parent)
     };
     int at = 0;
     for (const auto& part : parts) {
-        AddEsnCardRow(addressGrid, at / 3, at % 3 * 2, QString::fromUtf8(part.caption),
-                      EsnCardEdit(address, part.name, part.field));
+        AddRow(addressGrid, at / 3, at % 3 * 2, QString::fromUtf8(part.caption),
+               FieldEdit(address, part.name, part.field));
         ++at;
     }
     for (int column : {1, 3, 5})
@@ -172,20 +139,10 @@ TEsnCardForm::TEsnCardForm(QWidget* parent) : TIncCardForm(parent)
     SetPageControl(pages_);
     pages_->setCurrentIndex(kPageTax);
 
-    cbSrcId_->setCurrentIndex(kSourceBoth);
-    list_.SourceMode = kSourceBoth;
-    list_.RegFilter = 0;
-    list_.UserReg = CurCou();
-    connect(cbSrcId_, &QComboBox::currentIndexChanged, this, &TEsnCardForm::SourceChanged);
-    connect(eReg_, &QComboBox::currentIndexChanged, this, &TEsnCardForm::RegChanged);
+    BindMonthList(list_, kSourceBoth);
 }
 
 TEsnCardForm::~TEsnCardForm() = default;
-
-int TEsnCardForm::CardKey() const
-{
-    return EsnCardInt(GetRec(), "CardKey");
-}
 
 TGridEsnTax* TEsnCardForm::TaxGrid() const
 {
@@ -205,16 +162,14 @@ QString TEsnCardForm::GetLockKind(TTableRec*) const
 void TEsnCardForm::BindControls()
 {
     TChildFormAvto::BindControls();
+    LoadMonthList();
     const TTableRec* rec = GetRec();
-    const TIncMainPars& pars = IncMainParams();
-    list_.MonthLimit = EsnCardInt(rec, "iYear") == pars.Year && pars.Month >= 1 ? pars.Month : 12;
-    list_.SetCard(CardKey());
     QStringList names;
     for (const char* part : {"iFamily", "iName", "iPatronymic"})
         if (const QString name = EsnCardText(rec, part); !name.isEmpty())
             names << name;
     lFio_->setText(names.join(u' '));
-    RefreshTax();
+    ShowMonthPages();
 }
 
 void TEsnCardForm::ApplyModeToControls()
@@ -260,24 +215,7 @@ void TEsnCardForm::SetupPageForm(QWidget* form, int index, TTableRec* rec, int m
     pages_->widget(kPageCard)->setEnabled(false);
 }
 
-void TEsnCardForm::SourceChanged(int index)
-{
-    if (list_.SourceMode == index)
-        return;
-    list_.SourceMode = index;
-    RefreshTax();
-}
-
-void TEsnCardForm::RegChanged(int index)
-{
-    const int code = eReg_->itemData(index).toInt();
-    if (list_.RegFilter == code)
-        return;
-    list_.RegFilter = code;
-    RefreshTax();
-}
-
-void TEsnCardForm::RefreshTax()
+void TEsnCardForm::ShowMonthPages()
 {
     if (TGridEsnTax* grid = TaxGrid())
         grid->Repaint();

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "davoruz/core/gui/inccardform.h"
+#include "davoruz/cards/gui/monthcardform.h"
 #include "davoruz/core/inclst.h"
 
-class QComboBox;
 class QLabel;
 class QTabWidget;
 class TFldEdit;
@@ -23,7 +22,7 @@ class TGridInvSprav;
 // Saving writes the tab number and the month lines in one transaction: a
 // failure keeps nothing and the card open. Another user's open card (this
 // one or the tax card editor) refuses the edit with his name.
-class TEsnCardForm : public TIncCardForm {
+class TEsnCardForm : public TMonthCardForm {
     Q_OBJECT
 public:
     explicit TEsnCardForm(QWidget* parent = nullptr);
@@ -32,8 +31,6 @@ public:
     enum Page { kPageCard, kPageTax };
 
     TEsnIncLst& MonthList() { return list_; }
-    QComboBox* CbSrcId() const { return cbSrcId_; }
-    QComboBox* EReg() const { return eReg_; }
     QTabWidget* Pages() const { return pages_; }
     QLabel* LFio() const { return lFio_; }
     // The page's list or table, made when the page is first shown.
@@ -50,16 +47,10 @@ public:
 protected:
     // The figures go with the card or not at all.
     bool WriteLines(int state, TTableRec* rec) override;
+    void ShowMonthPages() override;
 
 private:
-    void SourceChanged(int index);
-    void RegChanged(int index);
-    void RefreshTax();
-    int CardKey() const;
-
     TEsnIncLst list_;
-    QComboBox* cbSrcId_;
-    QComboBox* eReg_;
     QLabel* lFio_;
     TFldEdit* eYear_;
     QTabWidget* pages_;

@@ -10,6 +10,7 @@
 #include "davoruz/cards/cardlistchecks.h"
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/cards/gui/cardform.h"
+#include "davoruz/core/gui/listkeys.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/incrights.h"
@@ -45,8 +46,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
-
-#include <algorithm>
 
 namespace {
 
@@ -465,29 +464,12 @@ int TGridCards::CurrentYear() const
 
 QList<int> TGridCards::AllKeys() const
 {
-    QList<int> keys;
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active())
-        return keys;
-    const int column = rows->FieldIndex(QStringLiteral("CardKey"));
-    for (int row = 0; row < rows->RowCount(); ++row)
-        keys.append(rows->RowValue(row, column).toInt());
-    return keys;
+    return AllRowKeys(*this, QStringLiteral("CardKey"));
 }
 
 QList<int> TGridCards::MarkedKeys() const
 {
-    QList<int> keys;
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active())
-        return keys;
-    const int column = rows->FieldIndex(QStringLiteral("CardKey"));
-    QList<int> marks = Grid()->Marks();
-    std::sort(marks.begin(), marks.end());
-    for (int row : marks)
-        if (row >= 0 && row < rows->RowCount())
-            keys.append(rows->RowValue(row, column).toInt());
-    return keys;
+    return MarkedRowKeys(*this, QStringLiteral("CardKey"));
 }
 
 void TGridCards::ReopenOn(const QVariant& key)

@@ -4,6 +4,7 @@
 #include "davoruz/cards/gui/esncardform.h"
 #include "davoruz/cards/gui/princcard.h"
 #include "davoruz/cards/gui/repcardesn2011.h"
+#include "davoruz/core/gui/listkeys.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/incrights.h"
@@ -24,8 +25,6 @@
 #include "payroll/refs/zptablerecs.h"
 
 #include <QMenu>
-
-#include <algorithm>
 
 TGridCardsESN::TGridCardsESN(QWidget* parent) : TGridTools(parent)
 {
@@ -153,39 +152,19 @@ bool TGridCardsESN::RunCard(int code, QDialog* card)
     return TGridTools::RunCard(code, card);
 }
 
-QList<int> TGridCardsESN::KeysOfRows(const QList<int>& rows) const
-{
-    QList<int> keys;
-    const TLwDataSet* data = GetDataSet();
-    if (!data || !data->Active())
-        return keys;
-    const int column = data->FieldIndex(QStringLiteral("CardKey"));
-    for (int row : rows)
-        if (row >= 0 && row < data->RowCount())
-            keys.append(data->RowValue(row, column).toInt());
-    return keys;
-}
-
 QList<int> TGridCardsESN::CurrentKeys() const
 {
-    const TLwDataSet* data = GetDataSet();
-    return data && data->Active() ? KeysOfRows({data->CurrentRow()}) : QList<int>();
+    return CurrentRowKeys(*this, QStringLiteral("CardKey"));
 }
 
 QList<int> TGridCardsESN::MarkedKeys() const
 {
-    QList<int> marks = Grid()->Marks();
-    std::sort(marks.begin(), marks.end());
-    return KeysOfRows(marks);
+    return MarkedRowKeys(*this, QStringLiteral("CardKey"));
 }
 
 QList<int> TGridCardsESN::AllKeys() const
 {
-    const TLwDataSet* data = GetDataSet();
-    QList<int> rows;
-    for (int row = 0; data && data->Active() && row < data->RowCount(); ++row)
-        rows.append(row);
-    return KeysOfRows(rows);
+    return AllRowKeys(*this, QStringLiteral("CardKey"));
 }
 
 void ShowCardsEsnList(QWidget* mainForm)

@@ -30,6 +30,7 @@ public:
     QList<int> MarkedKeys() const;
     QList<int> AllKeys() const;
 
+    // The current income place offered in the place field.
     bool AskFilter() override;
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
@@ -40,8 +41,6 @@ public:
 private:
     void AddFilterFields();
     void AddPrints();
-    // The current income place offered in the place field.
-    QList<int> KeysOfRows(const QList<int>& rows) const;
 
     TFltZpPlaces* fltPlace_ = nullptr;
     TFltIntSimple* fltYear_ = nullptr;

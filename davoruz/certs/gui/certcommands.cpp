@@ -51,11 +51,11 @@ void RegisterCertCommands()
     cards.CreateCertificates = [](const QList<int>& keys, int year) { CreateCertificatesForCards(keys, year); };
     cards.ChangeCards = ChangeMarkedCards;
     // The card's pages "Вх. справки" and "Исх. справки".
-    CardFormHooks().CertificatePage = [](QWidget* owner, int direction, int cardKey, int place) -> TFormDataSet* {
+    CardFormHooks().CertificatePage = [](QWidget* owner, int direction, int cardKey) -> TFormDataSet* {
         auto* list = new davoruz::TGridDocs(owner);
         list->SetDirection(direction);
         list->SetSubType(QStringLiteral("FCard_") + QString::number(direction));
-        list->SetCard(cardKey, place);
+        list->SetCard(cardKey);
         return list;
     };
     davoruz::RegisterIncCommand(QStringLiteral("nDocsOut"),

@@ -6,7 +6,9 @@
 #include "davoruz/certs/gui/formdoc.h"
 #include "davoruz/certs/gui/repndfl2.h"
 #include "davoruz/core/gui/formgetrenum.h"
+#include "davoruz/core/gui/listkeys.h"
 #include "davoruz/core/incarm.h"
+#include "davoruz/core/incplacefilter.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
@@ -30,6 +32,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/zpfilters.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
@@ -37,8 +40,6 @@
 #include <QDate>
 #include <QMenu>
 #include <QMenuBar>
-
-#include <algorithm>
 
 namespace davoruz {
 
@@ -71,6 +72,13 @@ QString MainCaption(const QWidget* list)
         if (!w->parentWidget() && w != list && !w->windowTitle().isEmpty())
             return w->windowTitle();
     return QStringLiteral("Davoruz");
+}
+
+// A certificate's place is its card's at a payroll place, its own otherwise;
+// the current place may change while the list is open.
+QString DocsPlaceColumn()
+{
+    return IncMainParams().IsZpPlace ? QStringLiteral("Card.Place") : QStringLiteral("i.Place");
 }
 
 } // namespace
@@ -122,15 +130,13 @@ void TGridDocs::AddNdfl2Prints()
 
 QList<int> TGridDocs::CurrentKeys() const
 {
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active() || rows->CurrentRow() < 0)
-        return {};
-    return {rows->RowValue(rows->CurrentRow(), rows->FieldIndex(QStringLiteral("DocKey"))).toInt()};
+    return CurrentRowKeys(*this, QStringLiteral("DocKey"));
 }
 
 void TGridDocs::AddFilterFields()
 {
     GetFilter()->Title = QStringLiteral("Фильтр справок");
+    fltPlace_ = AddIncPlaceFilter(*GetFilter(), nullptr, DocsPlaceColumn());
     AddDocsFilterField<TFltDate>(this, "FltDateReg", QStringLiteral("Дата"), QStringLiteral("i.DateReg"));
     fltIYear_ = AddDocsFilterField<TFltIntSimple>(this, "FltIYear", QStringLiteral("Год"), QStringLiteral("i.iYear"));
     AddDocsFilterField<TFltString>(this, "FltFio", QStringLiteral("ФИО"), kDocsEmpName);
@@ -172,11 +178,22 @@ void TGridDocs::SetDirection(int direction)
     taxEqual_->setVisible(direction == kDocOutgoing);
 }
 
-void TGridDocs::SetCard(int cardKey, int place)
+void TGridDocs::SetPlace(int place)
+{
+    try {
+        SetIncPlace(*fltPlace_, place);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+}
+
+void TGridDocs::SetCard(int cardKey)
 {
     cardKey_ = cardKey;
-    place_ = place;
     SetMasterValue(cardKey);
+    // The card's page lists the card's certificates: no place to choose.
+    fltPlace_->SetIsOn(false);
+    fltPlace_->SetVisible(false);
 }
 
 QString TGridDocs::Joins() const
@@ -204,10 +221,9 @@ QString TGridDocs::GetWhere()
         AppendAnd(where, QStringLiteral("i.CardCode=") + SqlInt(cardKey_));
         return where;
     }
+    // The place is the filter's: its condition comes with the list's filter.
+    fltPlace_->SetFieldName(DocsPlaceColumn());
     AppendAnd(where, TGridTools::GetWhere());
-    if (place_ != 0)
-        AppendAnd(where, (IncMainParams().IsZpPlace ? QStringLiteral("Card.Place=") : QStringLiteral("i.Place="))
-                             + SqlInt(place_));
     return where;
 }
 
@@ -338,31 +354,13 @@ void TGridDocs::ActionStateChanging(QAction* action, bool& enabled)
 
 QList<int> TGridDocs::AllKeys() const
 {
-    QList<int> keys;
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active())
-        return keys;
-    const int column = rows->FieldIndex(QStringLiteral("DocKey"));
-    for (int row = 0; row < rows->RowCount(); ++row)
-        keys.append(rows->RowValue(row, column).toInt());
-    return keys;
+    return AllRowKeys(*this, QStringLiteral("DocKey"));
 }
 
 QList<int> TGridDocs::MarkedKeys(bool currentWhenNone) const
 {
-    QList<int> keys;
-    const TLwDataSet* rows = GetDataSet();
-    if (!rows || !rows->Active() || rows->RowCount() == 0)
-        return keys;
-    const int column = rows->FieldIndex(QStringLiteral("DocKey"));
-    QList<int> marks = Grid()->Marks();
-    std::sort(marks.begin(), marks.end());
-    for (int row : marks)
-        if (row >= 0 && row < rows->RowCount())
-            keys.append(rows->RowValue(row, column).toInt());
-    if (keys.isEmpty() && currentWhenNone && rows->CurrentRow() >= 0)
-        keys.append(rows->RowValue(rows->CurrentRow(), column).toInt());
-    return keys;
+    const QList<int> keys = MarkedRowKeys(*this, QStringLiteral("DocKey"));
+    return keys.isEmpty() && currentWhenNone ? CurrentKeys() : keys;
 }
 
 void TGridDocs::ReopenOn(const QVariant& key)

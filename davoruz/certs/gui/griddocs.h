@@ -6,13 +6,15 @@
 
 class QMenu;
 class TFltIntSimple;
+class TFltZpPlaces;
 
 namespace davoruz {
 
 // "Справки о доходах": the income certificates of one direction (0
-// outgoing, 1 incoming) of the current place, or of one tax card when the
-// list is a page of the card (its master value is then the card's key, and
-// only there can certificates be added). The menu "Утилиты" deletes,
+// outgoing, 1 incoming) of the place its place filter names (the current
+// place when the list is made; only places open to the user), or of one tax
+// card when the list is a page of the card (its master value is then the
+// card's key, and only there can certificates be added). The menu "Утилиты" deletes,
 // writes to the 2-NDFL file and renumbers all or the marked certificates,
 // checks the marked ones, equalises the withheld tax with the calculated
 // one (outgoing certificates only) and lists negative income sums.
@@ -24,13 +26,17 @@ public:
 
     int Direction() const { return direction_; }
     void SetDirection(int direction);
-    // The place whose certificates are listed (0: all).
-    void SetPlace(int place) { place_ = place; }
-    // Makes the list a page of the tax card.
-    void SetCard(int cardKey, int place);
+    // The place whose certificates are listed, into the place filter (0:
+    // every place open to the user).
+    void SetPlace(int place);
+    // Makes the list a page of the tax card: the card's certificates,
+    // whatever place the filter names.
+    void SetCard(int cardKey);
     // The packet given to new certificates; -1 none.
     void SetPacket(int packet) { packet_ = packet; }
 
+    // "Расчетное место" of the list's filter (FltPlace).
+    TFltZpPlaces* FltPlace() const { return fltPlace_; }
     TFltIntSimple* FltIYear() const { return fltIYear_; }
     TFltIntSimple* FltPacket() const { return fltPacket_; }
     QMenu* UtilsMenu() const { return utils_; }
@@ -70,9 +76,9 @@ private:
     void ReopenOn(const QVariant& key);
 
     int direction_ = -1;
-    int place_ = 0;
     int cardKey_ = 0;
     int packet_ = -1;
+    TFltZpPlaces* fltPlace_ = nullptr;
     TFltIntSimple* fltIYear_ = nullptr;
     TFltIntSimple* fltPacket_ = nullptr;
     QMenu* utils_ = nullptr;

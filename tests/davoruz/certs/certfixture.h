@@ -5,6 +5,7 @@
 #include "davoruz/xml/taxparams.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/zpplace.h"
 #include "tests/davoruz/incdatabase.h"
 
 // The catalogue of a certificate: incomes 2000 and 2760 in the basic
@@ -49,7 +50,17 @@ protected:
     {
         SetCurCou(0);
         IncMainParams() = TIncMainPars();
+        ResetUserPlaces();
         IncDatabaseTest::TearDown();
+    }
+    // The places open to the session's user (the places book's user rows).
+    void GrantPlaces(const QList<int>& places)
+    {
+        for (int place : places)
+            Exec(QStringLiteral("INSERT INTO UsrSet (SprCode, AtrCode, UsrCode, UsrName) VALUES (%1, %2, %3, %4)")
+                     .arg(SqlInt(kZpPlaceRefNumber), SqlInt(place), SqlInt(database_.UserCode()),
+                          SqlStr(database_.GetShortUserName())));
+        ResetUserPlaces();
     }
     static QList<QPair<QString, QString>> Requisites()
     {

@@ -81,4 +81,26 @@ TEST_F(IncPlaceFilterTest, without_a_current_place_the_field_starts_off)
     EXPECT_EQ(Cards(), (QList<int>{11, 12}));
 }
 
+TEST_F(IncPlaceFilterTest, a_place_put_into_the_field_is_named_as_the_places_book_names_it)
+{
+    TFltZpPlaces* place = AddIncPlaceFilter(filter_, nullptr, QStringLiteral("Card.Place"));
+    SetIncPlace(*place, 1);
+    EXPECT_TRUE(place->IsOn());
+    EXPECT_EQ(place->SelectedName(), QStringLiteral("(01) Главная касса"));
+    EXPECT_EQ(Cards(), QList<int>{11});
+
+    // Even put there by the program, a place not granted shows nothing.
+    SetIncPlace(*place, 3);
+    EXPECT_EQ(place->SelectedName(), QStringLiteral("(03) Чужое место"));
+    EXPECT_TRUE(Cards().isEmpty());
+
+    SetIncPlace(*place, 2);
+    EXPECT_EQ(place->SelectedName(), QStringLiteral("(02) Доходы школ"));
+    EXPECT_EQ(Cards(), QList<int>{12});
+
+    SetIncPlace(*place, 0);
+    EXPECT_FALSE(place->IsOn());
+    EXPECT_EQ(Cards(), (QList<int>{11, 12}));
+}
+
 } // namespace

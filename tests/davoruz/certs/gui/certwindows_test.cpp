@@ -18,6 +18,7 @@
 #include "libmain/util/protocol.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zpplace.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -49,6 +50,8 @@ protected:
         CertDatabaseTest::SetUp();
         IncMainParams().Year = 2026;
         IncRights().DocsLevel = 3;
+        // The clerk's places: the current one and another.
+        GrantPlaces({7, 8});
         SetProtocolWindow(ShowProtocolWindow);
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
             opened_.append(dialog.objectName());
@@ -81,12 +84,16 @@ protected:
                        .arg(SqlQuoteStr(family))
                        .arg(QString::fromLatin1(taxCalc), QString::fromLatin1(tax)));
     }
-    davoruz::TGridDocs* Open(int direction = 0)
+    // The list of the direction: of place 7, or the page of the card.
+    davoruz::TGridDocs* Open(int direction = 0, int card = 0)
     {
         list_ = std::make_unique<davoruz::TGridDocs>();
         list_->IsChild = true;
         list_->SetDirection(direction);
-        list_->SetPlace(7);
+        if (card != 0)
+            list_->SetCard(card);
+        else
+            list_->SetPlace(7);
         list_->Execute();
         list_->show();
         QApplication::processEvents();
@@ -155,13 +162,7 @@ TEST_F(CertWindowsTest, the_list_shows_the_places_certificates_as_accountants_re
 
     // On the card's page the clerk adds a certificate of the card.
     list_.reset();
-    list_ = std::make_unique<davoruz::TGridDocs>();
-    list_->IsChild = true;
-    list_->SetDirection(0);
-    list_->SetCard(card_, 7);
-    list_->Execute();
-    list_->show();
-    QApplication::processEvents();
+    Open(0, card_);
     EXPECT_TRUE(Shown().isEmpty());
     add = list_->Button(QStringLiteral("BtnAdd"));
     ASSERT_TRUE(add->isEnabled());
@@ -171,6 +172,65 @@ TEST_F(CertWindowsTest, the_list_shows_the_places_certificates_as_accountants_re
                   QStringLiteral("CardCode IS NOT NULL")),
               QStringLiteral("4|0|2026|Петрова|770512345678|%1").arg(card_));
     EXPECT_EQ(Shown().size(), 1);
+}
+
+TEST_F(CertWindowsTest, the_list_shows_the_certificates_of_the_place_its_filter_names_among_the_clerks_places)
+{
+    Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type) VALUES (8, '08', 'Другое место', 'DAVORUZ')"));
+    const int own = AddDoc(1, "0", "0");
+    const int other = AddDoc(2, "0", "0", QStringLiteral("Сидорова"));
+    const int foreign = AddDoc(3, "0", "0", QStringLiteral("Чужая"));
+    Exec(QStringLiteral("UPDATE IncDocs SET Place=8 WHERE DocKey=%1; UPDATE IncDocs SET Place=9 WHERE DocKey=%2")
+             .arg(other)
+             .arg(foreign));
+    Open();
+    TFltZpPlaces* place = list_->FltPlace();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->objectName(), QStringLiteral("FltPlace"));
+    EXPECT_TRUE(place->IsOn());
+    EXPECT_EQ(Shown(), QList<int>{own}) << "the current place";
+
+    // Another of the clerk's places, as the packet list hands it over.
+    list_->SetPlace(8);
+    list_->Reopen();
+    EXPECT_EQ(place->SelectedName(), QStringLiteral("(08) Другое место"));
+    EXPECT_EQ(Shown(), QList<int>{other});
+
+    // Every place: the clerk's places only, never place 9.
+    list_->SetPlace(0);
+    list_->Reopen();
+    EXPECT_FALSE(place->IsOn());
+    EXPECT_EQ(Shown(), (QList<int>{own, other}));
+
+    // The whole list's deletion deletes what the list shows.
+    list_->SetPlace(8);
+    list_->Reopen();
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    Run("nDelAll");
+    EXPECT_EQ(Doc(QStringLiteral("DocKey")), QStringLiteral("%1 %2").arg(own).arg(foreign));
+}
+
+TEST_F(CertWindowsTest, at_a_payroll_place_the_certificate_counts_at_its_cards_place)
+{
+    // Written at a payroll place: no place of its own, its card's is 7.
+    const int doc = AddDoc(1, "0", "0");
+    Exec(QStringLiteral("UPDATE IncDocs SET Place=0, CardCode=%1 WHERE DocKey=%2").arg(card_).arg(doc));
+    Open();
+    EXPECT_TRUE(Shown().isEmpty()) << "outside the payroll the certificate's own place counts";
+    // The current place becomes a payroll place while the list is open.
+    IncMainParams().IsZpPlace = true;
+    list_->Reopen();
+    EXPECT_EQ(Shown(), QList<int>{doc});
+}
+
+TEST_F(CertWindowsTest, the_cards_page_lists_the_cards_certificates_whatever_their_place)
+{
+    const int elsewhere = AddDoc(1, "0", "0");
+    AddDoc(2, "0", "0", QStringLiteral("Чужая"));
+    Exec(QStringLiteral("UPDATE IncDocs SET Place=9, CardCode=%1 WHERE DocKey=%2").arg(card_).arg(elsewhere));
+    Open(0, card_);
+    EXPECT_EQ(Shown(), QList<int>{elsewhere});
+    EXPECT_FALSE(list_->FltPlace()->Visible()) << "no place to choose on the card's page";
 }
 
 TEST_F(CertWindowsTest, deleting_the_marked_certificates_with_nothing_marked_deletes_nothing)

@@ -318,6 +318,9 @@ TEST_F(FormDocTest, the_form_button_saves_the_edited_certificate_before_it_shows
 
 TEST_F(FormDocTest, the_list_opens_the_editor_on_the_current_certificate)
 {
+    // A certificate of the current place, which is the clerk's.
+    Exec(QStringLiteral("UPDATE IncDocs SET Place=7 WHERE DocKey=%1").arg(doc_));
+    GrantPlaces({7});
     auto list = std::make_unique<davoruz::TGridDocs>();
     list->IsChild = true;
     list->SetDirection(1);

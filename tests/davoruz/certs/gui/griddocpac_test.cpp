@@ -79,14 +79,10 @@ protected:
                  .arg(rows.join(u',')));
         ASSERT_TRUE(LoadIncSettings());
         // The clerk's places: the current one and another.
-        Exec(QStringLiteral("INSERT INTO UsrSet (SprCode, AtrCode, UsrCode, UsrName) VALUES (%1, 7, %2, %3),"
-                            " (%1, 8, %2, %3)")
-                 .arg(SqlInt(kZpPlaceRefNumber), SqlInt(database_.UserCode()), SqlStr(database_.GetShortUserName())));
-        ResetUserPlaces();
+        GrantPlaces({7, 8});
     }
     void TearDown() override
     {
-        ResetUserPlaces();
         list_.reset();
         driver_.reset();
         davoruz::FreeSummaryDialog();

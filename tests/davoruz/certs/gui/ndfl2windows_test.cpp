@@ -46,6 +46,7 @@ protected:
         CertDatabaseTest::SetUp();
         IncMainParams().Year = 2026;
         IncRights().DocsLevel = 3;
+        GrantPlaces({7});
         for (const auto& [name, value] : Requisites())
             db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
                                                        " VALUES ('Параметры предприятия', $1, $2, $3)"),

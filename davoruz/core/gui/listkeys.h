@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QList>
+
+class QString;
+class TGridTools;
+
+// The integer keys (the column named column) of a list's rows, in row
+// order: of every row, of the marked rows, of the current row; none while
+// the list is closed.
+QList<int> AllRowKeys(const TGridTools& list, const QString& column);
+QList<int> MarkedRowKeys(const TGridTools& list, const QString& column);
+QList<int> CurrentRowKeys(const TGridTools& list, const QString& column);
