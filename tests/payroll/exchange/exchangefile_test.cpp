@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"short", QByteArray("BegHe"), u"Чужой файл"},
         HeaderCase{"no_equals", HeaderBytes("BegHeader", {"Ver=1", "Garbage", "EndHeader"}), u"Неправильные данные"},
         HeaderCase{"no_end", HeaderBytes("BegHeader", {"Ver=1", "Type=Date"}), u"Неправильный заголовок"},
-        HeaderCase{"count_beyond_end", HeaderBytes("BegHeader", {"Type=Date"}) + QByteArray("\xff\xff\x00\x00" "ab", 6),
+        HeaderCase{"count_beyond_end",
+                   HeaderBytes("BegHeader", {"Type=Date"})
+                       + QByteArray("\xff\xff\x00\x00"
+                                    "ab",
+                                    6),
                    u"Неправильный заголовок"},
         HeaderCase{"negative_count", HeaderBytes("BegHeader", {"Type=Date"}) + QByteArray("\xff\xff\xff\xff", 4),
                    u"Неправильный заголовок"},
