@@ -238,8 +238,7 @@ void TPrinterPreview::EndDoc()
         if (Box) {
             Box->OpenPreview(*this);
         } else {
-            printError_ = NoPreviewWindow();
-            ShowError(printError_);
+            ShowError(NoPreviewWindow());
         }
     } else {
         PrintAll();

@@ -114,9 +114,9 @@ public:
     // once the printer has taken the document. Gives the Russian text of
     // what failed, empty when every page went to the printer.
     QString PrintPages(int from, int to, const std::function<void()>& started = {});
-    // Why the last printing of pages failed, why the last document drawn
-    // straight on the printer (pass-through) did not print, or that a
-    // document to preview had no preview window; empty after a good one.
+    // Why the last printing of pages failed, or why the last document drawn
+    // straight on the printer (pass-through) did not print; empty after a
+    // good one.
     const QString& PrintError() const { return printError_; }
     // Why nothing can be printed now (no printer at all), else empty.
     QString PrintRefusal();

@@ -197,7 +197,6 @@ TEST_F(RecorderTest, a_preview_without_a_window_is_said_and_nothing_is_printed)
     const QString said =
         QStringLiteral("Окно предварительного просмотра недоступно: документ не показан и не напечатан");
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{said});
-    EXPECT_EQ(recorder->PrintError(), said);
     EXPECT_EQ(printer.documents, 0);
     EXPECT_EQ(recorder->PageCount(), 1);
     EXPECT_FALSE(recorder->GetPrinting());
@@ -209,7 +208,6 @@ TEST_F(RecorderTest, a_preview_without_a_window_is_said_and_nothing_is_printed)
     recorder->EndDoc();
     EXPECT_EQ(box.opened, 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
-    EXPECT_TRUE(recorder->PrintError().isEmpty());
 }
 
 TEST_F(RecorderTest, pass_through_draws_on_the_printer_and_records_nothing)
