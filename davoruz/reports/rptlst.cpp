@@ -15,10 +15,13 @@ QString RptDateSql(const QDate& date)
     return SqlDate(TDateTime::FromQDate(date));
 }
 
-// Head counts are the report month's alone; every other line adds up.
+// Head counts are the report month's alone; every other line adds up. The
+// social tax names its counts "...Count..", the pension and insurance
+// reports "AllCnt...". A month's count already counts the persons paid since
+// January, so summing the months would count each person once per month.
 bool IsHeadCountKey(const QString& shifr)
 {
-    return shifr.contains(QLatin1String("Count"));
+    return shifr.contains(QLatin1String("Count")) || shifr.contains(QLatin1String("Cnt"));
 }
 
 Currency Sum(std::initializer_list<Currency> values)

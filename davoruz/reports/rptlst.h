@@ -14,8 +14,8 @@ class TLwQuery;
 // the income catalogue of the report's kind), month and branch, in a table
 // per report. A list holds the lines of one month (its Period) or, when
 // Cumulative, of every month of the year up to Period: money adds up over
-// the months, head counts (keys containing "Count") are the report month's
-// alone. The report classes below turn the stored lines into the numbered
+// the months, head counts (keys containing "Count" or "Cnt") are the report
+// month's alone. The report classes below turn the stored lines into the numbered
 // lines and columns of their forms.
 
 struct TEsnRptLstItem {

@@ -16,6 +16,12 @@ TPrinterPreview* current = nullptr;
 std::unique_ptr<TPrinterPreview> ownRecorder;
 TPreviewMaker maker;
 
+// What the user is told when a document to preview has no window to show it.
+QString NoPreviewWindow()
+{
+    return QStringLiteral("Окно предварительного просмотра недоступно: документ не показан и не напечатан");
+}
+
 // What the user is told when the printer fails; name is the printer's
 // caption in quotes or "по умолчанию".
 QString PrinterStartFailure(const QString& name)
@@ -227,8 +233,13 @@ void TPrinterPreview::EndDoc()
     pageNumber_ = -1;
     printing_ = false;
     if (ShowPreviewMode) {
-        if (Box)
+        // The recorded pages are kept: without a window to show them the
+        // clerk is told so, rather than the print vanishing without a word.
+        if (Box) {
             Box->OpenPreview(*this);
+        } else {
+            ShowError(NoPreviewWindow());
+        }
     } else {
         PrintAll();
     }

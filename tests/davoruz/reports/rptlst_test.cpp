@@ -29,10 +29,10 @@ protected:
         FreeIncCatalogue();
         IncDatabaseTest::TearDown();
     }
-    int RsvKey(const char* shifr)
+    int ReportKey(int kind, const char* shifr)
     {
-        return Int(QStringLiteral("SELECT IncKey FROM IncTypes WHERE Kind=14 AND Shifr=")
-                   + SqlStr(QString::fromLatin1(shifr)));
+        return Int(QStringLiteral("SELECT IncKey FROM IncTypes WHERE Kind=") + SqlInt(kind)
+                   + QStringLiteral(" AND Shifr=") + SqlStr(QString::fromLatin1(shifr)));
     }
     void Line(const QString& table, int incCode, const char* month, const char* sum, const char* reg = "NULL")
     {
@@ -80,6 +80,47 @@ TEST_F(RptLstTest, a_cumulative_list_adds_money_over_the_months_but_takes_head_c
     yearToDate.MergeMonth(march);
     EXPECT_EQ(yearToDate.Value(QStringLiteral("000BaseFB_")), RptMoney("1010.5"));
     EXPECT_EQ(yearToDate.Value(QStringLiteral("000CountFB")), RptMoney("6"));
+}
+
+// The insurance reports count persons under "AllCnt..." keys. A month's
+// count already holds everyone paid since January, so the year to date of
+// three months of the same three persons is three, not nine; money adds up.
+TEST_F(RptLstTest, head_counts_of_the_insurance_reports_are_never_summed_over_the_months)
+{
+    for (const char* month : {"2015-01-01", "2015-02-01", "2015-03-01"}) {
+        Line(QStringLiteral("IncRsvRptLst"), ReportKey(kIncKindRsvLine, "AllCnt____"), month, "3");
+        Line(QStringLiteral("IncRsvRptLst"), ReportKey(kIncKindRsvLine, "AllCntI___"), month, "1");
+        Line(QStringLiteral("IncRsvRptLst"), ReportKey(kIncKindRsvLine, "AllCntPrev"), month, "2");
+        Line(QStringLiteral("IncRsvRptLst"), ReportKey(kIncKindRsvLine, "AllSum____"), month, "1000.5");
+        Line(QStringLiteral("IncPfrRptLst"), ReportKey(kIncKindPfrLine, "AllCnt____"), month, "3");
+        Line(QStringLiteral("IncPfrRptLst"), ReportKey(kIncKindPfrLine, "AllCntI___"), month, "1");
+        Line(QStringLiteral("IncPfrRptLst"), ReportKey(kIncKindPfrLine, "AllSum66__"), month, "100");
+    }
+    TRsvRptLst rsv;
+    rsv.Cumulative = true;
+    ASSERT_TRUE(rsv.SetPeriod(QDate(2015, 3, 1)));
+    TPfrRptLst pfr;
+    pfr.Cumulative = true;
+    ASSERT_TRUE(pfr.SetPeriod(QDate(2015, 3, 1)));
+    const struct {
+        const char* what;
+        Currency figure;
+        const char* expected;
+    } cases[] = {
+        {"RSV 207, all persons", rsv.Figure(207), "4"},      {"RSV 208, over the limit", rsv.Figure(208), "2"},
+        {"RSV 200, payments", rsv.Figure(200), "3001.5"},    {"pension 1, persons", pfr.Figure(1), "3"},
+        {"pension 2, disabled persons", pfr.Figure(2), "1"}, {"pension 201, payments", pfr.Figure(201), "300"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.figure, RptMoney(c.expected)) << c.what;
+
+    // March edited in its own window: its count replaces the year's.
+    TRsvRptLst march;
+    ASSERT_TRUE(march.SetPeriod(QDate(2015, 3, 1)));
+    march.SetValue(QStringLiteral("AllCnt____"), RptMoney("5"));
+    rsv.MergeMonth(march);
+    EXPECT_EQ(rsv.Figure(207), RptMoney("6"));
+    EXPECT_EQ(rsv.Figure(200), RptMoney("3001.5"));
 }
 
 TEST_F(RptLstTest, storing_zero_removes_the_line_and_other_amounts_keep_their_four_decimals)

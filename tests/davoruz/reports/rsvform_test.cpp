@@ -206,6 +206,20 @@ TEST_F(RsvFormTest, the_2014_form_adds_the_quarter_from_the_years_lines_and_its_
     EXPECT_EQ(plain.value("s200_4"), QStringLiteral("10002,27"));
 }
 
+TEST_F(RsvFormTest, the_quarters_head_counts_are_the_last_months_not_the_sum_of_the_months)
+{
+    for (int month = 1; month <= 3; ++month) {
+        Rsv("AllCnt____", month, "3");
+        Rsv("AllCntPrev", month, "2");
+        Rsv("AllSum____", month, "1000");
+    }
+    const auto p = Build(TRsvFormEdition::Rsv2014, 1);
+    EXPECT_EQ(p.value("s207_3"), QStringLiteral("3")) << "the same three persons in each month";
+    EXPECT_EQ(p.value("s208_3"), QStringLiteral("2"));
+    EXPECT_EQ(p.value("s207_6"), QStringLiteral("3"));
+    EXPECT_EQ(p.value("s200_3"), QStringLiteral("3000"));
+}
+
 TEST_F(RsvFormTest, the_2010_form_reads_the_pension_fund_lines_by_its_four_funds)
 {
     Pfr("Strah67___", 1, "2000");

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,47 @@ TEST_F(RsvExportTest, a_quarter_without_records_still_writes_the_calculation_fil
     const QString text = FileText(main);
     EXPECT_TRUE(text.contains(QStringLiteral("<КоличествоПачек>0</КоличествоПачек>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<КодОтчетногоПериода>06</КодОтчетногоПериода>")));
+}
+
+// The texts of every element of the name in the file, in order, as
+// Python's own XML reader sees them.
+QStringList ReadElements(const QString& path, const QString& name)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xml.etree.ElementTree as t\n"
+                                 "for e in t.parse(sys.argv[1]).iter(sys.argv[2]):\n"
+                                 "    sys.stdout.buffer.write(((e.text or '') + '\\n').encode('utf-8'))\n"),
+                  path, name});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Each month's count holds every person paid since January: three months of
+// the same persons are those persons, never three times them.
+TEST_F(RsvExportTest, the_head_counts_of_the_quarter_are_not_summed_over_its_months)
+{
+    for (const char* month : {"2015-01-01", "2015-02-01", "2015-03-01"})
+        for (const auto& [key, sum] : {std::pair{"AllCnt____", "3"}, {"AllCntPrev", "2"}, {"AllSum____", "1000"}})
+            Exec(QStringLiteral("INSERT INTO IncRsvRptLst (IncCode, LstMY, LstSum) SELECT IncKey, %1, %2"
+                                " FROM IncTypes WHERE Kind=%3 AND Shifr=%4")
+                     .arg(SqlStr(QString::fromLatin1(month)), SqlStr(QString::fromLatin1(sum)), SqlInt(kIncKindRsvLine),
+                          SqlStr(QString::fromLatin1(key))));
+    ASSERT_TRUE(Run(1)) << Protocol().join(u'\n').toStdString();
+    ASSERT_EQ(Files().size(), 1);
+    const QString main = dir_.filePath(Files().at(0));
+    EXPECT_EQ(LintAgainstSchema(main, kRsvSchema), QString());
+    // Lines 207 and 208: the quarter, then months one to three.
+    EXPECT_EQ(ReadElements(main, QStringLiteral("КоличествоЗЛ_Всего")),
+              (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_EQ(ReadElements(main, QStringLiteral("КоличествоЗЛ_3месяц")),
+              (QStringList{QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_EQ(ReadElements(main, QStringLiteral("КоличествоЗЛ")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(ReadElements(main, QStringLiteral("СуммаВсегоСначалаРасчетногоПериода")).value(0),
+              QStringLiteral("3000.00"))
+        << "money still adds up";
 }
 
 TEST_F(RsvExportTest, the_fourth_quarter_is_quarter_0_and_its_months_are_lines_401_to_403)

@@ -177,7 +177,12 @@ TEST_F(RsvFormWindowsTest, the_2014_form_is_filled_for_the_chosen_quarter_and_re
     DisabledPerson();
     Store("IncRsvRptLst", 14, "All_______", 1, "1234567.5");
     Store("IncRsvRptLst", 14, "All_______", 3, "2200");
-    Store("IncRsvRptLst", 14, "AllCnt____", 3, "12");
+    // Each month counts everyone paid since January: the quarter's count is
+    // March's, not the sum of the three months.
+    for (int month = 1; month <= 3; ++month) {
+        Store("IncRsvRptLst", 14, "AllCnt____", month, "12");
+        Store("IncRsvRptLst", 14, "AllCntPrev", month, "2");
+    }
     AddTemplate("Форма РСВ-1 ПФР 2014", "rsv1-2014-form.xlsx");
 
     const QString path = Choose(After("nRsvRptByMonth"), 2);
@@ -201,6 +206,8 @@ TEST_F(RsvFormWindowsTest, the_2014_form_is_filled_for_the_chosen_quarter_and_re
     EXPECT_EQ(s("0113"), QStringLiteral("2 200"));
     EXPECT_EQ(s("0150"), QStringLiteral("1 236 767,50"));
     EXPECT_EQ(s("205"), QStringLiteral("1 236 767,50"));
+    EXPECT_EQ(s("207"), QStringLiteral("12"));
+    EXPECT_EQ(s("208"), QStringLiteral("2"));
 
     // One row per certificate: the card's two certificates are two rows.
     const int heads = RowOf(cells, QStringLiteral("№"));

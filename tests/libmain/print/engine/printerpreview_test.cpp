@@ -183,6 +183,33 @@ TEST_F(RecorderTest, an_end_without_pages_prints_nothing_and_keeps_the_window)
     EXPECT_EQ(box.closed, 0);
 }
 
+// A program that never made the preview window still asks for a preview:
+// the clerk is told the document went nowhere, the printer is not used
+// behind his back, and the pages stay for a window made later.
+TEST_F(RecorderTest, a_preview_without_a_window_is_said_and_nothing_is_printed)
+{
+    UsePrinter();
+    recorder->Box = nullptr;
+    recorder->ShowPreviewMode = true;
+    recorder->BeginDoc();
+    Write(recorder, QStringLiteral("Ведомость"));
+    recorder->EndDoc();
+    const QString said =
+        QStringLiteral("Окно предварительного просмотра недоступно: документ не показан и не напечатан");
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{said});
+    EXPECT_EQ(printer.documents, 0);
+    EXPECT_EQ(recorder->PageCount(), 1);
+    EXPECT_FALSE(recorder->GetPrinting());
+
+    // With the window back the next preview is shown and nothing is said.
+    dialogs.Clear();
+    recorder->Box = &box;
+    recorder->BeginDoc();
+    recorder->EndDoc();
+    EXPECT_EQ(box.opened, 1);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
 TEST_F(RecorderTest, pass_through_draws_on_the_printer_and_records_nothing)
 {
     UsePrinter();
