@@ -79,6 +79,32 @@ protected:
         QApplication::processEvents();
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // "Восстановить" on the list's current database from the file, agreed to.
+    void RestoreFromList(TGridDatabases& list, const QString& file)
+    {
+        ModalSteps steps;
+        steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
+            auto& dialog = static_cast<TFormBaseLoad&>(*window);
+            dialog.EFileName()->setFocus();
+            TypeText(dialog.EFileName(), file);
+            Click(dialog.BtnOk());
+        });
+        steps.Start();
+        dialogs_.AnswerMessage(mrYes);
+        Press(list.ButtonBar(), list.BtnLoad());
+        EXPECT_TRUE(steps.Finished());
+        EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"));
+    }
+    // Every row the grid shows is a database's name: none stays blank.
+    static void ExpectNoBlankRow(TGridDatabases& list)
+    {
+        TLwDBGrid* grid = list.Grid();
+        ASSERT_EQ(grid->model()->rowCount(), list.GetDataSet()->RowCount());
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QString shown = grid->model()->index(row, grid->model()->columnCount() - 1).data().toString();
+            EXPECT_FALSE(shown.trimmed().isEmpty()) << "row " << row;
+        }
+    }
 
     ServerDatabases server_;
 };
@@ -284,32 +310,14 @@ TEST_F(BackupWindowsTest, after_a_restore_from_the_list_the_list_stands_on_the_r
     ASSERT_LT(Row(*list, names[1]), Row(*list, names[2]));
     ClickRow(*list, names[1]);
     ASSERT_EQ(list->CurrentName(), names[1]);
-    ModalSteps steps;
-    steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
-        auto& dialog = static_cast<TFormBaseLoad&>(*window);
-        dialog.EFileName()->setFocus();
-        TypeText(dialog.EFileName(), file);
-        Click(dialog.BtnOk());
-    });
-    steps.Start();
-    dialogs_.AnswerMessage(mrYes);
-    Press(list->ButtonBar(), list->BtnLoad());
-    EXPECT_TRUE(steps.Finished());
-    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"));
+    RestoreFromList(*list, file);
     PgConnection restored;
     restored.Open(TestDatabase::ServerParams(names[1]));
     EXPECT_EQ(restored.Exec(QStringLiteral("SELECT mark FROM restored")).TextAt(0, 0), QStringLiteral("из копии"));
 
     EXPECT_EQ(list->CurrentName(), names[1]);
-    TLwDBGrid* grid = list->Grid();
-    EXPECT_EQ(grid->currentIndex().row(), Row(*list, names[1]));
-    // Every row the grid shows is a database's name: none stays blank.
-    const TLwDataSet* data = list->GetDataSet();
-    ASSERT_EQ(grid->model()->rowCount(), data->RowCount());
-    for (int row = 0; row < grid->model()->rowCount(); ++row) {
-        const QString shown = grid->model()->index(row, grid->model()->columnCount() - 1).data().toString();
-        EXPECT_FALSE(shown.trimmed().isEmpty()) << "row " << row;
-    }
+    EXPECT_EQ(list->Grid()->currentIndex().row(), Row(*list, names[1]));
+    ExpectNoBlankRow(*list);
     Shot(*list, "gatehouse-databases-restored");
 }
 
@@ -323,25 +331,9 @@ TEST_F(BackupWindowsTest, a_restore_of_the_programs_own_database_from_the_list_l
     auto* list = Child<TGridDatabases>();
     ASSERT_NE(list, nullptr);
     ClickRow(*list, db_.Name());
-    ModalSteps steps;
-    steps.Then(QStringLiteral("FormBaseLoad"), [this, file](QWidget* window) {
-        auto& dialog = static_cast<TFormBaseLoad&>(*window);
-        dialog.EFileName()->setFocus();
-        TypeText(dialog.EFileName(), file);
-        Click(dialog.BtnOk());
-    });
-    steps.Start();
-    dialogs_.AnswerMessage(mrYes);
-    Press(list->ButtonBar(), list->BtnLoad());
-    EXPECT_TRUE(steps.Finished());
-    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Восстановление завершено"));
+    RestoreFromList(*list, file);
     EXPECT_EQ(list->CurrentName(), db_.Name());
-    TLwDBGrid* grid = list->Grid();
-    const TLwDataSet* data = list->GetDataSet();
-    ASSERT_EQ(grid->model()->rowCount(), data->RowCount());
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        EXPECT_FALSE(grid->model()->index(row, grid->model()->columnCount() - 1).data().toString().trimmed().isEmpty())
-            << "row " << row;
+    ExpectNoBlankRow(*list);
     // The list reads on over the program's new session.
     PressListButton(*list, "BtnRefresh");
     EXPECT_EQ(list->CurrentName(), db_.Name());
