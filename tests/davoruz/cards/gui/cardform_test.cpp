@@ -1,4 +1,5 @@
 #include "davoruz/cards/gui/cardform.h"
+#include "davoruz/core/gui/inccardform.h"
 
 #include "davoruz/core/gui/increfwindows.h"
 #include "libmain/books/gui/empwindows.h"
@@ -165,6 +166,37 @@ TEST_F(CardFormTest, a_failed_month_list_keeps_the_card_as_it_was_and_open)
     Exec(QStringLiteral("DROP TRIGGER RefuseCardLine ON IncLst"));
     EXPECT_TRUE(Save()) << "the card is still open and saves once the lines can be written";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=901")), QStringLiteral("Петрова"));
+    EXPECT_EQ(Lines(901), QStringLiteral("103:2:300.00:1"));
+}
+
+// The income cards' common base (TIncCardForm) writes the record and its
+// lines in one transaction and frees the record's lock only after the commit:
+// every line is written while the lock still stands, a refused write keeps
+// it, and the saved card leaves none.
+TEST_F(CardFormTest, the_card_keeps_its_lock_while_its_lines_are_written_and_frees_it_after_the_commit)
+{
+    OpenCard(901);
+    ASSERT_NE(qobject_cast<TIncCardForm*>(card_.get()), nullptr);
+    Type("EFamily", QStringLiteral("Петрова"));
+    EnterAmount(DeductionGrid(), 2, 1, QStringLiteral("300"));
+    const QString locks = QStringLiteral("SELECT count(*) FROM LwDocLocks WHERE TableName='IncCards' AND DocId='901'");
+    Exec(QStringLiteral("CREATE TABLE LockSeen (Held bigint);"
+                        " CREATE FUNCTION NoteLock() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN INSERT INTO LockSeen SELECT count(*) FROM LwDocLocks"
+                        " WHERE TableName='IncCards' AND DocId='901'; RETURN NEW; END $$;"
+                        " CREATE TRIGGER NoteLock BEFORE INSERT ON IncLst FOR EACH ROW EXECUTE FUNCTION NoteLock();"
+                        " CREATE FUNCTION RefuseCardLine() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN RAISE EXCEPTION 'строки не записаны'; END $$;"
+                        " CREATE TRIGGER RefuseCardLine AFTER INSERT ON IncLst FOR EACH ROW"
+                        " EXECUTE FUNCTION RefuseCardLine()"));
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(Scalar(locks), QStringLiteral("1")) << "a refused save keeps the card and its lock";
+
+    Exec(QStringLiteral("DROP TRIGGER RefuseCardLine ON IncLst"));
+    EXPECT_TRUE(Save());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT Held::text, ',') FROM LockSeen")), QStringLiteral("1"))
+        << "every line was written while the lock stood";
+    EXPECT_EQ(Scalar(locks), QStringLiteral("0")) << "the saved card frees its lock";
     EXPECT_EQ(Lines(901), QStringLiteral("103:2:300.00:1"));
 }
 

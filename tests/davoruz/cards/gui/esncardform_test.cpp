@@ -1,6 +1,7 @@
 #include "davoruz/cards/gui/esncardform.h"
 
 #include "davoruz/cards/gui/invsprav.h"
+#include "davoruz/core/gui/inccardform.h"
 #include "libmain/data/dataset.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/esncardfixture.h"
@@ -131,6 +132,8 @@ TEST_F(EsnCardTest, with_the_payrolls_data_alone_and_in_view_mode_the_table_is_r
 TEST_F(EsnCardTest, a_save_whose_last_statement_fails_keeps_nothing_and_the_card_open)
 {
     OpenCard(901);
+    // The write of the card and its month lines together is the income cards' base's.
+    ASSERT_NE(qobject_cast<TIncCardForm*>(card_.get()), nullptr);
     auto* tabNum = card_->findChild<QLineEdit*>(QStringLiteral("ETabNum"));
     ASSERT_TRUE(tabNum);
     ModalDriver::Retype(tabNum, QStringLiteral("77"));

@@ -3,6 +3,7 @@
 #include "davoruz/certs/gui/formdoc.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/gui/gridincdoclst.h"
+#include "davoruz/core/gui/inccardform.h"
 #include "davoruz/core/increcords.h"
 #include "davoruz/core/incrights.h"
 #include "libmain/comp/listoperations.h"
@@ -177,6 +178,8 @@ TEST_F(FormDocTest, a_posted_line_changes_the_totals_at_once_and_cancel_leaves_t
 TEST_F(FormDocTest, ok_writes_the_lines_and_their_totals_together_or_nothing)
 {
     OpenCard();
+    // The write of both together is the income cards' base's.
+    ASSERT_NE(qobject_cast<TIncCardForm*>(card_.get()), nullptr);
     ModalDriver clerk([](QDialog& dialog) { FillIncome(dialog, 1, QStringLiteral("5000")); });
     Click(Section(3), "BtnAdd");
     Exec(QStringLiteral("CREATE FUNCTION refuse_line() RETURNS trigger LANGUAGE plpgsql AS"

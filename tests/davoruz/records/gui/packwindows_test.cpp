@@ -1,4 +1,5 @@
 #include "davoruz/core/gui/formgetrenum.h"
+#include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/records/gui/formfltmakeis.h"
 #include "davoruz/records/gui/gridindsved.h"
@@ -30,6 +31,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -197,6 +199,42 @@ TEST_F(PackWindowsTest, a_year_before_2010_has_no_quarter_to_choose)
     QTest::keyClick(list->Grid(), Qt::Key_Insert);
     QApplication::processEvents();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Выберите квартал")});
+}
+
+// The year and branch panel (TYearRegPanel) the income program's lists by
+// year share: "За" <year> "год" and "RUZ" above the grid, the year the
+// program's current one, a year typed reopening the list on it.
+TEST_F(PackWindowsTest, the_year_panel_stands_above_the_grid_and_a_typed_year_reopens_the_list)
+{
+    Record(QStringLiteral("Андреев"), 2, 1);
+    Exec(QStringLiteral("INSERT INTO IncIndSved (CardCode, iYear, Kvart, PackNum, Num, PackType, iFamily, iName,"
+                        " StNom, StrSum, NakSum) VALUES (0, 2025, 1, 7, 1, 0, 'Прошлогодний', 'Петр',"
+                        " '111-222-333 44', 100, 10)"));
+    TGridISPac* list = Open();
+    auto* panel = list->findChild<TYearRegPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->objectName(), QStringLiteral("PanelTop"));
+    QStringList captions;
+    for (const QLabel* label : panel->findChildren<QLabel*>())
+        captions << label->text();
+    // The list's own quarter stands between the year and the branch.
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("За"), QStringLiteral("год"), QStringLiteral("Квартал"),
+                                     QStringLiteral("RUZ")}));
+    EXPECT_LE(panel->mapTo(list, QPoint(0, panel->height())).y(), list->Grid()->mapTo(list, QPoint()).y());
+    auto* year = panel->findChild<QSpinBox*>(QStringLiteral("YearEdit"));
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->value(), IncCurrentYear());
+    EXPECT_EQ(year->value(), 2026);
+    EXPECT_NE(panel->findChild<QComboBox*>(QStringLiteral("EReg")), nullptr);
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, QStringLiteral("№ Пачки")), QStringLiteral("2"));
+
+    year->setFocus();
+    year->selectAll();
+    QTest::keyClicks(year, QStringLiteral("2025"));
+    QApplication::processEvents();
+    ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, QStringLiteral("№ Пачки")), QStringLiteral("7"));
 }
 
 TEST_F(PackWindowsTest, renumbering_refuses_duplicates_and_otherwise_numbers_from_the_typed_start)
