@@ -3,7 +3,6 @@
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/gui/yearregpanel.h"
 #include "davoruz/core/incarm.h"
-#include "davoruz/core/incrights.h"
 #include "davoruz/reports/gui/pfrrpt.h"
 #include "davoruz/reports/pfrcalc.h"
 #include "davoruz/reports/rptlst.h"
@@ -29,15 +28,8 @@ namespace {
 
 TActionSet PfrMonthRights()
 {
-    TActionSet rights;
-    if (IncRights().CanEsnAdvance(0))
-        rights.set(kOpView);
     // Copying writes a month as computing does, so it asks the same level.
-    if (IncRights().CanEsnAdvance(1))
-        for (int op : {kOpAdd, kOpChange, kOpDelete, kOpCopy})
-            rights.set(op);
-    rights.set(kOpSort);
-    return rights;
+    return EsnAdvanceRights(ActionSetOf({kOpSort}), ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpCopy}));
 }
 
 QString PfrMonthCase()
