@@ -8,6 +8,8 @@
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -111,6 +113,15 @@ protected:
         return refused;
     }
     QString Seen(const QString& sql) { return clerk->Exec(sql).ValueAt(0, 0).toString(); }
+    // The first column of every row of the statement's answer.
+    static QStringList Column(PgConnection& c, const QString& sql)
+    {
+        const PgResult r = c.Exec(sql);
+        QStringList values;
+        for (int i = 0; i < r.RowCount(); ++i)
+            values << r.TextAt(i, 0);
+        return values;
+    }
     // A refusal for want of a privilege that names the object refused (the
     // server's own words, in the language of its messages).
     static ::testing::AssertionResult RefusedOn(const std::optional<QString>& refusal, const QString& object)

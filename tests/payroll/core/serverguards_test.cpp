@@ -9,15 +9,6 @@
 
 namespace {
 
-QStringList Column(PgConnection& c, const QString& sql)
-{
-    const PgResult r = c.Exec(sql);
-    QStringList values;
-    for (int i = 0; i < r.RowCount(); ++i)
-        values << r.TextAt(i, 0);
-    return values;
-}
-
 // The privileged functions every clerk may call, each a door reviewed for
 // what it checks itself before it reads or writes past his rights.
 const QStringList kClerksDoors{
