@@ -304,13 +304,13 @@ int TZdnTable::CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, i
     RunQueryLines(&query, true, {QStringLiteral("SELECT nextval(pg_get_serial_sequence('zpzdn','keyzdn'))")});
     task.KeyZdn = query.Field(0).AsInteger();
     query.Close();
-    newVirtualSql_ << QStringLiteral("INSERT INTO ZpZdn(KeyZdn,ZdPrz,CalcMY,RepMY,BegDate,EndDate,NuCode,ClcID,EmpCode,"
-                                     "Podr,Kat,GrpCode,VidOpl,Bud,Place,UsrCode,pPrc,pDays,pSum,PrcPost,ChgDate)\n")
-                          + QStringLiteral("VALUES(%1,8,%2,%3,%4,%5,%6,%7,%8,%9,")
-                                .arg(SqlInt(task.KeyZdn), SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate),
-                                     date(task.EndDate), SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp),
-                                     SqlInt(task.Podr))
-                          + QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,LOCALTIMESTAMP)")
+    // The calculation's own function stores it: a virtual task is no
+    // change of the inputs another run of the employee read.
+    newVirtualSql_ << QStringLiteral("SELECT zpCalcAddVirtualTask(%1,%2,%3,%4,%5,%6,%7,%8,%9,")
+                              .arg(SqlInt(task.KeyZdn), SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate),
+                                   date(task.EndDate), SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp),
+                                   SqlInt(task.Podr))
+                          + QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
                                 .arg(SqlInt(task.Kat), SqlInt(task.GrpCode), SqlInt(task.VidOpl), SqlInt(task.Bud),
                                      SqlInt(place), SqlInt(userCode), SqlFloatExact(task.pPrc),
                                      SqlFloatExact(task.pDays), SqlFloatExact(task.pSum))
@@ -340,14 +340,9 @@ QString TZdnTable::ReplaceSql(const std::vector<int>& keys, const std::vector<in
                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=ZpRez.EmpCode AND "
                                 "c.CalcMY=ZpRez.CalcMY AND c.ClcID=ZpRez.ClcID AND COALESCE(c.VedCode,0)<>0)");
     const std::vector<int> calcs = p.VirtualTaskCalcs();
-    if (!calcs.empty()) {
-        QString del = QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=")
-                      + SqlDate(p.CalcMonth) + QStringLiteral(" AND (COALESCE(ZdPrz,0) & 8)<>0 AND ClcID IN (")
-                      + KeyList(calcs) + u')';
-        if (!kept.empty())
-            del += QStringLiteral(" AND KeyZdn NOT IN (") + KeyList(kept) + u')';
-        sql << del;
-    }
+    if (!calcs.empty())
+        sql << QStringLiteral("SELECT zpCalcDropVirtualTasks(ARRAY[%1]::int[],%2,ARRAY[%3]::int[],ARRAY[%4]::int[])")
+                   .arg(list, SqlDate(p.CalcMonth), KeyList(calcs), KeyList(kept));
     return sql.join(QStringLiteral(";\n"));
 }
 

@@ -161,8 +161,8 @@ public:
     // the order of their keys, so that two runs over the same employees
     // wait for each other instead of deadlocking. Stores no task.
     QString ReplaceSql(const std::vector<int>& keys, const std::vector<int>& kept) const;
-    // The virtual tasks the run made for the current employee: their
-    // inserts and their keys.
+    // The virtual tasks the run made for the current employee: the calls
+    // that store them (the calculation's own function) and their keys.
     const QStringList& NewVirtualSql() const { return newVirtualSql_; }
     const std::vector<int>& NewVirtualKeys() const { return newVirtualKeys_; }
     // The change stamp of an employee of the current block as read before

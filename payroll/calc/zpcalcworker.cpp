@@ -603,7 +603,8 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
     // come after, with the old results' delete): a writer of their inputs
     // that has not ended is waited for (one that comes now waits for this
     // commit), and an employee whose card or tasks changed since its block
-    // was read is left out. The run's own virtual tasks are no such change.
+    // was read is left out. The run's own virtual tasks are no such change
+    // (the calculation's functions write them).
     std::vector<int> keys;
     QStringList stamps;
     for (const TPendingEmployee& p : employees) {
@@ -611,12 +612,9 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
         stamps << QString::number(p.Stamp);
     }
     const QString list = KeyList(keys);
-    QStringList hold;
-    hold << QStringLiteral("SELECT set_config('lw.calcwrite','1',true)");
-    hold << QStringLiteral("SELECT zpCalcEmpsHold(ARRAY[%1]::int[], ARRAY[%2]::bigint[])").arg(list, stamps.join(u','));
-    const std::vector<PgResult> held = connection.ExecBatch(hold.join(QStringLiteral(";\n")));
+    const PgResult moved = connection.Exec(
+        QStringLiteral("SELECT zpCalcEmpsHold(ARRAY[%1]::int[], ARRAY[%2]::bigint[])").arg(list, stamps.join(u',')));
     ++Statements;
-    const PgResult& moved = held.back();
     for (int i = 0; i < moved.RowCount(); ++i)
         changed.push_back(moved.TextAt(i, 0).toInt());
 

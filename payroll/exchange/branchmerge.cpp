@@ -258,9 +258,6 @@ public:
             if (!owner_.unmapped_.isEmpty())
                 return false;
         }
-        // The stamps of the employees' inputs count a clerk's change; the
-        // merge writes the branch's own rows.
-        c_.Exec(QStringLiteral("SET LOCAL lw.calcwrite='1'"));
         if (catalogue_.Has(QStringLiteral("zpbankexporthdr")) && catalogue_.Has(QStringLiteral("zpbankexportlst")))
             c_.Exec(Fill(QStringLiteral(
                 "CREATE TEMP TABLE lw_merge_bankhdr ON COMMIT DROP AS SELECT DISTINCT Hdr.id FROM zpbankexporthdr Hdr"

@@ -227,6 +227,9 @@ TEST_F(CalculatorClerksTest,
         {"task changed", QStringLiteral("UPDATE ZpZdn SET pSum=2000 WHERE EmpCode=7")},
         {"task removed", QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode=7")},
         {"card changed", QStringLiteral("UPDATE ZpEmp SET Bud=9 WHERE KeyEmp=7")},
+        // A setting of the session is nothing the server trusts.
+        {"task changed under a session flag",
+         QStringLiteral("SET lw.calcwrite='1'; UPDATE ZpZdn SET pSum=2000 WHERE EmpCode=7; RESET lw.calcwrite")},
     };
     for (const auto& [name, change] : cases) {
         SCOPED_TRACE(name);

@@ -1,7 +1,8 @@
 // The lines of a guarded header (a record's months, a card's retax rows, a
 // task's values …) are seen and written only with their header, as an
 // outside reviewer finds them through any SQL client; the walk over the
-// catalogue keeps the next line table from forgetting its guard.
+// catalogue keeps the next line table from forgetting its guard, and no
+// guard or trigger trusts a session setting a clerk can set.
 #include "tests/payroll/clerkonserver.h"
 
 #include <QStringList>
@@ -100,6 +101,26 @@ TEST_F(ClerkOnServer, every_line_of_a_guarded_header_is_guarded_and_every_header
     EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(v.ID::text, ',') FROM lwt_values v")),
               Seen(QStringLiteral("SELECT string_agg(KeyZdn::text, ',') FROM ZpZdn")));
     EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM lwt_values")), QStringLiteral("1"));
+}
+
+// A trigger or a row guard that asks the session's settings can be turned
+// by any clerk with one SET: none does.
+TEST_F(ClerkOnServer, no_trigger_or_row_guard_trusts_a_session_setting)
+{
+    EXPECT_EQ(Column(super, QStringLiteral("SELECT p.oid::regprocedure::text FROM pg_proc p"
+                                           " WHERE p.pronamespace = 'public'::regnamespace"
+                                           "   AND p.prosrc ~* '(current_setting|pg_settings)' ORDER BY 1")),
+              QStringList());
+    EXPECT_EQ(Column(super, QStringLiteral("SELECT c.relname::text || '.' || y.polname FROM pg_policy y"
+                                           " JOIN pg_class c ON c.oid = y.polrelid"
+                                           " WHERE concat(pg_get_expr(y.polqual, y.polrelid), ' ',"
+                                           "              pg_get_expr(y.polwithcheck, y.polrelid))"
+                                           "       ~* '(current_setting|pg_settings)' ORDER BY 1")),
+              QStringList());
+    EXPECT_EQ(Column(super, QStringLiteral("SELECT t.tgname::text FROM pg_trigger t"
+                                           " WHERE NOT t.tgisinternal AND pg_get_triggerdef(t.oid) ~* "
+                                           "'(current_setting|pg_settings)' ORDER BY 1")),
+              QStringList());
 }
 
 // Headers of branch 5 (key 1, the clerk's) and of branch 101 (key 2; the
