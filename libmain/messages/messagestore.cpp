@@ -238,11 +238,9 @@ bool SendPlMessage(TPlMessage* draft, const QString& parentCode, const QString& 
                 first.GrpCode = first.ID;
             UpdateSent(d, first);
         } else {
+            // The server makes the first row of a sending its group.
             InsertRow(d, first);
             first.GrpCode = first.ID;
-            TLwQuery q(d);
-            RunQueryLines(&q, false,
-                          {QStringLiteral("UPDATE PlMessages SET GrpCode = ID WHERE ID = ") + GuidOrNull(first.ID)});
         }
         written << first;
         for (int i = 1; i < all.size(); ++i) {
