@@ -5,6 +5,10 @@
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
 
+#include <atomic>
+#include <barrier>
+#include <thread>
+
 namespace {
 
 // A small catalogue of its own: a group "Тест" with a yes/no list, a
@@ -190,6 +194,52 @@ TEST_F(AdminRights, a_right_granted_here_grants_its_role_on_the_server_at_once)
     EXPECT_FALSE(member());
     ResetUserRights(*qa, {10}, {rkey});
     EXPECT_TRUE(member());
+}
+
+TEST_F(AdminRights, two_administrators_setting_one_right_at_once_leave_one_row_and_the_role_as_it_says)
+{
+    const int rkey = Int(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Запуск расчета'"));
+    // Two administrators of the suite, neither the server's superuser, each
+    // in a session of the program of his own.
+    TestRole first(admin, QStringLiteral("radm"));
+    TestRole second(admin, QStringLiteral("radm"));
+    admin.Exec(
+        QStringLiteral("GRANT lw_admins TO %1, %2").arg(PgQuoteIdent(first.Name()), PgQuoteIdent(second.Name())));
+    auto yesSession = Open(QStringLiteral("YES"), first.Name());
+    auto noSession = Open(QStringLiteral("NO"), second.Name());
+    TLwQuery yes(yesSession.get());
+    TLwQuery no(noSession.get());
+    constexpr int rounds = 40;
+    std::barrier sync(3);
+    std::atomic<int> failures{0};
+    const auto run = [&](TLwQuery* query, QString value) {
+        for (int round = 0; round < rounds; ++round) {
+            sync.arrive_and_wait();
+            try {
+                SetUserRights(*query, {10}, {rkey}, value);
+            } catch (...) {
+                ++failures;
+            }
+            sync.arrive_and_wait();
+        }
+    };
+    std::thread saysYes(run, &yes, QStringLiteral("Да"));
+    std::thread saysNo(run, &no, QStringLiteral("Нет"));
+    for (int round = 0; round < rounds; ++round) {
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();
+        const PgResult r = admin.ExecParams(
+            QStringLiteral("SELECT count(*)::int, min(Value), pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')::int"
+                           " FROM UsrRights WHERE Usr=10 AND DefCode=$2"),
+            {clerk_->Name(), QString::number(rkey)});
+        const bool ok =
+            r.ValueAt(0, 0).toInt() == 1 && (r.TextAt(0, 1) == QStringLiteral("Да")) == (r.ValueAt(0, 2).toInt() == 1);
+        EXPECT_TRUE(ok) << "round " << round << ": " << r.ValueAt(0, 0).toInt() << " rows, "
+                        << r.TextAt(0, 1).toStdString() << ", role " << r.ValueAt(0, 2).toInt();
+    }
+    saysYes.join();
+    saysNo.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(AdminRights, a_clerk_changes_rights_only_with_the_right_to_distribute_them)
