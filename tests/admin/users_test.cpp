@@ -325,4 +325,106 @@ TEST_F(AdminUsers, two_administrators_adding_users_at_once_get_different_codes)
     EXPECT_EQ(second, 5001);
 }
 
+// --- an administrator who is not the superuser ---
+
+// The administrator works through the program's calls in a session of his
+// own login, a member of lw_admins and nothing more.
+class AdminUsersNotSuper : public AdminUsers {
+protected:
+    void SetUp() override
+    {
+        AdminUsers::SetUp();
+        adm_ = std::make_unique<TestRole>(admin, QStringLiteral("usradm"));
+        admin.Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adm_->Name())));
+        session_ = Open(QStringLiteral("ADM"), adm_->Name());
+        q_ = std::make_unique<TLwQuery>(session_.get());
+    }
+    void TearDown() override
+    {
+        q_.reset();
+        session_.reset();
+        adm_.reset();
+        AdminUsers::TearDown();
+    }
+    bool IsMember(const QString& login, const QString& role)
+    {
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, $2, 'MEMBER')::int"), {login, role})
+                   .ValueAt(0, 0)
+                   .toInt()
+               == 1;
+    }
+    // A row of the users' list marked as a group, named after a role the
+    // suite did not make.
+    int ListAsGroup(const QString& role)
+    {
+        return admin
+            .ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del)"
+                                       " VALUES ((SELECT COALESCE(MAX(UsrCode), 21383) + 1 FROM UsrList"
+                                       " WHERE UsrCode >= 21384), $1, 'grp', 1, 0) RETURNING UsrCode"),
+                        {role})
+            .ValueAt(0, 0)
+            .toInt();
+    }
+
+    std::unique_ptr<TestRole> adm_;
+    std::unique_ptr<TLwDatabase> session_;
+    std::unique_ptr<TLwQuery> q_;
+};
+
+TEST_F(AdminUsersNotSuper, only_a_group_the_suite_made_is_granted_never_a_role_of_the_server)
+{
+    const QString login = Name(QStringLiteral("grpuser"));
+    const int code = CreateUser(*q_, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    TestRole foreign(admin, QStringLiteral("appowner"), QStringLiteral("NOLOGIN"));
+    TestRole powerful(admin, QStringLiteral("apppower"), QStringLiteral("NOLOGIN"));
+    admin.Exec(QStringLiteral("GRANT pg_read_server_files TO %1").arg(PgQuoteIdent(powerful.Name())));
+    for (const QString& role :
+         {QStringLiteral("pg_execute_server_program"), QStringLiteral("pg_read_all_data"), QStringLiteral("lw_admins"),
+          QStringLiteral("lw_zp_calcrun"), foreign.Name(), powerful.Name()}) {
+        const int group = ListAsGroup(role);
+        EXPECT_THROW(SetUserGroup(*q_, code, group), EQueryException) << role.toStdString();
+        EXPECT_FALSE(IsMember(login, role)) << role.toStdString();
+    }
+    EXPECT_FALSE(IsMember(adm_->Name(), QStringLiteral("pg_execute_server_program")));
+    // Nor is another's role taken over by making a group of its name.
+    EXPECT_THROW(CreateGroup(*q_, foreign.Name(), QString()), EQueryException);
+
+    const QString own = Name(QStringLiteral("kassa"));
+    const int group = CreateGroup(*q_, own, QString());
+    SetUserGroup(*q_, code, group);
+    EXPECT_TRUE(IsMember(login, own));
+    SetUserGroup(*q_, code, 0);
+    EXPECT_FALSE(IsMember(login, own));
+}
+
+TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of_this_database)
+{
+    const QString user = Name(QStringLiteral("pwuser"));
+    CreateUser(*q_, {user, QStringLiteral("old"), QString(), QString(), 0, 0});
+    SetLoginPassword(*q_, user, QStringLiteral("new"));
+    EXPECT_TRUE(Connects(user, QStringLiteral("new")));
+
+    // Logins of the server that are no plain users of this database: one
+    // of another application, one that owns a table here, one that may
+    // create databases, one in a role of the server; each listed as a user
+    // where the list is what would let it through.
+    TestRole other(admin, QStringLiteral("pwother"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    TestRole owner(admin, QStringLiteral("pwowner"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    TestRole creator(admin, QStringLiteral("pwcreate"), QStringLiteral("LOGIN CREATEDB PASSWORD 'keep'"));
+    TestRole reader(admin, QStringLiteral("pwreader"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    admin.Exec(QStringLiteral("CREATE TABLE tappdata (id int); ALTER TABLE tappdata OWNER TO %1;"
+                              "GRANT pg_read_all_data TO %2")
+                   .arg(PgQuoteIdent(owner.Name()), PgQuoteIdent(reader.Name())));
+    for (const TestRole* role : {&owner, &creator, &reader})
+        admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del)"
+                                        " VALUES ((SELECT MAX(UsrCode) + 1 FROM UsrList), $1, 'x', 0, 0)"),
+                         {role->Name()});
+    for (const TestRole* role : {&other, &owner, &creator, &reader}) {
+        EXPECT_THROW(SetLoginPassword(*q_, role->Name(), QStringLiteral("taken")), EQueryException)
+            << role->Name().toStdString();
+        EXPECT_TRUE(Connects(role->Name(), QStringLiteral("keep"))) << role->Name().toStdString();
+    }
+    admin.Exec(QStringLiteral("DROP TABLE tappdata"));
+}
+
 } // namespace
