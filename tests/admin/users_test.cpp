@@ -1,6 +1,8 @@
 #include "admin/users.h"
 
+#include "platform/schemaupdater.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/testrole.h"
 
 namespace {
@@ -425,6 +427,87 @@ TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of
         EXPECT_TRUE(Connects(role->Name(), QStringLiteral("keep"))) << role->Name().toStdString();
     }
     admin.Exec(QStringLiteral("DROP TABLE tappdata"));
+}
+
+// --- who may connect ---
+
+// A database made by an older version, brought up to date: the step that
+// settles who may connect runs again, as an upgrade runs it.
+void UpgradeConnectRights(PgConnection& db)
+{
+    db.Exec(QStringLiteral("DELETE FROM LwSchemaVersion WHERE FileName = '973_security_databaseconnect.sql'"));
+    EXPECT_EQ(SchemaUpdater(TestSchemaSourceDir()).Apply(db), 1);
+}
+
+bool ConnectsTo(const TestDatabase& database, const QString& login, const QString& password)
+{
+    try {
+        PgConnection c;
+        c.Open(database.NetworkParams(login, password));
+        c.Exec(QStringLiteral("SELECT count(*) FROM UsrList"));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TEST_F(AdminUsersNotSuper, a_database_lets_connect_only_its_own_users_and_the_administrators)
+{
+    const QString password = QStringLiteral("пароль");
+    const QString userA = Name(QStringLiteral("usera"));
+    CreateUser(*q_, {userA, password, QString(), QString(), 0, 0});
+    // A clerk of database B on the same server.
+    TestDatabase second;
+    const QString userB = Name(QStringLiteral("userb"));
+    admin.Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'пароль'").arg(PgQuoteIdent(userB)));
+    second.Connection().ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк Б')"), {userB});
+    admin.Exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'пароль'").arg(PgQuoteIdent(adm_->Name())));
+    // Before the upgrade any login of the server gets into A.
+    EXPECT_TRUE(ConnectsTo(db, userB, password));
+
+    UpgradeConnectRights(admin);
+    UpgradeConnectRights(second.Connection());
+    EXPECT_TRUE(ConnectsTo(db, userA, password));
+    EXPECT_TRUE(ConnectsTo(db, adm_->Name(), password));
+    EXPECT_FALSE(ConnectsTo(db, userB, password));
+    EXPECT_TRUE(ConnectsTo(second, userB, password));
+    EXPECT_FALSE(ConnectsTo(second, userA, password));
+    const QString publicConnect =
+        QStringLiteral("SELECT count(*)::int FROM pg_database d, aclexplode(d.datacl) a"
+                       " WHERE d.datname = current_database() AND a.grantee = 0 AND a.privilege_type = 'CONNECT'");
+    EXPECT_EQ(Int(publicConnect), 0);
+
+    // A login the administrator makes a user later gets in, also through
+    // the command of a server without the administrator's program.
+    const QString later = Name(QStringLiteral("later"));
+    CreateUser(*q_, {later, password, QString(), QString(), 0, 0});
+    EXPECT_TRUE(ConnectsTo(db, later, password));
+    admin.ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк А и Б')"), {userB});
+    EXPECT_TRUE(ConnectsTo(db, userB, password));
+}
+
+TEST_F(AdminUsersNotSuper, a_user_taken_away_loses_his_open_sessions_here_and_cannot_come_back)
+{
+    UpgradeConnectRights(admin);
+    const QString password = QStringLiteral("x");
+    const QString login = Name(QStringLiteral("gone"));
+    CreateUser(*q_, {login, password, QString(), QString(), 0, 0});
+    // He is a user of a second database as well, where he stays.
+    TestDatabase second;
+    second.Connection().ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {login});
+    PgConnection here;
+    here.Open(db.NetworkParams(login, password));
+    PgConnection there;
+    there.Open(second.NetworkParams(login, password));
+    const int pid = here.BackendPid();
+
+    DropDbUser(*q_, login);
+    AwaitSessionEnd(pid);
+    EXPECT_THROW(here.Exec(QStringLiteral("SELECT count(*) FROM UsrList")), std::exception);
+    EXPECT_FALSE(ConnectsTo(db, login, password));
+    EXPECT_NO_THROW(there.Exec(QStringLiteral("SELECT count(*) FROM UsrList")));
+    EXPECT_TRUE(ConnectsTo(second, login, password));
+    there.Close();
 }
 
 } // namespace
