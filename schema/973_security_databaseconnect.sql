@@ -72,10 +72,37 @@ REVOKE ALL ON FUNCTION LwAddUser(text, text) FROM PUBLIC;
 
 -- Takes the login's user of this database away; the login and its row in
 -- the users' list stay. His sessions on this database end with it (those
--- of other databases go on); the users' role goes too when the login is a
--- user of no other database. Ending another login's sessions needs the
+-- of other databases go on); the users' role and the rights' roles go too
+-- when the login is a user of no other database. Ending another login's sessions needs the
 -- schema's owner to be a superuser or a member of pg_signal_backend: where
 -- he is neither, nothing is taken away and the refusal says so.
+-- True when the login may connect to a database of the server other than
+-- this one by a grant of its own: it is a user there.
+CREATE OR REPLACE FUNCTION LwUserElsewhere(login text) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+    SELECT EXISTS (SELECT 1 FROM pg_database d, aclexplode(d.datacl) a JOIN pg_roles r ON r.oid = a.grantee
+                   WHERE r.rolname = login AND a.privilege_type = 'CONNECT' AND d.datname <> current_database())
+$$;
+
+-- The rights' roles of a login that is a user of no other database go with
+-- his last database.
+CREATE OR REPLACE FUNCTION LwDropRightRolesOfNonUser(login text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    r record;
+BEGIN
+    IF LwUserElsewhere(login) THEN
+        RETURN;
+    END IF;
+    FOR r IN SELECT DISTINCT g.rolname::text AS role
+             FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles l ON l.oid = m.member
+             WHERE l.rolname = login AND g.rolname::text IN (SELECT RoleName FROM LwRightRoles) LOOP
+        PERFORM LwSetMembership(r.role, login, false);
+    END LOOP;
+END
+$$;
+REVOKE ALL ON FUNCTION LwDropRightRolesOfNonUser(text) FROM PUBLIC;
+
 CREATE OR REPLACE FUNCTION LwAdmTerminate(pid int, login text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
@@ -98,11 +125,12 @@ BEGIN
         RAISE EXCEPTION 'Нет имени входа "%"', login;
     END IF;
     EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM %I', current_database(), login);
-    IF NOT EXISTS (SELECT 1 FROM pg_database d, aclexplode(d.datacl) a JOIN pg_roles r ON r.oid = a.grantee
-                   WHERE r.rolname = login AND a.privilege_type = 'CONNECT')
-       AND EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles l ON l.oid = m.member
+    IF NOT LwUserElsewhere(login) THEN
+        IF EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles l ON l.oid = m.member
                    WHERE g.rolname = 'lw_users' AND l.rolname = login) THEN
-        EXECUTE format('REVOKE lw_users FROM %I', login);
+            EXECUTE format('REVOKE lw_users FROM %I', login);
+        END IF;
+        PERFORM LwDropRightRolesOfNonUser(login);
     END IF;
     -- Last, once nothing else can fail: an ended session does not come back
     -- with a rollback.

@@ -246,7 +246,7 @@ TEST_F(AdminUsers, a_user_put_into_a_group_takes_the_groups_rights_on_the_server
                        " WHERE Path='Вагебук' AND Name='Запуск расчета'")
             .arg(group));
     const auto calcs = [&] {
-        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {login})
+        return admin.ExecParams(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_calcrun')"), {login})
             .ValueAt(0, 0)
             .toBool();
     };
