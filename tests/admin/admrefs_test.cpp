@@ -5,6 +5,7 @@
 
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
 
@@ -306,18 +307,14 @@ protected:
     void SetUp() override
     {
         RefsAdm::SetUp();
-        adm_ = std::make_unique<TestRole>(admin, QStringLiteral("refadm"));
-        admin.Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adm_->Name())));
-        session_ = Open(QStringLiteral("ADM"), adm_->Name());
-        query_ = std::make_unique<TLwQuery>(session_.get());
+        adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("refadm"), QStringLiteral("ADM"), db.Params());
         admin.Exec(QStringLiteral("CREATE TABLE tnote (id int, town int, kind int, label varchar(20));"
                                   "INSERT INTO tnote VALUES (1,2,1,'Север'),(2,2,2,'О''Нил'),(3,2,NULL,'Юг'),"
                                   "(4,2,3,NULL),(5,1,1,'Север')"));
     }
     void TearDown() override
     {
-        query_.reset();
-        session_.reset();
+        adm_.reset();
         RefsAdm::TearDown();
     }
     bool AdmIsMemberOf(const QString& role)
@@ -336,9 +333,7 @@ protected:
                     .arg(PgQuoteIdent(adm_->Name()))};
     }
 
-    std::unique_ptr<TestRole> adm_;
-    std::unique_ptr<TLwDatabase> session_;
-    std::unique_ptr<TLwQuery> query_;
+    std::unique_ptr<SuiteAdmin> adm_;
 };
 
 TEST_F(RefsNonSuperAdm, a_condition_other_than_comparisons_of_a_column_with_values_is_refused_when_written)
@@ -397,7 +392,7 @@ TEST_F(RefsNonSuperAdm, a_replacement_changes_exactly_the_rows_its_condition_nam
         admin.ExecParams(QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere)"
                                         " VALUES ('tcity','code','tnote','town',NULLIF($1,''))"),
                          {QString::fromUtf8(c.condition)});
-        ReplaceRefCodes(*query_, QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}});
+        ReplaceRefCodes(adm_->Query(), QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}});
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(string_agg(id::text, ',' ORDER BY id), '') FROM tnote"
                                         " WHERE town = 4")),
                   QString::fromUtf8(c.moved))
@@ -417,7 +412,7 @@ TEST_F(RefsNonSuperAdm, a_stored_condition_of_an_earlier_version_is_refused_by_t
     admin.Exec(QStringLiteral("ALTER TABLE LwDepend ENABLE TRIGGER lwdepend_condition"));
     QString message;
     try {
-        ReplaceRefCodes(*query_, QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}});
+        ReplaceRefCodes(adm_->Query(), QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}});
         ADD_FAILURE() << "the replacement ran";
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
@@ -438,10 +433,10 @@ TEST_F(RefsNonSuperAdm, a_replacement_touches_no_table_outside_the_schema)
                        "INSERT INTO tother.torder VALUES (1,2); INSERT INTO torder VALUES (1,2);"
                        "INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol) VALUES"
                        " ('tcity','code','tother.torder','city'), ('tcity','code','pg_catalog.pg_class','oid')"));
-    EXPECT_EQ(ReplaceRefCodes(*query_, QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}}), 1);
+    EXPECT_EQ(ReplaceRefCodes(adm_->Query(), QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}}), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT city FROM torder")), QStringLiteral("4"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT city FROM tother.torder")), QStringLiteral("2"));
-    EXPECT_THROW(ReplaceRefCodes(*query_, QStringLiteral("tother.torder"), {{QStringLiteral("city"), 2, 1}}),
+    EXPECT_THROW(ReplaceRefCodes(adm_->Query(), QStringLiteral("tother.torder"), {{QStringLiteral("city"), 2, 1}}),
                  std::exception);
 }
 

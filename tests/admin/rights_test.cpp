@@ -2,6 +2,7 @@
 #include "admin/users.h"
 
 #include "libmain/db/runquery.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
 
@@ -201,14 +202,8 @@ TEST_F(AdminRights, two_administrators_setting_one_right_at_once_leave_one_row_a
     const int rkey = Int(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Запуск расчета'"));
     // Two administrators of the suite, neither the server's superuser, each
     // in a session of the program of his own.
-    TestRole first(admin, QStringLiteral("radm"));
-    TestRole second(admin, QStringLiteral("radm"));
-    admin.Exec(
-        QStringLiteral("GRANT lw_admins TO %1, %2").arg(PgQuoteIdent(first.Name()), PgQuoteIdent(second.Name())));
-    auto yesSession = Open(QStringLiteral("YES"), first.Name());
-    auto noSession = Open(QStringLiteral("NO"), second.Name());
-    TLwQuery yes(yesSession.get());
-    TLwQuery no(noSession.get());
+    SuiteAdmin first(admin, QStringLiteral("radm"), QStringLiteral("YES"), db.Params());
+    SuiteAdmin second(admin, QStringLiteral("radm"), QStringLiteral("NO"), db.Params());
     constexpr int rounds = 40;
     std::barrier sync(3);
     std::atomic<int> failures{0};
@@ -223,8 +218,8 @@ TEST_F(AdminRights, two_administrators_setting_one_right_at_once_leave_one_row_a
             sync.arrive_and_wait();
         }
     };
-    std::thread saysYes(run, &yes, QStringLiteral("Да"));
-    std::thread saysNo(run, &no, QStringLiteral("Нет"));
+    std::thread saysYes(run, &first.Query(), QStringLiteral("Да"));
+    std::thread saysNo(run, &second.Query(), QStringLiteral("Нет"));
     for (int round = 0; round < rounds; ++round) {
         sync.arrive_and_wait();
         sync.arrive_and_wait();
@@ -328,8 +323,7 @@ protected:
     {
         TwoConnections::SetUp();
         clerk_ = std::make_unique<TestRole>(admin, QStringLiteral("twoclerk"), QStringLiteral("LOGIN PASSWORD 'x'"));
-        adm_ = std::make_unique<TestRole>(admin, QStringLiteral("twoadm"));
-        admin.Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adm_->Name())));
+        adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("twoadm"), QStringLiteral("ADMA"), db.Params());
         for (PgConnection* c : {&admin, &second_.Connection()}) {
             c->Exec(QStringLiteral("INSERT INTO ZpNu (Code, Name) VALUES (901, 'Оклад')"));
             codes_ << c->ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {clerk_->Name()})
@@ -340,19 +334,14 @@ protected:
                           .ValueAt(0, 0)
                           .toInt();
         }
-        sessionA_ = Open(QStringLiteral("ADMA"), adm_->Name());
-        sessionB_ = std::make_unique<TLwDatabase>();
-        sessionB_->SetDatabaseName(QStringLiteral("ADMB"));
-        sessionB_->ErrOnNoUsr = false;
-        PgParams params = second_.Params();
-        params[QStringLiteral("user")] = adm_->Name();
-        sessionB_->SetConnectParams(params);
-        sessionB_->Open();
+        sessionB_ = adm_->Open(QStringLiteral("ADMB"), second_.Params());
+        queryB_ = std::make_unique<TLwQuery>(sessionB_.get());
     }
     void TearDown() override
     {
-        sessionA_.reset();
+        queryB_.reset();
         sessionB_.reset();
+        adm_.reset();
         for (PgConnection* c : {&admin, &second_.Connection()})
             c->Exec(QStringLiteral("DELETE FROM UsrList; REVOKE ALL ON DATABASE %1 FROM %2")
                         .arg(PgQuoteIdent(c == &admin ? db.Name() : second_.Name()), PgQuoteIdent(clerk_->Name())));
@@ -362,8 +351,7 @@ protected:
     // window does, in database 0 (A) or 1 (B).
     void SetRight(int database, const QString& value)
     {
-        TLwQuery query(database == 0 ? sessionA_.get() : sessionB_.get());
-        SetUserRights(query, {codes_[database]}, {rkeys_[database]}, value);
+        SetUserRights(database == 0 ? adm_->Query() : *queryB_, {codes_[database]}, {rkeys_[database]}, value);
     }
     // The clerk's own connection, as from any client with his password.
     std::unique_ptr<PgConnection> Clerk(int database)
@@ -391,11 +379,11 @@ protected:
 
     TestDatabase second_;
     std::unique_ptr<TestRole> clerk_;
-    std::unique_ptr<TestRole> adm_;
+    std::unique_ptr<SuiteAdmin> adm_;
     QList<int> codes_;
     QList<int> rkeys_;
-    std::unique_ptr<TLwDatabase> sessionA_;
     std::unique_ptr<TLwDatabase> sessionB_;
+    std::unique_ptr<TLwQuery> queryB_;
 };
 
 TEST_F(RightsOfTwoDatabases, a_right_of_one_database_decides_nothing_in_the_other)

@@ -1,6 +1,7 @@
 #include "admin/users.h"
 
 #include "platform/schemaupdater.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/testrole.h"
@@ -336,15 +337,10 @@ protected:
     void SetUp() override
     {
         AdminUsers::SetUp();
-        adm_ = std::make_unique<TestRole>(admin, QStringLiteral("usradm"));
-        admin.Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adm_->Name())));
-        session_ = Open(QStringLiteral("ADM"), adm_->Name());
-        q_ = std::make_unique<TLwQuery>(session_.get());
+        adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("usradm"), QStringLiteral("ADM"), db.Params());
     }
     void TearDown() override
     {
-        q_.reset();
-        session_.reset();
         adm_.reset();
         AdminUsers::TearDown();
     }
@@ -368,15 +364,13 @@ protected:
             .toInt();
     }
 
-    std::unique_ptr<TestRole> adm_;
-    std::unique_ptr<TLwDatabase> session_;
-    std::unique_ptr<TLwQuery> q_;
+    std::unique_ptr<SuiteAdmin> adm_;
 };
 
 TEST_F(AdminUsersNotSuper, only_a_group_the_suite_made_is_granted_never_a_role_of_the_server)
 {
     const QString login = Name(QStringLiteral("grpuser"));
-    const int code = CreateUser(*q_, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    const int code = CreateUser(adm_->Query(), {login, QStringLiteral("x"), QString(), QString(), 0, 0});
     TestRole foreign(admin, QStringLiteral("appowner"), QStringLiteral("NOLOGIN"));
     TestRole powerful(admin, QStringLiteral("apppower"), QStringLiteral("NOLOGIN"));
     admin.Exec(QStringLiteral("GRANT pg_read_server_files TO %1").arg(PgQuoteIdent(powerful.Name())));
@@ -384,26 +378,26 @@ TEST_F(AdminUsersNotSuper, only_a_group_the_suite_made_is_granted_never_a_role_o
          {QStringLiteral("pg_execute_server_program"), QStringLiteral("pg_read_all_data"), QStringLiteral("lw_admins"),
           QStringLiteral("lw_zp_calcrun"), foreign.Name(), powerful.Name()}) {
         const int group = ListAsGroup(role);
-        EXPECT_THROW(SetUserGroup(*q_, code, group), EQueryException) << role.toStdString();
+        EXPECT_THROW(SetUserGroup(adm_->Query(), code, group), EQueryException) << role.toStdString();
         EXPECT_FALSE(IsMember(login, role)) << role.toStdString();
     }
     EXPECT_FALSE(IsMember(adm_->Name(), QStringLiteral("pg_execute_server_program")));
     // Nor is another's role taken over by making a group of its name.
-    EXPECT_THROW(CreateGroup(*q_, foreign.Name(), QString()), EQueryException);
+    EXPECT_THROW(CreateGroup(adm_->Query(), foreign.Name(), QString()), EQueryException);
 
     const QString own = Name(QStringLiteral("kassa"));
-    const int group = CreateGroup(*q_, own, QString());
-    SetUserGroup(*q_, code, group);
+    const int group = CreateGroup(adm_->Query(), own, QString());
+    SetUserGroup(adm_->Query(), code, group);
     EXPECT_TRUE(IsMember(login, own));
-    SetUserGroup(*q_, code, 0);
+    SetUserGroup(adm_->Query(), code, 0);
     EXPECT_FALSE(IsMember(login, own));
 }
 
 TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of_this_database)
 {
     const QString user = Name(QStringLiteral("pwuser"));
-    CreateUser(*q_, {user, QStringLiteral("old"), QString(), QString(), 0, 0});
-    SetLoginPassword(*q_, user, QStringLiteral("new"));
+    CreateUser(adm_->Query(), {user, QStringLiteral("old"), QString(), QString(), 0, 0});
+    SetLoginPassword(adm_->Query(), user, QStringLiteral("new"));
     EXPECT_TRUE(Connects(user, QStringLiteral("new")));
 
     // Logins of the server that are no plain users of this database: one
@@ -422,7 +416,7 @@ TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of
                                         " VALUES ((SELECT MAX(UsrCode) + 1 FROM UsrList), $1, 'x', 0, 0)"),
                          {role->Name()});
     for (const TestRole* role : {&other, &owner, &creator, &reader}) {
-        EXPECT_THROW(SetLoginPassword(*q_, role->Name(), QStringLiteral("taken")), EQueryException)
+        EXPECT_THROW(SetLoginPassword(adm_->Query(), role->Name(), QStringLiteral("taken")), EQueryException)
             << role->Name().toStdString();
         EXPECT_TRUE(Connects(role->Name(), QStringLiteral("keep"))) << role->Name().toStdString();
     }
@@ -455,7 +449,7 @@ TEST_F(AdminUsersNotSuper, a_database_lets_connect_only_its_own_users_and_the_ad
 {
     const QString password = QStringLiteral("пароль");
     const QString userA = Name(QStringLiteral("usera"));
-    CreateUser(*q_, {userA, password, QString(), QString(), 0, 0});
+    CreateUser(adm_->Query(), {userA, password, QString(), QString(), 0, 0});
     // A clerk of database B on the same server.
     TestDatabase second;
     const QString userB = Name(QStringLiteral("userb"));
@@ -480,7 +474,7 @@ TEST_F(AdminUsersNotSuper, a_database_lets_connect_only_its_own_users_and_the_ad
     // A login the administrator makes a user later gets in, also through
     // the command of a server without the administrator's program.
     const QString later = Name(QStringLiteral("later"));
-    CreateUser(*q_, {later, password, QString(), QString(), 0, 0});
+    CreateUser(adm_->Query(), {later, password, QString(), QString(), 0, 0});
     EXPECT_TRUE(ConnectsTo(db, later, password));
     admin.ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк А и Б')"), {userB});
     EXPECT_TRUE(ConnectsTo(db, userB, password));
@@ -491,7 +485,7 @@ TEST_F(AdminUsersNotSuper, a_user_taken_away_loses_his_open_sessions_here_and_ca
     UpgradeConnectRights(admin);
     const QString password = QStringLiteral("x");
     const QString login = Name(QStringLiteral("gone"));
-    CreateUser(*q_, {login, password, QString(), QString(), 0, 0});
+    CreateUser(adm_->Query(), {login, password, QString(), QString(), 0, 0});
     // He is a user of a second database as well, where he stays.
     TestDatabase second;
     second.Connection().ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {login});
@@ -501,7 +495,7 @@ TEST_F(AdminUsersNotSuper, a_user_taken_away_loses_his_open_sessions_here_and_ca
     there.Open(second.NetworkParams(login, password));
     const int pid = here.BackendPid();
 
-    DropDbUser(*q_, login);
+    DropDbUser(adm_->Query(), login);
     AwaitSessionEnd(pid);
     EXPECT_THROW(here.Exec(QStringLiteral("SELECT count(*) FROM UsrList")), std::exception);
     EXPECT_FALSE(ConnectsTo(db, login, password));
