@@ -176,6 +176,9 @@ void AddDbUser(TLwQuery& query, const QString& login)
 void DropDbUser(TLwQuery& query, const QString& login)
 {
     Call(query, QStringLiteral("SELECT LwAdmDropDbUser(:login)"), {{QStringLiteral("login"), login}});
+    // The removal has committed: a session that reconnected while it ran
+    // is ended now, and a new one is refused.
+    Call(query, QStringLiteral("SELECT LwAdmEndSessionsOfNonUser(:login)"), {{QStringLiteral("login"), login}});
 }
 
 int AddUsersFromLogins(TLwQuery& query, const QStringList& logins, bool enter)

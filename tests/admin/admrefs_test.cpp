@@ -5,6 +5,7 @@
 
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
 
@@ -295,6 +296,148 @@ TEST_F(RefsAdm, two_administrators_replacing_one_after_the_other_leave_no_refere
     second.join();
     EXPECT_EQ(Rows(QStringLiteral("SELECT id||':'||city FROM torder ORDER BY id")),
               (QStringList{QStringLiteral("1:3"), QStringLiteral("2:3")}));
+}
+
+// --- conditions of dependencies are data ---
+
+// An administrator of the suite who is not the server's superuser, in a
+// session of the program of his own.
+class RefsNonSuperAdm : public RefsAdm {
+protected:
+    void SetUp() override
+    {
+        RefsAdm::SetUp();
+        adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("refadm"), QStringLiteral("ADM"), db.Params());
+        admin.Exec(QStringLiteral("CREATE TABLE tnote (id int, town int, kind int, label varchar(20));"
+                                  "INSERT INTO tnote VALUES (1,2,1,'Север'),(2,2,2,'О''Нил'),(3,2,NULL,'Юг'),"
+                                  "(4,2,3,NULL),(5,1,1,'Север')"));
+    }
+    void TearDown() override
+    {
+        adm_.reset();
+        RefsAdm::TearDown();
+    }
+    bool AdmIsMemberOf(const QString& role)
+    {
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, $2, 'MEMBER')::int"), {adm_->Name(), role})
+                   .ValueAt(0, 0)
+                   .toInt()
+               == 1;
+    }
+    // The review's two conditions: one that shows the logins' password
+    // hashes in its error, one that makes its writer a superuser's member.
+    QStringList Hostile() const
+    {
+        return {QStringLiteral("kind=1 AND (SELECT string_agg(rolpassword, ',') FROM pg_authid)::int = 0"),
+                QStringLiteral("kind=1 AND query_to_xml('GRANT postgres TO %1', false, false, '') IS NOT NULL")
+                    .arg(PgQuoteIdent(adm_->Name()))};
+    }
+
+    std::unique_ptr<SuiteAdmin> adm_;
+};
+
+TEST_F(RefsNonSuperAdm, a_condition_other_than_comparisons_of_a_column_with_values_is_refused_when_written)
+{
+    QStringList conditions = Hostile();
+    conditions << QStringLiteral("kind = 1; GRANT postgres TO public") << QStringLiteral("kind = 1 OR true")
+               << QStringLiteral("kind = (SELECT 1)") << QStringLiteral("pg_sleep(1) IS NULL")
+               << QStringLiteral("kind = 1 -- x") << QStringLiteral("kind = 1 /* x */")
+               << QStringLiteral("kind::text = '1'") << QStringLiteral("kind = E'1'") << QStringLiteral("kind = $1")
+               << QStringLiteral("\"kind\" = 1") << QStringLiteral("kind = 'a' 'b'") << QStringLiteral("kind IN ()")
+               << QStringLiteral("kind = NULL") << QStringLiteral("AND kind = 1") << QStringLiteral("kind = 1 AND");
+    PgConnection own;
+    PgParams params = db.Params();
+    params[QStringLiteral("user")] = adm_->Name();
+    own.Open(params);
+    for (const QString& condition : std::as_const(conditions)) {
+        EXPECT_THROW(own.ExecParams(QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere)"
+                                                   " VALUES ('tcity','code','tnote','town',$1)"),
+                                    {condition}),
+                     Exception)
+            << condition.toStdString();
+        EXPECT_THROW(
+            own.ExecParams(QStringLiteral("SELECT ref_add_depend('tcity','code','tnote','town',$1)"), {condition}),
+            Exception)
+            << condition.toStdString();
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwDepend WHERE DstTbl='tnote'")), QStringLiteral("0"));
+    EXPECT_FALSE(AdmIsMemberOf(QStringLiteral("postgres")));
+}
+
+TEST_F(RefsNonSuperAdm, a_replacement_changes_exactly_the_rows_its_condition_names)
+{
+    // Entries 2 of the five notes: 1 kind 1, 2 kind 2 named O'Нил, 3 no
+    // kind, 4 kind 3 without a label; note 5 refers to entry 1.
+    const struct {
+        const char* condition;
+        const char* moved;
+    } cases[] = {
+        {"", "1,2,3,4"},
+        {"kind=1", "1"},
+        {"kind <> 1", "2,4"},
+        {"kind != 2", "1,4"},
+        {"kind >= 2 AND kind < 3", "2"},
+        {"kind IN (1, 3)", "1,4"},
+        {"kind not in (1)", "2,4"},
+        {"kind IS NULL", "3"},
+        {"KIND is not null and LABEL is null", "4"},
+        {"label = 'О''Нил'", "2"},
+        {"label = 'Север'", "1"},
+        {"kind = '2'", "2"},
+        {"kind > -1 AND kind <= 1.0", "1"},
+    };
+    for (const auto& c : cases) {
+        admin.Exec(QStringLiteral("UPDATE tnote SET town = CASE id WHEN 5 THEN 1 ELSE 2 END;"
+                                  "DELETE FROM LwDepend WHERE DstTbl='tnote'"));
+        admin.ExecParams(QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere)"
+                                        " VALUES ('tcity','code','tnote','town',NULLIF($1,''))"),
+                         {QString::fromUtf8(c.condition)});
+        ReplaceRefCodes(adm_->Query(), QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}});
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(string_agg(id::text, ',' ORDER BY id), '') FROM tnote"
+                                        " WHERE town = 4")),
+                  QString::fromUtf8(c.moved))
+            << c.condition;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT town FROM tnote WHERE id = 5")), QStringLiteral("1")) << c.condition;
+    }
+}
+
+TEST_F(RefsNonSuperAdm, a_stored_condition_of_an_earlier_version_is_refused_by_the_replacement_and_never_run)
+{
+    admin.Exec(QStringLiteral("INSERT INTO torder VALUES (1,2)"));
+    admin.Exec(QStringLiteral("ALTER TABLE LwDepend DISABLE TRIGGER lwdepend_condition"));
+    for (const QString& condition : Hostile())
+        admin.ExecParams(QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere)"
+                                        " VALUES ('tcity','code','tnote','town',$1)"),
+                         {condition});
+    admin.Exec(QStringLiteral("ALTER TABLE LwDepend ENABLE TRIGGER lwdepend_condition"));
+    QString message;
+    try {
+        ReplaceRefCodes(adm_->Query(), QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}});
+        ADD_FAILURE() << "the replacement ran";
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("не принимается"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("SCRAM")) || message.contains(QStringLiteral("md5")))
+        << message.toStdString();
+    EXPECT_FALSE(AdmIsMemberOf(QStringLiteral("postgres")));
+    // All or nothing: the orders keep their code as well.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT city FROM torder")), QStringLiteral("2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM tnote WHERE town = 4")), QStringLiteral("0"));
+}
+
+TEST_F(RefsNonSuperAdm, a_replacement_touches_no_table_outside_the_schema)
+{
+    admin.Exec(
+        QStringLiteral("CREATE SCHEMA tother; CREATE TABLE tother.torder (id int, city int);"
+                       "INSERT INTO tother.torder VALUES (1,2); INSERT INTO torder VALUES (1,2);"
+                       "INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol) VALUES"
+                       " ('tcity','code','tother.torder','city'), ('tcity','code','pg_catalog.pg_class','oid')"));
+    EXPECT_EQ(ReplaceRefCodes(adm_->Query(), QStringLiteral("tcity"), {{QStringLiteral("code"), 2, 4}}), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT city FROM torder")), QStringLiteral("4"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT city FROM tother.torder")), QStringLiteral("2"));
+    EXPECT_THROW(ReplaceRefCodes(adm_->Query(), QStringLiteral("tother.torder"), {{QStringLiteral("city"), 2, 1}}),
+                 std::exception);
 }
 
 // --- marking and deleting the unused ---

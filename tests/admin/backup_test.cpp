@@ -5,11 +5,13 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +41,13 @@ protected:
     static PgParams Server() { return TestDatabase::ServerParams(); }
     QString Dump(const QString& database)
     {
+        PgParams params = Server();
+        params[QStringLiteral("application_name")] = QString::fromLatin1(kHelperName);
         QProcess dump;
         dump.start(PgToolPath(QStringLiteral("pg_dump")),
-                   {QStringLiteral("--dbname=") + ToolConnInfo(Server(), database)});
+                   {QStringLiteral("--dbname=") + ToolConnInfo(params, database)});
         EXPECT_TRUE(dump.waitForFinished(-1));
+        AwaitGone(database);
         EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().constData();
         QStringList lines;
         // The header names the tool's version; newer tools add a random key
@@ -57,10 +62,30 @@ protected:
     {
         PgParams params = Server();
         params[QStringLiteral("dbname")] = database;
+        params[QStringLiteral("application_name")] = QString::fromLatin1(kHelperName);
         PgConnection c;
         c.Open(params);
         c.ExecBatch(sql);
+        c.Close();
+        AwaitGone(database);
     }
+    // The server ends a session's process a moment after its client has
+    // gone: a restore that follows the test's own dump or statement must
+    // not find it still there. Waits until the test's helper sessions have
+    // left the database (at most 10 s, a server that hangs).
+    void AwaitGone(const QString& database)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (Admin().ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity"
+                                                 " WHERE datname = $1 AND application_name = $2"),
+                                  {database, QString::fromLatin1(kHelperName)})
+                       .ValueAt(0, 0)
+                       .toInt()
+                   > 0
+               && !deadline.hasExpired())
+            QThread::msleep(10);
+    }
+    static constexpr const char* kHelperName = "lw_backup_test_helper";
     QString Scalar(const QString& database, const QString& sql)
     {
         PgParams params = Server();

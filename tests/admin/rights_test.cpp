@@ -2,8 +2,13 @@
 #include "admin/users.h"
 
 #include "libmain/db/runquery.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
+
+#include <atomic>
+#include <barrier>
+#include <thread>
 
 namespace {
 
@@ -174,11 +179,11 @@ TEST_F(AdminRights, a_failure_in_the_middle_of_greatest_values_leaves_nothing_wr
     EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights")), 0);
 }
 
-TEST_F(AdminRights, a_right_granted_here_grants_its_role_on_the_server_at_once)
+TEST_F(AdminRights, a_right_granted_here_gives_its_role_here_at_once)
 {
     const int rkey = Int(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Запуск расчета'"));
     const auto member = [&] {
-        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {clerk_->Name()})
+        return admin.ExecParams(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_calcrun')"), {clerk_->Name()})
             .ValueAt(0, 0)
             .toBool();
     };
@@ -190,6 +195,46 @@ TEST_F(AdminRights, a_right_granted_here_grants_its_role_on_the_server_at_once)
     EXPECT_FALSE(member());
     ResetUserRights(*qa, {10}, {rkey});
     EXPECT_TRUE(member());
+}
+
+TEST_F(AdminRights, two_administrators_setting_one_right_at_once_leave_one_row_and_the_role_as_it_says)
+{
+    const int rkey = Int(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Запуск расчета'"));
+    // Two administrators of the suite, neither the server's superuser, each
+    // in a session of the program of his own.
+    SuiteAdmin first(admin, QStringLiteral("radm"), QStringLiteral("YES"), db.Params());
+    SuiteAdmin second(admin, QStringLiteral("radm"), QStringLiteral("NO"), db.Params());
+    constexpr int rounds = 40;
+    std::barrier sync(3);
+    std::atomic<int> failures{0};
+    const auto run = [&](TLwQuery* query, QString value) {
+        for (int round = 0; round < rounds; ++round) {
+            sync.arrive_and_wait();
+            try {
+                SetUserRights(*query, {10}, {rkey}, value);
+            } catch (...) {
+                ++failures;
+            }
+            sync.arrive_and_wait();
+        }
+    };
+    std::thread saysYes(run, &first.Query(), QStringLiteral("Да"));
+    std::thread saysNo(run, &second.Query(), QStringLiteral("Нет"));
+    for (int round = 0; round < rounds; ++round) {
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();
+        const PgResult r =
+            admin.ExecParams(QStringLiteral("SELECT count(*)::int, min(Value), LwRoleHeldHere($1, 'lw_zp_calcrun')::int"
+                                            " FROM UsrRights WHERE Usr=10 AND DefCode=$2"),
+                             {clerk_->Name(), QString::number(rkey)});
+        const bool ok =
+            r.ValueAt(0, 0).toInt() == 1 && (r.TextAt(0, 1) == QStringLiteral("Да")) == (r.ValueAt(0, 2).toInt() == 1);
+        EXPECT_TRUE(ok) << "round " << round << ": " << r.ValueAt(0, 0).toInt() << " rows, "
+                        << r.TextAt(0, 1).toStdString() << ", role " << r.ValueAt(0, 2).toInt();
+    }
+    saysYes.join();
+    saysNo.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(AdminRights, a_clerk_changes_rights_only_with_the_right_to_distribute_them)
@@ -265,6 +310,110 @@ TEST_F(AdminRights, the_script_of_an_empty_catalogue_is_valid_and_removes_nothin
             other.Connection().ExecBatch(batch);
     EXPECT_EQ(other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt(),
               before);
+}
+
+// --- two databases on one server ---
+
+// Databases A (the fixture's) and B of one server, each with the code 901;
+// a clerk who is a user of both, and an administrator of the suite who is
+// no superuser with a session of the program on each.
+class RightsOfTwoDatabases : public TwoConnections {
+protected:
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        clerk_ = std::make_unique<TestRole>(admin, QStringLiteral("twoclerk"), QStringLiteral("LOGIN PASSWORD 'x'"));
+        adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("twoadm"), QStringLiteral("ADMA"), db.Params());
+        for (PgConnection* c : {&admin, &second_.Connection()}) {
+            c->Exec(QStringLiteral("INSERT INTO ZpNu (Code, Name) VALUES (901, 'Оклад')"));
+            codes_ << c->ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {clerk_->Name()})
+                          .ValueAt(0, 0)
+                          .toInt();
+            rkeys_ << c->Exec(QStringLiteral(
+                                  "SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Настройка расчетов'"))
+                          .ValueAt(0, 0)
+                          .toInt();
+        }
+        sessionB_ = adm_->Open(QStringLiteral("ADMB"), second_.Params());
+        queryB_ = std::make_unique<TLwQuery>(sessionB_.get());
+    }
+    void TearDown() override
+    {
+        queryB_.reset();
+        sessionB_.reset();
+        adm_.reset();
+        for (PgConnection* c : {&admin, &second_.Connection()})
+            c->Exec(QStringLiteral("DELETE FROM UsrList; REVOKE ALL ON DATABASE %1 FROM %2")
+                        .arg(PgQuoteIdent(c == &admin ? db.Name() : second_.Name()), PgQuoteIdent(clerk_->Name())));
+        TwoConnections::TearDown();
+    }
+    // Sets the clerk's right "Настройка расчетов" as the administrator's
+    // window does, in database 0 (A) or 1 (B).
+    void SetRight(int database, const QString& value)
+    {
+        SetUserRights(database == 0 ? adm_->Query() : *queryB_, {codes_[database]}, {rkeys_[database]}, value);
+    }
+    // The clerk's own connection, as from any client with his password.
+    std::unique_ptr<PgConnection> Clerk(int database)
+    {
+        auto c = std::make_unique<PgConnection>();
+        c->Open((database == 0 ? db : second_).NetworkParams(clerk_->Name(), QStringLiteral("x")));
+        return c;
+    }
+    // The clerk renames the code; empty when he may, else the refusal.
+    static QString Rename(PgConnection& clerk, const QString& name, bool asRole = false)
+    {
+        try {
+            if (asRole)
+                clerk.Exec(QStringLiteral("SET ROLE lw_zp_calcsetup"));
+            clerk.ExecParams(QStringLiteral("UPDATE ZpNu SET Name = $1 WHERE Code = 901"), {name});
+            if (asRole)
+                clerk.Exec(QStringLiteral("RESET ROLE"));
+            return QString();
+        } catch (const std::exception& e) {
+            if (asRole)
+                clerk.Exec(QStringLiteral("RESET ROLE"));
+            return QString::fromUtf8(e.what());
+        }
+    }
+
+    TestDatabase second_;
+    std::unique_ptr<TestRole> clerk_;
+    std::unique_ptr<SuiteAdmin> adm_;
+    QList<int> codes_;
+    QList<int> rkeys_;
+    std::unique_ptr<TLwDatabase> sessionB_;
+    std::unique_ptr<TLwQuery> queryB_;
+};
+
+TEST_F(RightsOfTwoDatabases, a_right_of_one_database_decides_nothing_in_the_other)
+{
+    SetRight(0, QStringLiteral("Да"));
+    SetRight(1, QStringLiteral("Нет"));
+    auto inA = Clerk(0);
+    auto inB = Clerk(1);
+    EXPECT_TRUE(Rename(*inB, QStringLiteral("Б")).contains(QStringLiteral("zpnu")));
+    EXPECT_FALSE(Rename(*inB, QStringLiteral("Б"), true).isEmpty());
+    EXPECT_EQ(second_.Connection().Exec(QStringLiteral("SELECT Name FROM ZpNu WHERE Code = 901")).TextAt(0, 0),
+              QStringLiteral("Оклад"));
+    EXPECT_EQ(Rename(*inA, QStringLiteral("А")), QString());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Name FROM ZpNu WHERE Code = 901")).TextAt(0, 0), QStringLiteral("А"));
+
+    // B's next save of the right takes nothing from A, in the open session
+    // or a new one.
+    SetRight(1, QStringLiteral("Нет"));
+    EXPECT_EQ(Rename(*inA, QStringLiteral("А2")), QString());
+    EXPECT_EQ(Rename(*Clerk(0), QStringLiteral("А3")), QString());
+    EXPECT_FALSE(Rename(*inB, QStringLiteral("Б")).isEmpty());
+
+    // The right taken away in A holds at once there, B given it in turn.
+    SetRight(0, QStringLiteral("Нет"));
+    SetRight(1, QStringLiteral("Да"));
+    EXPECT_FALSE(Rename(*inA, QStringLiteral("А4")).isEmpty());
+    EXPECT_EQ(Rename(*inB, QStringLiteral("Б2")), QString());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Name FROM ZpNu WHERE Code = 901")).TextAt(0, 0), QStringLiteral("А3"));
+    EXPECT_EQ(second_.Connection().Exec(QStringLiteral("SELECT Name FROM ZpNu WHERE Code = 901")).TextAt(0, 0),
+              QStringLiteral("Б2"));
 }
 
 TEST(RightsOrder, group_rows_head_their_rights)

@@ -1,6 +1,9 @@
 #include "admin/users.h"
 
+#include "platform/schemaupdater.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/testrole.h"
 
 namespace {
@@ -244,7 +247,7 @@ TEST_F(AdminUsers, a_user_put_into_a_group_takes_the_groups_rights_on_the_server
                        " WHERE Path='Вагебук' AND Name='Запуск расчета'")
             .arg(group));
     const auto calcs = [&] {
-        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {login})
+        return admin.ExecParams(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_calcrun')"), {login})
             .ValueAt(0, 0)
             .toBool();
     };
@@ -323,6 +326,182 @@ TEST_F(AdminUsers, two_administrators_adding_users_at_once_get_different_codes)
     delete waiter;
     EXPECT_EQ(first, 5000);
     EXPECT_EQ(second, 5001);
+}
+
+// --- an administrator who is not the superuser ---
+
+// The administrator works through the program's calls in a session of his
+// own login, a member of lw_admins and nothing more.
+class AdminUsersNotSuper : public AdminUsers {
+protected:
+    void SetUp() override
+    {
+        AdminUsers::SetUp();
+        adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("usradm"), QStringLiteral("ADM"), db.Params());
+    }
+    void TearDown() override
+    {
+        adm_.reset();
+        AdminUsers::TearDown();
+    }
+    bool IsMember(const QString& login, const QString& role)
+    {
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, $2, 'MEMBER')::int"), {login, role})
+                   .ValueAt(0, 0)
+                   .toInt()
+               == 1;
+    }
+    // A row of the users' list marked as a group, named after a role the
+    // suite did not make.
+    int ListAsGroup(const QString& role)
+    {
+        return admin
+            .ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del)"
+                                       " VALUES ((SELECT COALESCE(MAX(UsrCode), 21383) + 1 FROM UsrList"
+                                       " WHERE UsrCode >= 21384), $1, 'grp', 1, 0) RETURNING UsrCode"),
+                        {role})
+            .ValueAt(0, 0)
+            .toInt();
+    }
+
+    std::unique_ptr<SuiteAdmin> adm_;
+};
+
+TEST_F(AdminUsersNotSuper, only_a_group_the_suite_made_is_granted_never_a_role_of_the_server)
+{
+    const QString login = Name(QStringLiteral("grpuser"));
+    const int code = CreateUser(adm_->Query(), {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    TestRole foreign(admin, QStringLiteral("appowner"), QStringLiteral("NOLOGIN"));
+    TestRole powerful(admin, QStringLiteral("apppower"), QStringLiteral("NOLOGIN"));
+    admin.Exec(QStringLiteral("GRANT pg_read_server_files TO %1").arg(PgQuoteIdent(powerful.Name())));
+    for (const QString& role :
+         {QStringLiteral("pg_execute_server_program"), QStringLiteral("pg_read_all_data"), QStringLiteral("lw_admins"),
+          QStringLiteral("lw_zp_calcrun"), foreign.Name(), powerful.Name()}) {
+        const int group = ListAsGroup(role);
+        EXPECT_THROW(SetUserGroup(adm_->Query(), code, group), EQueryException) << role.toStdString();
+        EXPECT_FALSE(IsMember(login, role)) << role.toStdString();
+    }
+    EXPECT_FALSE(IsMember(adm_->Name(), QStringLiteral("pg_execute_server_program")));
+    // Nor is another's role taken over by making a group of its name.
+    EXPECT_THROW(CreateGroup(adm_->Query(), foreign.Name(), QString()), EQueryException);
+
+    const QString own = Name(QStringLiteral("kassa"));
+    const int group = CreateGroup(adm_->Query(), own, QString());
+    SetUserGroup(adm_->Query(), code, group);
+    EXPECT_TRUE(IsMember(login, own));
+    SetUserGroup(adm_->Query(), code, 0);
+    EXPECT_FALSE(IsMember(login, own));
+}
+
+TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of_this_database)
+{
+    const QString user = Name(QStringLiteral("pwuser"));
+    CreateUser(adm_->Query(), {user, QStringLiteral("old"), QString(), QString(), 0, 0});
+    SetLoginPassword(adm_->Query(), user, QStringLiteral("new"));
+    EXPECT_TRUE(Connects(user, QStringLiteral("new")));
+
+    // Logins of the server that are no plain users of this database: one
+    // of another application, one that owns a table here, one that may
+    // create databases, one in a role of the server; each listed as a user
+    // where the list is what would let it through.
+    TestRole other(admin, QStringLiteral("pwother"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    TestRole owner(admin, QStringLiteral("pwowner"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    TestRole creator(admin, QStringLiteral("pwcreate"), QStringLiteral("LOGIN CREATEDB PASSWORD 'keep'"));
+    TestRole reader(admin, QStringLiteral("pwreader"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    admin.Exec(QStringLiteral("CREATE TABLE tappdata (id int); ALTER TABLE tappdata OWNER TO %1;"
+                              "GRANT pg_read_all_data TO %2")
+                   .arg(PgQuoteIdent(owner.Name()), PgQuoteIdent(reader.Name())));
+    for (const TestRole* role : {&owner, &creator, &reader})
+        admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del)"
+                                        " VALUES ((SELECT MAX(UsrCode) + 1 FROM UsrList), $1, 'x', 0, 0)"),
+                         {role->Name()});
+    for (const TestRole* role : {&other, &owner, &creator, &reader}) {
+        EXPECT_THROW(SetLoginPassword(adm_->Query(), role->Name(), QStringLiteral("taken")), EQueryException)
+            << role->Name().toStdString();
+        EXPECT_TRUE(Connects(role->Name(), QStringLiteral("keep"))) << role->Name().toStdString();
+    }
+    admin.Exec(QStringLiteral("DROP TABLE tappdata"));
+}
+
+// --- who may connect ---
+
+// A database made by an older version, brought up to date: the step that
+// settles who may connect runs again, as an upgrade runs it.
+void UpgradeConnectRights(PgConnection& db)
+{
+    db.Exec(QStringLiteral("DELETE FROM LwSchemaVersion WHERE FileName = '973_security_databaseconnect.sql'"));
+    EXPECT_EQ(SchemaUpdater(TestSchemaSourceDir()).Apply(db), 1);
+}
+
+bool ConnectsTo(const TestDatabase& database, const QString& login, const QString& password)
+{
+    try {
+        PgConnection c;
+        c.Open(database.NetworkParams(login, password));
+        c.Exec(QStringLiteral("SELECT count(*) FROM UsrList"));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TEST_F(AdminUsersNotSuper, a_database_lets_connect_only_its_own_users_and_the_administrators)
+{
+    const QString password = QStringLiteral("пароль");
+    const QString userA = Name(QStringLiteral("usera"));
+    CreateUser(adm_->Query(), {userA, password, QString(), QString(), 0, 0});
+    // A clerk of database B on the same server.
+    TestDatabase second;
+    const QString userB = Name(QStringLiteral("userb"));
+    admin.Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'пароль'").arg(PgQuoteIdent(userB)));
+    second.Connection().ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк Б')"), {userB});
+    admin.Exec(QStringLiteral("ALTER ROLE %1 PASSWORD 'пароль'").arg(PgQuoteIdent(adm_->Name())));
+    // Before the upgrade any login of the server gets into A.
+    EXPECT_TRUE(ConnectsTo(db, userB, password));
+
+    UpgradeConnectRights(admin);
+    UpgradeConnectRights(second.Connection());
+    EXPECT_TRUE(ConnectsTo(db, userA, password));
+    EXPECT_TRUE(ConnectsTo(db, adm_->Name(), password));
+    EXPECT_FALSE(ConnectsTo(db, userB, password));
+    EXPECT_TRUE(ConnectsTo(second, userB, password));
+    EXPECT_FALSE(ConnectsTo(second, userA, password));
+    const QString publicConnect =
+        QStringLiteral("SELECT count(*)::int FROM pg_database d, aclexplode(d.datacl) a"
+                       " WHERE d.datname = current_database() AND a.grantee = 0 AND a.privilege_type = 'CONNECT'");
+    EXPECT_EQ(Int(publicConnect), 0);
+
+    // A login the administrator makes a user later gets in, also through
+    // the command of a server without the administrator's program.
+    const QString later = Name(QStringLiteral("later"));
+    CreateUser(adm_->Query(), {later, password, QString(), QString(), 0, 0});
+    EXPECT_TRUE(ConnectsTo(db, later, password));
+    admin.ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк А и Б')"), {userB});
+    EXPECT_TRUE(ConnectsTo(db, userB, password));
+}
+
+TEST_F(AdminUsersNotSuper, a_user_taken_away_loses_his_open_sessions_here_and_cannot_come_back)
+{
+    UpgradeConnectRights(admin);
+    const QString password = QStringLiteral("x");
+    const QString login = Name(QStringLiteral("gone"));
+    CreateUser(adm_->Query(), {login, password, QString(), QString(), 0, 0});
+    // He is a user of a second database as well, where he stays.
+    TestDatabase second;
+    second.Connection().ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {login});
+    PgConnection here;
+    here.Open(db.NetworkParams(login, password));
+    PgConnection there;
+    there.Open(second.NetworkParams(login, password));
+    const int pid = here.BackendPid();
+
+    DropDbUser(adm_->Query(), login);
+    AwaitSessionEnd(pid);
+    EXPECT_THROW(here.Exec(QStringLiteral("SELECT count(*) FROM UsrList")), std::exception);
+    EXPECT_FALSE(ConnectsTo(db, login, password));
+    EXPECT_NO_THROW(there.Exec(QStringLiteral("SELECT count(*) FROM UsrList")));
+    EXPECT_TRUE(ConnectsTo(second, login, password));
+    there.Close();
 }
 
 } // namespace

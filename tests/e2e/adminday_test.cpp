@@ -244,9 +244,9 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     rights->resize(1000, 400);
     Shot(*rights, "adminday-grouprights");
     rights->close();
-    // The server grants with the rights: the clerk may set up the codes.
-    EXPECT_EQ(Text(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcsetup', 'MEMBER')"), {login}),
-              QStringLiteral("t"));
+    // The server's rights of this database follow: the clerk may set up the
+    // codes here.
+    EXPECT_EQ(Text(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_calcsetup')"), {login}), QStringLiteral("t"));
 
     // The chief accountant gives the clerk the place in Wagebook's card of
     // the place (its users' list), which writes through this function.
@@ -302,8 +302,7 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     EXPECT_EQ(Text(QStringLiteral("SELECT Value FROM UsrRights WHERE Usr=$1 AND DefCode=$2"), {code, setupRight}),
               QStringLiteral("Нет"));
     own->close();
-    EXPECT_EQ(Text(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcsetup', 'MEMBER')"), {login}),
-              QStringLiteral("f"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_calcsetup')"), {login}), QStringLiteral("f"));
 
     // The server refuses the clerk at once, whatever client he takes: psql
     // and the client library with his own password. Reading is still his,
@@ -318,7 +317,7 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
         direct.Open(db_.NetworkParams(login, QString::fromLatin1(AdministratorsClerk::kPassword)));
         EXPECT_GT(direct.Exec(QStringLiteral("SELECT count(*) FROM ZpNu")).ValueAt(0, 0).toInt(), 0);
         EXPECT_ANY_THROW(direct.Exec(QStringLiteral("DELETE FROM ZpFrms")));
-        EXPECT_EQ(Text(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_task', 'MEMBER')"), {login}), QStringLiteral("t"));
+        EXPECT_EQ(Text(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_task')"), {login}), QStringLiteral("t"));
     }
     EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(Code || ' ' || Name, ',' ORDER BY Code) FROM ZpNu")), codesBefore);
     EXPECT_NE(Text(QStringLiteral("SELECT count(*) FROM ZpFrms")), QStringLiteral("0"));

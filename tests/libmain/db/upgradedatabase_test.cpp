@@ -66,6 +66,14 @@ TEST(UpgradeDatabase, an_administrator_creates_the_schema_and_becomes_the_first_
     PgConnection check;
     check.Open(empty.Params());
     EXPECT_TRUE(SchemaUpdater(SchemaFolder()).Pending(check).isEmpty());
+    // Only its users and the administrators may connect to it, not every
+    // login of the server.
+    const PgResult connect = check.Exec(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database d, aclexplode(d.datacl) a"
+                       " WHERE d.datname = current_database() AND a.privilege_type = 'CONNECT' AND a.grantee = 0),"
+                       " has_database_privilege('lw_admins', current_database(), 'CONNECT'),"
+                       " has_database_privilege('lw_users', current_database(), 'CONNECT')"));
+    EXPECT_EQ(connect.TextAt(0, 0) + connect.TextAt(0, 1) + connect.TextAt(0, 2), QStringLiteral("ftf"));
     // Up to date now: nothing more to do.
     EXPECT_TRUE(UpgradeDatabase(*db));
     EXPECT_TRUE(dialogs.Calls().isEmpty());
