@@ -154,11 +154,13 @@ void BindBackupCommands(TFormMain& form)
 int RunProgramUnattendedBackup(const TAdmBackupSwitches& switches)
 {
     const QString database = CurrentDatabaseName();
-    return RunUnattendedBackup(
-        ProgramServerParams(), database, RemoteBackupOf(switches, database, Today().ToQDate()),
-        [](const QString& text) {
-            const QString line = Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text + u'\n';
-            std::fputs(line.toLocal8Bit().constData(), stderr);
-            std::fflush(stderr);
-        });
+    return RunUnattendedBackup(ProgramServerParams(), database, RemoteBackupOf(switches, database, Today().ToQDate()),
+                               WriteBackupLogLine);
+}
+
+void WriteBackupLogLine(const QString& text)
+{
+    const QString line = Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text + u'\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
