@@ -31,3 +31,7 @@ int RunProgramUnattendedBackup(const TAdmBackupSwitches& switches);
 // One line of the unattended run's log (the error stream), after its time.
 void WriteBackupLogLine(const QString& text);
 
+// What backups and restores of runs that died left: the restores' databases
+// on the server and the parts of backups in the folders the settings name
+// for backups. Nothing of it stops the start: what cannot be removed stays.
+void ClearDeadBackupRuns();

@@ -1,113 +1,14 @@
-#include "admin/backup.h"
+#include "tests/admin/backupfixture.h"
 
 #include "platform/exception.h"
-#include "tests/admin/serverdatabases.h"
-#include "tests/support/recordingdialogs.h"
-#include "tests/support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
-
-// A payroll database of three months, its backups in a temporary folder,
-// and the plain text of a whole database as the server's own dump tool
-// writes it: two databases with the same text hold the same schema, rows and
-// sequence positions.
-class BackupTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        db_.Connection().ExecBatch(
-            QStringLiteral("INSERT INTO ZpEmp (TabNum, Fio, BegDate) VALUES ('1', 'Иванов И.И.', '2024-01-09'),"
-                           " ('2', 'O''Brien \\ ; -- Пётр', '2024-01-10'), ('3', 'Сидорова А.А.', '2024-02-01');"
-                           "INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Rez, UserName)"
-                           " SELECT 1 + n % 5, e.KeyEmp, m, m, 1234567.89 + n, 'бухгалтер'"
-                           " FROM ZpEmp e, generate_series(1, 40) n,"
-                           " unnest(ARRAY['2024-01-01','2024-02-01','2024-03-01']::date[]) m;"));
-        db_.Connection().Close();
-        file_ = dir_.filePath(QStringLiteral("Payroll240315.bak"));
-    }
-    PgConnection& Admin() { return server_.Admin(); }
-    static PgParams Server() { return TestDatabase::ServerParams(); }
-    QString Dump(const QString& database)
-    {
-        QProcess dump;
-        dump.start(PgToolPath(QStringLiteral("pg_dump")),
-                   {QStringLiteral("--dbname=") + ToolConnInfo(Server(), database)});
-        EXPECT_TRUE(dump.waitForFinished(-1));
-        EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().constData();
-        QStringList lines;
-        // The header names the tool's version; newer tools add a random key
-        // that fences the script: neither is the database's.
-        for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split(u'\n'))
-            if (!line.startsWith(QLatin1String("\\restrict")) && !line.startsWith(QLatin1String("\\unrestrict"))
-                && !line.startsWith(QLatin1String("-- Dumped")))
-                lines << line;
-        return lines.join(u'\n');
-    }
-    void Exec(const QString& database, const QString& sql)
-    {
-        PgParams params = Server();
-        params[QStringLiteral("dbname")] = database;
-        PgConnection c;
-        c.Open(params);
-        c.ExecBatch(sql);
-    }
-    QString Scalar(const QString& database, const QString& sql)
-    {
-        PgParams params = Server();
-        params[QStringLiteral("dbname")] = database;
-        PgConnection c;
-        c.Open(params);
-        return c.Exec(sql).TextAt(0, 0);
-    }
-    // Databases a restore left behind under its working names: those whose
-    // restoring session has ended (other test processes restore meanwhile).
-    int Leftovers(bool withRunning = false)
-    {
-        return Admin()
-            .Exec(QStringLiteral(
-                      "SELECT count(*) FROM pg_database WHERE (datname LIKE 'lw\\_restore\\_%' "
-                      "OR datname LIKE 'lw\\_replaced\\_%') AND (%1 OR NOT substring(datname from '[0-9]+$')::int "
-                      "IN (SELECT pid FROM pg_stat_activity))")
-                      .arg(withRunning ? QStringLiteral("true") : QStringLiteral("false")))
-            .ValueAt(0, 0)
-            .toInt();
-    }
-    // A new empty database of this test.
-    QString EmptyDatabase(const QString& name)
-    {
-        server_.Made(name);
-        Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
-        return name;
-    }
-    bool Restore(const QString& database, TRestoreSteps steps = {})
-    {
-        return RestoreDatabase(Server(), database, file_, false, steps);
-    }
-    void ChangeEverything()
-    {
-        Exec(db_.Name(), QStringLiteral("UPDATE ZpRez SET Rez = 0 WHERE CalcMY = '2024-02-01';"
-                                        "DELETE FROM ZpEmp WHERE TabNum = '3';"
-                                        "INSERT INTO ZpEmp (TabNum, Fio) VALUES ('4', 'Новый');"
-                                        "CREATE TABLE Extra (x int)"));
-    }
-
-    TestDatabase db_;
-    RecordingDialogs dialogs_;
-    ScopedDialogs scoped_{dialogs_};
-    QTemporaryDir dir_;
-    QString file_;
-    ServerDatabases server_;
-};
 
 TEST_F(BackupTest, a_backup_of_three_months_restores_into_an_empty_database_equal_to_the_original)
 {
@@ -183,6 +84,82 @@ TEST_F(BackupTest, a_broken_archive_is_refused_naming_the_file_and_leaves_the_da
     }
     EXPECT_EQ(Dump(db_.Name()), changed);
     EXPECT_EQ(Leftovers(), 0);
+}
+
+// The machine speaks English (or nothing at all): the server's tools
+// speak it too, the refusal does not.
+class ScopedEnglishTools {
+public:
+    ScopedEnglishTools()
+    {
+        for (const char* name : kNames)
+            saved_.append(qgetenv(name));
+        qputenv("LC_ALL", "C");
+        qputenv("LANG", "en_US.UTF-8");
+        qputenv("LANGUAGE", "en");
+        qputenv("LC_MESSAGES", "C");
+    }
+    ~ScopedEnglishTools()
+    {
+        for (int i = 0; i < saved_.size(); ++i)
+            if (saved_[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], saved_[i]);
+    }
+    ScopedEnglishTools(const ScopedEnglishTools&) = delete;
+    ScopedEnglishTools& operator=(const ScopedEnglishTools&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES"};
+    QList<QByteArray> saved_;
+};
+
+TEST_F(BackupTest, a_cut_or_foreign_file_is_refused_in_russian_naming_it_whatever_the_machines_locale)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    QFile archive(file_);
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QByteArray whole = archive.readAll();
+    archive.close();
+    ChangeEverything();
+    const QString changed = Dump(db_.Name());
+    const QString notArchive = QStringLiteral("файл не является резервной копией базы данных");
+    const QString cutShort = QStringLiteral("файл поврежден или обрезан: копия в нем неполная");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"Письмо.txt", QByteArray("Уважаемые коллеги!\n"), notArchive},
+        {"Пустой.bak", QByteArray(), notArchive},
+        {"Архив.zip", QByteArray("PK\x03\x04") + QByteArray(200, '\0'), notArchive},
+        {"Начало.bak", whole.left(100), cutShort},
+        {"Две трети.bak", whole.left(whole.size() * 2 / 3), cutShort},
+        {"Без конца.bak", whole.left(whole.size() - 16), cutShort},
+    };
+    const ScopedEnglishTools english;
+    for (const auto& c : cases) {
+        const QString file = dir_.filePath(QString::fromUtf8(c.name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        TRestoreSteps steps;
+        try {
+            RestoreDatabase(Server(), db_.Name(), file, false, steps);
+            ADD_FAILURE() << c.name << " restored";
+        } catch (const Exception& e) {
+            const QStringList lines = e.Message().split(u'\n');
+            ASSERT_GE(lines.size(), 3) << e.Message().toStdString();
+            EXPECT_EQ(lines[0], QStringLiteral("Не удалось восстановить базу %1 с файла %2:").arg(db_.Name(), file));
+            EXPECT_EQ(lines[1], c.reason) << c.name;
+            // The tool's own words follow as the detail.
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("pg_restore: error:"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(Dump(db_.Name()), changed) << c.name;
+        EXPECT_EQ(Leftovers(true), 0) << c.name;
+    }
 }
 
 TEST_F(BackupTest, a_restore_is_not_run_while_someone_else_works_on_the_database)
