@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QList>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -84,82 +83,6 @@ TEST_F(BackupTest, a_broken_archive_is_refused_naming_the_file_and_leaves_the_da
     }
     EXPECT_EQ(Dump(db_.Name()), changed);
     EXPECT_EQ(Leftovers(), 0);
-}
-
-// The machine speaks English (or nothing at all): the server's tools
-// speak it too, the refusal does not.
-class ScopedEnglishTools {
-public:
-    ScopedEnglishTools()
-    {
-        for (const char* name : kNames)
-            saved_.append(qgetenv(name));
-        qputenv("LC_ALL", "C");
-        qputenv("LANG", "en_US.UTF-8");
-        qputenv("LANGUAGE", "en");
-        qputenv("LC_MESSAGES", "C");
-    }
-    ~ScopedEnglishTools()
-    {
-        for (int i = 0; i < saved_.size(); ++i)
-            if (saved_[i].isNull())
-                qunsetenv(kNames[i]);
-            else
-                qputenv(kNames[i], saved_[i]);
-    }
-    ScopedEnglishTools(const ScopedEnglishTools&) = delete;
-    ScopedEnglishTools& operator=(const ScopedEnglishTools&) = delete;
-
-private:
-    static constexpr const char* kNames[] = {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES"};
-    QList<QByteArray> saved_;
-};
-
-TEST_F(BackupTest, a_cut_or_foreign_file_is_refused_in_russian_naming_it_whatever_the_machines_locale)
-{
-    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
-    QFile archive(file_);
-    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
-    const QByteArray whole = archive.readAll();
-    archive.close();
-    ChangeEverything();
-    const QString changed = Dump(db_.Name());
-    const QString notArchive = QStringLiteral("файл не является резервной копией базы данных");
-    const QString cutShort = QStringLiteral("файл поврежден или обрезан: копия в нем неполная");
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        QString reason;
-    } cases[] = {
-        {"Письмо.txt", QByteArray("Уважаемые коллеги!\n"), notArchive},
-        {"Пустой.bak", QByteArray(), notArchive},
-        {"Архив.zip", QByteArray("PK\x03\x04") + QByteArray(200, '\0'), notArchive},
-        {"Начало.bak", whole.left(100), cutShort},
-        {"Две трети.bak", whole.left(whole.size() * 2 / 3), cutShort},
-        {"Без конца.bak", whole.left(whole.size() - 16), cutShort},
-    };
-    const ScopedEnglishTools english;
-    for (const auto& c : cases) {
-        const QString file = dir_.filePath(QString::fromUtf8(c.name));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.bytes);
-        out.close();
-        TRestoreSteps steps;
-        try {
-            RestoreDatabase(Server(), db_.Name(), file, false, steps);
-            ADD_FAILURE() << c.name << " restored";
-        } catch (const Exception& e) {
-            const QStringList lines = e.Message().split(u'\n');
-            ASSERT_GE(lines.size(), 3) << e.Message().toStdString();
-            EXPECT_EQ(lines[0], QStringLiteral("Не удалось восстановить базу %1 с файла %2:").arg(db_.Name(), file));
-            EXPECT_EQ(lines[1], c.reason) << c.name;
-            // The tool's own words follow as the detail.
-            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("pg_restore: error:"))) << e.Message().toStdString();
-        }
-        EXPECT_EQ(Dump(db_.Name()), changed) << c.name;
-        EXPECT_EQ(Leftovers(true), 0) << c.name;
-    }
 }
 
 TEST_F(BackupTest, a_restore_is_not_run_while_someone_else_works_on_the_database)

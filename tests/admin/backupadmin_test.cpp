@@ -1,82 +1,14 @@
 #include "tests/admin/backupfixture.h"
 
 #include "platform/exception.h"
-#include "tests/support/testrole.h"
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <memory>
 
 namespace {
-
-// The administrator of the organisation's server: a member of lw_admins who
-// may create databases, and no superuser. The database he backs up was laid
-// out by the schema's owner and holds rows of every kind the guards hide
-// from clerks: places of three branches, other users' messages.
-class AdministratorBackupTest : public BackupTest {
-protected:
-    void SetUp() override
-    {
-        BackupTest::SetUp();
-        Admin().Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adminLogin_.Name())));
-        Exec(db_.Name(), QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES"
-                                        " (1, '01', 'Центр', 1), (5, '05', 'Дзержинка', 5), (101, '101', 'Бар', 101);"
-                                        "INSERT INTO LwMessages (Sender, UserID, Subject, Message) VALUES"
-                                        " (7001, 7002, 'Отпуск', 'Подпишите заявление');"
-                                        "INSERT INTO PlMessages (SrcUsrCode, DstUsrCode) VALUES (7001, 7002)"));
-    }
-    PgParams AsAdministrator(const TestRole& login) const
-    {
-        PgParams params = Server();
-        params[QStringLiteral("user")] = login.Name();
-        return params;
-    }
-    // A database the administrator makes himself, as "Базы данных" →
-    // "Добавить" does.
-    QString HisDatabase(const TestRole& login, const QString& name)
-    {
-        PgParams params = AsAdministrator(login);
-        params[QStringLiteral("dbname")] = QStringLiteral("postgres");
-        PgConnection his;
-        his.Open(params);
-        his.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(adminMade_.Made(name))));
-        return name;
-    }
-    // Every table of the database, by name, with its rows as the server
-    // reads them (in one order): two databases with the same map hold the
-    // same rows. Read as the superuser, whom no guard hides a row from.
-    QMap<QString, QString> Rows(const QString& database)
-    {
-        PgParams params = Server();
-        params[QStringLiteral("dbname")] = database;
-        PgConnection c;
-        c.Open(params);
-        const PgResult tables = c.Exec(QStringLiteral(
-            "SELECT quote_ident(tablename) FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename"));
-        QMap<QString, QString> rows;
-        for (int t = 0; t < tables.RowCount(); ++t) {
-            const QString table = tables.TextAt(t, 0);
-            const PgResult r = c.Exec(QStringLiteral("SELECT count(*), md5(COALESCE(string_agg(x::text, '|' ORDER BY "
-                                                     "x::text COLLATE \"C\"), '')) FROM %1 x")
-                                          .arg(table));
-            rows[table] = r.TextAt(0, 0) + u' ' + r.TextAt(0, 1);
-        }
-        return rows;
-    }
-    // The tables of the database an administrator other than the one who
-    // restored it could not read.
-    QString UnreadableByAdministrators(const QString& database)
-    {
-        return Scalar(database, QStringLiteral("SELECT COALESCE(string_agg(tablename, ','), '') FROM pg_tables "
-                                               "WHERE schemaname = 'public' AND NOT has_table_privilege("
-                                               "'lw_admins', format('%I.%I', schemaname, tablename), 'SELECT')"));
-    }
-
-    TestRole adminLogin_{Admin(), QStringLiteral("lwt_bkadm"), QStringLiteral("LOGIN CREATEDB")};
-    // Dropped before the logins that own them.
-    ServerDatabases adminMade_;
-};
 
 TEST_F(AdministratorBackupTest, backs_up_and_restores_into_a_database_he_made_every_row_equal_to_the_source)
 {
@@ -170,6 +102,83 @@ TEST_F(AdministratorBackupTest, a_table_whose_rules_hide_rows_from_him_refuses_t
     // The owner opens the table to the administrators: the backup runs.
     Exec(db_.Name(), QStringLiteral("SELECT LwAdminReadsAll()"));
     EXPECT_TRUE(BackupDatabase(AsAdministrator(adminLogin_), db_.Name(), file_, false));
+}
+
+// The machine speaks English (or nothing at all): the server's tools
+// speak it too, the refusal does not.
+class ScopedEnglishTools {
+public:
+    ScopedEnglishTools()
+    {
+        for (const char* name : kNames)
+            saved_.append(qgetenv(name));
+        qputenv("LC_ALL", "C");
+        qputenv("LANG", "en_US.UTF-8");
+        qputenv("LANGUAGE", "en");
+        qputenv("LC_MESSAGES", "C");
+    }
+    ~ScopedEnglishTools()
+    {
+        for (int i = 0; i < saved_.size(); ++i)
+            if (saved_[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], saved_[i]);
+    }
+    ScopedEnglishTools(const ScopedEnglishTools&) = delete;
+    ScopedEnglishTools& operator=(const ScopedEnglishTools&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LANG", "LANGUAGE", "LC_MESSAGES"};
+    QList<QByteArray> saved_;
+};
+
+TEST_F(AdministratorBackupTest, a_cut_or_foreign_file_is_refused_in_russian_naming_it_whatever_the_machines_locale)
+{
+    const PgParams administrator = AsAdministrator(adminLogin_);
+    const QByteArray whole = HisBackup();
+    ASSERT_FALSE(whole.isEmpty());
+    // His own database, which he may restore.
+    const QString his = HisDatabase(adminLogin_, db_.Name() + QStringLiteral("_his"));
+    Exec(his, QStringLiteral("CREATE TABLE kept (x int); INSERT INTO kept VALUES (7)"));
+    const QString before = Dump(his);
+    const QString notArchive = QStringLiteral("файл не является резервной копией базы данных");
+    const QString cutShort = QStringLiteral("файл поврежден или обрезан: копия в нем неполная");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"Письмо.txt", QByteArray("Уважаемые коллеги!\n"), notArchive},
+        {"Пустой.bak", QByteArray(), notArchive},
+        {"Архив.zip", QByteArray("PK\x03\x04") + QByteArray(200, '\0'), notArchive},
+        {"Начало.bak", whole.left(100), cutShort},
+        {"Две трети.bak", whole.left(whole.size() * 2 / 3), cutShort},
+        {"Без конца.bak", whole.left(whole.size() - 16), cutShort},
+    };
+    const ScopedEnglishTools english;
+    for (const auto& c : cases) {
+        const QString file = dir_.filePath(QString::fromUtf8(c.name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        TRestoreSteps steps;
+        try {
+            RestoreDatabase(administrator, his, file, false, steps);
+            ADD_FAILURE() << c.name << " restored";
+        } catch (const Exception& e) {
+            const QStringList lines = e.Message().split(u'\n');
+            ASSERT_GE(lines.size(), 3) << e.Message().toStdString();
+            EXPECT_EQ(lines[0], QStringLiteral("Не удалось восстановить базу %1 с файла %2:").arg(his, file));
+            EXPECT_EQ(lines[1], c.reason) << c.name;
+            // The tool's own words follow as the detail.
+            EXPECT_TRUE(lines[2].startsWith(QStringLiteral("pg_restore: error:"))) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << c.name;
+        EXPECT_EQ(Dump(his), before) << c.name;
+        EXPECT_EQ(Leftovers(true), 0) << c.name;
+    }
 }
 
 } // namespace

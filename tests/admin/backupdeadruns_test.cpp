@@ -14,6 +14,15 @@ namespace {
 
 constexpr const char* kDatabaseVariable = "LW_DYING_DATABASE";
 constexpr const char* kFileVariable = "LW_DYING_FILE";
+constexpr const char* kLoginVariable = "LW_DYING_LOGIN";
+
+// The server as the dying run's administrator reaches it.
+PgParams DyingLogin()
+{
+    PgParams params = TestDatabase::ServerParams();
+    params[QStringLiteral("user")] = qEnvironmentVariable(kLoginVariable);
+    return params;
+}
 
 // The run that dies: at its tenth line of progress it says so on its output
 // and waits, working no further, until it is killed.
@@ -36,8 +45,7 @@ TEST(DISABLED_DyingRun, backs_up)
     RecordingDialogs dialogs;
     ScopedDialogs scoped(dialogs);
     int lines = 0;
-    BackupDatabase(TestDatabase::ServerParams(), qEnvironmentVariable(kDatabaseVariable),
-                   qEnvironmentVariable(kFileVariable), false,
+    BackupDatabase(DyingLogin(), qEnvironmentVariable(kDatabaseVariable), qEnvironmentVariable(kFileVariable), false,
                    [&lines](const QString&) { return ReadyToBeKilled(lines); });
 }
 
@@ -48,11 +56,13 @@ TEST(DISABLED_DyingRun, restores)
     int lines = 0;
     TRestoreSteps steps;
     steps.Progress = [&lines](const QString&) { return ReadyToBeKilled(lines); };
-    RestoreDatabase(TestDatabase::ServerParams(), qEnvironmentVariable(kDatabaseVariable),
-                    qEnvironmentVariable(kFileVariable), false, steps);
+    RestoreDatabase(DyingLogin(), qEnvironmentVariable(kDatabaseVariable), qEnvironmentVariable(kFileVariable), false,
+                    steps);
 }
 
-class DeadRunTest : public BackupTest {
+// The runs are the administrator's who is no superuser, as are the ones
+// after them that clear what the dead ones left.
+class DeadRunTest : public AdministratorBackupTest {
 protected:
     // Starts the run of the test named and waits until it stands in the
     // middle of its work.
@@ -61,6 +71,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kDatabaseVariable), database);
         env.insert(QString::fromLatin1(kFileVariable), file);
+        env.insert(QString::fromLatin1(kLoginVariable), adminLogin_.Name());
         run.setProcessEnvironment(env);
         run.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_also_run_disabled_tests"),
@@ -96,11 +107,10 @@ protected:
 
 TEST_F(DeadRunTest, a_killed_backups_part_stays_while_it_runs_and_goes_with_the_next_backup)
 {
-    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    const PgParams administrator = AsAdministrator(adminLogin_);
+    const QByteArray bytes = HisBackup();
+    ASSERT_FALSE(bytes.isEmpty());
     QFile earlier(file_);
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    const QByteArray bytes = earlier.readAll();
-    earlier.close();
     // Someone else's file of the same shape that is no dump stays whatever
     // happens.
     const QString foreign = dir_.filePath(QStringLiteral("Отчет.xlsx.a1B2c3.part"));
@@ -115,7 +125,7 @@ TEST_F(DeadRunTest, a_killed_backups_part_stays_while_it_runs_and_goes_with_the_
     ASSERT_EQ(live.size(), 2) << live.join(u' ').toStdString();
     // Another backup into the folder meanwhile leaves the running one's part.
     const QString second = dir_.filePath(QStringLiteral("Второй.bak"));
-    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), second, false));
+    ASSERT_TRUE(BackupDatabase(administrator, db_.Name(), second, false));
     EXPECT_EQ(Parts(), live);
 
     Kill(dying);
@@ -125,7 +135,7 @@ TEST_F(DeadRunTest, a_killed_backups_part_stays_while_it_runs_and_goes_with_the_
     EXPECT_EQ(earlier.readAll(), bytes);
     earlier.close();
 
-    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), second, false));
+    ASSERT_TRUE(BackupDatabase(administrator, db_.Name(), second, false));
     EXPECT_EQ(Parts(), QStringList{QFileInfo(foreign).fileName()});
     EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.bak")}, QDir::Files),
               (QStringList{QFileInfo(file_).fileName(), QStringLiteral("Второй.bak")}));
@@ -133,8 +143,9 @@ TEST_F(DeadRunTest, a_killed_backups_part_stays_while_it_runs_and_goes_with_the_
 
 TEST_F(DeadRunTest, a_killed_restores_database_is_never_listed_and_goes_at_the_next_start)
 {
-    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
-    const QString target = EmptyDatabase(db_.Name() + QStringLiteral("_target"));
+    const PgParams administrator = AsAdministrator(adminLogin_);
+    ASSERT_TRUE(BackupDatabase(administrator, db_.Name(), file_, false));
+    const QString target = HisDatabase(adminLogin_, db_.Name() + QStringLiteral("_target"));
     Exec(target, QStringLiteral("CREATE TABLE before_restore (x int); INSERT INTO before_restore VALUES (7)"));
 
     QProcess dying;
@@ -163,7 +174,10 @@ TEST_F(DeadRunTest, a_killed_restores_database_is_never_listed_and_goes_at_the_n
     ASSERT_TRUE(server_.Exists(copy));
     EXPECT_FALSE(listed().contains(copy));
 
-    DropDeadRestores(Admin());
+    // The next start of his Gatehouse.
+    PgConnection maintenance;
+    OpenMaintenance(maintenance, administrator);
+    DropDeadRestores(maintenance);
     EXPECT_FALSE(server_.Exists(copy));
     EXPECT_EQ(Scalar(target, QStringLiteral("SELECT x FROM before_restore")), QStringLiteral("7"));
     EXPECT_EQ(Leftovers(), 0);

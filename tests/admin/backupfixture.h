@@ -5,7 +5,10 @@
 #include "tests/admin/serverdatabases.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
 
+#include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -101,4 +104,80 @@ protected:
     QTemporaryDir dir_;
     QString file_;
     ServerDatabases server_;
+};
+
+// The administrator of the organisation's server: a member of lw_admins who
+// may create databases, and no superuser. The database he backs up was laid
+// out by the schema's owner and holds rows of every kind the guards hide
+// from clerks: places of three branches, other users' messages.
+class AdministratorBackupTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        Admin().Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adminLogin_.Name())));
+        Exec(db_.Name(), QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES"
+                                        " (1, '01', 'Центр', 1), (5, '05', 'Дзержинка', 5), (101, '101', 'Бар', 101);"
+                                        "INSERT INTO LwMessages (Sender, UserID, Subject, Message) VALUES"
+                                        " (7001, 7002, 'Отпуск', 'Подпишите заявление');"
+                                        "INSERT INTO PlMessages (SrcUsrCode, DstUsrCode) VALUES (7001, 7002)"));
+    }
+    PgParams AsAdministrator(const TestRole& login) const
+    {
+        PgParams params = Server();
+        params[QStringLiteral("user")] = login.Name();
+        return params;
+    }
+    // His backup of the source into file_; answers the file's bytes.
+    QByteArray HisBackup()
+    {
+        EXPECT_TRUE(BackupDatabase(AsAdministrator(adminLogin_), db_.Name(), file_, false));
+        QFile archive(file_);
+        EXPECT_TRUE(archive.open(QIODevice::ReadOnly));
+        return archive.readAll();
+    }
+    // A database the administrator makes himself, as "Базы данных" →
+    // "Добавить" does.
+    QString HisDatabase(const TestRole& login, const QString& name)
+    {
+        PgParams params = AsAdministrator(login);
+        params[QStringLiteral("dbname")] = QStringLiteral("postgres");
+        PgConnection his;
+        his.Open(params);
+        his.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(adminMade_.Made(name))));
+        return name;
+    }
+    // Every table of the database, by name, with its rows as the server
+    // reads them (in one order): two databases with the same map hold the
+    // same rows. Read as the superuser, whom no guard hides a row from.
+    QMap<QString, QString> Rows(const QString& database)
+    {
+        PgParams params = Server();
+        params[QStringLiteral("dbname")] = database;
+        PgConnection c;
+        c.Open(params);
+        const PgResult tables = c.Exec(QStringLiteral(
+            "SELECT quote_ident(tablename) FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename"));
+        QMap<QString, QString> rows;
+        for (int t = 0; t < tables.RowCount(); ++t) {
+            const QString table = tables.TextAt(t, 0);
+            const PgResult r = c.Exec(QStringLiteral("SELECT count(*), md5(COALESCE(string_agg(x::text, '|' ORDER BY "
+                                                     "x::text COLLATE \"C\"), '')) FROM %1 x")
+                                          .arg(table));
+            rows[table] = r.TextAt(0, 0) + u' ' + r.TextAt(0, 1);
+        }
+        return rows;
+    }
+    // The tables of the database an administrator other than the one who
+    // restored it could not read.
+    QString UnreadableByAdministrators(const QString& database)
+    {
+        return Scalar(database, QStringLiteral("SELECT COALESCE(string_agg(tablename, ','), '') FROM pg_tables "
+                                               "WHERE schemaname = 'public' AND NOT has_table_privilege("
+                                               "'lw_admins', format('%I.%I', schemaname, tablename), 'SELECT')"));
+    }
+
+    TestRole adminLogin_{Admin(), QStringLiteral("lwt_bkadm"), QStringLiteral("LOGIN CREATEDB")};
+    // Dropped before the logins that own them.
+    ServerDatabases adminMade_;
 };
