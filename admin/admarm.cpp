@@ -1,5 +1,7 @@
 #include "admin/admarm.h"
 
+#include "admin/admcmdline.h"
+
 #include "libmain/db/lwdatabase.h"
 #include "libmain/messages/messection.h"
 
@@ -10,6 +12,21 @@ bool TAdmArm::Start()
 {
     SetArmLabel(QString::fromUtf16(kAdmProgramId));
     return TCustomArm::Start();
+}
+
+bool TAdmArm::ShowCmdHelp()
+{
+    if (!HasSwitch(QStringLiteral("?")) && !HasSwitch(QStringLiteral("H")))
+        return false;
+    // The backup's words are written without "/" or "-": they follow the
+    // framework's switches, before the closing line.
+    QStringList lines = CmdInfoLines();
+    lines.insert(qMax(0, lines.size() - 2), QString());
+    for (const QString& line : BackupSwitchesHelp())
+        lines.insert(lines.size() - 2, line);
+    if (ArmServices().ShowCmdInfo)
+        ArmServices().ShowCmdInfo(*this, lines);
+    return true;
 }
 
 bool TAdmArm::Connect()

@@ -3,9 +3,10 @@
 #include "libmain/arm/customarm.h"
 
 // The administrator program's workstation. Its start differs from the
-// framework's: no command-line help ("?" and "H" do nothing), a login that
-// the system's user list does not know still connects, no version check (the
-// start is logged all the same), and the message section is its only section.
+// framework's: its command-line help ("/?" or "/h") adds the switches of the
+// unattended backup, a login that the system's user list does not know still
+// connects, no version check (the start is logged all the same), and the
+// message section is its only section.
 class TAdmArm : public TCustomArm {
 public:
     explicit TAdmArm(const QStringList& arguments);
@@ -15,7 +16,7 @@ public:
     bool IsAdmin = false;
 
     bool Start() override;
-    bool ShowCmdHelp() override { return false; }
+    bool ShowCmdHelp() override;
     bool Connect() override;
     void CreateSections() override;
 };

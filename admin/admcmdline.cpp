@@ -55,3 +55,19 @@ QString PasswordOnCommandLineText()
     return QStringLiteral("Пароль в командной строке не принимается: его видят все пользователи компьютера. "
                           "Укажите пароль в файле паролей, доступном только владельцу.");
 }
+
+QStringList BackupSwitchesHelp()
+{
+    return {QStringLiteral("  Резервное копирование без участия пользователя (слова без / и -):"),
+            QStringLiteral("  BackUp - сохранить базу алиаса и завершить работу, не открывая окон"),
+            QStringLiteral("  BackSqlFolder=<папка> - папка, в которую пишется резервная копия"),
+            QStringLiteral("  BackSrcFolder=<папка> - та же папка, как ее видит этот компьютер"),
+            QStringLiteral("     (по умолчанию BackSqlFolder)"),
+            QStringLiteral("  BackDstFolder=<папка> - папка, куда копия копируется или пакуется"),
+            QStringLiteral("  BackFileName=<файл> - имя файла (по умолчанию <база><ггммдд>.bak)"),
+            QStringLiteral("  BackPack - паковать в архив zip"),
+            QStringLiteral("  BackDel - удалить первый файл после копирования или упаковки"),
+            QStringLiteral("  Пароль берется из файла паролей (~/.pgpass), не из командной строки."),
+            QStringLiteral("  Код завершения: 0 - копия на месте, 1 - отказ или ошибка (причина - в последней"),
+            QStringLiteral("     строке протокола), 2 - пароль в командной строке")};
+}

@@ -36,3 +36,7 @@ QString UnquoteSwitchValue(const QString& value);
 // The refusal an unattended run writes when a password was given on its
 // command line.
 QString PasswordOnCommandLineText();
+
+// The lines of the command-line help that name the unattended backup's
+// switches and its exit statuses.
+QStringList BackupSwitchesHelp();

@@ -8,11 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <filesystem>
+
+#include <csignal>
+#include <sys/file.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -104,6 +109,18 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
     admin.ExecBatch(sql);
 }
 
+// The administrators read every table of a database a login that is no
+// superuser restored (he owns it all now), as they did before.
+void GiveAdminsTheirReads(const PgParams& server, const QString& database)
+{
+    PgParams params = server;
+    params[QStringLiteral("dbname")] = database;
+    PgConnection c;
+    c.Open(params);
+    if (c.Exec(QStringLiteral("SELECT to_regproc('lwadminreadsall') IS NOT NULL")).TextAt(0, 0) == QLatin1String("t"))
+        c.Exec(QStringLiteral("SELECT LwAdminReadsAll()"));
+}
+
 // What an earlier restore left when its program ended before cleaning up
 // (its session is gone): a copy that never loaded, or the old database that a
 // completed swap put aside.
@@ -116,7 +133,154 @@ void DropOrphans(PgConnection& admin)
         DropQuietly(admin, orphans.TextAt(row, 0));
 }
 
+// What the login may do on the server, as a restore needs to know it.
+struct TLoginPowers {
+    QString Login;
+    bool Super = false;
+    bool CreateDb = false;
+};
+
+TLoginPowers ReadLoginPowers(PgConnection& admin)
+{
+    const PgResult r = admin.Exec(QStringLiteral("SELECT current_user::text, rolsuper, rolcreatedb FROM pg_roles "
+                                                 "WHERE rolname = current_user"));
+    return {r.TextAt(0, 0), r.TextAt(0, 1) == QLatin1String("t"), r.TextAt(0, 2) == QLatin1String("t")};
+}
+
+// A login that is no superuser restores a database only when he may create
+// the new one and may rename and drop the old one (he is its owner, or a
+// member of its owner's role). Both are checked before anything is loaded:
+// the refusal names the step and what the superuser grants for it.
+QString RestoreRefusal(PgConnection& admin, const TLoginPowers& powers, const QString& database)
+{
+    if (powers.Super)
+        return {};
+    if (!powers.CreateDb)
+        return QStringLiteral("Восстановление базы %1 создает новую базу, а логину %2 не разрешено создавать "
+                              "базы данных.\nСуперпользователь сервера разрешает это командой:\n"
+                              "ALTER ROLE %3 CREATEDB;")
+            .arg(database, powers.Login, PgQuoteIdent(powers.Login));
+    const PgResult owner = admin.ExecParams(QStringLiteral("SELECT pg_get_userbyid(datdba)::text, "
+                                                           "pg_has_role(datdba, 'MEMBER') FROM pg_database "
+                                                           "WHERE datname = $1"),
+                                            {database});
+    if (owner.RowCount() == 0 || owner.TextAt(0, 1) == QLatin1String("t"))
+        return {};
+    return QStringLiteral("Восстановленная база встает на место базы %1 переименованием, а прежняя база "
+                          "удаляется: это может только владелец базы (%2) или суперпользователь сервера.\n"
+                          "Суперпользователь передает базу логину %3 командой:\n"
+                          "ALTER DATABASE %4 OWNER TO %5;")
+        .arg(database, owner.TextAt(0, 0), powers.Login, PgQuoteIdent(database), PgQuoteIdent(powers.Login));
+}
+
+// The tables of the database whose rules hide rows from the login: a dump
+// by him would lack those rows without a word. None for a superuser, a
+// login that passes every rule, or the tables he owns.
+QStringList TablesHidingRows(const PgParams& server, const QString& database)
+{
+    PgParams params = server;
+    params[QStringLiteral("dbname")] = database;
+    PgConnection c;
+    c.Open(params);
+    const PgResult hidden = c.Exec(QStringLiteral(
+        "SELECT c.relname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relkind IN ('r', 'p') AND c.relrowsecurity "
+        "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+        "AND pg_get_userbyid(c.relowner) <> current_user "
+        "AND NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = current_user AND (rolsuper OR rolbypassrls)) "
+        "AND (NOT EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = c.oid AND p.polpermissive "
+        "                 AND p.polcmd IN ('r', '*') AND pg_get_expr(p.polqual, p.polrelid) = 'true' "
+        "                 AND ('{0}' && p.polroles::oid[] "
+        "                      OR EXISTS (SELECT 1 FROM unnest(p.polroles) r WHERE r <> 0 "
+        "                                 AND pg_has_role(current_user, r, 'MEMBER')))) "
+        "     OR EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = c.oid AND NOT p.polpermissive "
+        "                AND p.polcmd IN ('r', '*') AND pg_get_expr(p.polqual, p.polrelid) IS DISTINCT FROM 'true' "
+        "                AND ('{0}' && p.polroles::oid[] "
+        "                     OR EXISTS (SELECT 1 FROM unnest(p.polroles) r WHERE r <> 0 "
+        "                                AND pg_has_role(current_user, r, 'MEMBER'))))) "
+        "ORDER BY 1"));
+    QStringList tables;
+    for (int row = 0; row < hidden.RowCount(); ++row)
+        tables << hidden.TextAt(row, 0);
+    return tables;
+}
+
 } // namespace
+
+// A part nobody locks, holding the dump tool's archive or nothing yet, is
+// what a run that died left.
+void RemoveDeadBackupParts(const QString& path)
+{
+    const QDir folder(path);
+    static const QRegularExpression partName(QStringLiteral("^.+\\.[A-Za-z0-9]{6}\\.part$"));
+    for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        if (!partName.match(info.fileName()).hasMatch())
+            continue;
+        QFile part(info.absoluteFilePath());
+        if (!part.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = part.read(5);
+        if (!head.isEmpty() && head != "PGDMP")
+            continue;
+        if (flock(part.handle(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        QFile::remove(info.absoluteFilePath());
+    }
+}
+
+namespace {
+
+QString CutShortText()
+{
+    return QStringLiteral("файл поврежден или обрезан: копия в нем неполная");
+}
+
+QString NoArchiveText()
+{
+    return QStringLiteral("файл не является резервной копией базы данных");
+}
+
+// Whether the file begins as the dump tool's archives begin: one that does
+// and cannot be read was spoiled or cut short, not chosen wrongly.
+bool StartsAsArchive(const QString& file)
+{
+    QFile archive(file);
+    return archive.open(QIODevice::ReadOnly) && archive.read(5) == "PGDMP";
+}
+
+// The archive's table of contents as the restore tool lists it; a file it
+// cannot read as an archive is refused naming the file.
+QStringList ArchiveContents(const QString& file, const QString& what)
+{
+    QProcess list;
+    list.start(PgToolPath(QStringLiteral("pg_restore")), {QStringLiteral("--list"), file});
+    if (!list.waitForStarted(-1) || !list.waitForFinished(-1))
+        throw Exception(what + QStringLiteral(":\nне удалось запустить pg_restore: ") + list.errorString());
+    if (list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
+        throw Exception(what + u':' + u'\n' + (StartsAsArchive(file) ? CutShortText() : NoArchiveText()) + u'\n'
+                        + QString::fromLocal8Bit(list.readAllStandardError()).trimmed());
+    return QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Whether the restore tool reads the whole archive (every table's data to
+// its end) without a server: after a failed restore it tells a cut or
+// spoiled file from a refusal of the server.
+bool ArchiveReadsToItsEnd(const QString& file)
+{
+    QProcess read;
+    read.setStandardOutputFile(QProcess::nullDevice());
+    read.setStandardErrorFile(QProcess::nullDevice());
+    read.start(PgToolPath(QStringLiteral("pg_restore")), {QStringLiteral("--file=/dev/null"), file});
+    return read.waitForStarted(-1) && read.waitForFinished(-1) && read.exitStatus() == QProcess::NormalExit
+           && read.exitCode() == 0;
+}
+
+} // namespace
+
+void DropDeadRestores(PgConnection& admin)
+{
+    DropOrphans(admin);
+}
 
 QString PgToolPath(const QString& tool)
 {
@@ -158,6 +322,10 @@ bool RunPgTool(const QString& tool, const QStringList& arguments, const PgParams
     if (const QString password = server.value(QStringLiteral("password")); !password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), password);
     process.setProcessEnvironment(env);
+    // The tool ends with this program however it ends: a dump or a load
+    // left running alone would go on writing a file or a database that the
+    // next run takes for a dead run's leftovers.
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.setReadChannel(QProcess::StandardError);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(PgToolPath(tool), arguments);
@@ -217,17 +385,36 @@ bool BackupDatabase(const PgParams& server, const QString& database, const QStri
         return false;
     if (!info.absoluteDir().exists())
         throw Exception(QStringLiteral("Папки %1 - не существует!").arg(QDir::toNativeSeparators(info.absolutePath())));
+    RemoveDeadBackupParts(info.absolutePath());
+    const QString what = QStringLiteral("Не удалось сохранить базу %1 в файл %2").arg(database, file);
+    // The dump reads with the login's rights: a table that hides rows from
+    // him would be copied without them.
+    QStringList hidden;
+    try {
+        hidden = TablesHidingRows(server, database);
+    } catch (const Exception& e) {
+        throw Exception(what + u'\n' + e.Message());
+    }
+    if (!hidden.isEmpty())
+        throw Exception(what
+                        + QStringLiteral(":\nкопия была бы неполной: таблицы %1 скрывают строки от логина %2.\n"
+                                         "Владелец таблиц открывает их администраторам командой "
+                                         "SELECT LwAdminReadsAll(); в этой базе.")
+                              .arg(hidden.join(QStringLiteral(", ")),
+                                   server.value(QStringLiteral("user"), QStringLiteral("этой программы"))));
     // Written beside the file and put in its place when complete; readable
-    // by its owner only, as it holds the whole payroll.
+    // by its owner only, as it holds the whole payroll. The run holds a lock
+    // on it to its end, so the next run knows it for a live one's.
     QTemporaryFile part(info.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
     if (!part.open())
         throw Exception(
             QStringLiteral("Не удалось создать файл в папке %1: %2").arg(info.absolutePath(), part.errorString()));
-    part.close();
-    const QString what = QStringLiteral("Не удалось сохранить базу %1 в файл %2").arg(database, file);
+    flock(part.handle(), LOCK_EX | LOCK_NB);
+    // Every table's rules let an administrator read each row (checked
+    // above); the tool would otherwise refuse any table that has rules.
     if (!RunPgTool(QStringLiteral("pg_dump"),
                    {QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
-                    QStringLiteral("--file=") + part.fileName(),
+                    QStringLiteral("--enable-row-security"), QStringLiteral("--file=") + part.fileName(),
                     QStringLiteral("--dbname=") + ToolConnInfo(server, database)},
                    server, what, progress))
         return false;
@@ -283,8 +470,15 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
                                 TMsgDlgType::Confirmation, mbYes | mbNo)
                != mrYes)
         return false;
+    const QString what = QStringLiteral("Не удалось восстановить базу %1 с файла %2").arg(database, file);
+    QStringList contents = ArchiveContents(file, what);
     PgConnection admin;
     OpenMaintenance(admin, server);
+    const TLoginPowers powers = ReadLoginPowers(admin);
+    if (const QString refusal = RestoreRefusal(admin, powers, database); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
     if (!TakeRestoreLock(admin, database) || !NobodyWorks(admin, database, steps))
         return false;
     const QString fresh = QStringLiteral("lw_restore_%1").arg(admin.BackendPid());
@@ -293,14 +487,35 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
     DropQuietly(admin, fresh);
     CreateLike(admin, fresh, database);
     try {
-        const QString what = QStringLiteral("Не удалось восстановить базу %1 с файла %2").arg(database, file);
-        if (!RunPgTool(QStringLiteral("pg_restore"),
-                       {QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"),
-                        QStringLiteral("--dbname=") + ToolConnInfo(server, fresh), file},
-                       server, what, steps.Progress)) {
+        QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"),
+                              QStringLiteral("--dbname=") + ToolConnInfo(server, fresh)};
+        // A login that is no superuser cannot give objects to other roles
+        // nor set the defaults of other roles' future tables: what he loads
+        // becomes his, in the new database that is his, and the defaults are
+        // set again for him once it has loaded.
+        QTemporaryFile list;
+        if (!powers.Super) {
+            contents.removeIf([](const QString& line) { return line.contains(QLatin1String(" DEFAULT ACL ")); });
+            if (!list.open())
+                throw Exception(what + QStringLiteral(":\n") + list.errorString());
+            list.write(contents.join(u'\n').toUtf8() + '\n');
+            list.close();
+            arguments << QStringLiteral("--no-owner") << QStringLiteral("--use-list=") + list.fileName();
+        }
+        bool loaded = false;
+        try {
+            loaded = RunPgTool(QStringLiteral("pg_restore"), arguments << file, server, what, steps.Progress);
+        } catch (const Exception& e) {
+            if (ArchiveReadsToItsEnd(file))
+                throw;
+            throw Exception(what + u':' + u'\n' + CutShortText() + e.Message().mid(what.size()));
+        }
+        if (!loaded) {
             DropQuietly(admin, fresh);
             return false;
         }
+        if (!powers.Super)
+            GiveAdminsTheirReads(server, fresh);
         CopyGrants(admin, fresh, database);
         if (steps.ReleaseOwn)
             steps.ReleaseOwn();

@@ -42,10 +42,12 @@ bool RunPgTool(const QString& tool, const QStringList& arguments, const PgParams
 
 // A full backup of the database into file. With ask on, an existing file is
 // replaced only after "Файл <file> - существует! Перезаписать?" is answered
-// Yes. The archive is written beside the file and put in its place when
-// complete, so a failed or cancelled backup never spoils an earlier file of
-// that name. True when the backup was written; false when declined or
-// cancelled.
+// Yes. The archive is written beside the file ("<file>.XXXXXX.part") and put
+// in its place when complete, so a failed or cancelled backup never spoils an
+// earlier file of that name. The login needs no superuser: an administrator
+// reads every table; a table whose rules hide rows from the login refuses the
+// backup (naming it) rather than leave the rows out. True when the backup was
+// written; false when declined or cancelled.
 bool BackupDatabase(const PgParams& server, const QString& database, const QString& file, bool ask,
                     const TToolProgress& progress = {});
 
@@ -66,9 +68,14 @@ struct TRestoreSteps {
 // Restores the existing database from the file made by BackupDatabase.
 // Refuses (false, with the system's message) an empty file name, a missing
 // file, other sessions on the database ("Кто-то работает на этой базе.
-// Посмотрим?"), and a restore of the same database that another
-// administrator runs (naming him). With ask on the user confirms first.
-// True when the restored database stands in place of the old one.
+// Посмотрим?"), a restore of the same database that another administrator
+// runs (naming him), and, for a login that is no superuser, a restore he
+// lacks the server's rights for (to create a database; to own the old one),
+// saying what the superuser grants. With ask on the user confirms first.
+// Throws, naming the file, for a file that is no archive or is cut short.
+// A superuser's restore keeps the archive's owners; any other login owns
+// what he restores. True when the restored database stands in place of the
+// old one.
 bool RestoreDatabase(const PgParams& server, const QString& database, const QString& file, bool ask,
                      TRestoreSteps& steps);
 
@@ -80,6 +87,16 @@ struct TDbSession {
     QString Host;
 };
 QList<TDbSession> OtherSessions(PgConnection& connection, const QString& database, const QList<int>& ownPids);
+
+// Removes from the folder the files "<file>.XXXXXX.part" that backups of
+// dead runs left (a running backup holds a lock on its own); BackupDatabase
+// does it in its folder first.
+void RemoveDeadBackupParts(const QString& folder);
+
+// Drops the databases that restores of dead runs left (lw_restore_<pid> and
+// lw_replaced_<pid> whose session is gone) where the login may; what it may
+// not drop stays, as it was.
+void DropDeadRestores(PgConnection& maintenance);
 
 // The maintenance connection of the server ("postgres", else "template1"),
 // on which statements about whole databases run.

@@ -8,7 +8,10 @@
 
 QStringList DatabasesSql(const QString& whereClause, const QString& orderClause)
 {
-    return WithClauses({QStringLiteral("SELECT Name FROM (SELECT datname::varchar(63) AS Name FROM pg_database) d")},
+    // A restore loads into a database of its own and swaps it in when
+    // complete: a database half loaded, or one put aside, is never offered.
+    return WithClauses({QStringLiteral("SELECT Name FROM (SELECT datname::varchar(63) AS Name FROM pg_database "
+                                       "WHERE datname !~ '^lw_(restore|replaced)_[0-9]+$') d")},
                        whereClause, orderClause);
 }
 

@@ -171,7 +171,7 @@ void CopyBackupFile(const QString& source, const QString& destination)
 }
 
 bool RunRemoteBackup(const PgParams& server, const QString& database, const TRemoteBackup& backup, bool ask,
-                     const TBackupStatus& status, const TToolProgress& progress)
+                     const TBackupStatus& status, const TToolProgress& progress, const TBackupStatus& packing)
 {
     const auto say = [&status](const QString& text) {
         if (status)
@@ -190,8 +190,9 @@ bool RunRemoteBackup(const PgParams& server, const QString& database, const TRem
     if (backup.Packing) {
         destination = ZipPathOf(destination);
         say(QStringLiteral("Пакуем %1 в %2").arg(sourcePath, destination));
-        PackBackupFile(sourcePath, destination, backup.Password, [&say](int percent) {
-            say(percent >= 100 ? QStringLiteral("Сохраняем") : QStringLiteral("Упаковка %1 %").arg(percent));
+        PackBackupFile(sourcePath, destination, backup.Password, [&packing](int percent) {
+            if (packing)
+                packing(percent >= 100 ? QStringLiteral("Сохраняем") : QStringLiteral("Упаковка %1 %").arg(percent));
         });
         say(QStringLiteral("Запаковали %1 в %2").arg(sourcePath, destination));
     } else {

@@ -75,13 +75,17 @@ using TBackupStatus = std::function<void(const QString& text)>;
 
 // The run: backup (ask: the overwrite question; unattended runs replace the
 // file), then, unless the first file is the destination, copy or pack and
-// delete the first file when asked. False when the backup was declined or
-// cancelled; errors throw, leaving the first file in place.
+// delete the first file when asked. status is told each step once; packing,
+// when given, the packer's percentage as it changes ("Упаковка <n> %", then
+// "Сохраняем"), which a window shows and a log leaves out. False when the
+// backup was declined or cancelled; errors throw, leaving the first file in
+// place.
 bool RunRemoteBackup(const PgParams& server, const QString& database, const TRemoteBackup& backup, bool ask,
-                     const TBackupStatus& status, const TToolProgress& progress = {});
+                     const TBackupStatus& status, const TToolProgress& progress = {},
+                     const TBackupStatus& packing = {});
 
-// The unattended run: checks, runs and writes every step and every refusal or
-// error to log, asking nobody. Answers the program's exit status: 0 when the
+// The unattended run: checks, runs and writes every step (one line each, no
+// percentages) and every refusal or error to log, asking nobody. Answers the program's exit status: 0 when the
 // backup is where it was asked to be, 1 otherwise.
 int RunUnattendedBackup(const PgParams& server, const QString& database, const TRemoteBackup& backup,
                         const TBackupStatus& log);

@@ -52,9 +52,19 @@ int main(int argc, char** argv)
     AdmMessageHooks().OpenMessages = [](QWidget*) { ShowMessageFolders(); };
     if (!switches.BackUp)
         return RunProgram(argc, argv, setup);
-    // An unattended run has nobody to answer a dialog: every message goes to
-    // the error stream and every question is answered with its negative
+    // An unattended run has nobody at a screen, and under cron no display
+    // at all: Qt would end the program looking for one before anything
+    // starts. Its windows (none is shown) live offscreen, whatever the
+    // environment names. Nobody answers a dialog either: every message goes
+    // to the error stream and every question is answered with its negative
     // choice.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The log holds the run's steps: Qt's remarks about a screen nobody
+    // looks at stay out of it, its errors go in as lines of their own.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            WriteBackupLogLine(text);
+    });
     TLwApplication app(argc, argv);
     InstallProgram(setup);
     SetDialogs(nullptr);

@@ -17,9 +17,12 @@
 #include "libmain/forms/lwformlist.h"
 #include "libmain/messages/messagestore.h"
 #include "libmain/messages/messection.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
 #include "libmain/util/sqltext.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -154,11 +157,37 @@ void BindBackupCommands(TFormMain& form)
 int RunProgramUnattendedBackup(const TAdmBackupSwitches& switches)
 {
     const QString database = CurrentDatabaseName();
-    return RunUnattendedBackup(
-        ProgramServerParams(), database, RemoteBackupOf(switches, database, Today().ToQDate()),
-        [](const QString& text) {
-            const QString line = Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text + u'\n';
-            std::fputs(line.toLocal8Bit().constData(), stderr);
-            std::fflush(stderr);
-        });
+    return RunUnattendedBackup(ProgramServerParams(), database, RemoteBackupOf(switches, database, Today().ToQDate()),
+                               WriteBackupLogLine);
+}
+
+void WriteBackupLogLine(const QString& text)
+{
+    const QString line = Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text + u'\n';
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void ClearDeadBackupRuns()
+{
+    try {
+        PgConnection maintenance;
+        OpenMaintenance(maintenance, ProgramServerParams());
+        DropDeadRestores(maintenance);
+    } catch (const std::exception&) {
+    }
+    TLwSqlIniFile* ini = ProgramSettings();
+    if (!ini)
+        return;
+    QStringList folders;
+    try {
+        if (const QString last = ini->ReadString(QStringLiteral("BackupSave"), QStringLiteral("FileName"), QString());
+            !last.trimmed().isEmpty())
+            folders << QFileInfo(last).absolutePath();
+        folders << ini->ReadString(QStringLiteral("BaseMove"), QStringLiteral("ServerBackup"), QString());
+    } catch (const std::exception&) {
+    }
+    for (const QString& folder : folders)
+        if (!folder.trimmed().isEmpty() && QFileInfo(folder).isDir())
+            RemoveDeadBackupParts(folder);
 }

@@ -27,3 +27,11 @@ bool RestoreFromProgram(const QString& database, const QString& file, bool ask, 
 // every step goes to the error stream with its time, and the exit status
 // comes back (registered as the main window's UnattendedBackupHook).
 int RunProgramUnattendedBackup(const TAdmBackupSwitches& switches);
+
+// One line of the unattended run's log (the error stream), after its time.
+void WriteBackupLogLine(const QString& text);
+
+// What backups and restores of runs that died left: the restores' databases
+// on the server and the parts of backups in the folders the settings name
+// for backups. Nothing of it stops the start: what cannot be removed stays.
+void ClearDeadBackupRuns();

@@ -158,10 +158,11 @@ bool TFormBaseBackUp::CanSave()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         try {
-            done = RunRemoteBackup(ProgramServerParams(), Database, backup, true, [this](const QString& text) {
+            const auto show = [this](const QString& text) {
                 status_->setText(text);
                 status_->repaint();
-            });
+            };
+            done = RunRemoteBackup(ProgramServerParams(), Database, backup, true, show, {}, show);
         } catch (const Exception& e) {
             error = e.Message();
         }

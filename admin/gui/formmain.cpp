@@ -337,8 +337,11 @@ void TFormMain::BuildRefMenu()
 void TFormMain::AfterStart()
 {
     TCustomMainForm::AfterStart();
-    if (!switches_.BackUp)
+    if (!switches_.BackUp) {
+        if (IsServerAdmin())
+            ClearDeadBackupRuns();
         return;
+    }
     // The unattended backup: nobody waits at the screen, the program ends
     // with the backup's status and builds no menu.
     QApplication::processEvents();

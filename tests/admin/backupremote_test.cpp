@@ -151,11 +151,16 @@ TEST_F(RemoteBackupTest, packing_with_a_blank_password_gives_a_plain_zip_of_the_
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    ASSERT_TRUE(RunRemoteBackup(db_.Params(), db_.Name(), backup_, true, [this](const QString& s) { status_ << s; }));
+    QStringList packing;
+    ASSERT_TRUE(RunRemoteBackup(
+        db_.Params(), db_.Name(), backup_, true, [this](const QString& s) { status_ << s; }, {},
+        [&packing](const QString& s) { packing << s; }));
     const QString bak = Server(backup_.FileName);
     EXPECT_EQ(ReadZip(Local(ZipPathOf(backup_.FileName))), backup_.FileName + QStringLiteral("|0 8|") + Md5(bak));
     EXPECT_EQ(status_.first(), QStringLiteral("Сохраняем %1 на %2").arg(db_.Name(), bak));
-    EXPECT_TRUE(status_.contains(QStringLiteral("Сохраняем")));
+    // The steps are told once each; the percentage goes to the window only.
+    EXPECT_EQ(status_.size(), 4) << status_.join(u'\n').toStdString();
+    EXPECT_EQ(packing.last(), QStringLiteral("Сохраняем"));
     EXPECT_EQ(status_.last(),
               QStringLiteral("Запаковали %1 в %2")
                   .arg(JoinBackupPath(backup_.SrcFolder, backup_.FileName), Local(ZipPathOf(backup_.FileName))));
@@ -201,7 +206,16 @@ TEST_F(RemoteBackupTest, an_unattended_run_writes_its_archive_and_log_and_ends_w
     QStringList log;
     EXPECT_EQ(RunUnattendedBackup(db_.Params(), db_.Name(), backup_, [&log](const QString& s) { log << s; }), 0);
     EXPECT_TRUE(QFile::exists(Local(ZipPathOf(backup_.FileName))));
-    EXPECT_EQ(log.last(), QStringLiteral("Сохранение успешно закончено"));
+    // One line a step, none a percent of the packing.
+    const QString bak = Server(backup_.FileName);
+    const QString source = JoinBackupPath(backup_.SrcFolder, backup_.FileName);
+    const QString zip = Local(ZipPathOf(backup_.FileName));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Сохраняем %1 на %2").arg(db_.Name(), bak),
+                                QStringLiteral("Сохранили %1 на %2").arg(db_.Name(), bak),
+                                QStringLiteral("Пакуем %1 в %2").arg(source, zip),
+                                QStringLiteral("Запаковали %1 в %2").arg(source, zip),
+                                QStringLiteral("Удаляем %1").arg(source), QStringLiteral("Удалили %1").arg(source),
+                                QStringLiteral("Сохранение успешно закончено")}));
     EXPECT_TRUE(dialogs_.Calls().isEmpty());
 }
 

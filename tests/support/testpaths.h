@@ -7,6 +7,7 @@
 // (tests/support/CMakeLists.txt): a path of the clone in a test's own source
 // would keep the compiler cache from serving that test to another clone.
 QString TestSourceDir();
+QString TestBuildDir();
 QString TestSchemaSourceDir();
 QString TestServerProgram();
 QString TestServerInfoFile();

@@ -165,6 +165,25 @@ TEST_F(BackupWindowsTest, the_databases_list_guards_the_servers_own_and_the_conn
     EXPECT_EQ(Row(*list, name), -1);
 }
 
+TEST_F(BackupWindowsTest, the_start_drops_what_dead_restores_left_and_the_list_offers_no_restores_copy)
+{
+    // A copy a restore left when its program died (no server process has
+    // this number: they are below 2^22), and one a restore loads now (its
+    // session lives).
+    const QString dead = server_.Made(QStringLiteral("lw_restore_99999998"));
+    const QString loading = server_.Made(QStringLiteral("lw_restore_%1").arg(Admin().BackendPid()));
+    for (const QString& name : {dead, loading})
+        Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
+    Open();
+    EXPECT_FALSE(Exists(dead));
+    EXPECT_TRUE(Exists(loading));
+    Choose("NDatabases");
+    auto* list = Child<TGridDatabases>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(Row(*list, db_.Name()), 0);
+    EXPECT_EQ(Row(*list, loading), -1);
+}
+
 TEST_F(BackupWindowsTest, a_backup_from_the_menu_remembers_its_file_and_asks_before_replacing_it)
 {
     Open();
