@@ -2,6 +2,7 @@
 
 #include "davoruz/cards/cardlistchecks.h"
 #include "davoruz/cards/cardsql.h"
+#include "davoruz/core/cardaddress.h"
 #include "davoruz/xml/govxmlreader.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -102,9 +103,7 @@ QStringList UpdateAddressesFromTaxOffice(const QList<int>& cardKeys, const QList
         const QString key = SqlInt(cards.Field(0).AsInteger());
         CardsExec(work,
                   {QStringLiteral("UPDATE IncCards SET ") + sets.join(u',') + QStringLiteral(" WHERE CardKey=") + key});
-        CardsExec(work, {QStringLiteral("UPDATE IncCards C SET PostAddress=")
-                         + PostAddressSql(QStringLiteral("C"), QStringLiteral("C"))
-                         + QStringLiteral(" WHERE C.CardKey=") + key});
+        RecomposeCardPostAddresses(work, {cards.Field(0).AsInteger()});
         changed << QStringList{family, name, patronymic}.join(u' ').trimmed();
     }
     cards.Close();

@@ -1,6 +1,7 @@
 #include "davoruz/cards/cardlistchecks.h"
 
 #include "davoruz/cards/cardsql.h"
+#include "davoruz/core/cardaddress.h"
 #include "davoruz/core/inccatalogue.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -206,18 +207,6 @@ QString ClassifierSpelling(TLwQuery& query, const QString& name)
     return spelled;
 }
 
-QString PostAddressSql(const QString& card, const QString& names)
-{
-    QStringList parts;
-    for (const char* column :
-         {"Ind", "RegCode", "Rajon", "City", "NasPunkt", "Street", "BldNum", "KorpNum", "AprNum"}) {
-        const QString name = QString::fromLatin1(column);
-        const bool isName = name == u"Rajon" || name == u"City" || name == u"NasPunkt" || name == u"Street";
-        parts << QStringLiteral("COALESCE(%1.%2,'')").arg(isName ? names : card, name);
-    }
-    return parts.join(QStringLiteral("||','||"));
-}
-
 int SpellAddressesAsClassifier(const QList<int>& cardKeys)
 {
     if (cardKeys.isEmpty())
@@ -242,12 +231,15 @@ int SpellAddressesAsClassifier(const QList<int>& cardKeys)
                QStringLiteral("FROM IncCards C WHERE C.CardKey = ANY(") + SqlIntArrayText(cardKeys) + u')'});
     CardsExec(query, {QStringLiteral("DELETE FROM IncSpelled S USING IncCards C WHERE S.CardKey=C.CardKey AND ")
                       + unchanged.join(QStringLiteral(" AND "))});
+    query.SetSql({QStringLiteral("UPDATE IncCards C SET ") + sets.join(u','),
+                  QStringLiteral("FROM IncSpelled S WHERE S.CardKey=C.CardKey RETURNING C.CardKey")});
+    RunQuery(&query, true);
+    QList<int> changed;
+    for (; !query.Eof(); query.Next())
+        changed << query.Field(0).AsInteger();
+    query.Close();
     // A changed card's address follows its new names.
-    const int count = CardsScalarInt(
-        query, {QStringLiteral("WITH Done AS (UPDATE IncCards C SET ") + sets.join(u',')
-                    + QStringLiteral(",PostAddress=") + PostAddressSql(QStringLiteral("C"), QStringLiteral("S")),
-                QStringLiteral("FROM IncSpelled S WHERE S.CardKey=C.CardKey RETURNING C.CardKey)"),
-                QStringLiteral("SELECT COUNT(*) FROM Done")});
+    RecomposeCardPostAddresses(query, changed);
     transaction.Commit();
-    return count;
+    return int(changed.size());
 }

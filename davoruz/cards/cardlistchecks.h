@@ -32,7 +32,3 @@ int SpellAddressesAsClassifier(const QList<int>& cardKeys);
 // The classifier's spelling of a name: the first entry whose name equals it
 // ignoring case, else the name itself.
 QString ClassifierSpelling(TLwQuery& query, const QString& name);
-// "<index>,<region>,<district>,<city>,<settlement>,<street>,<house>,<building>,<flat>"
-// as an SQL expression, every part NULL-safe: the names (district, city,
-// settlement, street) of alias names, the others of alias card.
-QString PostAddressSql(const QString& card, const QString& names);

@@ -159,21 +159,6 @@ QString MonthWord(int month)
     return MonthName(month).toLower();
 }
 
-QString ReplaceQuestion(const TImportScope& scope, const TImportPreview& preview)
-{
-    const QString period =
-        scope.Month <= 1 ? MonthWord(1) : MonthWord(1) + QStringLiteral(" – ") + MonthWord(scope.Month);
-    QString text = QStringLiteral("Импорт за ") + period + u' ' + QString::number(scope.Year)
-                   + QStringLiteral(" г. заменит данные, импортированные из \"Вагебука\" ранее.\n")
-                   + QStringLiteral("Карточек: ") + QString::number(preview.Cards)
-                   + QStringLiteral(", удаляемых строк: ") + QString::number(preview.ReplacedLines)
-                   + QStringLiteral(" (в том числе за месяцы после выбранного).\n");
-    if (preview.KeptLines > 0)
-        text += QStringLiteral("Исправления, внесенные вручную, и долги на начало года сохранятся (строк: ")
-                + QString::number(preview.KeptLines) + QStringLiteral(").\n");
-    return text + QStringLiteral("Продолжить?");
-}
-
 enum class TImportOutcome { Done, Cancelled, Failed };
 
 // The steps both entries share: what the run replaces is read and offered
@@ -212,6 +197,33 @@ TImportOutcome ExecuteImport(const TImportScope& scope,
 
 } // namespace
 
+QString ReplaceQuestion(const TImportScope& scope, const TImportPreview& preview, bool cardImport)
+{
+    QString text;
+    if (cardImport) {
+        text = QStringLiteral("В карточке имеются данные за ") + QString::number(scope.Year)
+               + QStringLiteral(" г., импортированные из \"Вагебука\" ранее. Будут удалены строки (всего ")
+               + QString::number(preview.ReplacedLines) + QStringLiteral("):\n");
+    } else {
+        const QString period =
+            scope.Month <= 1 ? MonthWord(1) : MonthWord(1) + QStringLiteral(" – ") + MonthWord(scope.Month);
+        text = QStringLiteral("Импорт за ") + period + u' ' + QString::number(scope.Year)
+               + QStringLiteral(" г. заменит данные, импортированные из \"Вагебука\" ранее.\n")
+               + QStringLiteral("Карточек: ") + QString::number(preview.Cards) + QStringLiteral(", удаляемых строк: ")
+               + QString::number(preview.ReplacedLines) + QStringLiteral(":\n");
+    }
+    // Lines of later months go too (the payroll no longer confirms them):
+    // said only of the months that have such lines.
+    for (const TMonthLines& month : preview.ReplacedByMonth)
+        text += QStringLiteral("за ") + MonthWord(month.Month)
+                + (month.Month > scope.Month ? QStringLiteral(" (после выбранного месяца)") : QString())
+                + QStringLiteral(": ") + QString::number(month.Lines) + u'\n';
+    if (preview.KeptLines > 0)
+        text += QStringLiteral("Исправления, внесенные вручную, и долги на начало года сохранятся (строк: ")
+                + QString::number(preview.KeptLines) + QStringLiteral(").\n");
+    return text + QStringLiteral("Продолжить?");
+}
+
 TPayrollImportDialogs& PayrollImportDialogs()
 {
     static TPayrollImportDialogs dialogs;
@@ -246,6 +258,13 @@ TImportPreview PreviewImport(const TImportScope& scope)
     preview.Cards = query.Field(0).AsInteger();
     preview.ReplacedLines = query.Field(1).AsInteger();
     preview.KeptLines = query.Field(2).AsInteger();
+    query.Close();
+    query.SetSql({QStringLiteral("SELECT Dst.iMonth, COUNT(*) FROM IncLst Dst"),
+                  QStringLiteral("JOIN IncImpCards Src ON Src.CardCode=Dst.CardCode"),
+                  QStringLiteral("WHERE ") + kReplacedLine, QStringLiteral("GROUP BY Dst.iMonth ORDER BY Dst.iMonth")});
+    RunQuery(&query, true);
+    for (; !query.Eof(); query.Next())
+        preview.ReplacedByMonth.append({query.Field(0).AsInteger(), query.Field(1).AsInteger()});
     query.Close();
     return preview;
 }
@@ -289,7 +308,7 @@ bool ImportPayrollResults(int place)
     const auto confirm = [&scope](const TImportPreview& preview) {
         if (preview.ReplacedLines == 0)
             return true;
-        return Dialogs().MessageDlg(ReplaceQuestion(scope, preview), TMsgDlgType::Confirmation, mbYes | mbNo,
+        return Dialogs().MessageDlg(ReplaceQuestion(scope, preview, false), TMsgDlgType::Confirmation, mbYes | mbNo,
                                     kImportCaption)
                == mrYes;
     };
@@ -311,12 +330,11 @@ bool ImportCardFromPayroll(int cardKey, int year, int mainSpr, int mainCode)
         QStringLiteral("Src.MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND Src.MainCode=") + SqlInt(mainCode);
     // Only the card's imported lines go; its corrections and balances stay,
     // so a card holding nothing else is not asked about.
-    const auto confirm = [](const TImportPreview& preview) {
+    const auto confirm = [&scope](const TImportPreview& preview) {
         if (preview.ReplacedLines == 0)
             return true;
-        return Dialogs().MessageDlg(
-                   QStringLiteral("В карточке имеются данные за выбранный период. Они будут удалены. Продолжить?"),
-                   TMsgDlgType::Confirmation, mbYes | mbNo, kImportCaption)
+        return Dialogs().MessageDlg(ReplaceQuestion(scope, preview, true), TMsgDlgType::Confirmation, mbYes | mbNo,
+                                    kImportCaption)
                == mrYes;
     };
     return ExecuteImport(scope, confirm, nullptr) != TImportOutcome::Cancelled;

@@ -62,13 +62,26 @@ struct TImportScope {
     QString Condition;
 };
 
+// The lines of one month that a run removes.
+struct TMonthLines {
+    int Month = 0;
+    int Lines = 0;
+    bool operator==(const TMonthLines&) const = default;
+};
+
 // What a run would do, read without changing anything.
 struct TImportPreview {
-    int Cards = 0;         // cards whose imported lines are replaced
-    int ReplacedLines = 0; // imported lines of those cards removed
-    int KeptLines = 0;     // corrections and month-0 balances of those cards that stay
+    int Cards = 0;                      // cards whose imported lines are replaced
+    int ReplacedLines = 0;              // imported lines of those cards removed
+    int KeptLines = 0;                  // corrections and month-0 balances of those cards that stay
+    QList<TMonthLines> ReplacedByMonth; // ReplacedLines by month, in month order
     QList<TCardlessPerson> Cardless;
 };
+
+// The question before a run that removes lines: the months whose lines go,
+// with their counts, those after scope.Month marked as such, and the lines
+// that stay. The card import's (cardImport) and the menu import's wording.
+QString ReplaceQuestion(const TImportScope& scope, const TImportPreview& preview, bool cardImport);
 
 // Reads the preview in a transaction of its own that changes nothing.
 // Throws the query wrapper's exception on a database error.

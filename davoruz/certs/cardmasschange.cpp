@@ -1,8 +1,12 @@
 #include "davoruz/certs/cardmasschange.h"
 
+#include "davoruz/core/cardaddress.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QStringList>
 
@@ -21,20 +25,6 @@ QString CardChangeAssignments(const TCardMassChange& change)
         sets << QStringLiteral("CountryCode=") + SqlQuoteStr(change.CountryCode->left(3));
     if (change.Status)
         sets << QStringLiteral("Status=") + SqlInt(*change.Status);
-    if (change.CntrCode || change.Ind || change.RegCode) {
-        // The address is built from the new values and the card's own other
-        // parts, as the row holds them when the statement runs.
-        const QString cntr = change.CntrCode ? SqlQuoteStr(QString::number(*change.CntrCode))
-                                             : QStringLiteral("COALESCE(CntrCode::text,'')");
-        const QString ind = change.Ind ? SqlQuoteStr(change.Ind->left(6)) : QStringLiteral("COALESCE(Ind,'')");
-        const QString reg =
-            change.RegCode ? SqlQuoteStr(change.RegCode->left(2)) : QStringLiteral("COALESCE(RegCode,'')");
-        sets << QStringLiteral("PostAddress=LEFT(") + cntr + QStringLiteral("||','||") + ind + QStringLiteral("||','||")
-                    + reg
-                    + QStringLiteral("||','||COALESCE(Rajon,'')||','||COALESCE(City,'')||','||COALESCE(NasPunkt,'')"
-                                     "||','||COALESCE(Street,'')||','||COALESCE(BldNum,'')||','||COALESCE(KorpNum,'')"
-                                     "||','||COALESCE(AprNum,''),255)");
-    }
     return sets.join(u',');
 }
 
@@ -43,13 +33,18 @@ int ApplyCardMassChange(const TCardMassChange& change, const QList<int>& cardKey
     const QString sets = CardChangeAssignments(change);
     if (sets.isEmpty() || cardKeys.isEmpty())
         return 0;
-    QStringList keys;
-    for (int key : cardKeys)
-        keys << QString::number(key);
     TLwQuery query;
-    query.SetSql({QStringLiteral("UPDATE IncCards SET ") + sets, QStringLiteral("WHERE CardKey = ANY (")
-                                                                     + SqlQuoteStr(u'{' + keys.join(u',') + u'}')
-                                                                     + QStringLiteral("::int[])")});
+    TLwVirtualDatabase* database = query.Database();
+    if (!database)
+        throw Exception(QStringLiteral("Нет соединения с базой данных"));
+    PgTransaction transaction(database->Connection());
+    query.SetSql({QStringLiteral("UPDATE IncCards SET ") + sets,
+                  QStringLiteral("WHERE CardKey = ANY (") + SqlIntArrayText(cardKeys) + u')'});
     RunQuery(&query, false);
-    return static_cast<int>(query.RowsAffected());
+    const int changed = static_cast<int>(query.RowsAffected());
+    // The address follows its new parts, in the layout the card editor writes.
+    if (change.CntrCode || change.Ind || change.RegCode)
+        RecomposeCardPostAddresses(query, cardKeys);
+    transaction.Commit();
+    return changed;
 }

@@ -197,22 +197,71 @@ QString CardHeading(const TLwQuery& card)
            + QStringLiteral(" RUZ: ") + text("RegName");
 }
 
-void WriteCertificate(TIncDocRec& doc, TLwQuery& query, int cardKey, TNewDocsParams& params, int ruz,
+QString HasCertificateCondition(const QString& card, const QString& reg, int year)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM IncDocs Had WHERE Had.CardCode=") + card
+           + QStringLiteral(" AND Had.FlgDir=") + SqlInt(kDocOutgoing) + QStringLiteral(" AND Had.iYear=")
+           + SqlInt(year) + QStringLiteral(" AND (") + reg + QStringLiteral("=0 OR Had.Reg=") + reg
+           + QStringLiteral("))");
+}
+
+bool HasCertificate(TLwQuery& query, int cardKey, int ruz, int year)
+{
+    query.SetSql({QStringLiteral("SELECT ") + HasCertificateCondition(SqlInt(cardKey), SqlInt(ruz), year)});
+    RunQuery(&query, true);
+    const bool had = query.Field(0).AsBoolean();
+    query.Close();
+    return had;
+}
+
+enum class TCardOutcome { Made, NotNeeded, HadOne, Refused };
+
+// The record's own statements, run on the generation's query: an error
+// leaves as an exception, for the run to tell once (the record's Insert
+// and Update would show it themselves and answer false).
+void InsertDoc(TIncDocRec& doc, TLwQuery& query)
+{
+    QStringList lines;
+    doc.BuildSql(kRecInsert, lines);
+    doc.AfterBuildSql(kRecInsert, lines);
+    lines << QStringLiteral("RETURNING DocKey");
+    RunQueryLines(&query, true, lines);
+    const int key = query.Field(0).AsInteger();
+    query.Close();
+    doc.FieldByName(QStringLiteral("DocKey"))->SetAsInteger(key);
+    doc.SaveState();
+}
+
+void UpdateDoc(TIncDocRec& doc, TLwQuery& query)
+{
+    QStringList lines;
+    doc.BuildSql(kRecUpdate, lines);
+    doc.AfterBuildSql(kRecUpdate, lines);
+    RunQueryLines(&query, false, lines);
+    if (query.RowsAffected() != 1)
+        throw Exception(QStringLiteral("Справка не записана"));
+}
+
+// False, with nothing written, when the card has its certificate already.
+bool WriteCertificate(TIncDocRec& doc, TLwQuery& query, int cardKey, TNewDocsParams& params, int ruz,
                       const TSqlTStrings& pars)
 {
     PgTransaction transaction(query.Database()->Connection());
     const int numReg = TakeDocNumReg(query, kDocOutgoing, params.Year, params.NumReg);
+    // Looked up under the numbering lock that every writer of an outgoing
+    // certificate takes: a certificate another clerk is writing now has
+    // been committed before this look.
+    if (params.SkipCardsWithCertificate && HasCertificate(query, cardKey, ruz, params.Year))
+        return false;
     doc.FieldByName(QStringLiteral("NumReg"))->SetAsInteger(numReg);
-    if (!doc.Insert())
-        throw Exception(QStringLiteral("Справка не записана"));
+    InsertDoc(doc, query);
     const int docKey = doc.FieldByName(QStringLiteral("DocKey"))->GetAsInteger();
     InsertIncomeLines(query, docKey, cardKey, ruz, params);
     InsertDeductionLines(query, docKey, cardKey, ruz, params);
     ComputeCertificateTotals(doc);
     ReadPaidTax(query, doc, cardKey, ruz, params);
     SetDuties(doc);
-    if (!doc.Update())
-        throw Exception(QStringLiteral("Справка не записана"));
+    UpdateDoc(doc, query);
     query.SetSql({QStringLiteral("INSERT INTO IncDocLst1 (DocCode,OKATO,CBC,LstSum) VALUES (") + SqlInt(docKey) + u','
                   + SqlQuoteStr(EnterpriseValue(pars, kParOktmo).left(11)) + u','
                   + SqlQuoteStr(EnterpriseValue(pars, kParKbk).left(20)) + u','
@@ -220,6 +269,62 @@ void WriteCertificate(TIncDocRec& doc, TLwQuery& query, int cardKey, TNewDocsPar
     RunQuery(&query, false);
     transaction.Commit();
     params.NumReg = numReg + 1;
+    return true;
+}
+
+TCardOutcome MakeCertificate(int cardKey, TNewDocsParams& params, QStringList& protocol, int ruz,
+                             const TSqlTStrings& pars)
+{
+    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), protocol) > 0)
+        return TCardOutcome::Refused;
+    TIncDocRec doc;
+    TLwQuery query(doc.DatabaseName());
+    if (!params.CreateEmpty && CardHasNoLines(query, cardKey, ruz, params))
+        return TCardOutcome::NotNeeded;
+    TLwQuery card(doc.DatabaseName());
+    card.SetSql({QStringLiteral("SELECT Card.*, Plc.Name PlcName, Reg.Name RegName"),
+                 QStringLiteral("FROM IncCards Card"),
+                 QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Card.Place"),
+                 QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
+                 QStringLiteral("WHERE Card.CardKey=") + SqlInt(cardKey)});
+    RunQuery(&card, true);
+    if (card.IsEmpty())
+        throw Exception(QStringLiteral("Налоговая карточка %1 не найдена").arg(cardKey));
+    FillFromCard(doc, card, cardKey, params, ruz, pars);
+    const QStringList gaps = CheckCertificateFields(doc);
+    QStringList told;
+    if (!gaps.isEmpty()) {
+        told << CardHeading(card) << gaps;
+        if (TFldRec* bad = doc.FindField(QStringLiteral("Bad")))
+            bad->SetAsInteger(1);
+        if (!params.CreateBad) {
+            // A card done before is not told again on a rerun.
+            if (params.SkipCardsWithCertificate && HasCertificate(query, cardKey, ruz, params.Year))
+                return TCardOutcome::HadOne;
+            protocol << told;
+            return TCardOutcome::Refused;
+        }
+    }
+    if (!WriteCertificate(doc, query, cardKey, params, ruz, pars))
+        return TCardOutcome::HadOne;
+    protocol << told;
+    return TCardOutcome::Made;
+}
+
+// The connection of the generation: the certificate record's.
+TLwVirtualDatabase* GenerationDatabase()
+{
+    try {
+        return TIncDocRec().GetDatabase();
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+QString ErrorText(const std::exception& e)
+{
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    return own ? own->Message() : QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -234,32 +339,89 @@ const QStringList& CertificateRequisiteNames()
 bool CreateCertificateFromCard(int cardKey, TNewDocsParams& params, QStringList& protocol, int ruz,
                                const TSqlTStrings& pars)
 {
-    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), protocol) > 0)
-        return false;
-    TIncDocRec doc;
-    TLwQuery query(doc.DatabaseName());
-    if (!params.CreateEmpty && CardHasNoLines(query, cardKey, ruz, params))
-        return true;
-    TLwQuery card(doc.DatabaseName());
-    card.SetSql({QStringLiteral("SELECT Card.*, Plc.Name PlcName, Reg.Name RegName"),
-                 QStringLiteral("FROM IncCards Card"),
-                 QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Card.Place"),
-                 QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
-                 QStringLiteral("WHERE Card.CardKey=") + SqlInt(cardKey)});
-    RunQuery(&card, true);
-    if (card.IsEmpty())
-        throw Exception(QStringLiteral("Налоговая карточка %1 не найдена").arg(cardKey));
-    FillFromCard(doc, card, cardKey, params, ruz, pars);
-    const QStringList gaps = CheckCertificateFields(doc);
-    if (!gaps.isEmpty()) {
-        protocol << CardHeading(card) << gaps;
-        if (TFldRec* bad = doc.FindField(QStringLiteral("Bad")))
-            bad->SetAsInteger(1);
-        if (!params.CreateBad)
-            return false;
+    return MakeCertificate(cardKey, params, protocol, ruz, pars) != TCardOutcome::Refused;
+}
+
+int ItemsWithCertificate(const QList<TCardRuz>& items, int year)
+{
+    if (items.isEmpty())
+        return 0;
+    QList<int> cards, regs;
+    for (const TCardRuz& item : items) {
+        cards << item.Card;
+        regs << item.Ruz;
     }
-    WriteCertificate(doc, query, cardKey, params, ruz, pars);
-    return true;
+    TLwQuery query;
+    query.SetSql({QStringLiteral("SELECT COUNT(*) FROM unnest(") + SqlIntArrayText(cards) + u',' + SqlIntArrayText(regs)
+                      + QStringLiteral(") AS Item(Card, Ruz)"),
+                  QStringLiteral("WHERE ")
+                      + HasCertificateCondition(QStringLiteral("Item.Card"), QStringLiteral("Item.Ruz"), year)});
+    RunQuery(&query, true);
+    return query.Field(0).AsInteger();
+}
+
+bool RunCertificateItem(const TCardRuz& item, TNewDocsParams& params, const TSqlTStrings& pars, TCertRun& run)
+{
+    QStringList lines;
+    const int before = params.NumReg;
+    bool ok = false;
+    bool goOn = true;
+    for (int attempt = 0;; ++attempt) {
+        TLwVirtualDatabase* db = GenerationDatabase();
+        const int session = db ? db->Connection().BackendPid() : 0;
+        try {
+            const TCardOutcome outcome = MakeCertificate(item.Card, params, lines, item.Ruz, pars);
+            ok = outcome != TCardOutcome::Refused;
+            if (outcome == TCardOutcome::HadOne)
+                ++run.Skipped;
+            break;
+        } catch (const std::exception& e) {
+            params.NumReg = before;
+            // A statement may fail otherwise than as lost after the session
+            // was reopened under it: a new session tells the same.
+            const bool reopened = db && db->Connected() && db->Connection().BackendPid() != session;
+            const bool lost = dynamic_cast<const EAbort*>(&e) || IsConnectionLost(e) || reopened;
+            // The clerk reopened the connection: the card's transaction went
+            // with the old session and is made again, once.
+            if (lost && attempt == 0 && db && !db->Lost && db->Connected()) {
+                lines.clear();
+                continue;
+            }
+            if (lost && (!db || db->Lost || !db->Connected())) {
+                lines << QStringLiteral("Налоговая карточка %1: ").arg(item.Card)
+                             + QStringLiteral("Соединение с базой данных потеряно");
+                goOn = false;
+            } else {
+                lines << QStringLiteral("Налоговая карточка %1: ").arg(item.Card) + ErrorText(e);
+            }
+            break;
+        }
+    }
+    if (params.NumReg != before)
+        ++run.Made;
+    run.Ok = run.Ok && ok;
+    if (!lines.isEmpty())
+        run.Protocol << lines << kSeparator << QString();
+    if (!goOn) {
+        run.Ok = false;
+        run.Stopped = true;
+    }
+    return goOn;
+}
+
+QStringList CertificateRunSummary(const TCertRun& run, int year, int items)
+{
+    QStringList lines;
+    if (run.Skipped > 0)
+        lines << QStringLiteral("Справки за %1 год уже были у карточек: %2, новые для них не сделаны.")
+                     .arg(year)
+                     .arg(run.Skipped);
+    if (run.Stopped)
+        lines << QStringLiteral("Формирование прервано: связь с базой данных потеряна. Сделано справок: %1 из %2"
+                                " карточек. Запустите формирование снова: карточки со справками будут пропущены.")
+                     .arg(run.Made)
+                     .arg(items);
+    return lines;
 }
 
 TCertRun CreateCertificatesForCards(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars)
@@ -273,24 +435,11 @@ TCertRun CreateCertificatesForCards(const QList<TCardRuz>& items, TNewDocsParams
     int position = 0;
     for (const TCardRuz& item : items) {
         QCoreApplication::processEvents();
-        QStringList lines;
-        const int before = params.NumReg;
-        bool ok = false;
-        try {
-            ok = CreateCertificateFromCard(item.Card, params, lines, item.Ruz, pars);
-        } catch (const std::exception& e) {
-            params.NumReg = before;
-            const auto* own = dynamic_cast<const Exception*>(&e);
-            lines << QStringLiteral("Налоговая карточка %1: ").arg(item.Card)
-                         + (own ? own->Message() : QString::fromUtf8(e.what()));
-        }
-        if (params.NumReg != before)
-            ++run.Made;
-        run.Ok = run.Ok && ok;
-        if (!lines.isEmpty())
-            run.Protocol << lines << kSeparator << QString();
+        if (!RunCertificateItem(item, params, pars, run))
+            break;
         SetWaitPosition(++position);
     }
+    run.Protocol << CertificateRunSummary(run, params.Year, int(items.size()));
     return run;
 }
 

@@ -22,7 +22,10 @@ const QStringList& CertificateRequisiteNames();
 // number written. False when an enterprise parameter is missing or the
 // certificate failed its checks and erroneous ones are not wanted (the
 // reasons in the protocol); true otherwise, also when the card needs no
-// certificate. Database errors leave as exceptions with nothing written.
+// certificate or already has one (params.SkipCardsWithCertificate: an
+// outgoing certificate of the year, of branch ruz when ruz is above 0,
+// looked up under the numbering lock, so two clerks never both make it).
+// Database errors leave as exceptions with nothing written.
 bool CreateCertificateFromCard(int cardKey, TNewDocsParams& params, QStringList& protocol, int ruz,
                                const TSqlTStrings& pars);
 
@@ -37,14 +40,32 @@ struct TCardRuz {
 struct TCertRun {
     bool Ok = true;
     int Made = 0;
+    int Skipped = 0;      // items that had a certificate already
+    bool Stopped = false; // the connection was lost and not reopened
     QStringList Protocol;
 };
 
-// Runs the generation for each item, in order: the requisites are checked
-// once first (a run without them writes nothing); a database error of one
-// card is added to the protocol and the run goes on with the next. Every
-// card's protocol lines are followed by "-----------------------------"
-// and an empty line. The wait window counts the cards.
+// The items that already have an outgoing certificate of the year (of
+// their branch when it is above 0): what a run with
+// SkipCardsWithCertificate leaves out.
+int ItemsWithCertificate(const QList<TCardRuz>& items, int year);
+
+// One item of a run: CreateCertificateFromCard, its outcome counted in run
+// and its protocol lines followed by "-----------------------------" and
+// an empty line. A database error of the card goes to the protocol and the
+// run may go on. When the connection was lost and the clerk reopened it
+// (the query wrapper asks "Соединимся снова?"), the card, whose
+// transaction went with the old session, is made once more; when the clerk
+// declined, the card is told lost and false says that the run must stop.
+bool RunCertificateItem(const TCardRuz& item, TNewDocsParams& params, const TSqlTStrings& pars, TCertRun& run);
+// The lines a run ends its protocol with: the items left out as done
+// before and, for a stopped run, what was left undone.
+QStringList CertificateRunSummary(const TCertRun& run, int year, int items);
+
+// Runs the generation for each item, in order (RunCertificateItem): the
+// requisites are checked once first (a run without them writes nothing).
+// A run stopped by a lost connection is resumed by running it again. The
+// wait window counts the cards.
 TCertRun CreateCertificatesForCards(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars);
 
 // The proposal of the generation over places of the year: NumReg and

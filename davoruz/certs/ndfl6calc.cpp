@@ -80,12 +80,14 @@ TNdfl6MonthResult CalcNdfl6Month(int year, int month, int reg)
     const QString stamp = QStringLiteral("UsrComm=") + SqlQuoteStr(user) + QStringLiteral(",ChgDate=") + SqlDate(Now());
 
     TNdfl6MonthResult result;
-    query.SetSql({QStringLiteral("SELECT ID, COALESCE(Korr,0), DateSend IS NOT NULL FROM IncNdfl6"),
-                  QStringLiteral("WHERE CalcMY=") + calcMY
-                      + QStringLiteral(" AND COALESCE(Del,0)=0 AND COALESCE(Reg,0)=") + SqlInt(reg),
-                  // A file being written holds the record: it is read once that
-                  // is done, sent, and then left alone.
-                  QStringLiteral("ORDER BY Korr DESC, DateSend DESC NULLS LAST, ID DESC LIMIT 1 FOR UPDATE")});
+    query.SetSql(
+        {QStringLiteral("SELECT ID, COALESCE(Korr,0), DateSend IS NOT NULL FROM IncNdfl6"),
+         QStringLiteral("WHERE CalcMY=") + calcMY + QStringLiteral(" AND COALESCE(Del,0)=0 AND COALESCE(Reg,0)=")
+             + SqlInt(reg),
+         // A file being written holds the record: it is read once that
+         // is done, sent, and then left alone.
+         // A record without a correction number is the oldest one.
+         QStringLiteral("ORDER BY Korr DESC NULLS LAST, DateSend DESC NULLS LAST, ID DESC LIMIT 1 FOR UPDATE")});
     RunQuery(&query, true);
     const bool found = !query.Eof();
     const int storedId = found ? query.Field(0).AsInteger() : 0;
@@ -117,25 +119,31 @@ TNdfl6MonthResult CalcNdfl6Month(int year, int month, int reg)
     const QString id = SqlInt(result.Id);
     const QString places = QStringLiteral("JOIN ZpPlace Plc ON Plc.KeyPlc=");
     const QString where = MakeCouWhere(QStringLiteral("AND"), reg, nullptr, QStringLiteral("Plc.Reg"));
+    // A payroll code that two rows of one kind carry is one income (one
+    // deduction, one tax): the header counts it once, as the lines do. A
+    // person without a main code (none, or the 0 earlier computations
+    // kept) is no person of the return.
     const QString sums =
         TypesWith(calcMY, {QStringLiteral("SovIncSums"), QStringLiteral("StDeduct__"), QStringLiteral("SovIncDdc_")},
                   QStringLiteral("0,2"), true)
-        + QStringLiteral(", Lst AS (SELECT Typ.Kind, COALESCE(ze.MainSpr,0) MainSpr, COALESCE(ze.MainCode,0) MainCode,"
-                         " SUM(Rez.Rez) LstSum FROM Typ JOIN ZpRez Rez ON Rez.CalcMY=")
+        + QStringLiteral(", Lst AS (SELECT Typ.Kind, COALESCE(ze.MainSpr,0) MainSpr, NULLIF(ze.MainCode,0) MainCode,"
+                         " SUM(Rez.Rez) LstSum FROM (SELECT DISTINCT Kind, Code FROM Typ) Typ"
+                         " JOIN ZpRez Rez ON Rez.CalcMY=")
         + calcMY + QStringLiteral(" AND Rez.NuCode=Typ.Code JOIN ZpEmp ze ON ze.KeyEmp=Rez.EmpCode ") + places
         + QStringLiteral("Rez.Place WHERE TRUE ") + where
-        + QStringLiteral(" GROUP BY Typ.ID, Typ.Kind, 2, 3, Plc.Reg)");
-    Ndfl6Exec(query,
-              {sums,
-               QStringLiteral("UPDATE IncNdfl6 SET ") + stamp
-                   + QStringLiteral(",Cnt=(SELECT COUNT(*) FROM (SELECT DISTINCT MainSpr, MainCode FROM Lst) p),"),
-               QStringLiteral("SumDox=COALESCE((SELECT SUM(LstSum) FROM Lst WHERE Kind=0),0),"),
-               QStringLiteral("SumDed=COALESCE((SELECT SUM(LstSum) FROM Lst WHERE Kind=2),0),"),
-               QStringLiteral("SumTax=COALESCE((SELECT SUM(LstSum) FROM Lst WHERE Kind=4),0)"),
-               QStringLiteral("WHERE ID=") + id});
+        + QStringLiteral(" GROUP BY Typ.Kind, Typ.Code, 2, 3, Plc.Reg)");
+    Ndfl6Exec(query, {sums,
+                      QStringLiteral("UPDATE IncNdfl6 SET ") + stamp
+                          + QStringLiteral(",Cnt=(SELECT COUNT(*) FROM (SELECT DISTINCT MainSpr, MainCode FROM Lst"
+                                           " WHERE MainCode IS NOT NULL) p),"),
+                      QStringLiteral("SumDox=COALESCE((SELECT SUM(LstSum) FROM Lst WHERE Kind=0),0),"),
+                      QStringLiteral("SumDed=COALESCE((SELECT SUM(LstSum) FROM Lst WHERE Kind=2),0),"),
+                      QStringLiteral("SumTax=COALESCE((SELECT SUM(LstSum) FROM Lst WHERE Kind=4),0)"),
+                      QStringLiteral("WHERE ID=") + id});
     Ndfl6Exec(query, {QStringLiteral("DELETE FROM IncNdfl6Emp WHERE HdrCode=") + id});
     Ndfl6Exec(query, {sums, QStringLiteral("INSERT INTO IncNdfl6Emp (HdrCode,MainSpr,MainCode)"),
-                      QStringLiteral("SELECT DISTINCT ") + id + QStringLiteral(",MainSpr,MainCode FROM Lst")});
+                      QStringLiteral("SELECT DISTINCT ") + id
+                          + QStringLiteral(",MainSpr,MainCode FROM Lst WHERE MainCode IS NOT NULL")});
 
     // One line per sheet of the month: its income is counted once however
     // many payment orders paid it, dated by the last of them (the day the

@@ -21,6 +21,10 @@ struct TNewDocsParams {
     QString CouList;          // comma-separated branch ids; empty: no branch condition
     int BegMonth = 0;         // 1..12, 0 from the start of the year
     int EndMonth = 0;         // 1..12, 0 to the end of the year
+    // A card (with DelByReg: a card's branch) that already has an outgoing
+    // certificate of the year gets no second one: a run cut off midway is
+    // resumed by running it again.
+    bool SkipCardsWithCertificate = true;
 };
 
 // The records the dialog proposes again during the program's run: for one

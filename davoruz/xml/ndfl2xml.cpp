@@ -253,9 +253,9 @@ QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid&
 
 QString Ndfl2FileId(const QString& fileName)
 {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.indexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+    // Only the extension goes: the tax office matches ИдФайл against the
+    // name of the file it received, dots inside the name included.
+    return QFileInfo(fileName).completeBaseName();
 }
 
 bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, const QString& programCaption,
@@ -331,7 +331,9 @@ QString ChooseExportFile(const QString& proposed, const QString& section, const 
                                               QStringLiteral("Файлы экспорта (*.xml)"));
     if (fileName.isEmpty())
         return fileName;
-    if (QFileInfo(fileName).suffix().isEmpty())
+    // A name typed with a dot of its own ("справки.2026") still gets the
+    // extension: what follows its last dot is part of the name.
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
         fileName += QStringLiteral(".xml");
     if (settings)
         settings->WriteString(section, key, QFileInfo(fileName).absolutePath());

@@ -24,8 +24,8 @@ const QStringList& Ndfl2ParameterNames();
 QString TaxFileName(const QString& prefix, const TSqlTStrings& pars, const QDate& today, const QUuid& guid,
                     QStringList& protocol);
 QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid& guid, QStringList& protocol);
-// The file's ИдФайл: the name without its folder and without anything from
-// its first "."; a name without "." is taken whole.
+// The file's ИдФайл: the name without its folder and its extension (what
+// follows the last "."); a name without "." is taken whole.
 QString Ndfl2FileId(const QString& fileName);
 
 // Fills the document from the certificates (IncDocs keys) of the year:

@@ -48,8 +48,9 @@ QString Ndfl6LatestRecords(int year, int firstMonth, int lastMonth, int reg)
                           " WHERE COALESCE(Nd.Del,0)=0 AND Nd.CalcMY BETWEEN ")
            + MonthStart(year, firstMonth) + QStringLiteral(" AND ") + MonthStart(year, lastMonth)
            + Ndfl6RegCondition(reg)
-           + QStringLiteral(" ORDER BY Nd.CalcMY, COALESCE(Nd.Reg,0), Nd.Korr DESC, Nd.DateSend DESC NULLS LAST,"
-                            " Nd.ID DESC) Nd");
+           + QStringLiteral(
+               " ORDER BY Nd.CalcMY, COALESCE(Nd.Reg,0), Nd.Korr DESC NULLS LAST, Nd.DateSend DESC NULLS LAST,"
+               " Nd.ID DESC) Nd");
 }
 
 TNdfl6Totals ReadNdfl6Totals(int period, int year, int reg)
@@ -61,7 +62,8 @@ TNdfl6Totals ReadNdfl6Totals(int period, int year, int reg)
          QStringLiteral("COALESCE(MAX(Nd.Korr) FILTER (WHERE Nd.CalcMY>=")
              + MonthStart(year, Ndfl6QuarterFirstMonth(period)) + QStringLiteral("),0),"),
          QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT Emp.MainSpr, Emp.MainCode FROM IncNdfl6Emp Emp"),
-         QStringLiteral("JOIN ") + toDate + QStringLiteral(" ON Nd.ID=Emp.HdrCode) Persons)"),
+         QStringLiteral("JOIN ") + toDate
+             + QStringLiteral(" ON Nd.ID=Emp.HdrCode WHERE COALESCE(Emp.MainCode,0)<>0) Persons)"),
          QStringLiteral("FROM ") + toDate});
     RunQuery(&query, true);
     TNdfl6Totals totals;

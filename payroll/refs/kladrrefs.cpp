@@ -266,6 +266,32 @@ QString ComposeKlAddress(const QStringList& parts)
     return out.join(u',');
 }
 
+QString KlRegionName(TLwQuery& query, const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || !KlAdrTableExists())
+        return trimmed;
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT Name FROM LwKlAdr WHERE Type=1 AND GNINMB=") + SqlQuoteStr(trimmed)});
+    const QString name = query.IsEmpty() ? trimmed : query.Field(0).AsString().trimmed();
+    query.Close();
+    return name;
+}
+
+QString ComposeKlPostAddress(TLwQuery& query, QStringList parts)
+{
+    const QString name = KlRegionName(query, parts.value(kKlPostAddressRegion));
+    return ComposeKlPostAddress(std::move(parts), name);
+}
+
+QString ComposeKlPostAddress(QStringList parts, const QString& regionName)
+{
+    while (parts.size() < 10)
+        parts << QString();
+    parts[kKlPostAddressRegion] = regionName;
+    return ComposeKlAddress(parts);
+}
+
 QStringList SplitKlAddress(const QString& text)
 {
     QStringList parts;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class TLwQuery;
+
 // The address classifier as reference books: five level books over LwKlAdr
 // (regions, districts, cities, settlements, streets; each element points to
 // the elements above it) and the short designations of LwShortNames.
@@ -100,6 +102,19 @@ QStringList KlAddressListSql(int level, const QString& typedCond, const TKlAddre
 // written as it stands.
 QString ComposeKlAddress(const QStringList& parts);
 QStringList SplitKlAddress(const QString& text);
+
+// The region's name in the classifier (type 1, by its tax-office code);
+// the code itself when it is empty, the classifier lacks it or has no table.
+QString KlRegionName(TLwQuery& query, const QString& code);
+// The postal address every writer of a card's address composes, as the
+// address editor does: the ten parts country code, post index, region,
+// district, city, settlement, street, house, building, flat, the region
+// (given as its code) written by its name (KlRegionName), composed by
+// ComposeKlAddress. Missing parts are empty.
+QString ComposeKlPostAddress(TLwQuery& query, QStringList parts);
+// The same with the region's name looked up already.
+QString ComposeKlPostAddress(QStringList parts, const QString& regionName);
+inline constexpr int kKlPostAddressRegion = 2;
 
 // Registers books 24 to 29 with their classes.
 void RegisterKlAdrRefs();

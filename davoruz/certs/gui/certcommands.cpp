@@ -28,6 +28,42 @@ namespace {
 const QString kRunDone = QStringLiteral("Операция выполнена успешно.");
 const QString kRunFailed = QStringLiteral("Произошла ошибка. Попробуйте повторить операцию.");
 
+// Whether cards that have their certificate of the year already get
+// another (a run cut off midway is resumed by leaving them out). False
+// when the clerk cancels.
+bool AskAboutCardsDone(const QList<TCardRuz>& items, TNewDocsParams& params)
+{
+    params.SkipCardsWithCertificate = true;
+    int had = 0;
+    try {
+        had = ItemsWithCertificate(items, params.Year);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
+    if (had == 0)
+        return true;
+    const QString caption = QStringLiteral("Дублирование справок");
+    if (items.size() == 1) {
+        const int answer = Dialogs().MessageDlg(
+            QStringLiteral("Справка за %1 год у этой карточки уже есть.\r\nСоздать еще одну справку?").arg(params.Year),
+            TMsgDlgType::Confirmation, mbYes | mbNo, caption);
+        params.SkipCardsWithCertificate = false;
+        return answer == mrYes;
+    }
+    const int answer = Dialogs().MessageDlg(
+        QStringLiteral("Справки за %1 год уже есть у карточек: %2 из %3.\r\nПропустить эти карточки?\r\n"
+                       "(\"Нет\" - создать им еще по одной справке)")
+            .arg(params.Year)
+            .arg(had)
+            .arg(items.size()),
+        TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel, caption);
+    if (answer != mrYes && answer != mrNo)
+        return false;
+    params.SkipCardsWithCertificate = answer == mrYes;
+    return true;
+}
+
 TCertRun RunGeneration(const QList<TCardRuz>& items, TNewDocsParams& params)
 {
     TIncSqlTStrings empty;
@@ -76,7 +112,7 @@ void CreateCertificateForCard(int cardKey, int cardYear)
     params.NumReg = NextDocNumReg(kDocOutgoing, cardYear);
     params.Year = cardYear;
     params.Packet = 0;
-    if (!EditNewDocsParams(params, false))
+    if (!EditNewDocsParams(params, false) || !AskAboutCardsDone({{cardKey, 0}}, params))
         return;
     QCoreApplication::processEvents();
     const TCertRun run = RunGeneration({{cardKey, 0}}, params);
@@ -92,37 +128,36 @@ void CreateCertificatesForCards(const QList<int>& cardKeys, int year)
     params.NumReg = NextDocNumReg(kDocOutgoing, year);
     params.Year = year;
     params.Packet = 0;
-    if (!EditNewDocsParams(params, false))
+    QList<TCardRuz> items;
+    for (int key : cardKeys)
+        items.append({key, 0});
+    if (!EditNewDocsParams(params, false) || !AskAboutCardsDone(items, params))
         return;
     TIncSqlTStrings empty;
     const TSqlTStrings* current = CurrentEnterprisePars();
     const TSqlTStrings& pars = current ? *current : empty;
-    QStringList protocol;
+    TCertRun run;
     // The requisites are checked once: without them nothing is written.
-    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), protocol) > 0) {
-        ShowProtocol(protocol);
+    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), run.Protocol) > 0) {
+        ShowProtocol(run.Protocol);
         return;
     }
-    CallMonitor(int(cardKeys.size()), {QStringLiteral("Сформировано справок=1")},
+    CallMonitor(int(items.size()), {QStringLiteral("Сформировано справок=1"), QStringLiteral("Справка уже есть=2")},
                 QStringLiteral("Формирование справок"), QVariant(),
                 [&](TLwQuery&, int index, int, int& key, const QVariant&) {
-                    const qsizetype before = protocol.size();
-                    const int numReg = params.NumReg;
-                    bool made = false;
-                    try {
-                        made = CreateCertificateFromCard(cardKeys.at(index), params, protocol, 0, pars);
-                    } catch (const std::exception& e) {
-                        params.NumReg = numReg;
-                        const auto* own = dynamic_cast<const Exception*>(&e);
-                        protocol << QStringLiteral("Налоговая карточка %1: ").arg(cardKeys.at(index))
-                                        + (own ? own->Message() : QString::fromUtf8(e.what()));
-                    }
-                    if (protocol.size() > before)
-                        protocol << QStringLiteral("-----------------------------") << QString();
-                    key = 1;
-                    return made;
+                    const bool okBefore = run.Ok;
+                    const int skipped = run.Skipped;
+                    run.Ok = true;
+                    const bool goOn = RunCertificateItem(items.at(index), params, pars, run);
+                    const bool itemOk = run.Ok;
+                    run.Ok = okBefore && itemOk;
+                    if (!goOn)
+                        throw EAbort();
+                    key = run.Skipped > skipped ? 2 : 1;
+                    return itemOk;
                 });
-    ShowProtocol(protocol);
+    run.Protocol << CertificateRunSummary(run, year, int(items.size()));
+    ShowProtocol(run.Protocol);
 }
 
 bool CreateCertificatesForPlaces(int& packet, int year)
@@ -142,6 +177,8 @@ bool CreateCertificatesForPlaces(int& packet, int year)
         ShowMessage(QStringLiteral("Нет подходящих карточек!"));
         return false;
     }
+    if (!AskAboutCardsDone(items, params))
+        return false;
     const TCertRun run = RunGeneration(items, params);
     ShowProtocol(run.Protocol);
     if (run.Ok)

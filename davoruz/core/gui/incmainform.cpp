@@ -8,6 +8,7 @@
 #include "libmain/comp/statusitem.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/showqueryform.h"
 #include "libmain/forms/sqlstreditform.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
@@ -163,7 +164,8 @@ void TMainForm::BuildMenus()
     menuBar()->insertAction(before, reports->menuAction());
 
     QMenu* utils = AddMenu(nullptr, QStringLiteral("nUtils"), QStringLiteral("Сервис"));
-    AddCommand(utils, QStringLiteral("nShowQR"), QStringLiteral("Просмотр отчетов"));
+    AddCommand(utils, QStringLiteral("nShowQR"), QStringLiteral("Просмотр отчетов"),
+               [] { ShowQueryReport(nullptr, QStringLiteral("Просмотр отчетов")); });
     AddCommand(utils, QStringLiteral("nChangePlace"), QStringLiteral("Сменить расчетное место"),
                [this] { ChangePlace(); });
     AddCommand(utils, QStringLiteral("nChkImp"), QStringLiteral("Сверка данных с \"Вагебуком\""));

@@ -138,6 +138,11 @@ void TMonForm::Step()
     bool done = false;
     try {
         done = item_ && item_(*query_, index_, count_, key_, param_);
+    } catch (const EAbort&) {
+        // The item gave the run up (a lost connection the clerk did not
+        // reopen): the items after it would only fail the same way.
+        running_ = false;
+        done = false;
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         ErrorLines << (own ? own->Message() : QString::fromUtf8(e.what()));

@@ -17,7 +17,8 @@ class TLwQuery;
 // item count, the key of the outcome (in-out: 0 before the first item, kept
 // from one item to the next) and the caller's parameter. True when the item
 // was processed (counted under the message of its key), false for an error
-// (counted under "Ошибки"); an exception counts as an error too.
+// (counted under "Ошибки"); an exception counts as an error too, and EAbort
+// also ends the run as "Остановить" does.
 using TMonitorItem = std::function<bool(TLwQuery& query, int index, int count, int& key, const QVariant& param)>;
 
 // "Монитор сообщений": runs a batch item by item on the window's own

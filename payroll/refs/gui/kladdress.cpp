@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QPalette>
 
+// The editor's parts are the composed address's parts, in its order.
+static_assert(TKlAddress::Region == kKlPostAddressRegion && TKlAddress::PartCount == 10);
+
 namespace {
 
 // The classifier level of a lookup part; 0 for the others.
@@ -210,16 +213,6 @@ void TKlAddress::PartChanged(Part part)
     ComposeAddress();
 }
 
-QString TKlAddress::RegionName(const QString& code)
-{
-    if (code.isEmpty() || !KlAdrTableExists())
-        return code;
-    TLwQuery query(Lookup(Region) ? Lookup(Region)->Query()->DatabaseName() : QString());
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Name FROM LwKlAdr WHERE Type=1 AND GNINMB=") + SqlQuoteStr(code)});
-    return query.IsEmpty() ? code : query.Field(0).AsString().trimmed();
-}
-
 void TKlAddress::ComposeAddress()
 {
     if (!composed_)
@@ -231,7 +224,8 @@ void TKlAddress::ComposeAddress()
             parts << QString();
             continue;
         }
-        parts << (p == Region ? RegionName(editor->text().trimmed()) : editor->text());
+        parts << editor->text();
     }
-    SetPartText(composed_, ComposeKlAddress(parts));
+    TLwQuery query(Lookup(Region) ? Lookup(Region)->Query()->DatabaseName() : QString());
+    SetPartText(composed_, ComposeKlPostAddress(query, parts));
 }

@@ -61,7 +61,6 @@ private:
     QString PartText(Part part) const;
     void SetPartText(TLwEditCustom* editor, const QString& text);
     void SetValid(Part part, bool valid);
-    QString RegionName(const QString& code);
 
     std::unique_ptr<TLwQuery> query_;
     std::array<QPointer<TLwEditCustom>, PartCount> editors_{};

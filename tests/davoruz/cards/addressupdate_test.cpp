@@ -75,7 +75,7 @@ TEST_F(AddressUpdateTest, only_the_first_recipient_with_the_cards_names_and_docu
                       QStringLiteral("<АдрМЖРФ Индекс=\"222222\"/>")));
     EXPECT_EQ(Update(path), QStringList{QStringLiteral("Петрова Анна Сергеевна")});
     EXPECT_EQ(Card(petrova_), QStringLiteral("190000|78|Санкт-Петербург|О'Брайен; -- \\ пр.|7|2|15|"
-                                             "190000,78,,Санкт-Петербург,,О'Брайен; -- \\ пр.,7,2,15"))
+                                             ",190000,78,,Санкт-Петербург,,О'Брайен; -- \\ пр.,7,2,15"))
         << "parts the file leaves out stay; the address is rebuilt without losing empty parts";
     EXPECT_EQ(Card(orlov_), QStringLiteral("Тула|старый"));
     EXPECT_TRUE(Update(path).isEmpty()) << "a second run finds nothing to change";
@@ -137,7 +137,7 @@ TEST_F(AddressUpdateTest, what_another_clerk_saved_after_the_list_was_read_stays
         QStringLiteral("Петрова"), QStringLiteral("45 07 123456"), QStringLiteral("<АдрМЖРФ Индекс=\"101000\"/>"))));
     Exec(QStringLiteral("UPDATE IncCards SET AprNum='99' WHERE CardKey=%1").arg(petrova_));
     EXPECT_EQ(UpdateAddressesFromTaxOffice(listed, recipients), QStringList{QStringLiteral("Петрова Анна Сергеевна")});
-    EXPECT_EQ(Card(petrova_), QStringLiteral("101000|77|Москва|Тверская|7|2|99|101000,77,,Москва,,Тверская,7,2,99"));
+    EXPECT_EQ(Card(petrova_), QStringLiteral("101000|77|Москва|Тверская|7|2|99|,101000,77,,Москва,,Тверская,7,2,99"));
 }
 
 } // namespace

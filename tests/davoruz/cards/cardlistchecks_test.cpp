@@ -150,7 +150,7 @@ TEST_F(PostIndexTest, names_take_the_classifiers_spelling_and_only_changed_cards
     EXPECT_EQ(
         Scalar(
             QStringLiteral("SELECT City||'/'||Street||'/'||PostAddress FROM IncCards WHERE CardKey=%1").arg(spelled)),
-        QStringLiteral("Москва/Тверская/125009,77,,Москва,,Тверская,1,,5"));
+        QStringLiteral("Москва/Тверская/,125009,Москва,,Москва,,Тверская,1,,5"));
     for (int untouched : {unknown, right})
         EXPECT_EQ(Scalar(QStringLiteral("SELECT PostAddress FROM IncCards WHERE CardKey=%1").arg(untouched)),
                   QStringLiteral("как было"));
@@ -171,7 +171,7 @@ TEST_F(PostIndexTest, the_spelling_works_on_what_another_clerk_saved_after_the_l
              .arg(fixed));
     EXPECT_EQ(SpellAddressesAsClassifier({card, fixed}), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT City||'/'||PostAddress FROM IncCards WHERE CardKey=%1").arg(card)),
-              QStringLiteral("Москва/125009,77,,Москва,,Тверская,1,,6"));
+              QStringLiteral("Москва/,125009,Москва,,Москва,,Тверская,1,,6"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT PostAddress FROM IncCards WHERE CardKey=%1").arg(fixed)),
               QStringLiteral("как было"));
 }

@@ -3,6 +3,7 @@
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
 #include "davoruz/core/inclst.h"
+#include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/datetime.h"
@@ -15,8 +16,9 @@ namespace {
 
 const QString kSuccess = QStringLiteral("Операция выполнена успешно.");
 const QString kFailure = QStringLiteral("Произошла ошибка. Попробуйте повторить операцию.");
-const QString kCardQuestion =
-    QStringLiteral("В карточке имеются данные за выбранный период. Они будут удалены. Продолжить?");
+const QString kCardQuestionStart =
+    QStringLiteral("В карточке имеются данные за 2026 г., импортированные из \"Вагебука\""
+                   " ранее. Будут удалены строки (всего ");
 
 // Places 7 (branch 1) and 8 (branch 2); person 10 with an account in each
 // and a card of 2026; an income (payroll code 101) and the social-tax rows
@@ -152,7 +154,12 @@ TEST_F(PayrollImportTest, an_import_to_may_replaces_the_imported_lines_and_keeps
     dialogs_.AnswerMessage(mrYes);
     ASSERT_TRUE(ImportCard());
     EXPECT_EQ(Lines(), QStringLiteral("2000:0:33.00:0:1 2000:1:100.00:0:1 2000:2:15.00:1:1 2000:5:500.25:0:1"));
-    EXPECT_EQ(Messages(), (QStringList{kCardQuestion, kSuccess}));
+    EXPECT_EQ(Messages(),
+              (QStringList{kCardQuestionStart
+                               + QStringLiteral("2):\nза январь: 1\nза август (после выбранного месяца): 1\n"
+                                                "Исправления, внесенные вручную, и долги на начало года"
+                                                " сохранятся (строк: 2).\nПродолжить?"),
+                           kSuccess}));
     EXPECT_EQ(dialogs_.Calls().first().caption, QStringLiteral("Импорт данных из \"Вагебука\""));
 }
 
@@ -230,11 +237,61 @@ TEST_F(PayrollImportTest, a_menu_import_says_what_it_replaces_and_no_leaves_the_
     EXPECT_TRUE(ImportPayrollResults(7));
     EXPECT_EQ(Lines(), before);
     ASSERT_EQ(Messages().size(), 1);
-    EXPECT_EQ(Messages().first(),
-              QStringLiteral("Импорт за январь – май 2026 г. заменит данные, импортированные из \"Вагебука\" ранее.\n"
-                             "Карточек: 1, удаляемых строк: 2 (в том числе за месяцы после выбранного).\n"
-                             "Исправления, внесенные вручную, и долги на начало года сохранятся (строк: 1).\n"
-                             "Продолжить?"));
+    EXPECT_EQ(
+        Messages().first(),
+        QStringLiteral("Импорт за январь – май 2026 г. заменит данные, импортированные из \"Вагебука\" ранее.\n"
+                       "Карточек: 1, удаляемых строк: 2:\nза февраль: 1\nза сентябрь (после выбранного месяца): 1\n"
+                       "Исправления, внесенные вручную, и долги на начало года сохранятся (строк: 1).\n"
+                       "Продолжить?"));
+}
+
+// Both questions name each month whose imported lines go, with the count,
+// and speak of months after the chosen one only when such lines exist.
+TEST_F(PayrollImportTest, each_question_names_the_months_and_lines_it_removes_and_later_months_only_when_there_are_any)
+{
+    struct Case {
+        bool card;
+        int month;             // the month chosen
+        QList<int> lineMonths; // months of the card's imported lines
+        const char* removed;   // what the question lists
+    };
+    const Case cases[] = {
+        {true, 1, {8}, "за август (после выбранного месяца): 1\n"},
+        {true, 5, {2, 4}, "за февраль: 1\nза апрель: 1\n"},
+        {true,
+         3,
+         {3, 11, 12},
+         "за март: 1\nза ноябрь (после выбранного месяца): 1\nза декабрь (после выбранного месяца): 1\n"},
+        {false, 1, {8}, "за август (после выбранного месяца): 1\n"},
+        {false, 5, {1, 5}, "за январь: 1\nза май: 1\n"},
+    };
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("DELETE FROM IncLst"));
+        for (int month : c.lineMonths)
+            Line(income_, month, QStringLiteral("4000"), 0);
+        const QString before = Lines();
+        dialogs_.Clear();
+        dialogs_.AnswerMessage(mrNo);
+        if (c.card) {
+            AnswerPeriod(c.month);
+            EXPECT_FALSE(ImportCard());
+        } else {
+            AnswerParams(c.month);
+            EXPECT_TRUE(ImportPayrollResults(7));
+        }
+        EXPECT_EQ(Lines(), before) << "refused: nothing removed";
+        const QString removed = QString::fromUtf8(c.removed);
+        const QString count = QString::number(c.lineMonths.size());
+        const QString period =
+            c.month == 1 ? QStringLiteral("январь") : QStringLiteral("январь – ") + MonthName(c.month).toLower();
+        const QString expected =
+            c.card ? kCardQuestionStart + count + QStringLiteral("):\n") + removed + QStringLiteral("Продолжить?")
+                   : QStringLiteral("Импорт за ") + period
+                         + QStringLiteral(" 2026 г. заменит данные, импортированные из \"Вагебука\" ранее.\n"
+                                          "Карточек: 1, удаляемых строк: ")
+                         + count + QStringLiteral(":\n") + removed + QStringLiteral("Продолжить?");
+        EXPECT_EQ(Messages(), QStringList{expected}) << c.card << ' ' << c.month;
+    }
 }
 
 TEST_F(PayrollImportTest, a_menu_import_clears_the_imported_lines_of_a_chosen_person_without_results_only)
@@ -263,7 +320,7 @@ TEST_F(PayrollImportTest, the_card_import_asks_only_when_it_replaces_lines)
         if (!c.asked)
             dialogs_.Clear();
         ASSERT_TRUE(ImportCard()) << c.what;
-        EXPECT_EQ(Messages().contains(kCardQuestion), c.asked) << c.what;
+        EXPECT_EQ(Messages().first().startsWith(kCardQuestionStart), c.asked) << c.what;
         EXPECT_EQ(Messages().last(), kSuccess) << c.what;
     }
 }
@@ -275,7 +332,7 @@ TEST_F(PayrollImportTest, refusing_the_card_question_or_the_period_changes_nothi
     dialogs_.AnswerMessage(mrNo);
     EXPECT_FALSE(ImportCard());
     EXPECT_EQ(Lines(), QStringLiteral("2000:3:10.00:0:1"));
-    EXPECT_EQ(Messages(), QStringList{kCardQuestion});
+    EXPECT_EQ(Messages(), QStringList{kCardQuestionStart + QStringLiteral("1):\nза март: 1\nПродолжить?")});
 
     PayrollImportDialogs().SelectPeriod = [](int&, int&, bool) { return false; };
     EXPECT_FALSE(ImportCard());

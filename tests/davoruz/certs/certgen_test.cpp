@@ -1,9 +1,15 @@
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/newdocsparams.h"
+#include "libmain/db/querywatch.h"
 #include "tests/davoruz/certs/certfixture.h"
+#include "tests/payroll/lockwait.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -286,6 +292,196 @@ TEST_F(CertGenTest, the_places_proposal_is_one_above_the_years_outgoing_numbers_
     EXPECT_EQ(params.NumReg, 15);
     EXPECT_EQ(params.Packet, 4);
     EXPECT_EQ(params.Year, 2026);
+}
+
+// Ends the generation's session at its n-th statement, from a connection
+// of its own, as when the program is killed or the network drops: the
+// statement then meets a dead session.
+class SessionKiller {
+public:
+    SessionKiller(const PgParams& params, int pid) : pid_(pid)
+    {
+        killer_.Open(params);
+        current_ = this;
+        saved_ = SetQueryWatcher(TQueryWatcher{nullptr, &Before, nullptr, nullptr});
+    }
+    ~SessionKiller()
+    {
+        SetQueryWatcher(saved_);
+        current_ = nullptr;
+    }
+    void KillAt(int statement)
+    {
+        seen_ = 0;
+        at_ = statement;
+    }
+    int Kills() const { return kills_; }
+
+private:
+    static void Before(const TLwQuery&, const TQueryRec&)
+    {
+        SessionKiller* self = current_;
+        if (!self || ++self->seen_ != self->at_)
+            return;
+        self->killer_.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(self->pid_));
+        // Gone before the statement is sent, so that it surely meets a
+        // dead session.
+        for (int look = 0;
+             look < 1000
+             && self->killer_.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid=%1").arg(self->pid_))
+                        .TextAt(0, 0)
+                    != QStringLiteral("0");
+             ++look)
+            QThread::msleep(5);
+        ++self->kills_;
+    }
+
+    static inline SessionKiller* current_ = nullptr;
+    PgConnection killer_;
+    TQueryWatcher saved_;
+    int pid_ = 0;
+    int seen_ = 0;
+    int at_ = 0;
+    int kills_ = 0;
+};
+
+class CertRerunTest : public CertGenTest {
+protected:
+    // Cards with one income line each, the first card included.
+    QList<TCardRuz> Cards(int count)
+    {
+        QList<TCardRuz> items{{card_, 0}};
+        AddLine(card_, salary_, 1, "1000");
+        while (items.size() < count) {
+            const int card = AddCard(QStringLiteral("Карточкина"), QStringLiteral("Анна"), QStringLiteral("Ивановна"));
+            AddLine(card, salary_, 1, "1000");
+            items.append({card, 0});
+        }
+        return items;
+    }
+    // Cards with other than one outgoing certificate of the year, and the
+    // certificate numbers given twice.
+    QString Faults()
+    {
+        return Scalar(QStringLiteral(
+            "SELECT concat_ws(' ', (SELECT string_agg(c.CardKey || ':' || (SELECT COUNT(*) FROM IncDocs d"
+            " WHERE d.CardCode=c.CardKey AND d.FlgDir=0 AND d.iYear=2026), ' ') FROM IncCards c"
+            " WHERE (SELECT COUNT(*) FROM IncDocs d WHERE d.CardCode=c.CardKey AND d.FlgDir=0"
+            " AND d.iYear=2026)<>1),"
+            " (SELECT string_agg('№' || NumReg, ' ') FROM (SELECT NumReg FROM IncDocs GROUP BY NumReg"
+            " HAVING COUNT(*)>1) n))"));
+    }
+};
+
+// The program dies twenty times in the middle of a generation, each time at
+// another statement, in a transaction or between two; each run after it
+// resumes where the last stopped, and at the end every card has exactly one
+// certificate, every number given once, every line of it whole.
+TEST_F(CertRerunTest, reruns_after_kills_give_exactly_one_certificate_per_card)
+{
+    const QList<TCardRuz> items = Cards(60);
+    int made = 0;
+    int stopped = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        SessionKiller killer(db_.Params(), database_.Connection().BackendPid());
+        // Spread over the cards: early, in the middle of a card's
+        // transaction, between two cards.
+        killer.KillAt(17 + kill * 11);
+        dialogs_.AnswerMessage(mrNo); // "Соединимся снова?": the program is gone
+        TNewDocsParams params = Params();
+        params.NumReg = 1;
+        const TCertRun run = Run(items, params);
+        EXPECT_EQ(killer.Kills(), 1) << "kill " << kill << " did not land";
+        EXPECT_TRUE(run.Stopped) << kill;
+        EXPECT_FALSE(run.Ok) << kill;
+        EXPECT_EQ(run.Protocol.filter(QStringLiteral("Формирование прервано")).size(), 1) << kill;
+        stopped += run.Stopped ? 1 : 0;
+        made += run.Made;
+        EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Соединимся снова?")}) << kill;
+        dialogs_.Clear();
+        database_.Close();
+        database_.Open();
+    }
+    EXPECT_EQ(stopped, 20);
+    // The last run goes to its end and makes the rest.
+    TNewDocsParams params = Params();
+    const TCertRun last = Run(items, params);
+    EXPECT_TRUE(last.Ok) << last.Protocol.join(u'\n').toStdString();
+    EXPECT_FALSE(last.Stopped);
+    EXPECT_EQ(made + last.Made, 60);
+    EXPECT_EQ(last.Skipped, made);
+    EXPECT_EQ(Faults(), QString());
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 60);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncDocs d WHERE NOT EXISTS (SELECT 1 FROM IncDocLst l"
+                                 " WHERE l.DocCode=d.DocKey) OR NOT EXISTS (SELECT 1 FROM IncDocLst1 l"
+                                 " WHERE l.DocCode=d.DocKey)")),
+              0)
+        << "a certificate without its lines";
+}
+
+// The connection drops once in the middle of a run and the clerk reopens
+// it: asked once, the run goes on, the card in hand is made again on the
+// new session and every card gets its certificate.
+TEST_F(CertRerunTest, a_lost_connection_is_asked_once_and_the_run_goes_on)
+{
+    const QList<TCardRuz> items = Cards(8);
+    for (const int at : {3, 40, 47}) {
+        Exec(QStringLiteral("DELETE FROM IncDocLst1; DELETE FROM IncDocLst; DELETE FROM IncDocs"));
+        SessionKiller killer(db_.Params(), database_.Connection().BackendPid());
+        killer.KillAt(at);
+        dialogs_.AnswerMessage(mrYes); // "Соединимся снова?"
+        TNewDocsParams params = Params();
+        const TCertRun run = Run(items, params);
+        EXPECT_EQ(killer.Kills(), 1) << at;
+        EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Соединимся снова?")}) << at;
+        dialogs_.Clear();
+        EXPECT_TRUE(run.Ok) << at << run.Protocol.join(u'\n').toStdString();
+        EXPECT_FALSE(run.Stopped) << at;
+        EXPECT_EQ(run.Made, 8) << at;
+        EXPECT_EQ(Faults(), QString()) << at;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumReg::text, ' ' ORDER BY NumReg) FROM IncDocs")),
+                  QStringLiteral("1 2 3 4 5 6 7 8"))
+            << at;
+    }
+}
+
+// Another clerk writes a certificate of one of the cards while this run
+// waits for the numbering: the run sees it and makes none of its own.
+TEST_F(CertRerunTest, a_certificate_another_clerk_commits_meanwhile_is_not_made_twice)
+{
+    const QList<TCardRuz> items = Cards(3);
+    PgConnection& other = db_.Connection();
+    other.Begin();
+    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(0x4C574E43));
+    other.Exec(QStringLiteral("INSERT INTO IncDocs (iYear, CardCode, FlgDir, NumReg) VALUES (2026, %1, 0, 50)")
+                   .arg(items.at(1).Card));
+    const int pid = database_.Connection().BackendPid();
+    std::thread clerk([&] {
+        PgConnection watcher;
+        watcher.Open(db_.Params());
+        WaitUntilBlocked(watcher, pid);
+        other.Commit();
+    });
+    TNewDocsParams params = Params();
+    const TCertRun run = Run(items, params);
+    clerk.join();
+    EXPECT_TRUE(run.Ok) << run.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(run.Made, 2);
+    EXPECT_EQ(run.Skipped, 1);
+    EXPECT_EQ(Faults(), QString());
+}
+
+// Without the skip a card gets another certificate, as the clerk chose.
+TEST_F(CertRerunTest, the_clerk_may_still_ask_for_another_certificate)
+{
+    const QList<TCardRuz> items = Cards(2);
+    TNewDocsParams params = Params();
+    ASSERT_EQ(Run(items, params).Made, 2);
+    EXPECT_EQ(ItemsWithCertificate(items, 2026), 2);
+    EXPECT_EQ(ItemsWithCertificate(items, 2025), 0);
+    params.SkipCardsWithCertificate = false;
+    EXPECT_EQ(Run(items, params).Made, 2);
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 4);
 }
 
 } // namespace

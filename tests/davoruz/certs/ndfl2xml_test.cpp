@@ -191,8 +191,22 @@ TEST_F(Ndfl2XmlTest, the_file_name_needs_an_inn_and_kpp_of_nineteen_characters)
                                                            " сумме давать 19 символов")});
         }
     }
-    EXPECT_EQ(Ndfl2FileId(QStringLiteral("/srv/отчёт/NO_NDFL2_A.B.xml")), QStringLiteral("NO_NDFL2_A"));
-    EXPECT_EQ(Ndfl2FileId(QStringLiteral("/srv/без точки")), QStringLiteral("без точки"));
+}
+
+// ИдФайл is the file's name less its folder and extension, dots inside the
+// name kept.
+TEST(Ndfl2FileId, only_the_extension_is_removed)
+{
+    const struct {
+        const char* path;
+        const char* id;
+    } cases[] = {{"/srv/отчёт/NO_NDFL2_A.B.xml", "NO_NDFL2_A.B"},
+                 {"/home/buh/справки.2026.xml", "справки.2026"},
+                 {"/srv/v1.2/NO_NDFL2_7701.xml", "NO_NDFL2_7701"},
+                 {"/srv/без точки", "без точки"},
+                 {"справки.xml", "справки"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Ndfl2FileId(QString::fromUtf8(c.path)), QString::fromUtf8(c.id)) << c.path;
 }
 
 TEST_F(Ndfl2XmlTest, the_file_is_saved_where_the_clerk_chose_and_a_missing_parameter_asks_nothing)
@@ -203,6 +217,19 @@ TEST_F(Ndfl2XmlTest, the_file_is_saved_where_the_clerk_chose_and_a_missing_param
     const QByteArray bytes = ReadFileBytes(path + QStringLiteral(".xml"));
     EXPECT_TRUE(FromCp1251(bytes).contains(QStringLiteral("ИдФайл=\"справки\"")));
     EXPECT_EQ(LintAgainstSchema(path + QStringLiteral(".xml"), QStringLiteral("ndfl2-5.01.xsd")), QString());
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    // A name with dots of its own keeps them in ИдФайл, typed with or
+    // without the extension.
+    for (const char* typed : {"справки.2026.xml", "справки.2026"}) {
+        dialogs_.AnswerFile(dir_.filePath(QString::fromUtf8(typed)));
+        ASSERT_TRUE(SaveNdfl2Xml({first_}, 2026, pars_, QStringLiteral("Davoruz"))) << typed;
+        EXPECT_TRUE(FromCp1251(ReadFileBytes(dir_.filePath(QStringLiteral("справки.2026.xml"))))
+                        .contains(QStringLiteral("ИдФайл=\"справки.2026\"")))
+            << typed;
+    }
+    dialogs_.Clear();
+    dialogs_.AnswerFile(path);
+    ASSERT_TRUE(SaveNdfl2Xml({first_, second_}, 2026, pars_, QStringLiteral("Davoruz")));
     ASSERT_EQ(dialogs_.Calls().size(), 1);
     EXPECT_TRUE(dialogs_.Calls().first().value.contains(QStringLiteral("NO_NDFL2_7701_7701_7701234567770101001_")));
 

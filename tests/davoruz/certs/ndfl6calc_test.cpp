@@ -61,6 +61,58 @@ TEST_F(Ndfl6CalcTest, persons_are_counted_by_both_keys_and_a_branch_takes_only_i
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Reg FROM IncNdfl6")), QStringLiteral("7"));
 }
 
+// The month's computation and the quarter's reading on one fixture each:
+// "records | lines of the computed record | quarter's Korr Cnt SumDox",
+// where a record is "Korr:Cnt:SumDox:SumDed:SumTax" ("-" for no Korr).
+TEST_F(Ndfl6CalcTest, the_month_and_the_quarter_read_the_payroll_in_one_way)
+{
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the plain month", "", "0:1:30000.00:1400.00:3900.00 | 30000.00 3900.00 | 0 1 30000"},
+        {"a payroll code that two income rows carry is one income in the header and the lines",
+         "INSERT INTO IncTypes (Kind, Shifr, Name, Code) VALUES (0, '2000c', 'Вторая', 101);"
+         "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, t.IncKey FROM IncTypes g, IncTypes t"
+         " WHERE g.Kind=18 AND g.Shifr='SovIncSums' AND t.Shifr='2000c'",
+         "0:1:30000.00:1400.00:3900.00 | 30000.00 3900.00 | 0 1 30000"},
+        {"a person without a main code is no person of the return",
+         "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place) OVERRIDING SYSTEM VALUE VALUES"
+         " (4, 1, NULL, '104', 'Без кода', 1);"
+         "INSERT INTO ZpRez (EmpCode, CalcMY, RepMY, ClcID, NuCode, Rez, Place)"
+         " VALUES (4, DATE '2026-02-01', DATE '2026-02-01', 1, 101, 500, 1)",
+         "0:1:30500.00:1400.00:3900.00 | 30000.00 3900.00 | 0 1 30500"},
+        {"a record without a correction number is older than a sent correction",
+         "INSERT INTO IncNdfl6 (CalcMY, Korr, Del, Reg, Cnt, SumDox, SumDed, SumTax) VALUES"
+         " (DATE '2026-02-01', NULL, 0, 0, 0, 0, 0, 0);"
+         "INSERT INTO IncNdfl6 (CalcMY, Korr, Del, Reg, Cnt, SumDox, SumDed, SumTax, DateSend) VALUES"
+         " (DATE '2026-02-01', 1, 0, 0, 1, 100, 0, 13, DATE '2026-04-20')",
+         "-:0:0.00:0.00:0.00 1:1:100.00:0.00:13.00 2:1:30000.00:1400.00:3900.00 | 30000.00 3900.00 | 2 1 30000"},
+    };
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("DELETE FROM IncNdfl6Lst; DELETE FROM IncNdfl6Emp; DELETE FROM IncNdfl6;"
+                            "DELETE FROM IncTypeLst WHERE Code IN (SELECT IncKey FROM IncTypes WHERE Shifr='2000c');"
+                            "DELETE FROM IncTypes WHERE Shifr='2000c';"
+                            "DELETE FROM ZpRez WHERE EmpCode=4; DELETE FROM ZpEmp WHERE KeyEmp=4"));
+        if (*c.setup)
+            Exec(QString::fromUtf8(c.setup));
+        const TNdfl6MonthResult r = CalcNdfl6Month(2026, 2, 0);
+        const TNdfl6Totals q1 = ReadNdfl6Totals(1, 2026, 0);
+        const QString records = Scalar(
+            QStringLiteral("SELECT string_agg(concat_ws(':', COALESCE(Korr::text, '-'), Cnt, SumDox::numeric(19,2),"
+                           " SumDed::numeric(19,2), SumTax::numeric(19,2)), ' ' ORDER BY ID) FROM IncNdfl6"));
+        const QString lines = Scalar(QStringLiteral("SELECT string_agg(concat_ws(' ', SumDox::numeric(19,2),"
+                                                    " SumTax::numeric(19,2)), '; ') FROM IncNdfl6Lst WHERE HdrCode=%1")
+                                         .arg(r.Id));
+        EXPECT_EQ(records + QStringLiteral(" | ") + lines + QStringLiteral(" | ") + QString::number(q1.Korr) + u' '
+                      + QString::number(q1.Cnt) + u' ' + q1.SumDox.ToShortString(),
+                  QString::fromUtf8(c.expected))
+            << c.what;
+    }
+}
+
 TEST_F(Ndfl6CalcTest, an_unsent_month_is_recomputed_in_place_and_a_sent_one_gets_a_correction)
 {
     const TNdfl6MonthResult first = CalcNdfl6Month(2026, 2, 0);

@@ -1,6 +1,8 @@
 #include "davoruz/cards/gui/cardform.h"
 #include "davoruz/core/gui/inccardform.h"
 
+#include "davoruz/cards/cardlistchecks.h"
+#include "davoruz/certs/cardmasschange.h"
 #include "davoruz/core/gui/increfwindows.h"
 #include "libmain/books/gui/empwindows.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -12,6 +14,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"
 #include "libmain/refs/reflist.h"
+#include "payroll/refs/kladrrefs.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -51,6 +54,33 @@ TEST_F(CardFormTest, the_clerk_corrects_deductions_month_by_month_and_the_runnin
     EXPECT_EQ(Scalar(QStringLiteral("SELECT StanDdc || '/' || DdcRights FROM IncCards WHERE CardKey=901")),
               QStringLiteral("1/5"));
     EXPECT_EQ(Lines(901), QStringLiteral("103:3:1000.00:1 103:5:500.00:1"));
+}
+
+// The card editor composes the postal address; the mass change and the
+// classifier's spelling rewrite it in the very same layout, so a person's
+// address keeps its shape (and its country) whoever wrote it last.
+TEST_F(CardFormTest, the_postal_address_has_the_editors_layout_whoever_writes_it)
+{
+    Exec(QStringLiteral("INSERT INTO LwKlAdr (Type, GNINMB, Name) VALUES (1, '77', 'Москва');"
+                        "UPDATE IncCards SET CntrCode=643, Ind='125009', RegCode='77', City='Москва',"
+                        " Street='Тверская', BldNum='7', AprNum='15', PostAddress=NULL WHERE CardKey=901"));
+    ResetKlAdrTableExists();
+    const QString address = QStringLiteral("643,125009,Москва,,Москва,,Тверская,7,,16");
+    const auto stored = [this] { return Scalar(QStringLiteral("SELECT PostAddress FROM IncCards WHERE CardKey=901")); };
+    OpenCard(901);
+    Type("EAprNum", QStringLiteral("16"));
+    EXPECT_EQ(card_->findChild<QLineEdit*>(QStringLiteral("EPostAddress"))->text(), address);
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(stored(), address) << "the editor";
+
+    TCardMassChange change;
+    change.Ind = QStringLiteral("125009");
+    EXPECT_EQ(ApplyCardMassChange(change, {901}), 1);
+    EXPECT_EQ(stored(), address) << "the mass change";
+
+    Exec(QStringLiteral("UPDATE IncCards SET City='москва' WHERE CardKey=901"));
+    EXPECT_EQ(SpellAddressesAsClassifier({901}), 1);
+    EXPECT_EQ(stored(), address) << "the classifier's spelling";
 }
 
 TEST_F(CardFormTest, the_save_checks_the_insurance_number_and_the_document_format)

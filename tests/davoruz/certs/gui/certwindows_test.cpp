@@ -560,12 +560,37 @@ TEST_F(CertWindowsTest, the_marked_cards_batch_counts_its_certificates_and_proto
         }
     };
     CreateCertificatesForCards(QList<int>{gap, card_}, 2026);
-    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=1"), QStringLiteral("Ошибки=1")}));
+    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=1"), QStringLiteral("Справка уже есть=0"),
+                                     QStringLiteral("Ошибки=1")}));
     EXPECT_EQ(Doc(QStringLiteral("iFamily")), QStringLiteral("Петрова"));
     EXPECT_TRUE(protocol.contains(QStringLiteral("Безполова"))) << protocol.toStdString();
     EXPECT_TRUE(protocol.contains(QStringLiteral("Не заполнен \"Пол\"\n-----------------------------")))
         << protocol.toStdString();
     EXPECT_FALSE(protocol.contains(QStringLiteral("Петрова")));
+
+    // The same cards again, as after a run cut off midway: the clerk is told
+    // which already have their certificate and leaves them out.
+    counters.clear();
+    Exec(QStringLiteral("UPDATE IncCards SET Sex=2 WHERE CardKey=%1").arg(gap));
+    dialogs_.AnswerMessage(mrYes);
+    CreateCertificatesForCards(QList<int>{gap, card_}, 2026);
+    EXPECT_EQ(dialogs_.Calls().last().text,
+              QStringLiteral("Справки за 2026 год уже есть у карточек: 1 из 2.\r\nПропустить эти карточки?\r\n"
+                             "(\"Нет\" - создать им еще по одной справке)"));
+    EXPECT_EQ(dialogs_.Calls().last().caption, QStringLiteral("Дублирование справок"));
+    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=1"), QStringLiteral("Справка уже есть=1"),
+                                     QStringLiteral("Ошибки=0")}));
+    EXPECT_EQ(Doc(QStringLiteral("iFamily")), QStringLiteral("Петрова Безполова"));
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Справки за 2026 год уже были у карточек: 1")))
+        << protocol.toStdString();
+
+    // "Нет": another certificate for every card; Cancel: nothing at all.
+    dialogs_.AnswerMessage(mrNo);
+    CreateCertificatesForCards(QList<int>{gap, card_}, 2026);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncDocs")), 4);
+    dialogs_.AnswerMessage(mrCancel);
+    CreateCertificatesForCards(QList<int>{gap, card_}, 2026);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncDocs")), 4);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "davoruz/certs/gui/formincardchg.h"
+#include "payroll/refs/kladrrefs.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/shots.h"
@@ -36,6 +37,9 @@ protected:
 TEST_F(CardMassChangeTest, status_alone_leaves_the_address_and_an_index_rebuilds_it_from_the_cards_parts)
 {
     const int other = AddCard(QStringLiteral("Орлов"), QStringLiteral("Иван"), QStringLiteral("Ильич"));
+    // The rebuilt address names the region as the card editor does.
+    Exec(QStringLiteral("INSERT INTO LwKlAdr (Type, GNINMB, Name) VALUES (1, '77', 'Москва')"));
+    ResetKlAdrTableExists();
     // Another clerk moved the second person to Тверь just before.
     Exec(QStringLiteral("UPDATE IncCards SET City='Тверь', Street=NULL WHERE CardKey=%1").arg(other));
     bool refusedEmpty = false;
@@ -60,8 +64,8 @@ TEST_F(CardMassChangeTest, status_alone_leaves_the_address_and_an_index_rebuilds
         Ok(dialog);
     });
     ASSERT_TRUE(ChangeMarkedCards({card_, other}));
-    EXPECT_EQ(Card(card_), QStringLiteral("643|170000|77|643|2|643,170000,77,,Москва,,Тверская,7,,15"));
-    EXPECT_EQ(Card(other), QStringLiteral("643|170000|77|643|2|643,170000,77,,Тверь,,,7,,15"));
+    EXPECT_EQ(Card(card_), QStringLiteral("643|170000|77|643|2|643,170000,Москва,,Москва,,Тверская,7,,15"));
+    EXPECT_EQ(Card(other), QStringLiteral("643|170000|77|643|2|643,170000,Москва,,Тверь,,,7,,15"));
 }
 
 TEST_F(CardMassChangeTest, a_ticked_box_wants_its_value_and_quotes_reach_the_card_as_typed)

@@ -1,16 +1,22 @@
 #include "davoruz/core/gui/incmainform.h"
 
 #include "davoruz/core/gui/armcfgform.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/statusitem.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/forms/showqueryform.h"
 #include "libmain/forms/sqlstreditform.h"
+#include "libmain/print/savedreports.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/findchild.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -160,6 +166,68 @@ TEST_F(IncMainFormTest, every_menu_item_works_or_is_disabled_with_the_reason_in_
     }
     EXPECT_GT(disabled, 0);
     EXPECT_TRUE(form_->Item(QStringLiteral("nDocs"))->isEnabled());
+}
+
+// "Сервис" > "Просмотр отчетов": the clerk picks a report saved earlier
+// (here the places as another window saved them) and reads its rows.
+TEST_F(IncMainFormTest, the_report_viewer_opens_a_saved_report_from_the_service_menu)
+{
+    const QString folder = dir_.filePath(QStringLiteral("reports"));
+    QDir().mkpath(folder);
+    SetSavedReportsDir(folder);
+    auto user = ChoosePlace(QStringLiteral("Главная касса"));
+    ASSERT_TRUE(Open());
+    user.reset();
+    {
+        TLwQuery places;
+        places.SetSql({QStringLiteral("SELECT Shifr, Name FROM ZpPlace ORDER BY KeyPlc")});
+        ModalDriver naming([](QDialog& dialog) {
+            ModalDriver::Retype(Find<QLineEdit>(dialog, "EName"), QStringLiteral("Места О'Брайена"));
+            QTest::mouseClick(Find<QPushButton>(dialog, "BtnOk"), Qt::LeftButton);
+        });
+        const TListRunner previous = SetListRunner([](TFormDataSet& window) {
+            SaveQueryReport(dynamic_cast<TShowQueryForm&>(window).GetGrid(), QStringLiteral("Места"),
+                            QStringLiteral("Расчетные места"));
+            return int(QDialog::Rejected);
+        });
+        ShowQueryReport(&places, QStringLiteral("Расчетные места"));
+        SetListRunner(previous);
+    }
+    ASSERT_EQ(ListSavedReports(folder).size(), 1);
+
+    QAction* item = form_->Item(QStringLiteral("nShowQR"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_NE(item->toolTip(), davoruz::TMainForm::NotBuiltTip());
+    QStringList offered;
+    ModalDriver picking([&](QDialog& dialog) {
+        auto* list = Find<QListWidget>(dialog, "ReportList");
+        for (int row = 0; row < list->count(); ++row)
+            offered << list->item(row)->text();
+        ASSERT_GT(list->count(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(Find<QPushButton>(dialog, "BtnOk"), Qt::LeftButton);
+    });
+    QString title;
+    QStringList rows;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        window.show();
+        QApplication::processEvents();
+        title = window.windowTitle();
+        QAbstractItemModel* model = dynamic_cast<TShowQueryForm&>(window).Grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data().toString() + u' ' + model->index(row, 1).data().toString();
+        Shot(window, "incshowqr");
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    SetListRunner(previous);
+    SetSavedReportsDir(QString());
+    EXPECT_EQ(picking.Runs(), 1);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Места О'Брайена")});
+    EXPECT_EQ(title, QStringLiteral("Места О'Брайена"));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("01 Главная касса"), QStringLiteral("02 Доходы школ"),
+                                 QStringLiteral("03 Чужое место")}));
 }
 
 TEST_F(IncMainFormTest, with_the_configuration_right_the_workstation_configuration_opens_from_its_item)

@@ -1,5 +1,6 @@
 #include "davoruz/core/gui/monform.h"
 
+#include "platform/exception.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/shots.h"
@@ -125,6 +126,24 @@ TEST_F(MonFormTest, a_stop_lets_the_item_in_hand_finish_and_the_window_stays_unt
     EXPECT_EQ(status_.mid(0, 3), (QStringList{QStringLiteral("Обработка завершена"), QStringLiteral("Выход"),
                                               QStringLiteral("   Обработано: 2")}));
     EXPECT_EQ(counters_.first(), QStringLiteral("Сформировано справок=2"));
+}
+
+// An item that gives the run up (the clerk declined to reconnect) ends it
+// there: the items after it are not tried.
+TEST_F(MonFormTest, an_item_that_gives_the_run_up_ends_it_there)
+{
+    int tried = 0;
+    Run(5, {QStringLiteral("Сформировано справок=1")}, [&](TLwQuery&, int index, int, int& key, const QVariant&) {
+        ++tried;
+        if (index == 2)
+            throw EAbort();
+        key = 1;
+        return true;
+    });
+    EXPECT_EQ(tried, 3);
+    EXPECT_EQ(counters_, (QStringList{QStringLiteral("Сформировано справок=2"), QStringLiteral("Ошибки=1")}));
+    EXPECT_EQ(status_.mid(0, 3), (QStringList{QStringLiteral("Обработка завершена"), QStringLiteral("Выход"),
+                                              QStringLiteral("   Обработано: 2")}));
 }
 
 } // namespace
