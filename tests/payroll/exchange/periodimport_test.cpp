@@ -3,6 +3,7 @@
 #include "payroll/exchange/exchangereader.h"
 #include "payroll/exchange/periodexport.h"
 #include "tests/payroll/exchange/exchangefixture.h"
+#include "tests/support/otherclerk.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -316,21 +317,75 @@ TEST_F(PeriodImport, a_session_killed_at_any_moment_of_an_import_leaves_the_peri
     RecordProperty("killed", killed);
 }
 
+// Another clerk's import holds the lock while its plan is shown: the second
+// is told who he is, as the users' book knows him, not by his login.
 TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
 {
     ExportMarch(File("march.dat"));
-    // The other user's import holds the lock while its plan is shown.
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    OtherClerk ivanova(db_.Connection(), db_.Params(), 501, QStringLiteral("Иванова"),
+                       QStringLiteral("Иванова Анна Петровна"));
+    PgConnection& other = ivanova.Connection();
+    other.Exec(QStringLiteral("BEGIN"));
+    TakeExchangeLock(other);
     try {
         Import(File("march.dat"));
         FAIL() << "imported";
     } catch (const Exception& e) {
-        EXPECT_TRUE(
-            e.Message().contains(QStringLiteral("Импорт данных уже выполняет пользователь ") + db_.Connection().User()))
-            << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), QStringLiteral("Импорт данных уже выполняет пользователь Иванова Иванова Анна Петровна."
+                                              " Повторите, когда он закончит."));
     }
-    db_.Connection().Exec(QStringLiteral("ROLLBACK"));
+    other.Exec(QStringLiteral("ROLLBACK"));
     EXPECT_TRUE(Import(File("march.dat")));
+}
+
+// Bytes after the packed body were never packed by the sender: the file is
+// damaged, however whole its body reads.
+TEST_F(PeriodImport, a_file_with_bytes_after_its_packed_body_is_refused_as_damaged)
+{
+    ExportMarch(File("march.dat"));
+    DeleteMarch();
+    QFile file(File("march.dat"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("EXTRA");
+    file.close();
+    const QMap<QString, QString> before = Snapshot();
+    try {
+        Import(File("march.dat"));
+        FAIL() << "imported";
+    } catch (const EExchangeError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Файл \"march.dat\" поврежден: после сжатых данных лишние байты"));
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A header that is not ours names the file, as a damaged body does.
+TEST_F(PeriodImport, a_header_error_names_the_file)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* message;
+    } cases[] = {
+        {"zip", QByteArray("PK\x03\x04 not an exchange file"), u"Чужой файл"},
+        {"no_end", QByteArray("BegHeader\x08\0\0\0Type=Dat", 21), u"Неправильный заголовок"},
+        {"entry_without_equals", QByteArray("BegHeader\x03\0\0\0abc", 16), u"Неправильные данные"},
+        {"other_type", QByteArray("BegHeader\x09\0\0\0Type=Keys\x09\0\0\0EndHeader", 35), u"Неизвестный тип данных"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".dat");
+        QFile file(File(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        try {
+            Import(File(name));
+            ADD_FAILURE() << "imported";
+        } catch (const EExchangeError& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Файл \"") + name + QStringLiteral("\": ") + QString::fromUtf16(c.message));
+        }
+    }
 }
 
 // The branch import: the file goes into the staging tables of branch 5.
