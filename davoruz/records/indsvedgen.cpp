@@ -3,12 +3,15 @@
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/records/indsvedcalc.h"
+#include "davoruz/records/indsvedpacks.h"
 #include "davoruz/records/pfrsettings.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "platform/datetime.h"
+#include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
 #include <QHash>
@@ -449,9 +452,12 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
         params.Form == TIndSvedForm::Sved || params.Form == TIndSvedForm::Sved4 ? ReadTasks(query, keys, params)
                                                                                 : QHash<int, QList<TSpecialTask>>();
 
-    // The year's packs are numbered by one pass at a time, to its end.
-    CardsExec(query, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(") + SqlStr(table) + QStringLiteral("), ")
-                      + SqlInt(params.Year) + u')'});
+    // The year's packs are numbered by one pass at a time, to its end. A
+    // clerk whose packs are being changed by another (a pass, a
+    // renumbering, an import) is told who, not kept waiting.
+    const QString holder = TryAdvisoryXactLock(query, QStringLiteral("hashtext(") + SqlStr(table) + u')', params.Year);
+    if (!holder.isEmpty())
+        throw Exception(IndSvedPacksBusy(params.Year, holder));
     const bool monthly = params.Form == TIndSvedForm::SvedM;
     int pack = NextPackNum(query, params.Year, table);
     // Pack 1 of a year is the name of the payments statement's file; the

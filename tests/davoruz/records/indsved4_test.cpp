@@ -130,15 +130,14 @@ TEST_F(IndSved4Test, month_lines_leave_out_certified_workplaces_unless_they_are_
     }
 }
 
-TEST_F(IndSved4Test, two_clerks_generating_at_once_get_packs_of_their_own)
+TEST_F(IndSved4Test, a_second_clerk_is_refused_at_once_then_gets_a_pack_of_his_own)
 {
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 7, QStringLiteral("100"));
     int last = 0;
-    WhileAnotherClerkHolds({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved4'), 2026)"),
-                            QStringLiteral("INSERT INTO IncIndSved4 (iYear, Kvart, PackNum, Num, iFamily) VALUES"
-                                           " (2026, 2, 2, 1, 'Чужой')")},
-                           [&] { last = MakeIndSvedPass(TIndSvedForm::Sved4, ThirdQuarter(), 2, 0, false); });
+    RefusedWhileAnotherPassHoldsTheYear(
+        [&] { last = MakeIndSvedPass(TIndSvedForm::Sved4, ThirdQuarter(), 2, 0, false); },
+        QStringLiteral("IncIndSved4"), 2);
     EXPECT_EQ(last, 3);
     EXPECT_EQ(Numbers(QStringLiteral("IncIndSved4")), QStringLiteral("2/1 Чужой, 3/1 Алексеев"));
 }

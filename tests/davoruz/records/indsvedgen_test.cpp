@@ -228,12 +228,12 @@ TEST_F(IndSvedGenerationTest, a_failure_in_the_last_statement_leaves_nothing_beh
     EXPECT_EQ(Numbers(), QStringLiteral("2/1 Алексеев"));
 }
 
-TEST_F(IndSvedGenerationTest, two_users_generating_one_year_get_packs_of_their_own)
+TEST_F(IndSvedGenerationTest, a_second_clerk_is_refused_with_the_holders_name_and_then_gets_a_pack_of_his_own)
 {
     const int card = Person(1, QStringLiteral("Наш"));
     Sum(card, "18", 1, QStringLiteral("10"));
     TIndSvedOutcome outcome;
-    WhileAnotherPassHoldsTheYear([&] { outcome = GenerateIndSved(Quarter({card})); });
+    RefusedWhileAnotherPassHoldsTheYear([&] { outcome = GenerateIndSved(Quarter({card})); });
     EXPECT_EQ(outcome.FirstPack, 3);
     EXPECT_EQ(Numbers(), QStringLiteral("2/1 Чужой, 3/1 Наш"));
 }
