@@ -3,17 +3,21 @@
 #include "davoruz/cards/cardsql.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/records/indsvedcalc.h"
+#include "davoruz/records/indsvedpacks.h"
 #include "davoruz/records/pfrsettings.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "platform/datetime.h"
+#include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
 #include <QHash>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -45,11 +49,13 @@ struct TGenSums {
     Currency AttG;  // 15 from the start of the year
 };
 
+// A month's sums by code; a code without lines in the month has no sum
+// (empty, not 0).
 struct TGenMonth {
-    Currency Base; // 08
-    Currency Prev; // 16
-    Currency All;  // 01
-    Currency Att;  // 15
+    std::optional<Currency> Base; // 08
+    std::optional<Currency> Prev; // 16
+    std::optional<Currency> All;  // 01
+    std::optional<Currency> Att;  // 15
 };
 
 // What one card's record comes to.
@@ -136,10 +142,16 @@ QHash<int, TGenCard> ReadCards(TLwQuery& query, const QString& keys)
     return cards;
 }
 
+// The sum of the code's lines in the months; NULL when there are none.
+QString SumOrNullOf(const QString& shifr, const QString& months)
+{
+    return QStringLiteral("SUM(Lst.LstSum) FILTER (WHERE Typ.Shifr=") + SqlStr(shifr)
+           + QStringLiteral(" AND Lst.iMonth ") + months + u')';
+}
+
 QString SumOf(const QString& shifr, const QString& months)
 {
-    return QStringLiteral("  COALESCE(SUM(Lst.LstSum) FILTER (WHERE Typ.Shifr=") + SqlStr(shifr)
-           + QStringLiteral(" AND Lst.iMonth ") + months + QStringLiteral("),0)");
+    return QStringLiteral("  COALESCE(") + SumOrNullOf(shifr, months) + QStringLiteral(",0)");
 }
 
 QHash<int, TGenSums> ReadSums(TLwQuery& query, const QString& keys, const TIndSvedParams& params)
@@ -174,9 +186,9 @@ QHash<int, TGenSums> ReadSums(TLwQuery& query, const QString& keys, const TIndSv
 QHash<QPair<int, int>, TGenMonth> ReadMonths(TLwQuery& query, const QString& keys, const TIndSvedParams& params)
 {
     const QString all = QStringLiteral(">= 0");
-    query.SetSql({QStringLiteral("SELECT Lst.CardCode, Lst.iMonth,"), SumOf(QStringLiteral("08"), all) + u',',
-                  SumOf(QStringLiteral("16"), all) + u',', SumOf(QStringLiteral("01"), all) + u',',
-                  SumOf(QStringLiteral("15"), all),
+    query.SetSql({QStringLiteral("SELECT Lst.CardCode, Lst.iMonth,"), SumOrNullOf(QStringLiteral("08"), all) + u',',
+                  SumOrNullOf(QStringLiteral("16"), all) + u',', SumOrNullOf(QStringLiteral("01"), all) + u',',
+                  SumOrNullOf(QStringLiteral("15"), all),
                   QStringLiteral("FROM IncLst Lst JOIN IncTypes Typ ON Typ.IncKey=Lst.IncCode"),
                   QStringLiteral("WHERE Lst.CardCode = ANY(") + keys + QStringLiteral(") AND Typ.Kind=10"),
                   QStringLiteral("  AND Lst.iMonth BETWEEN ") + MonthRange(params),
@@ -185,10 +197,14 @@ QHash<QPair<int, int>, TGenMonth> ReadMonths(TLwQuery& query, const QString& key
     QHash<QPair<int, int>, TGenMonth> months;
     for (; !query.Eof(); query.Next()) {
         TGenMonth& m = months[{query.Field(0).AsInteger(), query.Field(1).AsInteger()}];
-        m.Base = query.Field(2).AsCurrency();
-        m.Prev = query.Field(3).AsCurrency();
-        m.All = query.Field(4).AsCurrency();
-        m.Att = query.Field(5).AsCurrency();
+        const auto sum = [&query](int field) {
+            return query.Field(field).IsNull() ? std::nullopt
+                                               : std::optional<Currency>(query.Field(field).AsCurrency());
+        };
+        m.Base = sum(2);
+        m.Prev = sum(3);
+        m.All = sum(4);
+        m.Att = sum(5);
     }
     query.Close();
     return months;
@@ -326,6 +342,11 @@ QString RecordValues(const TIndSvedParams& params, const TGenRecord& r)
     return u'(' + v.join(u',') + u')';
 }
 
+QString SqlMoneyOrNull(const std::optional<Currency>& value)
+{
+    return value ? SqlMoney(*value) : QStringLiteral("NULL");
+}
+
 void InsertRows(TLwQuery& query, const QString& head, const QStringList& rows)
 {
     for (qsizetype i = 0; i < rows.size(); i += kRowsPerInsert)
@@ -371,7 +392,8 @@ QHash<int, int> WriteRecords(TLwQuery& query, const TIndSvedParams& params, cons
 // certified workplaces), one row per month of the period. Without certified
 // workplaces the payments leave theirs out, as the record's totals do, and a
 // month with neither payments nor base (after that) has no line; with them
-// every month of the period has its line, zero or not.
+// every month of the period has its line, zero or not. A sum of a code that
+// has no lines in the month stays empty.
 void WriteMonths(TLwQuery& query, const TIndSvedParams& params, const QList<TGenRecord>& records,
                  const QHash<int, int>& ids, const QHash<QPair<int, int>, TGenMonth>& sums)
 {
@@ -382,14 +404,16 @@ void WriteMonths(TLwQuery& query, const TIndSvedParams& params, const QList<TGen
         for (int m = params.FirstDay.month(); m <= params.LastDay.month(); ++m) {
             TGenMonth month = sums.value({r.Card->Key, m});
             if (net) {
-                month.All -= month.Att;
-                if (month.All == Currency() && month.Base == Currency())
+                // The payments less those of certified workplaces are a
+                // figure even when both are missing.
+                month.All = month.All.value_or(Currency()) - month.Att.value_or(Currency());
+                if (*month.All == Currency() && month.Base.value_or(Currency()) == Currency())
                     continue;
             }
-            QStringList v{SqlInt(ids.value(r.Card->Key)), SqlInt(m), SqlMoney(month.Base)};
+            QStringList v{SqlInt(ids.value(r.Card->Key)), SqlInt(m), SqlMoneyOrNull(month.Base)};
             if (!yearly)
-                v << SqlMoney(month.Prev);
-            v << SqlMoney(month.All) << SqlMoney(month.Att);
+                v << SqlMoneyOrNull(month.Prev);
+            v << SqlMoneyOrNull(month.All) << SqlMoneyOrNull(month.Att);
             rows.append(u'(' + v.join(u',') + u')');
         }
     if (rows.isEmpty())
@@ -449,9 +473,12 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
         params.Form == TIndSvedForm::Sved || params.Form == TIndSvedForm::Sved4 ? ReadTasks(query, keys, params)
                                                                                 : QHash<int, QList<TSpecialTask>>();
 
-    // The year's packs are numbered by one pass at a time, to its end.
-    CardsExec(query, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(") + SqlStr(table) + QStringLiteral("), ")
-                      + SqlInt(params.Year) + u')'});
+    // The year's packs are numbered by one pass at a time, to its end. A
+    // clerk whose packs are being changed by another (a pass, a
+    // renumbering, an import) is told who, not kept waiting.
+    const QString holder = TryAdvisoryXactLock(query, QStringLiteral("hashtext(") + SqlStr(table) + u')', params.Year);
+    if (!holder.isEmpty())
+        throw Exception(IndSvedPacksBusy(params.Year, holder));
     const bool monthly = params.Form == TIndSvedForm::SvedM;
     int pack = NextPackNum(query, params.Year, table);
     // Pack 1 of a year is the name of the payments statement's file; the

@@ -13,8 +13,9 @@ class TLwQuery;
 // come to is computed per card (indsvedcalc.h) and written in the caller's
 // transaction: the records, then their insurance periods (and month lines)
 // tied to them by the key each insert returned. Pack numbers are taken under
-// a lock held to the end of the transaction, so two users generating records
-// of one year get packs of their own.
+// the year's lock, held to the end of the transaction, so two users
+// generating records of one year get packs of their own; while another
+// clerk holds it the pass is refused at once with his name.
 
 enum class TIndSvedForm {
     Sved,  // the quarterly record with its periods (IncIndSved, IncISStag)
@@ -55,8 +56,9 @@ int NextPackNum(TLwQuery& query, int year, const QString& table);
 
 // One pass inside the caller's transaction on query's connection. A card
 // gets a record only when it has something to report; skipped cards use no
-// number, so the numbers of a pack have no gaps. Throws the query wrapper's
-// exception on a database error.
+// number, so the numbers of a pack have no gaps. Throws Exception
+// (IndSvedPacksBusy) while another clerk holds the year's packs, the query
+// wrapper's exception on a database error.
 TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& params);
 // The same as a transaction of its own on the current database: everything
 // or nothing is written.

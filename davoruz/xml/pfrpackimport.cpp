@@ -17,16 +17,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 const QString kPfrImportSeparator = QStringLiteral("-----------------------------");
-
-class EPfrImportCancelled : public Exception {
-public:
-    EPfrImportCancelled() : Exception(QStringLiteral("Завершение импорта")) {}
-};
 
 bool SameName(const QString& a, const QString& b)
 {
@@ -207,6 +203,14 @@ int FindPfrDuplicate(TLwQuery& query, const QString& table, const TPfrImportReco
             found = query.Field(0).AsInteger();
     query.Close();
     return found;
+}
+
+// The same person's record of the same quarter, as FindPfrDuplicate matches
+// a stored one.
+bool SamePfrPerson(const TPfrImportRecord& a, const TPfrImportRecord& b)
+{
+    return a.Year == b.Year && a.Kvart == b.Kvart && SameName(a.StNom.trimmed(), b.StNom.trimmed())
+           && SameName(a.Family, b.Family) && SameName(a.Name, b.Name) && SameName(a.Patronymic, b.Patronymic);
 }
 
 void SetDate(TTableRec& rec, const char* name, const QDate& date)
@@ -464,76 +468,98 @@ TPfrImportResult ImportPfrPackFile(TPfrPackForm form, const QString& path, int p
     if (!database)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     TPfrImportResult result;
-    PgTransaction transaction(database->Connection());
-    QSet<int> lockedYears;
-    try {
-        for (const auto& packNode : root->Children) {
-            if (!SameName(packNode->Name, QStringLiteral("ПачкаВходящихДокументов")))
+    // Every question is asked before the year's packs are locked: a clerk
+    // who leaves a question open keeps nobody else from the packs.
+    struct TReadRecord {
+        TPfrImportRecord Record;
+        bool Duplicate = false; // asked about: the record is in the year's packs
+        bool Replace = false;
+    };
+    QList<TReadRecord> read;
+    for (const auto& packNode : root->Children) {
+        if (!SameName(packNode->Name, QStringLiteral("ПачкаВходящихДокументов")))
+            continue;
+        for (int i = 0; i < packNode->Children.size(); ++i) {
+            const TXmlNode& element = *packNode->Children.at(i);
+            if (!SameName(element.Name, elementName))
                 continue;
-            for (int i = 0; i < packNode->Children.size(); ++i) {
-                const TXmlNode& element = *packNode->Children.at(i);
-                if (!SameName(element.Name, elementName))
-                    continue;
-                const TPfrImportRecord r = ReadPfrPackRecord(form, element, i, allWidths);
-                result.Errors << r.Protocol;
-                const auto fail = [&result] {
-                    result.Errors << QString() << kPfrImportSeparator;
-                    ++result.Failed;
-                };
-                if (r.Fatal) {
-                    fail();
-                    continue;
-                }
-                // The year's packs are not renumbered or generated under the
-                // import's feet, nor filled by two imports at once.
-                if (!lockedYears.contains(r.Year)) {
-                    const QString holder =
-                        TryAdvisoryXactLock(query, QStringLiteral("hashtext(") + SqlStr(tables.Records) + u')', r.Year);
-                    if (!holder.isEmpty())
-                        throw Exception(PfrPacksBusy(r.Year, holder));
-                    lockedYears.insert(r.Year);
-                }
-                const int duplicate = FindPfrDuplicate(query, tables.Records, r);
-                bool replace = false;
-                if (duplicate > 0) {
+            TReadRecord item;
+            item.Record = ReadPfrPackRecord(form, element, i, allWidths);
+            const TPfrImportRecord& r = item.Record;
+            if (!r.Fatal) {
+                // An earlier record of the file is in the packs by the time
+                // this one is written.
+                item.Duplicate = FindPfrDuplicate(query, tables.Records, r) > 0
+                                 || std::any_of(read.cbegin(), read.cend(), [&r](const TReadRecord& earlier) {
+                                        return !earlier.Record.Fatal && SamePfrPerson(earlier.Record, r);
+                                    });
+                if (item.Duplicate) {
                     const TDuplicateAnswer answer =
                         ask(PersonText(r) + QStringLiteral("\r\nЗапись в пачке за ") + QString::number(r.Year)
                             + QStringLiteral(" год уже есть\r\nОбновить запись?"));
-                    if (answer == TDuplicateAnswer::Cancel)
-                        throw EPfrImportCancelled();
-                    replace = answer == TDuplicateAnswer::Update;
-                }
-                if (replace) {
-                    if (!rec->ReadByKey(duplicate)) {
-                        fail();
-                        continue;
+                    if (answer == TDuplicateAnswer::Cancel) {
+                        result.Cancelled = true;
+                        return result;
                     }
-                } else {
-                    rec->Clear();
+                    item.Replace = answer == TDuplicateAnswer::Update;
                 }
-                FillRecord(*rec, form, r, pack, !replace);
-                if (replace ? !rec->Update() : !rec->Insert())
-                    throw Exception(
-                        replace
-                            ? QStringLiteral("Невозможно обновить запись %1 : %2").arg(tables.Records).arg(duplicate)
-                            : QStringLiteral("Невозможно добавить запись ") + tables.Records);
-                const int id = replace ? duplicate : rec->FieldByName(QStringLiteral("ID"))->GetAsInteger();
-                WriteDetails(query, tables, id, r);
-                if (duplicate > 0) {
-                    if (result.Info.isEmpty())
-                        result.Info << QString();
-                    result.Info << (replace ? QStringLiteral("Заменили ") : QStringLiteral("Добавили "))
-                                       + PersonText(r);
-                }
-                if (r.Protocol.isEmpty())
-                    ++result.Imported;
-                else
-                    fail();
             }
+            read.append(item);
         }
-    } catch (const EPfrImportCancelled&) {
-        result.Cancelled = true;
-        return result;
+    }
+
+    PgTransaction transaction(database->Connection());
+    QSet<int> lockedYears;
+    for (const TReadRecord& item : std::as_const(read)) {
+        const TPfrImportRecord& r = item.Record;
+        result.Errors << r.Protocol;
+        const auto fail = [&result] {
+            result.Errors << QString() << kPfrImportSeparator;
+            ++result.Failed;
+        };
+        if (r.Fatal) {
+            fail();
+            continue;
+        }
+        // The year's packs are not renumbered or generated under the
+        // import's feet, nor filled by two imports at once.
+        if (!lockedYears.contains(r.Year)) {
+            const QString holder =
+                TryAdvisoryXactLock(query, QStringLiteral("hashtext(") + SqlStr(tables.Records) + u')', r.Year);
+            if (!holder.isEmpty())
+                throw Exception(PfrPacksBusy(r.Year, holder));
+            lockedYears.insert(r.Year);
+        }
+        const int duplicate = FindPfrDuplicate(query, tables.Records, r);
+        // What the clerk answered holds only for the packs he was asked about.
+        if ((duplicate > 0) != item.Duplicate)
+            throw Exception(QStringLiteral("Пачки за ") + QString::number(r.Year)
+                            + QStringLiteral(" год изменились, пока шел импорт. Повторите импорт."));
+        const bool replace = item.Replace;
+        if (replace) {
+            if (!rec->ReadByKey(duplicate)) {
+                fail();
+                continue;
+            }
+        } else {
+            rec->Clear();
+        }
+        FillRecord(*rec, form, r, pack, !replace);
+        if (replace ? !rec->Update() : !rec->Insert())
+            throw Exception(
+                replace ? QStringLiteral("Невозможно обновить запись %1 : %2").arg(tables.Records).arg(duplicate)
+                        : QStringLiteral("Невозможно добавить запись ") + tables.Records);
+        const int id = replace ? duplicate : rec->FieldByName(QStringLiteral("ID"))->GetAsInteger();
+        WriteDetails(query, tables, id, r);
+        if (duplicate > 0) {
+            if (result.Info.isEmpty())
+                result.Info << QString();
+            result.Info << (replace ? QStringLiteral("Заменили ") : QStringLiteral("Добавили ")) + PersonText(r);
+        }
+        if (r.Protocol.isEmpty())
+            ++result.Imported;
+        else
+            fail();
     }
     transaction.Commit();
     return result;

@@ -75,10 +75,12 @@ struct TPfrImportResult {
     QStringList Info;
 };
 
-// Imports the file's records of the form into pack. A name or format that is
-// wrong, a file that cannot be read, another clerk working on the year's
-// packs: throws Exception with the message and writes nothing. Cancel at a
-// duplicate rolls everything back and answers Cancelled.
+// Imports the file's records of the form into pack. Every duplicate question
+// comes first, before the year's packs are locked and anything is written;
+// Cancel at one writes nothing and answers Cancelled. A name or format that
+// is wrong, a file that cannot be read, another clerk working on the year's
+// packs, packs that changed between the questions and the writing: throws
+// Exception with the message and writes nothing.
 TPfrImportResult ImportPfrPackFile(TPfrPackForm form, const QString& path, int pack, const TDuplicateQuestion& ask);
 
 // "Пачки за <year> год сейчас меняет пользователь <holder>. Повторите позже."

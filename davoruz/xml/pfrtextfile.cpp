@@ -332,9 +332,19 @@ bool BuildPfrTextFiles(const TPfrTextJob& job, const TSqlTStrings& pars, QList<T
     const QString code = EnterpriseValue(pars, kParPfrEnterprise);
     const bool statement = job.Form == TPfrPackForm::Quarterly;
     QList<int> packs;
-    for (const TPfrTextPack& p : job.Packs)
-        if (!packs.contains(p.PackNum))
-            packs << p.PackNum;
+    for (const TPfrTextPack& p : job.Packs) {
+        // A pack that the list shows in two rows (two branches, quarters or
+        // pack types) has its records in one file, but its pack and
+        // document type lines would speak for one row only: its count,
+        // sums and kind would not be those of the records that follow.
+        if (packs.contains(p.PackNum)) {
+            error = QStringLiteral("Пачка №") + QString::number(p.PackNum)
+                    + QStringLiteral(" занимает в списке несколько строк: файл пачки не может описать их одной.\r\n"
+                                     "Перенумеруйте пачки, чтобы у каждой строки был свой номер.");
+            return false;
+        }
+        packs << p.PackNum;
+    }
     // Pack 1 is the statement's name: its file would be overwritten.
     if (statement && packs.contains(1)) {
         error = QStringLiteral("Пачка №1 получила бы имя файла ведомости уплаты ") + PfrTextFileName(code, 1)
@@ -342,11 +352,7 @@ bool BuildPfrTextFiles(const TPfrTextJob& job, const TSqlTStrings& pars, QList<T
         return false;
     }
     const QHash<int, QStringList> records = packs.isEmpty() ? QHash<int, QStringList>() : RecordLines(job, packs);
-    QList<int> done;
     for (const TPfrTextPack& p : job.Packs) {
-        if (done.contains(p.PackNum))
-            continue;
-        done << p.PackNum;
         QStringList lines = FileHead(job, pars, p.PackNum,
                                      p.Periods > 0 ? QStringLiteral("ИН41") : QStringLiteral("ИН42"), p.Amount, &p);
         lines << records.value(p.PackNum);

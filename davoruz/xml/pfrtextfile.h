@@ -49,8 +49,9 @@ QString PfrTextFileName(const QString& enterpriseCode, int pack);
 QString CheckPfrTextParameters(const TSqlTStrings& pars);
 
 // Every file of the job, in pack order, the statement last (quarterly
-// records only). False with the reason when a pack would take the
-// statement's name or a text cannot be written in code page 866.
+// records only). False with the reason, and no file, when a pack number
+// stands in more than one row of the list, when a pack would take the
+// statement's name, or when a text cannot be written in code page 866.
 bool BuildPfrTextFiles(const TPfrTextJob& job, const TSqlTStrings& pars, QList<TPfrTextFile>& files, QString& error);
 
 // The clerk's road after the fill date: the folder (offered from the

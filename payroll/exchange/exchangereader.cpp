@@ -77,6 +77,22 @@ bool ParseExchangeTime(const QString& text, QString& out)
     return true;
 }
 
+QString FileNamed(const QString& fileName)
+{
+    return QStringLiteral("Файл \"") + QFileInfo(fileName).fileName() + u'"';
+}
+
+// The header's own messages ("Чужой файл" …) with the file they are about, as
+// the body's name it.
+TExchangeHeader ReadNamedHeader(QIODevice& file, const QString& fileName)
+{
+    try {
+        return ReadExchangeHeader(file);
+    } catch (const EExchangeError& e) {
+        throw EExchangeError(FileNamed(fileName) + QStringLiteral(": ") + e.Message());
+    }
+}
+
 QString Shown(const QString& text)
 {
     return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
@@ -313,7 +329,7 @@ qint64 TExchangeBodyReader::Size() const
 
 QString TExchangeBodyReader::Place(const QString& problem) const
 {
-    QString place = QStringLiteral("Файл \"") + QFileInfo(fileName_).fileName() + u'"';
+    QString place = FileNamed(fileName_);
     if (!Block.isEmpty())
         place += QStringLiteral(", таблица ") + Block;
     if (Row > 0)
@@ -328,7 +344,7 @@ TExchangeHeader ReadExchangeFileHeader(const QString& fileName)
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         throw EExchangeError(QStringLiteral("Нет такого файла"));
-    return ReadExchangeHeader(file);
+    return ReadNamedHeader(file, fileName);
 }
 
 void UnpackExchangeFile(const QString& fileName, QIODevice& body)
@@ -336,7 +352,7 @@ void UnpackExchangeFile(const QString& fileName, QIODevice& body)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EExchangeError(QStringLiteral("Нет такого файла"));
-    ReadExchangeHeader(file);
+    ReadNamedHeader(file, fileName);
     body.seek(0);
     if (auto* f = qobject_cast<QFileDevice*>(&body))
         f->resize(0);
@@ -350,8 +366,9 @@ void UnpackExchangeFile(const QString& fileName, QIODevice& body)
             why = QStringLiteral("контрольная сумма не сходится");
         else if (why == QString::fromUtf16(kLzhNotPacked))
             why = QStringLiteral("нет сжатых данных");
-        throw EExchangeError(QStringLiteral("Файл \"") + QFileInfo(fileName).fileName()
-                             + QStringLiteral("\" поврежден: ") + why);
+        else if (why == QString::fromUtf16(kLzhTrailingData))
+            why = QStringLiteral("после сжатых данных лишние байты");
+        throw EExchangeError(FileNamed(fileName) + QStringLiteral(" поврежден: ") + why);
     }
     body.seek(0);
 }

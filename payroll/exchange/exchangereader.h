@@ -75,9 +75,11 @@ private:
 };
 
 // The header of an exchange file on disk, with the dialog's messages: "Нет
-// имени файла", "Нет такого файла", and those of ReadExchangeHeader.
+// имени файла", "Нет такого файла", and those of ReadExchangeHeader after
+// "Файл \"name\": ".
 TExchangeHeader ReadExchangeFileHeader(const QString& fileName);
 
 // Unpacks the body of the exchange file into body (emptied first). Throws
-// EExchangeError naming the file for a damaged or cut-short body.
+// EExchangeError naming the file for a damaged or cut-short body, or one
+// followed by bytes the packing did not write.
 void UnpackExchangeFile(const QString& fileName, QIODevice& body);

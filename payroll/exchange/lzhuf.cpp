@@ -180,6 +180,14 @@ public:
         }
         return uchar(buffer_[at_++]);
     }
+    // Nothing is left to read, neither in the buffer nor on the device.
+    bool Exhausted()
+    {
+        if (at_ < size_)
+            return false;
+        char c;
+        return device_.read(&c, 1) <= 0;
+    }
 
 private:
     QIODevice& device_;
@@ -241,6 +249,8 @@ public:
         --count_;
         return (acc_ >> count_) & 1;
     }
+    // Only the padding bits of the last byte read are left.
+    bool Exhausted() { return bytes_.Exhausted(); }
     int Bits(int n)
     {
         int v = 0;
@@ -548,4 +558,8 @@ void LzhUnpack(QIODevice& Source, QIODevice& Dest)
     flush();
     if (crc != stored)
         Fail(kLzhCrcError);
+    // The coder writes nothing after its last byte: anything there is not
+    // the sender's body.
+    if (!in.Exhausted())
+        Fail(kLzhTrailingData);
 }

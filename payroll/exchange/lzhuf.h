@@ -27,6 +27,8 @@ public:
 inline constexpr char16_t kLzhNotPacked[] = u"Not LZH Compressed !";
 inline constexpr char16_t kLzhSizeMismatch[] = u"Decompression Error: Size Mismatch !";
 inline constexpr char16_t kLzhCrcError[] = u"CRC Decompression Error !";
+// Ours: bytes after the last one the coded data needs.
+inline constexpr char16_t kLzhTrailingData[] = u"Trailing data after the packed body";
 
 // Packs Source, read from its start to its end, into a container written at
 // Dest's current position. Source is read twice (the length and the CRC
@@ -39,8 +41,10 @@ void LzhPack(QIODevice& Source, QIODevice& Dest);
 // bytes to Dest (from Dest's current position). Throws ELzhError with
 // kLzhNotPacked for a wrong magic or a header cut short, kLzhSizeMismatch
 // when the coded bytes end before the stored length is reached, kLzhCrcError
-// when the bytes produced do not match the stored CRC. Dest then holds what
-// was decoded so far: the caller discards it.
+// when the bytes produced do not match the stored CRC, kLzhTrailingData when
+// Source holds more bytes than the coded data needs (the container runs to the
+// end of Source). Dest then holds what was decoded so far: the caller
+// discards it.
 void LzhUnpack(QIODevice& Source, QIODevice& Dest);
 
 // zlib's CRC-32 of the bytes, continuing from crc (0 to start).

@@ -2,6 +2,7 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/exchange/exchangereader.h"
 #include "platform/pg/pgconnection.h"
@@ -228,12 +229,7 @@ void TakeExchangeLock(PgConnection& connection)
         connection.ExecParams(QStringLiteral("SELECT pg_try_advisory_xact_lock($1,$2)"), {kLockClass, kLockImport});
     if (r.TextAt(0, 0) == QLatin1String("t"))
         return;
-    const PgResult who = connection.ExecParams(
-        QStringLiteral("SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid=l.pid"
-                       " WHERE l.locktype='advisory' AND l.granted AND l.classid=$1 AND l.objid=$2"
-                       " AND l.objsubid=2 AND l.database=(SELECT oid FROM pg_database WHERE"
-                       " datname=current_database()) LIMIT 1"),
-        {kLockClass, kLockImport});
+    const PgResult who = connection.Exec(AdvisoryLockHolderSql(QString::number(kLockClass), kLockImport));
     const QString holder = who.RowCount() > 0 ? who.TextAt(0, 0) : QStringLiteral("?");
     throw Exception(QStringLiteral("Импорт данных уже выполняет пользователь ") + holder
                     + QStringLiteral(". Повторите, когда он закончит."));

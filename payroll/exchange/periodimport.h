@@ -85,7 +85,8 @@ private:
 QStringList ImportTableOrder();
 
 // Inside the caller's transaction: one import or branch merge at a time in a
-// database. Throws Exception naming the login whose operation runs.
+// database. Throws Exception naming the clerk whose operation runs
+// (AdvisoryLockHolderSql).
 void TakeExchangeLock(PgConnection& connection);
 
 // The branch staging table of a central table ("cou" and the table's name,

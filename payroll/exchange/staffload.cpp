@@ -212,9 +212,14 @@ TDateTime TUvoLoadSettings::LoadMonth() const
 
 int CellInt(const QString& text)
 {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? n : 0;
+    const int n = t.toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("Недопустимое число: ") + text);
+    return n;
 }
 
 int CellDigitsInt(const QString& text)
@@ -223,6 +228,8 @@ int CellDigitsInt(const QString& text)
     for (QChar c : text.trimmed())
         if (c >= u'0' && c <= u'9')
             digits += c;
+    if (digits.isEmpty() && !text.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Недопустимое число: ") + text);
     while (digits.startsWith(u'0'))
         digits.remove(0, 1);
     if (digits.isEmpty() || digits.size() > 9)
@@ -254,6 +261,41 @@ TDateTime ParseCellDate(const QString& text, bool emptyIsError)
         throw Exception(bad);
     return TDateTime::FromDate(year, month, day);
 }
+
+namespace {
+
+// One cell's value for its column. Throws Exception ("Недопустимая дата: …",
+// "Недопустимое число: …") for a cell its column cannot read.
+QVariant UvoCellValue(const TWorkbookSheet& sheet, int row, const TUvoColumn& column, const QString& text)
+{
+    switch (column.Kind) {
+    case TUvoKind::Text:
+        return text;
+    case TUvoKind::Shown:
+        // The cell as shown under the format "0": a number whole.
+        if (sheet.IsNumber(row, column.Sheet))
+            return QString::number(qint64(std::llround(text.toDouble())));
+        return text;
+    case TUvoKind::Int:
+        return CellInt(text);
+    case TUvoKind::IntText:
+        return QString::number(CellInt(text));
+    case TUvoKind::Digits:
+        return CellDigitsInt(text);
+    case TUvoKind::Date:
+    case TUvoKind::DateText: {
+        const TDateTime date = ParseCellDate(text);
+        if (date.IsZero())
+            return QVariant();
+        if (column.Kind == TUvoKind::Date)
+            return date.ToQDate();
+        return date.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    }
+    return text;
+}
+
+} // namespace
 
 bool TUvoLoad::Open(const QString& path)
 {
@@ -290,43 +332,10 @@ bool TUvoLoad::Open(const QString& path)
                                      .arg(ColumnLetters(column.Sheet), QLatin1String(column.Name), why));
             };
             QVariant value;
-            switch (column.Kind) {
-            case TUvoKind::Text:
-                value = text;
-                break;
-            case TUvoKind::Shown: {
-                // The cell as shown under the format "0": a number whole.
-                if (sheet->IsNumber(row, column.Sheet))
-                    value = QString::number(qint64(std::llround(text.toDouble())));
-                else
-                    value = text;
-                break;
-            }
-            case TUvoKind::Int:
-                value = CellInt(text);
-                break;
-            case TUvoKind::IntText:
-                value = QString::number(CellInt(text));
-                break;
-            case TUvoKind::Digits:
-                value = CellDigitsInt(text);
-                break;
-            case TUvoKind::Date:
-            case TUvoKind::DateText: {
-                TDateTime date;
-                try {
-                    date = ParseCellDate(text);
-                } catch (const Exception& e) {
-                    throw place(e.Message());
-                }
-                if (date.IsZero())
-                    value = QVariant();
-                else if (column.Kind == TUvoKind::Date)
-                    value = date.ToQDate();
-                else
-                    value = date.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
-                break;
-            }
+            try {
+                value = UvoCellValue(*sheet, row, column, text);
+            } catch (const Exception& e) {
+                throw place(e.Message());
             }
             if (column.Width > 0 && value.toString().size() > column.Width)
                 throw place(QStringLiteral("текст \"%1\" длиннее %2 знаков").arg(value.toString()).arg(column.Width));

@@ -42,9 +42,11 @@ struct TUvoLoadSettings {
 inline constexpr char16_t kUvoSettingsSection[] = u"ЗагрузкаУВО";
 
 // Cell conversions of the staff workbook. CellInt: the whole number of the
-// text, 0 for an empty text or one that is not a whole number.
+// text, 0 for an empty text; anything else throws Exception "Недопустимое
+// число: " and the text, never read as 0.
 int CellInt(const QString& text);
-// The digits of the text as a number ("012а" → 12; none → 0).
+// The digits of the text as a number ("012а" → 12; an empty text → 0); a
+// text without a digit throws as CellInt does.
 int CellDigitsInt(const QString& text);
 // A date written day first, "d.m.y" (a year of one or two digits is in this
 // century): 5.3.10 and 05.03.2010 are 5 March 2010. An empty text gives the

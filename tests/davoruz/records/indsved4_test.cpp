@@ -43,11 +43,13 @@ protected:
     {
         return {2026, QDate(2026, 7, 1), QDate(2026, 9, 30), QString(), QString()};
     }
-    // "month:payments:base" of a person's month lines.
+    // "month:payments:base:above the limit" of a person's month lines, "-"
+    // for an empty sum.
     QString Months(const QString& family)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(l.iMonth || ':' || l.AllSum || ':' || l.BaseSum, ' ' ORDER BY"
-                                     " l.iMonth) FROM IncIndSvedLst4 l JOIN IncIndSved4 r ON r.ID=l.HdrCode"
+        return Scalar(QStringLiteral("SELECT string_agg(l.iMonth || ':' || COALESCE(l.AllSum::text, '-') || ':' ||"
+                                     " COALESCE(l.BaseSum::text, '-') || ':' || COALESCE(l.PrevSum::text, '-'), ' '"
+                                     " ORDER BY l.iMonth) FROM IncIndSvedLst4 l JOIN IncIndSved4 r ON r.ID=l.HdrCode"
                                      " WHERE r.iFamily='%1'")
                           .arg(family));
     }
@@ -109,10 +111,11 @@ TEST_F(IndSved4Test, month_lines_leave_out_certified_workplaces_unless_they_are_
         const char* total;
     };
     const Case cases[] = {
-        // July: payments 1000 of which 300 certified; August: only certified
-        // payments; September: nothing.
-        {false, "7:700.0000:500.0000", "700.0000"},
-        {true, "7:1000.0000:500.0000 8:200.0000:0.0000 9:0.0000:0.0000", "1200.0000"},
+        // July: payments 1000 of which 300 certified, 50 above the limit;
+        // August: only certified payments; September: nothing. A code
+        // without lines in a month leaves its sum empty, not 0.
+        {false, "7:700.0000:500.0000:50.0000", "700.0000"},
+        {true, "7:1000.0000:500.0000:50.0000 8:200.0000:-:- 9:-:-:-", "1200.0000"},
     };
     for (const Case& c : cases) {
         Exec(QStringLiteral("DELETE FROM IncIndSved4; DELETE FROM IncLst; DELETE FROM IncCards"));
@@ -120,6 +123,7 @@ TEST_F(IndSved4Test, month_lines_leave_out_certified_workplaces_unless_they_are_
         Sum(card, "01", 7, QStringLiteral("1000"));
         Sum(card, "15", 7, QStringLiteral("300"));
         Sum(card, "08", 7, QStringLiteral("500"));
+        Sum(card, "16", 7, QStringLiteral("50"));
         Sum(card, "01", 8, QStringLiteral("200"));
         Sum(card, "15", 8, QStringLiteral("200"));
         ASSERT_EQ(MakeIndSvedPass(TIndSvedForm::Sved4, ThirdQuarter(), 2, 0, c.include), 2) << c.include;
@@ -130,15 +134,14 @@ TEST_F(IndSved4Test, month_lines_leave_out_certified_workplaces_unless_they_are_
     }
 }
 
-TEST_F(IndSved4Test, two_clerks_generating_at_once_get_packs_of_their_own)
+TEST_F(IndSved4Test, a_second_clerk_is_refused_at_once_then_gets_a_pack_of_his_own)
 {
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 7, QStringLiteral("100"));
     int last = 0;
-    WhileAnotherClerkHolds({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved4'), 2026)"),
-                            QStringLiteral("INSERT INTO IncIndSved4 (iYear, Kvart, PackNum, Num, iFamily) VALUES"
-                                           " (2026, 2, 2, 1, 'Чужой')")},
-                           [&] { last = MakeIndSvedPass(TIndSvedForm::Sved4, ThirdQuarter(), 2, 0, false); });
+    RefusedWhileAnotherPassHoldsTheYear(
+        [&] { last = MakeIndSvedPass(TIndSvedForm::Sved4, ThirdQuarter(), 2, 0, false); },
+        QStringLiteral("IncIndSved4"), 2);
     EXPECT_EQ(last, 3);
     EXPECT_EQ(Numbers(QStringLiteral("IncIndSved4")), QStringLiteral("2/1 Чужой, 3/1 Алексеев"));
 }

@@ -228,12 +228,12 @@ TEST_F(IndSvedGenerationTest, a_failure_in_the_last_statement_leaves_nothing_beh
     EXPECT_EQ(Numbers(), QStringLiteral("2/1 Алексеев"));
 }
 
-TEST_F(IndSvedGenerationTest, two_users_generating_one_year_get_packs_of_their_own)
+TEST_F(IndSvedGenerationTest, a_second_clerk_is_refused_with_the_holders_name_and_then_gets_a_pack_of_his_own)
 {
     const int card = Person(1, QStringLiteral("Наш"));
     Sum(card, "18", 1, QStringLiteral("10"));
     TIndSvedOutcome outcome;
-    WhileAnotherPassHoldsTheYear([&] { outcome = GenerateIndSved(Quarter({card})); });
+    RefusedWhileAnotherPassHoldsTheYear([&] { outcome = GenerateIndSved(Quarter({card})); });
     EXPECT_EQ(outcome.FirstPack, 3);
     EXPECT_EQ(Numbers(), QStringLiteral("2/1 Чужой, 3/1 Наш"));
 }
@@ -272,10 +272,12 @@ TEST_F(IndSvedGenerationTest, the_yearly_statement_reports_the_base_of_people_wi
     EXPECT_EQ(Field(QStringLiteral("Неплатящий"), QStringLiteral("PackNum || '/' || StrSum || '/' || AllSum"),
                     QStringLiteral("IncIndSved3")),
               QStringLiteral("3/0.0000/1500.0000"));
-    // ... with a line for every month of the year, paid or not.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || ':' || SUM(l.AllSum) FROM IncIndSvedLst3 l JOIN IncIndSved3 h"
-                                    " ON h.ID=l.HdrCode WHERE h.iFamily='Неплатящий'")),
-              QStringLiteral("12:1500.0000"));
+    // ... with a line for every month of the year, paid or not; a month
+    // without payments has empty payments, and without a base an empty base.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || ':' || SUM(l.AllSum) || ':' || COUNT(l.AllSum) || ':' ||"
+                                    " COUNT(l.StrSum) FROM IncIndSvedLst3 l JOIN IncIndSved3 h ON h.ID=l.HdrCode"
+                                    " WHERE h.iFamily='Неплатящий'")),
+              QStringLiteral("12:1500.0000:1:0"));
 }
 
 TEST_F(IndSvedGenerationTest, the_monthly_list_takes_every_card_and_names_people_without_contributions)

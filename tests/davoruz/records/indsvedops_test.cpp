@@ -174,11 +174,12 @@ TEST_F(IndSvedOpsTest, a_filter_takes_the_people_with_matching_results_in_the_pe
         (QList<int>{early, late}));
 }
 
-TEST_F(IndSvedOpsTest, two_clerks_generating_one_period_at_once_get_packs_of_their_own)
+TEST_F(IndSvedOpsTest, a_second_clerk_generating_one_period_is_refused_at_once_then_gets_packs_of_his_own)
 {
     ManyCards(3);
     int last = 0;
-    WhileAnotherPassHoldsTheYear([&] { last = MakeIndSvedPass(TIndSvedForm::Sved, FirstQuarter(), 0, 0, false); });
+    RefusedWhileAnotherPassHoldsTheYear(
+        [&] { last = MakeIndSvedPass(TIndSvedForm::Sved, FirstQuarter(), 0, 0, false); });
     EXPECT_EQ(last, 3);
     EXPECT_EQ(PackSizes(), QStringLiteral("2:1:1-1,3:3:1-3"));
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM (SELECT PackNum, Num FROM IncIndSved GROUP BY 1, 2"

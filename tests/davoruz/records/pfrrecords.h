@@ -1,6 +1,8 @@
 #pragma once
 
+#include "davoruz/records/indsvedpacks.h"
 #include "davoruz/records/pfrsettings.h"
+#include "platform/exception.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/payroll/lockwait.h"
 
@@ -126,14 +128,35 @@ protected:
         other.Close();
         watcher.Close();
     }
-    // The same while another clerk's pass of 2026 holds the year's numbering
-    // and has written "Чужой" as pack 2.
-    void WhileAnotherPassHoldsTheYear(const std::function<void()>& pass)
+    // Another clerk's pass of 2026 holds the year's numbering of table and
+    // has written "Чужой" as pack 2 of kvart: pass is refused at once with
+    // his name and writes nothing; once he commits, pass runs.
+    void RefusedWhileAnotherPassHoldsTheYear(const std::function<void()>& pass,
+                                             const QString& table = QStringLiteral("IncIndSved"), int kvart = 0)
     {
-        WhileAnotherClerkHolds({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"),
-                                QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, iFamily) VALUES"
-                                               " (2026, 0, 2, 1, 'Чужой')")},
-                               pass);
+        // Should the pass wait after all, it fails here instead of hanging.
+        database_.Connection().Exec(QStringLiteral("SET lock_timeout = '20s'"));
+        PgConnection other;
+        other.Open(db_.Params());
+        other.Exec(QStringLiteral("BEGIN"));
+        other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'), 2026)").arg(table));
+        other.Exec(QStringLiteral("INSERT INTO %1 (iYear, Kvart, PackNum, Num, iFamily) VALUES (2026, %2, 2, 1,"
+                                  " 'Чужой')")
+                       .arg(table)
+                       .arg(kvart));
+        const QString holder = other.Exec(QStringLiteral("SELECT session_user")).TextAt(0, 0);
+        const QString before = Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        try {
+            pass();
+            ADD_FAILURE() << "the pass ran while another clerk held the year";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), IndSvedPacksBusy(2026, holder));
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)), before);
+        other.Exec(QStringLiteral("COMMIT"));
+        other.Close();
+        database_.Connection().Exec(QStringLiteral("RESET lock_timeout"));
+        pass();
     }
     QString Field(const QString& family, const QString& expr, const QString& table = QStringLiteral("IncIndSved"))
     {

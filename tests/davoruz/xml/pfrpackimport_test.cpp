@@ -302,6 +302,65 @@ TEST_F(PfrPackImportTest, a_second_clerk_is_refused_with_the_holders_name_while_
     EXPECT_EQ(Import(TPfrPackForm::Quarterly, path).Imported, 3);
 }
 
+// A clerk who leaves a duplicate question open keeps nobody from the year's
+// packs: every question comes before the lock. What another clerk changed
+// meanwhile in the records asked about refuses the import whole.
+TEST_F(PfrPackImportTest, the_duplicate_questions_come_before_the_years_packs_are_locked)
+{
+    QuarterlyPack();
+    const QString path = Export(TPfrPackForm::Quarterly, 7);
+    PgConnection other;
+    other.Open(db_.Params());
+    QStringList lockFree;
+    TPfrImportResult result = ImportPfrPackFile(TPfrPackForm::Quarterly, path, 8, [&](const QString&) {
+        other.Exec(QStringLiteral("BEGIN"));
+        lockFree << other.Exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('IncIndSved'), 2026)"))
+                        .TextAt(0, 0);
+        other.Exec(QStringLiteral("ROLLBACK"));
+        return TDuplicateAnswer::Skip;
+    });
+    EXPECT_EQ(lockFree, (QStringList{"t", "t", "t"}));
+    EXPECT_EQ(result.Imported, 3);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM IncIndSved")), QStringLiteral("6"));
+
+    // While the last question is open the other clerk removes a record asked
+    // about before: the answer no longer fits, and nothing of the file is
+    // written.
+    Exec(QStringLiteral("DELETE FROM IncIndSved WHERE PackNum=8"));
+    int asked = 0;
+    try {
+        ImportPfrPackFile(TPfrPackForm::Quarterly, path, 9, [&](const QString&) {
+            if (++asked == 3)
+                other.Exec(QStringLiteral("DELETE FROM IncIndSved WHERE iFamily='Петрова'"));
+            return TDuplicateAnswer::Update;
+        });
+        ADD_FAILURE() << "imported over a change it did not ask about";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Пачки за 2026 год изменились, пока шел импорт. Повторите импорт."));
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT string_agg(PackNum || ' ' || iFamily, ', ' ORDER BY iFamily) FROM"
+                                  " IncIndSved")),
+              QStringLiteral("7 Орлов, 7 Сидорова"));
+    other.Close();
+}
+
+// Two records of one person in one file: the second is asked about, as the
+// first is in the packs by the time it is written.
+TEST_F(PfrPackImportTest, a_person_twice_in_one_file_is_asked_about_once)
+{
+    QuarterlyPack();
+    const QString path = Export(TPfrPackForm::Quarterly, 7);
+    const QString twice = Rewrite(path, QStringLiteral("СИДОРОВА"), QStringLiteral("ПЕТРОВА"));
+    ClearRecords();
+    const TPfrImportResult result =
+        Import(TPfrPackForm::Quarterly, twice, 8, {TDuplicateAnswer::Update, TDuplicateAnswer::Update});
+    ASSERT_EQ(questions_.size(), 1) << questions_.join(u'|').toStdString();
+    EXPECT_TRUE(questions_.first().contains(QStringLiteral("ПЕТРОВА"))) << questions_.first().toStdString();
+    EXPECT_EQ(result.Imported, 3);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM IncIndSved")), QStringLiteral("2"));
+}
+
 TEST_F(PfrPackImportTest, the_clerks_road_asks_the_file_and_the_question_through_the_dialogs)
 {
     QuarterlyPack();

@@ -117,6 +117,41 @@ TEST_F(PfrTextFileTest, two_records_of_one_number_keep_their_own_periods_and_oth
     EXPECT_TRUE(rows.at(7).startsWith(QStringLiteral("СТАЖ|1|01/05/2026")));
 }
 
+// A pack spread over two branches is two rows of the list: one with
+// periods (ИН41), one without (ИН42). No one row can speak for the records
+// of both, so no file is written and the pack is named.
+TEST_F(PfrTextFileTest, a_pack_in_two_rows_of_the_list_is_refused_by_its_number_and_no_file_is_written)
+{
+    const int here = Record(QStringLiteral("IncIndSved"), 3, 1, QStringLiteral("Здешняя"), kPfrTestAddress);
+    Period(QStringLiteral("IncISStag"), here, QStringLiteral("2026-04-01"), QStringLiteral("2026-04-30"), QString());
+    const int there = Record(QStringLiteral("IncIndSved"), 3, 2, QStringLiteral("Филиал"), kPfrTestAddress);
+    Exec(QStringLiteral("UPDATE IncIndSved SET Reg=20 WHERE ID=%1").arg(there));
+    Record(QStringLiteral("IncIndSved"), 4, 1, QStringLiteral("Другая"), kPfrTestAddress);
+    TPfrTextJob job = TextJob({{3, 1, 1, Currency::FromInt(10), {}, {}},
+                               {3, 1, 0, Currency::FromInt(20), {}, {}},
+                               {4, 1, 0, Currency::FromInt(30), {}, {}}});
+    job.Where = QStringLiteral("s.iYear=2026 AND COALESCE(s.Kvart,0)=1");
+    QList<TPfrTextFile> files;
+    QString error;
+    EXPECT_FALSE(BuildPfrTextFiles(job, pars_, files, error));
+    EXPECT_EQ(error, QStringLiteral("Пачка №3 занимает в списке несколько строк: файл пачки не может описать их"
+                                    " одной.\r\nПеренумеруйте пачки, чтобы у каждой строки был свой номер."));
+    EXPECT_TRUE(files.isEmpty());
+
+    // Once each row has its own number, every record line says what its
+    // pack's type line says.
+    Exec(QStringLiteral("UPDATE IncIndSved SET PackNum=5 WHERE ID=%1").arg(there));
+    const QList<TPfrTextFile> written = Files(TextJob({{3, 1, 1, {}, {}, {}}, {4, 1, 0, {}, {}, {}}}));
+    ASSERT_EQ(written.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const QStringList rows = CsvRows(written.at(i).Bytes);
+        ASSERT_GE(rows.size(), 5);
+        const QString kind = rows.at(3).split(u'|').value(1);
+        EXPECT_EQ(kind, i == 0 ? QStringLiteral("ИН41") : QStringLiteral("ИН42"));
+        EXPECT_EQ(rows.at(4).split(u'|').value(0), kind);
+    }
+}
+
 TEST_F(PfrTextFileTest, the_statement_counts_the_debts_and_the_payments_of_the_year_and_is_never_overwritten)
 {
     Exec(QStringLiteral("INSERT INTO IncIndSved (iYear, Kvart, PackNum, Num, StrSum, NakSum, DopSum) VALUES"

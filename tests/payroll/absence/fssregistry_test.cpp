@@ -3,6 +3,7 @@
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
+#include "tests/support/killsession.h"
 #include "tests/support/russianlocale.h"
 #include "tests/support/testpaths.h"
 
@@ -416,7 +417,7 @@ TEST_F(FssRegistryTest, no_registry_file_exists_before_its_marks_are_committed)
         WaitUntilBlocked(other, pid);
         EXPECT_FALSE(QFile::exists(path)) << "the file waits for the commit";
         if (lost)
-            other.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+            KillSession(other, pid);
         other.Commit();
         clerk.join();
         EXPECT_EQ(failed, lost);

@@ -111,6 +111,29 @@ TEST(LzhPack, codes_a_run_of_blanks_as_a_match_into_the_blank_ring)
     EXPECT_EQ(Unpack(packed), blanks);
 }
 
+// The coded data ends with its last byte: whatever follows was never packed,
+// whether it lies in the buffer read with the last coded byte or beyond it.
+TEST(LzhUnpack, refuses_bytes_after_the_coded_data)
+{
+    struct Case {
+        const char* name;
+        QByteArray plain;
+        QByteArray extra;
+    };
+    const Case cases[] = {
+        {"empty_body", QByteArray(), "EXTRA"},
+        {"small_body", Sample(5000, false), "EXTRA"},
+        {"one_zero_byte", Sample(5000, false), QByteArray(1, '\0')},
+        {"body_longer_than_a_read", Sample(300000, true), "EXTRA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray packed = Pack(c.plain);
+        ASSERT_EQ(Unpack(packed), c.plain);
+        EXPECT_EQ(UnpackError(packed + c.extra), QString::fromUtf16(kLzhTrailingData));
+    }
+}
+
 TEST(LzhUnpack, refuses_damage_with_the_packs_own_messages)
 {
     const QByteArray plain = Sample(5000, false);

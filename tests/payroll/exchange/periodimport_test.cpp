@@ -3,13 +3,11 @@
 #include "payroll/exchange/exchangereader.h"
 #include "payroll/exchange/periodexport.h"
 #include "tests/payroll/exchange/exchangefixture.h"
+#include "tests/support/killsession.h"
+#include "tests/support/otherclerk.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 // The period of March 2023 with sheets and a tax card besides the results and
 // tasks of the fixture.
@@ -263,74 +261,117 @@ TEST_F(PeriodImport, a_failing_last_statement_leaves_nothing_behind)
     EXPECT_EQ(after, before);
 }
 
-// The import's session dies at ten moments of its work, as when the program
-// is killed or the network drops: each time the period stays as it was, or,
-// when the end came after the commit, the import is whole.
-TEST_F(PeriodImport, a_session_killed_at_any_moment_of_an_import_leaves_the_period_as_it_was)
+// The import's session dies at every step of its work inside its
+// transaction, as when the program is killed or the network drops: each
+// time the kill lands (the server ends the process) and the period stays as
+// it was.
+TEST_F(PeriodImport, a_session_killed_at_any_step_of_an_import_leaves_the_period_as_it_was)
 {
     ExportMarch(File("march.dat"));
     DeleteMarch();
-    QMap<QString, QString> before = Snapshot();
-    const QString march = QStringLiteral("SELECT count(*) FROM ZpRez WHERE CalcMY='2023-03-01'");
-    int killed = 0;
-    for (int moment = 1; moment <= 10; ++moment) {
+    TImportParams params;
+    params.FileName = File("march.dat");
+    QStringList steps;
+    {
+        TPeriodImport counting;
+        counting.OnStatus = [&](const QString& status) { steps << status; };
+        ASSERT_TRUE(counting.Run(params));
+    }
+    // Unpacking comes before the transaction; every later step is in it.
+    ASSERT_EQ(steps.value(0), QStringLiteral("Распаковываем"));
+    ASSERT_GE(steps.size(), 10) << steps.join(u'|').toStdString();
+    DeleteMarch();
+    const QMap<QString, QString> before = Snapshot();
+    for (int moment = 1; moment < steps.size(); ++moment) {
+        SCOPED_TRACE(steps.at(moment).toStdString());
         const int pid = database_.Spid;
-        std::atomic<bool> over{false};
-        // The other session watches the import's and ends it at its
-        // moment-th look while a transaction of the import is open.
-        std::thread killer([&] {
-            PgConnection watcher;
-            watcher.Open(db_.Params());
-            int seen = 0;
-            for (int look = 0; look < 20000 && !over; ++look) {
-                const PgResult r = watcher.ExecParams(
-                    QStringLiteral("SELECT xact_start IS NOT NULL FROM pg_stat_activity WHERE pid=$1"), {pid});
-                if (r.RowCount() == 1 && r.TextAt(0, 0) == QStringLiteral("t") && ++seen == moment * 3) {
-                    watcher.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1)"), {pid});
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        bool imported = false;
-        try {
-            imported = Import(File("march.dat"));
-        } catch (const Exception&) {
-        }
-        over = true;
-        killer.join();
-        if (imported) {
-            EXPECT_NE(Scalar(march), QStringLiteral("0")) << moment;
-            DeleteMarch();
-            before = Snapshot();
-        } else {
-            ++killed;
-            EXPECT_EQ(Snapshot(), before) << "killed at moment " << moment;
-        }
+        int step = 0;
+        bool landed = false;
+        TPeriodImport killed;
+        killed.OnStatus = [&](const QString&) {
+            if (step++ == moment)
+                landed = KillSession(db_.Connection(), pid);
+        };
+        EXPECT_ANY_THROW(killed.Run(params)) << "killed at step " << moment;
+        EXPECT_TRUE(landed) << "no kill at step " << moment;
+        EXPECT_EQ(Snapshot(), before) << "killed at step " << moment;
         database_.Close();
         database_.Open();
     }
     // The same file still imports whole afterwards.
     EXPECT_TRUE(Import(File("march.dat")));
-    EXPECT_NE(Scalar(march), QStringLiteral("0"));
-    RecordProperty("killed", killed);
+    EXPECT_NE(Scalar(QStringLiteral("SELECT count(*) FROM ZpRez WHERE CalcMY='2023-03-01'")), QStringLiteral("0"));
 }
 
+// Another clerk's import holds the lock while its plan is shown: the second
+// is told who he is, as the users' book knows him, not by his login.
 TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
 {
     ExportMarch(File("march.dat"));
-    // The other user's import holds the lock while its plan is shown.
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    OtherClerk ivanova(db_.Connection(), db_.Params(), 501, QStringLiteral("Иванова"),
+                       QStringLiteral("Иванова Анна Петровна"));
+    PgConnection& other = ivanova.Connection();
+    other.Exec(QStringLiteral("BEGIN"));
+    TakeExchangeLock(other);
     try {
         Import(File("march.dat"));
         FAIL() << "imported";
     } catch (const Exception& e) {
-        EXPECT_TRUE(
-            e.Message().contains(QStringLiteral("Импорт данных уже выполняет пользователь ") + db_.Connection().User()))
-            << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), QStringLiteral("Импорт данных уже выполняет пользователь Иванова Иванова Анна Петровна."
+                                              " Повторите, когда он закончит."));
     }
-    db_.Connection().Exec(QStringLiteral("ROLLBACK"));
+    other.Exec(QStringLiteral("ROLLBACK"));
     EXPECT_TRUE(Import(File("march.dat")));
+}
+
+// Bytes after the packed body were never packed by the sender: the file is
+// damaged, however whole its body reads.
+TEST_F(PeriodImport, a_file_with_bytes_after_its_packed_body_is_refused_as_damaged)
+{
+    ExportMarch(File("march.dat"));
+    DeleteMarch();
+    QFile file(File("march.dat"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("EXTRA");
+    file.close();
+    const QMap<QString, QString> before = Snapshot();
+    try {
+        Import(File("march.dat"));
+        FAIL() << "imported";
+    } catch (const EExchangeError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Файл \"march.dat\" поврежден: после сжатых данных лишние байты"));
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A header that is not ours names the file, as a damaged body does.
+TEST_F(PeriodImport, a_header_error_names_the_file)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* message;
+    } cases[] = {
+        {"zip", QByteArray("PK\x03\x04 not an exchange file"), u"Чужой файл"},
+        {"no_end", QByteArray("BegHeader\x08\0\0\0Type=Dat", 21), u"Неправильный заголовок"},
+        {"entry_without_equals", QByteArray("BegHeader\x03\0\0\0abc", 16), u"Неправильные данные"},
+        {"other_type", QByteArray("BegHeader\x09\0\0\0Type=Keys\x09\0\0\0EndHeader", 35), u"Неизвестный тип данных"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".dat");
+        QFile file(File(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        try {
+            Import(File(name));
+            ADD_FAILURE() << "imported";
+        } catch (const EExchangeError& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Файл \"") + name + QStringLiteral("\": ") + QString::fromUtf16(c.message));
+        }
+    }
 }
 
 // The branch import: the file goes into the staging tables of branch 5.

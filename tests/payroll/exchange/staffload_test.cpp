@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 class StaffCells : public ::testing::Test {};
 
 TEST_F(StaffCells, numbers_and_dates_of_the_cells_are_read_day_first)
@@ -17,11 +19,27 @@ TEST_F(StaffCells, numbers_and_dates_of_the_cells_are_read_day_first)
         int Int;
         int Digits;
     };
-    const IntCase ints[] = {{"012а", 0, 12}, {"0", 0, 0}, {"-", 0, 0}, {" 17 ", 17, 17}, {"", 0, 0}, {"1.5", 0, 15}};
+    const IntCase ints[] = {{"0", 0, 0}, {" 17 ", 17, 17}, {"", 0, 0}, {"-3", -3, 3}};
     for (const IntCase& c : ints) {
         EXPECT_EQ(CellInt(QString::fromUtf8(c.Text)), c.Int) << c.Text;
         EXPECT_EQ(CellDigitsInt(QString::fromUtf8(c.Text)), c.Digits) << c.Text;
     }
+    // A whole number or nothing: anything else is refused, never read as 0.
+    const auto refused = [](const std::function<int(const QString&)>& read, const char* text) {
+        try {
+            read(QString::fromUtf8(text));
+            ADD_FAILURE() << text;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Недопустимое число: ") + QString::fromUtf8(text));
+        }
+    };
+    for (const char* text : {"abc", "012а", "-", "1.5", "99999999999", "1 000"})
+        refused(CellInt, text);
+    // The digits of a code are its number ("012а" is 12); a text without any
+    // is refused.
+    EXPECT_EQ(CellDigitsInt(QStringLiteral("012а")), 12);
+    for (const char* text : {"abc", "-", "нет"})
+        refused(CellDigitsInt, text);
     for (const char* text : {"5.3.10", "05.03.2010", " 5.03.2010 "})
         EXPECT_EQ(ParseCellDate(QString::fromLatin1(text)), TDateTime::FromDate(2010, 3, 5)) << text;
     EXPECT_TRUE(ParseCellDate(QString()).IsZero());
@@ -227,6 +245,12 @@ TEST_F(StaffLoad, a_bad_cell_is_refused_with_the_file_and_the_place_before_anyth
         {4, "2010-03-05", "строка 3, колонка D (BegDate): Недопустимая дата: 2010-03-05"},
         {12, "31.02.2011", "строка 3, колонка L (PostDate): Недопустимая дата: 31.02.2011"},
         {8, "Оченьдлиннаяфамилиякотораяневлезает", "строка 3, колонка H (Family): текст"},
+        {11, "abc", "строка 3, колонка K (PostCode): Недопустимое число: abc"},
+        {13, "нет", "строка 3, колонка M (Podr): Недопустимое число: нет"},
+        {21, "21а", "строка 3, колонка U (DocShifr): Недопустимое число: 21а"},
+        {40, "1,5", "строка 3, колонка AN (StanDdc): Недопустимое число: 1,5"},
+        {44, "двое", "строка 3, колонка AR (ChildCnt): Недопустимое число: двое"},
+        {50, "да", "строка 3, колонка AX (FlgMain): Недопустимое число: да"},
     };
     const QString before = Everything();
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "payroll/work/ordertemplates.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/payroll/work/taskdata.h"
+#include "tests/support/killsession.h"
 
 #include <chrono>
 #include <memory>
@@ -100,7 +101,7 @@ protected:
     }
     // The clerk's server session dies, as when the network drops: the
     // program learns of it at its next statement.
-    void KillClerkSession() { Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(database_.Spid)); }
+    void KillClerkSession() { KillSession(db_.Connection(), database_.Spid); }
     void TearDown() override
     {
         if (otherCommit.joinable())

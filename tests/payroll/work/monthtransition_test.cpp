@@ -4,6 +4,7 @@
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/killsession.h"
 #include "tests/support/literals.h"
 
 #include <QThread>
@@ -287,7 +288,7 @@ TEST_F(MonthTransitionTest, a_move_killed_in_the_middle_leaves_the_place_and_eve
     const int pid = database_.Spid;
     std::thread killer([&] {
         WaitUntilBlocked(other, pid);
-        other.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        KillSession(other, pid);
     });
     EXPECT_ANY_THROW(CarryToNextMonth(database_.Connection(), Scope(Month(2024, 3)), codes_));
     killer.join();

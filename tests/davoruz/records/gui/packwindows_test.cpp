@@ -26,6 +26,7 @@
 #include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/support/otherclerk.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -177,6 +178,42 @@ TEST_F(PackWindowsTest, generation_asks_for_a_quarter_then_makes_a_pack_and_prin
     EXPECT_EQ(list->GetDataSet()->FieldValue(QStringLiteral("PackNum")).toInt(), 2);
     EXPECT_EQ(box_.opened, 1) << "the new pack's protocol";
     EXPECT_EQ(box_.pageCount, 1);
+}
+
+// Another clerk imports a pack file of 2026: the generation names him at once
+// (as the users' book knows him) and writes nothing; the dialog stays open.
+TEST_F(PackWindowsTest, while_another_clerk_imports_the_years_packs_generation_names_him_and_writes_nothing)
+{
+    const int card = Person(1, QStringLiteral("Алексеев"));
+    Sum(card, "18", 4, QStringLiteral("100"));
+    Result(1, QStringLiteral("2026-04-01"), 5);
+    OtherClerk petrova(db_.Connection(), db_.Params(), 502, QStringLiteral("Петрова"),
+                       QStringLiteral("Петрова Мария Ивановна"));
+    PgConnection& importer = petrova.Connection();
+    importer.Exec(QStringLiteral("BEGIN"));
+    importer.Exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
+    // Should the generation wait after all, it fails here instead of hanging.
+    database_.Connection().Exec(QStringLiteral("SET lock_timeout = '20s'"));
+    TGridISPac* list = Open();
+    ChooseQuarter(2);
+    bool stayedOpen = false;
+    step_ = [&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormFltMakeIS*>(&dialog);
+        ASSERT_NE(form, nullptr) << dialog.objectName().toStdString();
+        QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        dialog.reject();
+    };
+    list->Grid()->setFocus();
+    QTest::keyClick(list->Grid(), Qt::Key_Insert);
+    QApplication::processEvents();
+    importer.Exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral(
+        "Пачки за 2026 год сейчас меняет пользователь Петрова Петрова Мария Ивановна. Повторите позже.")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved")), 0);
+    EXPECT_EQ(list->Grid()->model()->rowCount(), 0);
 }
 
 TEST_F(PackWindowsTest, a_year_before_2010_has_no_quarter_to_choose)

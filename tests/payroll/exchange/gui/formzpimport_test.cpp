@@ -88,7 +88,7 @@ TEST_F(ImportDialog, a_clerk_reads_the_header_sees_the_plan_and_imports_on_the_s
         o.write("PK\x03\x04 not an exchange file");
         o.close();
         ModalDriver::Retype(f.EFile(), other);
-        EXPECT_EQ(f.LMess()->text(), QStringLiteral("Чужой файл"));
+        EXPECT_EQ(f.LMess()->text(), QStringLiteral("Файл \"other.dat\": Чужой файл"));
         EXPECT_EQ(f.EPrefix()->text(), QString());
 
         ModalDriver::Retype(f.EFile(), File());

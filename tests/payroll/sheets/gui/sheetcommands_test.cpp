@@ -33,6 +33,7 @@
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/killsession.h"
 #include "tests/support/shots.h"
 
 #include <QApplication>
@@ -217,7 +218,7 @@ TEST_F(SheetCommands, a_connection_lost_while_closing_is_told_in_the_clerks_word
     const int pid = CurDatabase()->Connection().BackendPid();
     std::thread cut([&] {
         WaitUntilBlocked(other, pid);
-        other.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        KillSession(other, pid);
         other.Commit();
     });
     dialogs_.AnswerMessage(mrYes); // "Соединимся снова?"
