@@ -32,6 +32,11 @@ const char* const kReportColumns[] = {
     "Acc_999",     "SpisAcc_999", "Acc_501_12", "Acc_503_12",  "Acc_503_14",  "Acc_501_14",  "Acc_304_izv",
     "Acc304_062",  "AccZabDT",    "AccZabDTR",  "AccZabKT"};
 
+// Where the administrator keeps the row: no window of Wagebook edits it.
+const QString kReportAccountsWhere =
+    QStringLiteral("\nСчета для отчетов задает администратор: строка таблицы BuhSetAnIspBud для плана счетов,"
+                   " в программе администратора \"Утилиты\" > \"Выполнение запросов\".");
+
 struct TPlanState {
     QString Plan;
     int Kind = 0;
@@ -520,8 +525,10 @@ void LoadReportAccounts()
     query->Close();
     accounts.Plan = plan;
     accounts.Loaded = true;
+    // No window of the programs writes the row: the message says where the
+    // administrator sets it.
     if (!found)
-        ShowMessage(QStringLiteral("Нет настройки счетов для отчетов для плана счетов ") + plan);
+        ShowMessage(QStringLiteral("Нет настройки счетов для отчетов для плана счетов ") + plan + kReportAccountsWhere);
 }
 
 void ResetReportAccounts()

@@ -180,8 +180,9 @@ void MapZhoToPlan();
 
 // The accounts of the budget-use reports, one row per chart in
 // BuhSetAnIspBud; read once per chart. Without a row the message "Нет
-// настройки счетов для отчетов для плана счетов <plan>", and every value
-// reads "Пустой".
+// настройки счетов для отчетов для плана счетов <plan>" followed by a line
+// that says where the administrator sets them, and every value reads
+// "Пустой".
 void LoadReportAccounts();
 // Forgets the values read (a new connection, tests).
 void ResetReportAccounts();

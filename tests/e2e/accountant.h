@@ -3,12 +3,14 @@
 #include "tests/e2e/firstmonth.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/forms/gridtools.h"
 #include "libmain/print/gui/officefiles.h"
 #include "payroll/accounting/gui/menubuh.h"
 #include "payroll/accounting/reports/gui/accreportwindow.h"
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -18,9 +20,9 @@
 // The accountant of the place after the clerk has paid the month: the
 // chart of accounts "ПЛАН" with the accounts of the payroll, an operation
 // template for each kind of result (their lines carry the budget
-// classification and the economic code), the posting configuration that
-// sends the salary, the tax and what is paid out to them, and the accounts
-// the budget-use analysis reads. The accountant works in the same program
+// classification and the economic code). The posting configuration is
+// entered through its window once the codes exist; the accounts the
+// budget-use analysis reads are the administrator's. The accountant works in the same program
 // as the clerk, from "Бухгалтерия", on a central server that the chief
 // accountant reaches from a program of her own.
 class AccountantDesk : public FirstMonthOnCentralServer {
@@ -55,8 +57,9 @@ protected:
                 "INSERT INTO buhdoper (HCode, Plan_Id, Deb, Cre, DebCBC, DebCOSGU, CreCBC, CreCOSGU, Sign, Value,"
                 " ZhoCode) VALUES (1,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6),"
                 " (2,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6), (3,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6);"
-                "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (100,'401.20','302.11',1),"
-                " (200,'302.11','303.01',2), (300,'302.11','304.05',3);"
+                // What the administrator writes in Gatehouse's query window
+                // ("Утилиты" > "Выполнение запросов"): no window of Wagebook
+                // keeps the accounts of the budget-use analysis.
                 "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101) VALUES ('ПЛАН','304.05','401.20');"
                 "INSERT INTO CBCRef (Shifr, Name) VALUES ($1, 'Фонд оплаты труда учреждений')")
                 .replace(QStringLiteral("$1"), PgQuoteLiteral(cbc)));
@@ -69,6 +72,7 @@ protected:
     {
         SetUpBooksAndCodes();
         HireAndCalculate(QStringLiteral("4081781000000001"), QStringLiteral("4081781000000002"));
+        ConfigurePostings();
         SetUpSheets();
         TGridCustomDataSet* sheets = GenerateSheet(true);
         ASSERT_NE(sheets, nullptr);
@@ -76,6 +80,46 @@ protected:
         TGridCustomDataSet* registries = SendToBank(QStringLiteral("№ 1 "), dir_.filePath(QStringLiteral("r1.txt")));
         ASSERT_NE(registries, nullptr);
         registries->close();
+    }
+
+    // "Бухгалтерия" > "Настройка проводок", Ins for each kind of result:
+    // the salary (100) and the tax (200) go by the payment sheets, which
+    // post the accruals and deductions of the staff they pay; what is paid
+    // out (300, "К выдаче", a code the sheets never post) goes by the
+    // payroll accounting document. One row per code, so no result reaches
+    // the books twice.
+    void ConfigurePostings()
+    {
+        Menu("nCfgProv");
+        auto* config = qobject_cast<TGridTools*>(Clerk::Window(QStringLiteral("GridCfgProv")));
+        ASSERT_NE(config, nullptr);
+        struct Row {
+            const char* code;
+            const char* name;
+            const char* oper;
+            const char* deb;
+            const char* cre;
+        };
+        for (const Row& row :
+             {Row{"100", "Оклад", "ЗП", "401.20", "302.11"}, Row{"200", "Налог", "НДФЛ", "302.11", "303.01"},
+              Row{"300", "К выдаче", "ВЫП", "302.11", "304.05"}}) {
+            clerk_.On(QStringLiteral("FormCfgProv"), [row](QWidget* card) {
+                QApplication::setActiveWindow(card);
+                Clerk::Type(card, "ENuCode", QString::fromLatin1(row.code));
+                EXPECT_EQ(Clerk::Find<QLabel>(card, "ENuCodeName")->text().trimmed(), QString::fromUtf8(row.name));
+                Clerk::Type(card, "EOper", QString::fromUtf8(row.oper));
+                Clerk::Type(card, "EDeb", QString::fromLatin1(row.deb));
+                Clerk::Type(card, "ECre", QString::fromLatin1(row.cre));
+                Clerk::Key(card, Qt::Key_F2);
+            });
+            config->Grid()->setFocus();
+            Clerk::Key(config->Grid(), Qt::Key_Insert);
+        }
+        Shot(*config, "accountant-posting-configuration");
+        config->close();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ' ' || Oper || ' ' || Deb || '/' || Cre, ','"
+                                        " ORDER BY NuCode) FROM ZpCfgProv")),
+                  QStringLiteral("100 1 401.20/302.11,200 2 302.11/303.01,300 3 302.11/304.05"));
     }
 
     // "Бухгалтерия" > "Проводки": the accounting window.

@@ -7,6 +7,9 @@
 #include "payroll/accounting/reports/gui/journalopswindow.h"
 #include "payroll/accounting/reports/gui/mainbook0511811window.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/work/gui/gridres.h"
+#include "tests/payroll/work/gui/fltlines.h"
 
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/gridtools.h"
@@ -56,10 +59,21 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         EXPECT_EQ(card->ENumDoc()->text(), QStringLiteral("1"));
         TGridBuhLst* sums = card->Sums();
         ASSERT_NE(sums, nullptr);
-        clerk_.On(QStringLiteral("GridResProv"), [](QWidget* viewer) {
-            Shot(*viewer, "accountant-results");
-            auto* list = qobject_cast<TGridTools*>(viewer);
+        // The sheets have posted the accruals and deductions already: the
+        // document takes only what was paid out, code 300 in the viewer's
+        // filter.
+        clerk_.On(QStringLiteral("GridResProv"), [this](QWidget* viewer) {
+            auto* list = qobject_cast<TGridRes*>(viewer);
             ASSERT_NE(list, nullptr);
+            clerk_.On(QStringLiteral("FltForm"), [list](QWidget* dialog) {
+                auto* form = qobject_cast<TFltForm*>(dialog);
+                ASSERT_NE(form, nullptr);
+                TypeIntoFltField(*form, list->FltRes()->FltNu(), QStringLiteral("300"));
+                Clerk::Click(dialog, "ButOk");
+            });
+            PressTool(list, "BtnFilter");
+            EXPECT_EQ(list->GetDataSet()->RowCount(), 2) << "a result of code 300 for each of the two";
+            Shot(*viewer, "accountant-results");
             list->Grid()->setFocus();
             Clerk::Key(list->Grid(), Qt::Key_Return);
         });
@@ -90,15 +104,18 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
               QStringLiteral("1 2024-04-02 2024-03-01 1"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || '=' || ResSum::numeric(12,2), ',' ORDER BY NuCode)"
                                     " FROM ZpBuhLst")),
-              QStringLiteral("100=55000.00,200=6968.00,300=48032.00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Deb || '/' || Cre || '=' || SumPrv::numeric(12,2) || ' ' ||"
-                                    " DateReg::date, ',' ORDER BY KeyProv) FROM BUHPROV WHERE HTable_Id='ZpBuhHdr'")),
-              QStringLiteral("401.20/302.11=55000.00 2024-03-01,302.11/303.01=6968.00 2024-03-01,"
-                             "302.11/304.05=48032.00 2024-03-01"));
+              QStringLiteral("300=48032.00"));
+    // Each road posts its own results, once: the sheet the salary and the
+    // tax of the staff it paid, the document what was paid out.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(HTable_Id || ' ' || Deb || '/' || Cre || '=' ||"
+                                    " SumPrv::numeric(12,2) || ' ' || DateReg::date, ',' ORDER BY HTable_Id, KeyProv)"
+                                    " FROM BUHPROV")),
+              QStringLiteral("LSHPVed 302.11/303.01=6968.00 2024-03-01,LSHPVed 401.20/302.11=55000.00 2024-03-01,"
+                             "ZpBuhHdr 302.11/304.05=48032.00 2024-03-01"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Comm, ',') FROM BUHPROV WHERE Comm<>''")),
               QString::fromUtf8(kContent));
     // The page "Проводки" counts what it lists.
-    EXPECT_EQ(postingsLine, QStringLiteral(" Кол-во проводок : 3 на сумму : 110 000"));
+    EXPECT_EQ(postingsLine, QStringLiteral(" Кол-во проводок : 1 на сумму : 48 032"));
 
     // "Бухгалтерия" > "Проводки"; "Конфигурация" > "Бюджет": "Местный".
     TmenuBuh* desk = OpenAccounting();
@@ -127,9 +144,25 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
                            " WHERE DateReg>='2024-03-01' AND DateReg<'2024-04-01' AND BudCode=15) t")
                 .arg(PgQuoteLiteral(accounts)));
     };
-    const QString postingsTotal = Scalar(QStringLiteral(
-        "SELECT SUM(SumPrv)::numeric(12,2) FROM BUHPROV WHERE DateReg>='2024-03-01' AND DateReg<'2024-04-01'"));
-    EXPECT_EQ(postingsTotal, QStringLiteral("171968.00"));
+    // What the books must say, from the payroll and not from the books: the
+    // month's accruals (30 000 + 25 000), the tax withheld (3 900 + 3 068)
+    // and what the registry paid out (26 100 + 21 932). Every posting of the
+    // month is one of the three, once.
+    const QString accruedByPayroll =
+        Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez Res JOIN ZpNu Nu ON Nu.Code=Res.NuCode"
+                              " WHERE Res.CalcMY='2024-03-01' AND Nu.NuType=1"));
+    const QString withheldByPayroll =
+        Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='2024-03-01' AND NuCode=200"));
+    const QString paidByRegistry = Scalar(QStringLiteral("SELECT SUM(BankSum)::numeric(12,2) FROM ZpBankExportLst"));
+    EXPECT_EQ(accruedByPayroll, QStringLiteral("55000.00"));
+    EXPECT_EQ(withheldByPayroll, QStringLiteral("6968.00"));
+    EXPECT_EQ(paidByRegistry, QStringLiteral("48032.00"));
+    const QString postingsTotal =
+        QString::number(accruedByPayroll.toDouble() + withheldByPayroll.toDouble() + paidByRegistry.toDouble(), 'f', 2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+            "SELECT SUM(SumPrv)::numeric(12,2) FROM BUHPROV WHERE DateReg>='2024-03-01' AND DateReg<'2024-04-01'")),
+        postingsTotal);
 
     // "Отчеты по пров." > "Сводная сальдо-оборотная ведомость" for March:
     // the synthetic accounts and the total.
@@ -147,6 +180,17 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
     for (const char* acc : {"302", "303", "304", "401"})
         trialShown << QString::fromLatin1(acc) + u'|' + Amounts(trial, QString::fromLatin1(acc), trialColumns);
     EXPECT_EQ(trialShown.join(u','), books(QStringLiteral("302,303,304,401"))) << Rows(trial).join(u'\n').toStdString();
+    // The books make sense: the staff are owed nothing once paid, the
+    // expenses are the month's accruals and the tax owed is what was
+    // withheld.
+    EXPECT_EQ(Amounts(trial, QStringLiteral("302"), {QStringLiteral("Кон.дебет"), QStringLiteral("Кон.кредит")}),
+              QStringLiteral("0.00|0.00"))
+        << Rows(trial).join(u'\n').toStdString();
+    EXPECT_EQ(Amounts(trial, QStringLiteral("401"), {QStringLiteral("Дебет"), QStringLiteral("Кредит")}),
+              accruedByPayroll + QStringLiteral("|0.00"));
+    EXPECT_EQ(Amounts(trial, QStringLiteral("303"), {QStringLiteral("Кредит"), QStringLiteral("Кон.кредит")}),
+              withheldByPayroll + u'|' + withheldByPayroll);
+    EXPECT_EQ(Amounts(trial, QStringLiteral("304"), {QStringLiteral("Кредит")}), paidByRegistry);
     EXPECT_EQ(Amounts(trial, QStringLiteral("ИТОГО :"), {QStringLiteral("Дебет"), QStringLiteral("Кредит")}),
               postingsTotal + u'|' + postingsTotal);
     EXPECT_TRUE(trial->windowTitle().contains(QStringLiteral("март 2024"))) << trial->windowTitle().toStdString();
@@ -171,6 +215,9 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         bookShown << QString::fromLatin1(acc) + u'|' + Amounts(book, QString::fromLatin1(acc), bookColumns);
     const QString bookSql = books(QStringLiteral("302.11,303.01,304.05,401.20"));
     EXPECT_EQ(bookShown.join(u','), bookSql) << Rows(book).join(u'\n').toStdString();
+    EXPECT_EQ(Amounts(book, QStringLiteral("302.11"), {bookColumns[2], bookColumns[3]}), QStringLiteral("0.00|0.00"));
+    EXPECT_EQ(Amounts(book, QStringLiteral("401.20"), {bookColumns[0]}), accruedByPayroll);
+    EXPECT_EQ(Amounts(book, QStringLiteral("303.01"), {bookColumns[3]}), withheldByPayroll);
     EXPECT_EQ(Amounts(book, QStringLiteral("ИТОГО"), {QStringLiteral("Оборот Дт"), QStringLiteral("Оборот Кт")}),
               postingsTotal + u'|' + postingsTotal);
     book->resize(1300, 420);
@@ -219,7 +266,7 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
     for (const QString& expected :
          {QStringLiteral("Журнал операций"), QStringLiteral("за март 2024 г."), QStringLiteral("0504071"),
           QStringLiteral("Местный"), QStringLiteral("Итого"), QStringLiteral("по 302"), Money(journalTotal),
-          QString::fromLatin1(kCbc) + QStringLiteral("-401.20-211")})
+          QString::fromLatin1(kCbc) + QStringLiteral("-304.05-211")})
         EXPECT_TRUE(journalText.contains(expected)) << expected.toStdString() << "\n" << journalText.toStdString();
 
     // Its workbook: the template shipped with the program taken in once

@@ -107,8 +107,13 @@ TEST_F(BuhSectionTest, report_accounts_without_a_row_for_the_chart_read_empty_af
 {
     EXPECT_EQ(Acc40101(), QStringLiteral("Пустой"));
     EXPECT_EQ(Acc106(), QStringLiteral("Пустой"));
+    // The message also says where the row is set: no window of the
+    // program writes it.
     EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral("Нет настройки счетов для отчетов для плана счетов ПЛАН")});
+              QStringList{QStringLiteral("Нет настройки счетов для отчетов для плана счетов ПЛАН\n"
+                                         "Счета для отчетов задает администратор: строка таблицы BuhSetAnIspBud"
+                                         " для плана счетов, в программе администратора \"Утилиты\" >"
+                                         " \"Выполнение запросов\".")});
 
     Exec(
         QStringLiteral("INSERT INTO BuhSetAnIspBud (Plan_Id, Acc40101, Acc106) VALUES ('П2011', '401.10,401.20', '')"));

@@ -5,6 +5,8 @@
 #include "payroll/accounting/buhsql.h"
 #include "tests/payroll/accounting/reports/anispbudfixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString AnIspMoney(const TLwField& f)
@@ -87,8 +89,11 @@ TEST_F(AnIspBudReport, AChartWithoutAccountSettingsSaysSoAndLeavesTheAmountsEmpt
     Exec(QStringLiteral("DELETE FROM BuhSetAnIspBud"));
     ResetReportAccounts();
     const QStringList rows = Analysis(FirstQuarter2024());
-    EXPECT_TRUE(
-        dialogs_.MessageTexts().contains(QStringLiteral("Нет настройки счетов для отчетов для плана счетов ПЛАН")))
+    EXPECT_EQ(dialogs_.MessageTexts()
+                  .filter(QRegularExpression(QStringLiteral("^Нет настройки счетов для отчетов для плана счетов ПЛАН\n"
+                                                            ".*BuhSetAnIspBud.*\"Выполнение запросов\"")))
+                  .size(),
+              1)
         << dialogs_.MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(rows, (QStringList{"Всего: - - - - | - - - | 0.00"}));
 }

@@ -1,0 +1,198 @@
+#include "payroll/accounting/reports/accountreports.h"
+#include "payroll/accounting/reports/mainbook.h"
+#include "payroll/accounting/reports/trialbalance.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/refs/coubranches.h"
+#include "tests/payroll/accounting/buhfixture.h"
+#include "tests/payroll/accounting/reports/reportperiod.h"
+
+#include <functional>
+
+namespace {
+
+// The chart and the month every case below reads; the figures of each case
+// are reckoned from it by hand.
+//
+// 303 keeps its balance expanded (active-passive, "развернутое сальдо")
+// over 303.1 and 303.2; 201 is the money; 209 is marked "исключить из
+// отчетов". Balances stored at the close of 1 February 2024 [RUZ]:
+//   budget 1: 303.1 Дт 150,00 [5]   303.2 Кт 40,00 [7]   201 Дт 2 000,00 [5]
+//   budget 2: 201 Дт 500,00 [5]
+// February [RUZ of each side], budget, journal:
+//   P1 05.02 Дт 303.1 [5] Кт 201 [5]     100,00   b1 Ж11
+//   P2 12.02 Дт 303.2 [7] Кт 201 [5]      10,00   b1 Ж21
+//   P3 20.02 Дт 201 [5]   Кт 303.2 [7] 1 360,01   b1 Ж11
+//   P4 22.02 Дт 209 [5]   Кт 201 [5]     300,00   b1 Ж11
+//   P5 25.02 Дт 201 [5]   Кт 303.1 [5]     7,00   b2 Ж11
+class ReportCases : public BuhDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        BuhDatabaseTest::SetUp();
+        ResetAccReportContext();
+        Exec(QStringLiteral(
+            "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo, SrcFin, RptDel)"
+            " VALUES ('ПЛАН','303','303','Расчеты с бюджетом',1,2,1,1,0),"
+            " ('ПЛАН','303.1','1','Налог',0,2,0,1,0), ('ПЛАН','303.2','2','Взносы',0,2,0,1,0),"
+            " ('ПЛАН','201','201','Деньги',0,0,0,1,0), ('ПЛАН','209','209','Исключенный',0,0,0,1,1);"
+            "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
+            " ('ПЛАН','303.1','2024-02-01',1,'',5,150,0), ('ПЛАН','303.2','2024-02-01',1,'',7,0,40),"
+            " ('ПЛАН','201','2024-02-01',1,'',5,2000,0), ('ПЛАН','201','2024-02-01',2,'',5,500,0);"
+            "INSERT INTO BUHZHO (Id, Plan_Id, Shifr, Name) VALUES (11,'ПЛАН','Ж1','Первый'),"
+            " (21,'ПЛАН','Ж2','Второй');"
+            "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebReg, Cre, CreReg, SumPrv, BudCode, ZhoCode)"
+            " VALUES ('ПЛАН','2024-02-05','1','303.1',5,'201',5,100,1,11),"
+            " ('ПЛАН','2024-02-12','2','303.2',7,'201',5,10,1,21),"
+            " ('ПЛАН','2024-02-20','3','201',5,'303.2',7,1360.01,1,11),"
+            " ('ПЛАН','2024-02-22','4','209',5,'201',5,300,1,11),"
+            " ('ПЛАН','2024-02-25','5','201',5,'303.1',5,7,2,11);"
+            "INSERT INTO LwReg (Id, Name) VALUES (5,'Центр'), (7,'Север') ON CONFLICT DO NOTHING"));
+        ReloadCouNames();
+    }
+    void TearDown() override
+    {
+        ResetCouNames();
+        ResetAccReportContext();
+        BuhDatabaseTest::TearDown();
+    }
+
+    // February 2024 on the account, in the budget (0: all).
+    static TAccReportCond February(const QString& acc, int budget = 0)
+    {
+        TAccReportCond cond = ChartPeriod(acc, TDateTime::FromDate(2024, 2, 1), TDateTime::FromDate(2024, 2, 29));
+        cond.BudCode = budget;
+        return cond;
+    }
+    // The report's rows as its select gives them, each made a text by row.
+    static QStringList Rows(const std::function<void(TLwQuery&)>& build, const QStringList& select,
+                            const std::function<QString(TLwQuery&)>& row)
+    {
+        auto query = NewBuhQuery();
+        QStringList rows;
+        RunReportTransaction(*query, [&] {
+            build(*query);
+            RunQueryLines(query.get(), true, select);
+            for (query->First(); !query->Eof(); query->Next())
+                rows << row(*query);
+            query->Close();
+        });
+        return rows;
+    }
+    static QString Money(TLwQuery& q, const char* name)
+    {
+        const TLwField f = q.FieldByName(QString::fromLatin1(name));
+        return f.IsNull() ? QStringLiteral("-") : QString::number(f.AsFloat(), 'f', 2);
+    }
+    // "Path[/RUZ]|Дт Кт на начало|обороты Дт Кт|Дт Кт на конец"; "-" for
+    // no amount at all (the window shows the cell empty).
+    static QString Balances(TLwQuery& q)
+    {
+        QString path = q.FieldByName(QStringLiteral("Path")).AsString().trimmed();
+        if (path.isEmpty())
+            path = q.FieldByName(QStringLiteral("Name")).AsString().trimmed();
+        if (q.FieldByName(QStringLiteral("IsReg")).AsInteger() != 0)
+            path += u'/' + q.FieldByName(QStringLiteral("Reg")).AsString();
+        return path + u'|' + Money(q, "DbBeg") + u' ' + Money(q, "CrBeg") + u'|' + Money(q, "DbObor") + u' '
+               + Money(q, "CrObor") + u'|' + Money(q, "DbEnd") + u' ' + Money(q, "CrEnd");
+    }
+    static QStringList Trial(const TAccReportCond& cond, const TTrialBalanceOptions& options)
+    {
+        return Rows([&](TLwQuery& q) { BuildTrialBalance(q, cond, options); }, TrialBalanceSelect(), Balances);
+    }
+    static QStringList Book(const TAccReportCond& cond)
+    {
+        return Rows([&](TLwQuery& q) { BuildMainBook(q, cond, MainBookJournals(q, cond.Plan), TMainBookOptions()); },
+                    MainBookSelect(), Balances);
+    }
+    // Operations by account: "no|Base/Korr|Дт Кт" per row.
+    static QStringList Operations(const TAccReportCond& cond)
+    {
+        return Rows([&](TLwQuery& q) { BuildProvAcc(q, cond); }, ProvAccSelect(),
+                    [](TLwQuery& q) {
+                        return q.FieldByName(QStringLiteral("no")).AsString() + u'|'
+                               + q.FieldByName(QStringLiteral("Base")).AsString().trimmed() + u'/'
+                               + q.FieldByName(QStringLiteral("Korr")).AsString().trimmed() + u'|' + Money(q, "DebSum")
+                               + u' ' + Money(q, "CreSum");
+                    });
+    }
+    // Turnover by account: "no|correspondent|Дт Кт" per row.
+    static QStringList Turnover(const TAccReportCond& cond)
+    {
+        return Rows([&](TLwQuery& q) { BuildOborAcc(q, cond, TOborAccOptions()); }, OborAccSelect(),
+                    [](TLwQuery& q) {
+                        return q.FieldByName(QStringLiteral("no")).AsString() + u'|'
+                               + q.FieldByName(QStringLiteral("korr")).AsString().trimmed() + u'|' + Money(q, "debsum")
+                               + u' ' + Money(q, "cresum");
+                    });
+    }
+};
+
+} // namespace
+
+TEST_F(ReportCases, each_report_reads_stored_balances_expanded_accounts_marks_journals_ruz_and_budgets)
+{
+    TTrialBalanceOptions plain;
+    TTrialBalanceOptions journal;
+    journal.ZhoCode = 11;
+    TTrialBalanceOptions byRuz;
+    byRuz.ByBranch = true;
+    struct Case {
+        const char* what;
+        std::function<QStringList()> rows;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        // 201: 2 000 + 500 stored; Дт P3 + P5, Кт P1 + P2 + P4 (209's
+        // posting counts on 201's side). 303: the sum of 303.1 (Дт 150 + 100
+        // - 7 = 243) and 303.2 (Кт 40 - 10 + 1 360,01 = 1 390,01), each
+        // netted. 209 is kept out; the total sums the rows listed.
+        {"trial balance, every budget",
+         [&] { return Trial(February(QString()), plain); },
+         {"201|2500.00 0.00|1367.01 410.00|3457.01 0.00", "303|150.00 40.00|110.00 1367.01|243.00 1390.01",
+          "ИТОГО :|2650.00 40.00|1477.01 1777.01|3700.01 1390.01"}},
+        // Budget 1 drops P5 and budget 2's stored 500.
+        {"trial balance, budget 1",
+         [&] { return Trial(February(QString(), 1), plain); },
+         {"201|2000.00 0.00|1360.01 410.00|2950.01 0.00", "303|150.00 40.00|110.00 1360.01|250.00 1390.01",
+          "ИТОГО :|2150.00 40.00|1470.01 1770.01|3200.01 1390.01"}},
+        // Journal Ж1 drops P2 from the turnovers; the stored balances stay.
+        {"trial balance, journal Ж1",
+         [&] { return Trial(February(QString()), journal); },
+         {"201|2500.00 0.00|1367.01 400.00|3467.01 0.00", "303|150.00 40.00|100.00 1367.01|243.00 1400.01",
+          "ИТОГО :|2650.00 40.00|1467.01 1767.01|3710.01 1400.01"}},
+        // By RUZ, budget 1, on 303: 303.1 lives in RUZ 5, 303.2 in RUZ 7.
+        {"trial balance by RUZ, budget 1, on 303",
+         [&] { return Trial(February(QStringLiteral("303"), 1), byRuz); },
+         {"303|150.00 40.00|110.00 1360.01|250.00 1390.01", "303/5|150.00 0.00|100.00 0.00|250.00 0.00",
+          "303/7|0.00 40.00|10.00 1360.01|0.00 1390.01", "303.1|150.00 0.00|100.00 -|250.00 0.00",
+          "303.1/5|150.00 0.00|100.00 0.00|250.00 0.00", "303.2|0.00 40.00|10.00 1360.01|0.00 1390.01",
+          "303.2/7|0.00 40.00|10.00 1360.01|0.00 1390.01"}},
+        // The main book of budget 2: only P5 and the stored 500 of 201.
+        {"main book, budget 2",
+         [&] { return Book(February(QString(), 2)); },
+         {"201|500.00 0.00|7.00 -|507.00 0.00", "303|0.00 0.00|- 7.00|0.00 7.00", "303.1|0.00 0.00|- 7.00|0.00 7.00",
+          "ИТОГО|500.00 0.00|7.00 7.00|507.00 7.00"}},
+        // Operations on 201 of budget 1: P4 is listed on 201's side though
+        // 209 is kept out of the reports, so the lines add up to the
+        // turnover.
+        {"operations by account 201, budget 1",
+         [&] { return Operations(February(QStringLiteral("201"), 1)); },
+         {"0|/|2000.00 0.00", "1|201/303.1|- 100.00", "1|201/303.2|- 10.00", "1|201/303.2|1360.01 -",
+          "1|201/209|- 300.00", "2|/|1360.01 410.00", "3|/|2950.01 0.00"}},
+        // The account kept out of the reports has nothing to show.
+        {"operations by account 209",
+         [&] { return Operations(February(QStringLiteral("209"))); },
+         {"0|/|0.00 0.00", "2|/|- -", "3|/|0.00 0.00"}},
+        // Turnover on 303 of every budget: per correspondent, 201 only.
+        {"turnover by account 303",
+         [&] { return Turnover(February(QStringLiteral("303"))); },
+         {"0||150.00 40.00", "1|201|110.00 1367.01", "2||110.00 1367.01", "3||243.00 1390.01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.rows(), c.expected);
+    }
+}
