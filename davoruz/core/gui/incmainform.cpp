@@ -16,6 +16,7 @@
 #include "libmain/rights/usrrights.h"
 #include "libmain/util/periods.h"
 #include "payroll/core/zpcurrent.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,6 +32,21 @@ namespace davoruz {
 namespace {
 
 const QString kRightsGroup = QStringLiteral("Фискарта");
+
+// The level of "Общая настройка" that lets a user change the settings:
+// "Изменение"; "Просмотр" only shows them.
+constexpr int kConfigViewLevel = 1;
+
+// What a user who may not change the enterprise parameters is told before
+// he sees them: the right he lacks and who grants it, and where.
+QString ConfigRightMissingText()
+{
+    return QStringLiteral("Изменять параметры предприятия может пользователь с правом \"")
+           + TIncRights::RightName(TIncRights::Config) + QStringLiteral("\" (группа \"") + kRightsGroup
+           + QStringLiteral("\") на уровне \"Изменение\"; у вас его нет, и параметры откроются только для"
+                            " просмотра.\nЭто право дает администратор: в программе gatehouse \"Доступы\" >"
+                            " \"Пользователи\", ваша строка, \"Изменить доступ\".");
+}
 
 } // namespace
 
@@ -326,9 +342,12 @@ void TMainForm::EditEnterpriseParameters()
     TIncSqlTStrings* list = CurrentEnterprisePars();
     if (!list)
         return;
+    const bool editable = IncRights().CanConfig(kConfigViewLevel);
+    if (!editable)
+        ShowMessage(ConfigRightMissingText());
     EditSqlStringsLocked(
         *list, QStringLiteral("IncFirmPars:") + QString::number(list->Cou), QStringLiteral("Параметры предприятия"),
-        IncRights().CanConfig(0), QStringLiteral("IncFirmPars"), [list] { list->LoadForBranch(list->Cou); }, this);
+        editable, QStringLiteral("IncFirmPars"), [list] { list->LoadForBranch(list->Cou); }, this);
 }
 
 void TMainForm::FinishArm()

@@ -4,6 +4,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/statusitem.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/schema.h"
 #include "libmain/forms/showqueryform.h"
 #include "libmain/forms/sqlstreditform.h"
 #include "libmain/print/savedreports.h"
@@ -44,6 +45,25 @@ protected:
                 QTest::keyClick(grid, Qt::Key_Down);
             QTest::keyClick(&form, Qt::Key_Return);
         });
+    }
+    // Types the value of the parameter of the name into the editor, as a
+    // user does: a click on its value, a double click, the text, Enter.
+    static void TypeParameter(TSqlStrEditForm& editor, const QString& name, const QString& value)
+    {
+        TSqlStrEditGrid* grid = editor.Grid();
+        int row = 0;
+        while (row < grid->rowCount() && grid->item(row, 0)->text() != name)
+            ++row;
+        ASSERT_LT(row, grid->rowCount()) << name.toStdString();
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QApplication::processEvents();
+        auto* edit = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        TypeText(edit, value);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
     QStringList seen_;
 };
@@ -265,20 +285,7 @@ TEST_F(IncMainFormTest, the_enterprise_parameters_of_the_places_branch_are_edite
     ModalDriver user([&](QDialog& dialog) {
         auto& editor = static_cast<TSqlStrEditForm&>(dialog);
         EXPECT_EQ(editor.windowTitle(), QStringLiteral("Параметры предприятия"));
-        TSqlStrEditGrid* grid = editor.Grid();
-        int row = 0;
-        while (row < grid->rowCount() && grid->item(row, 0)->text() != QStringLiteral("Название краткое"))
-            ++row;
-        ASSERT_LT(row, grid->rowCount());
-        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QApplication::processEvents();
-        auto* edit = grid->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        TypeText(edit, typed);
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeParameter(editor, QStringLiteral("Название краткое"), typed);
         QTest::keyClick(&editor, Qt::Key_F2);
     });
     form_->Item(QStringLiteral("nCurFirmCfg"))->trigger();
@@ -317,6 +324,100 @@ TEST_F(IncMainFormTest, while_another_user_edits_the_parameters_they_open_only_f
     ASSERT_FALSE(dialogs_.Calls().isEmpty());
     EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("petrova")));
     other.Close();
+}
+
+// The enterprise parameters at each level of "Общая настройка": below
+// "Изменение" the user is told which right he lacks and who grants it, and
+// sees the parameters without OK.
+struct ConfigLevelCase {
+    const char* level;
+    bool editable;
+};
+
+class EnterpriseParametersByRight : public IncMainFormTest, public ::testing::WithParamInterface<ConfigLevelCase> {};
+
+TEST_P(EnterpriseParametersByRight, open_for_change_only_with_the_right_and_say_which_right_is_missing)
+{
+    SetRight("Общая настройка", GetParam().level);
+    {
+        auto user = ChoosePlace(QStringLiteral("Главная касса"));
+        ASSERT_TRUE(Open());
+    }
+    bool okShown = !GetParam().editable;
+    ModalDriver user([&](QDialog& dialog) {
+        okShown = static_cast<TSqlStrEditForm&>(dialog).BtnOk()->isVisible();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    form_->Item(QStringLiteral("nCurFirmCfg"))->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_EQ(okShown, GetParam().editable);
+    const QStringList told = dialogs_.MessageTexts();
+    if (GetParam().editable) {
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        return;
+    }
+    ASSERT_EQ(told.size(), 1);
+    for (const char* said : {"\"Общая настройка\"", "\"Фискарта\"", "\"Изменение\"", "gatehouse",
+                             "\"Доступы\" > \"Пользователи\"", "\"Изменить доступ\""})
+        EXPECT_TRUE(told.first().contains(QString::fromUtf8(said))) << said << ": " << told.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EnterpriseParametersByRight,
+                         ::testing::Values(ConfigLevelCase{"Нет", false}, ConfigLevelCase{"Просмотр", false},
+                                           ConfigLevelCase{"Изменение", true}));
+
+// A database that only a first start wrote: the schema, then its first user
+// registered as the program's first start registers him.
+class IncFirstUserTest : public IncMainFormTest {
+protected:
+    void Seed() override
+    {
+        ASSERT_TRUE(
+            RegisterFirstUser(db_.Connection(), Scalar(QStringLiteral("SELECT session_user")), QStringLiteral("buh")));
+    }
+};
+
+TEST_F(IncFirstUserTest, the_first_user_of_a_new_database_holds_every_income_right_and_types_the_requisites)
+{
+    // Every right of the income program at its highest value, as the
+    // catalogue lists them (the last value of a level's list).
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+            "SELECT string_agg(d.Name || '=' || COALESCE(u.Value, '-'), ',' ORDER BY d.Name COLLATE \"C\")"
+            " FROM DefRights d LEFT JOIN UsrRights u ON u.DefCode=d.RKey AND u.Usr=1"
+            " WHERE d.Path='Фискарта' AND COALESCE(d.IsGrp, 0)=0")),
+        QStringLiteral("Изменение данных из \"Вагебука\"=Да,Налоговая карточка=Удаление,Настройка Ссылок=Изменение,"
+                       "Общая настройка=Изменение,Расчет по аван.платежам по ЕСН=Удаление,"
+                       "Справка о доходах=Удаление"));
+    {
+        auto user = ChoosePlace(QStringLiteral("Основное расчетное место"));
+        ASSERT_TRUE(Open());
+    }
+    for (const char* name : {"nDocs", "nARMCfg", "nCurFirmCfg"})
+        EXPECT_TRUE(form_->Item(QString::fromLatin1(name))->isEnabled()) << name;
+    ModalDriver user([&](QDialog& dialog) {
+        auto& editor = static_cast<TSqlStrEditForm&>(dialog);
+        ASSERT_TRUE(editor.BtnOk()->isVisible());
+        TypeParameter(editor, QStringLiteral("Инн"), QStringLiteral("6901234567"));
+        QTest::keyClick(&editor, Qt::Key_F2);
+    });
+    form_->Item(QStringLiteral("nCurFirmCfg"))->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section='Параметры предприятия' AND Name='Инн'")),
+        QStringLiteral("6901234567"));
+}
+
+TEST_F(IncFirstUserTest, a_user_the_administrator_adds_later_gets_no_income_right_by_himself)
+{
+    EXPECT_FALSE(
+        RegisterFirstUser(db_.Connection(), Scalar(QStringLiteral("SELECT session_user")), QStringLiteral("buh")));
+    // The next login the program meets is registered, but he is no first user.
+    EXPECT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("sidorova"), QStringLiteral("sidorova")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM UsrRights u JOIN DefRights d ON d.RKey=u.DefCode"
+                                    " WHERE d.Path='Фискарта' AND u.Usr<>1")),
+              QStringLiteral("0"));
 }
 
 } // namespace
