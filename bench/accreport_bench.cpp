@@ -80,7 +80,7 @@ void BM_TurnoverByAccount(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Turnover());
 }
-BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TurnoverHandWritten(benchmark::State& state)
 {
@@ -89,7 +89,7 @@ void BM_TurnoverHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kTurnoverHand));
 }
-BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OperationsByAccount(benchmark::State& state)
 {
@@ -99,7 +99,7 @@ void BM_OperationsByAccount(benchmark::State& state)
         benchmark::DoNotOptimize(ReportTotal([](TLwQuery& q) { BuildProvAcc(q, BenchYear(QStringLiteral("101"))); },
                                              {QStringLiteral("SELECT COUNT(*)::text FROM RptProvRows")}));
 }
-BENCHMARK(BM_OperationsByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OperationsByAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TrialBalance(benchmark::State& state)
 {
@@ -108,7 +108,7 @@ void BM_TrialBalance(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Trial());
 }
-BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TrialHandWritten(benchmark::State& state)
 {
@@ -117,7 +117,7 @@ void BM_TrialHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kTrialHand));
 }
-BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // --- the reports whose columns come from the data ---
 //
@@ -266,7 +266,7 @@ void BM_PivotReport(benchmark::State& state)
     if (PivotReady(state))
         TimeReport(state, kPivotBenches[state.range(0)]);
 }
-BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The hand-written query of the same total.
 void BM_PivotHandWritten(benchmark::State& state)
@@ -274,7 +274,7 @@ void BM_PivotHandWritten(benchmark::State& state)
     if (PivotReady(state))
         TimeHandWritten(state, kPivotBenches[state.range(0)]);
 }
-BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // --- the turnover by КОСГУ and the budget-use analysis ---
 //
@@ -337,7 +337,7 @@ void BM_TurnoverByCosgu(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(CosguTurnover());
 }
-BENCHMARK(BM_TurnoverByCosgu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverByCosgu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TurnoverByCosguHandWritten(benchmark::State& state)
 {
@@ -346,7 +346,7 @@ void BM_TurnoverByCosguHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kCosguHand));
 }
-BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BudgetUseAnalysis(benchmark::State& state)
 {
@@ -355,7 +355,7 @@ void BM_BudgetUseAnalysis(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Analysis());
 }
-BENCHMARK(BM_BudgetUseAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BudgetUseAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BudgetUseHandWritten(benchmark::State& state)
 {
@@ -364,7 +364,7 @@ void BM_BudgetUseHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kAnalysisHand));
 }
-BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
