@@ -288,13 +288,21 @@ QString CosguTurnover()
     TByCosguOptions options;
     options.ByAcc = true;
     return ReportTotal([&](TLwQuery& q) { BuildByCosgu(q, BenchYear(QString()), options); },
-                       {QStringLiteral("SELECT trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
+                       {QStringLiteral("SELECT (SELECT COUNT(*) FROM RptByCosgu WHERE NN=1) || '/' ||"
+                                       " trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
                                        " FROM RptByCosgu WHERE IsAll=1")});
 }
 
-const QString kCosguHand =
-    QStringLiteral("SELECT trim_scale(SUM(SumPrv)) || '/' || trim_scale(SUM(SumPrv)) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-                   " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+// The rows the report shows: each side's postings summed per account and
+// КОСГУ, with the account's source of finance from the chart.
+const QString kCosguHand = QStringLiteral(
+    "SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
+    " SELECT M.K, M.G, SUM(Db) Db, SUM(Cr) Cr FROM ("
+    "  SELECT COALESCE(Deb,'') K, COALESCE(DebCOSGU,'') G, SumPrv Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    "  UNION ALL SELECT COALESCE(Cre,''), COALESCE(CreCOSGU,''), 0, SumPrv FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M"
+    " LEFT JOIN buhplan A ON A.Path=M.K AND A.Plan_Id='ПЛАН' GROUP BY M.K, M.G, COALESCE(A.SrcFin,0)) T");
 
 QString Analysis()
 {
