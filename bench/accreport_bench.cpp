@@ -80,7 +80,7 @@ void BM_TurnoverByAccount(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Turnover());
 }
-BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TurnoverHandWritten(benchmark::State& state)
 {
@@ -89,7 +89,7 @@ void BM_TurnoverHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kTurnoverHand));
 }
-BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OperationsByAccount(benchmark::State& state)
 {
@@ -99,7 +99,7 @@ void BM_OperationsByAccount(benchmark::State& state)
         benchmark::DoNotOptimize(ReportTotal([](TLwQuery& q) { BuildProvAcc(q, BenchYear(QStringLiteral("101"))); },
                                              {QStringLiteral("SELECT COUNT(*)::text FROM RptProvRows")}));
 }
-BENCHMARK(BM_OperationsByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OperationsByAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TrialBalance(benchmark::State& state)
 {
@@ -108,7 +108,7 @@ void BM_TrialBalance(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Trial());
 }
-BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TrialHandWritten(benchmark::State& state)
 {
@@ -117,7 +117,7 @@ void BM_TrialHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kTrialHand));
 }
-BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // --- the reports whose columns come from the data ---
 //
@@ -266,7 +266,7 @@ void BM_PivotReport(benchmark::State& state)
     if (PivotReady(state))
         TimeReport(state, kPivotBenches[state.range(0)]);
 }
-BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PivotReport)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The hand-written query of the same total.
 void BM_PivotHandWritten(benchmark::State& state)
@@ -274,7 +274,7 @@ void BM_PivotHandWritten(benchmark::State& state)
     if (PivotReady(state))
         TimeHandWritten(state, kPivotBenches[state.range(0)]);
 }
-BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PivotHandWritten)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // --- the turnover by КОСГУ and the budget-use analysis ---
 //
@@ -288,13 +288,21 @@ QString CosguTurnover()
     TByCosguOptions options;
     options.ByAcc = true;
     return ReportTotal([&](TLwQuery& q) { BuildByCosgu(q, BenchYear(QString()), options); },
-                       {QStringLiteral("SELECT trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
+                       {QStringLiteral("SELECT (SELECT COUNT(*) FROM RptByCosgu WHERE NN=1) || '/' ||"
+                                       " trim_scale(DebBud+DebNoBud) || '/' || trim_scale(CreBud+CreNoBud)"
                                        " FROM RptByCosgu WHERE IsAll=1")});
 }
 
-const QString kCosguHand =
-    QStringLiteral("SELECT trim_scale(SUM(SumPrv)) || '/' || trim_scale(SUM(SumPrv)) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-                   " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+// The rows the report shows: each side's postings summed per account and
+// КОСГУ, with the account's source of finance from the chart.
+const QString kCosguHand = QStringLiteral(
+    "SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
+    " SELECT M.K, M.G, SUM(Db) Db, SUM(Cr) Cr FROM ("
+    "  SELECT COALESCE(Deb,'') K, COALESCE(DebCOSGU,'') G, SumPrv Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    "  UNION ALL SELECT COALESCE(Cre,''), COALESCE(CreCOSGU,''), 0, SumPrv FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M"
+    " LEFT JOIN buhplan A ON A.Path=M.K AND A.Plan_Id='ПЛАН' GROUP BY M.K, M.G, COALESCE(A.SrcFin,0)) T");
 
 QString Analysis()
 {
@@ -337,7 +345,7 @@ void BM_TurnoverByCosgu(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(CosguTurnover());
 }
-BENCHMARK(BM_TurnoverByCosgu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverByCosgu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TurnoverByCosguHandWritten(benchmark::State& state)
 {
@@ -346,7 +354,7 @@ void BM_TurnoverByCosguHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kCosguHand));
 }
-BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BudgetUseAnalysis(benchmark::State& state)
 {
@@ -355,7 +363,7 @@ void BM_BudgetUseAnalysis(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(Analysis());
 }
-BENCHMARK(BM_BudgetUseAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BudgetUseAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BudgetUseHandWritten(benchmark::State& state)
 {
@@ -364,7 +372,7 @@ void BM_BudgetUseHandWritten(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(HandTotal(kAnalysisHand));
 }
-BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

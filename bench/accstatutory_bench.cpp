@@ -103,7 +103,7 @@ void BM_StatutoryReport(benchmark::State& state)
     if (year.Ready(state))
         TimeReport(state, kBenches[state.range(0)]);
 }
-BENCHMARK(BM_StatutoryReport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatutoryReport)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The hand-written query of the same total.
 void BM_StatutoryHandWritten(benchmark::State& state)
@@ -111,7 +111,7 @@ void BM_StatutoryHandWritten(benchmark::State& state)
     if (year.Ready(state))
         TimeHandWritten(state, kBenches[state.range(0)]);
 }
-BENCHMARK(BM_StatutoryHandWritten)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatutoryHandWritten)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

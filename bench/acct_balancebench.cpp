@@ -149,7 +149,7 @@ void BM_BalanceCalculator(benchmark::State& state)
     state.counters["accounts"] = accounts;
     state.counters["postings"] = postings;
 }
-BENCHMARK(BM_BalanceCalculator)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BalanceCalculator)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_HandWrittenQuery(benchmark::State& state)
 {
@@ -158,7 +158,7 @@ void BM_HandWrittenQuery(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(RunHandQuery());
 }
-BENCHMARK(BM_HandWrittenQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HandWrittenQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

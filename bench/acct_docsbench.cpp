@@ -133,7 +133,7 @@ void BM_FillAndPost(benchmark::State& state)
         benchmark::DoNotOptimize(RunDocument());
     state.counters["results"] = double(employees) * results;
 }
-BENCHMARK(BM_FillAndPost)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillAndPost)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BareInsertSelect(benchmark::State& state)
 {
@@ -142,7 +142,7 @@ void BM_BareInsertSelect(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(RunBare());
 }
-BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

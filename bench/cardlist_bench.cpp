@@ -83,7 +83,7 @@ void CardListFirstRows(benchmark::State& state)
         rows = OpenCardList(state.range(0) != 0, 100);
     state.counters["rows"] = rows;
 }
-BENCHMARK(CardListFirstRows)->Arg(0)->Arg(1)->ArgName("verdicts")->Unit(benchmark::kMillisecond);
+BENCHMARK(CardListFirstRows)->Arg(0)->Arg(1)->ArgName("verdicts")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CardListAllRows(benchmark::State& state)
 {
@@ -92,7 +92,7 @@ void CardListAllRows(benchmark::State& state)
         rows = OpenCardList(state.range(0) != 0, 0);
     state.counters["rows"] = rows;
 }
-BENCHMARK(CardListAllRows)->Arg(0)->Arg(1)->ArgName("verdicts")->Unit(benchmark::kMillisecond);
+BENCHMARK(CardListAllRows)->Arg(0)->Arg(1)->ArgName("verdicts")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same figures of the same cards in one statement written by hand.
 void HandWrittenFigures(benchmark::State& state)
@@ -120,7 +120,7 @@ void HandWrittenFigures(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(HandWrittenFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandWrittenFigures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

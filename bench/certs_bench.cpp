@@ -49,6 +49,7 @@ struct CertServer {
                 .arg(kCards));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE IncLst"));
         database = OpenBenchDatabase(db, QStringLiteral("CertBench"));
+        durability = BenchServerDurability(db.Connection());
         for (const auto& [name, value] :
              QList<QPair<QString, QString>>{{kParFullName, QStringLiteral("Школа")},
                                             {kParInn, QStringLiteral("7701234567")},
@@ -67,6 +68,7 @@ struct CertServer {
     }
     TestDatabase db;
     std::unique_ptr<TLwDatabase> database;
+    QString durability;
     TIncSqlTStrings pars;
     QList<TCardRuz> cards;
 };
@@ -115,9 +117,11 @@ void CertificatesOf5000Cards(benchmark::State& state)
         made = CreateCertificatesForCards(s.cards, params, s.pars).Made;
     }
     state.counters["certificates"] = made;
+    // Per second of the clock: the work is the server's, not this process's.
     state.counters["per second"] = benchmark::Counter(made, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(s.durability.toStdString());
 }
-BENCHMARK(CertificatesOf5000Cards)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(CertificatesOf5000Cards)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The file of the 5 000 certificates: read, built and encoded.
 void Ndfl2FileOf5000Certificates(benchmark::State& state)
@@ -140,7 +144,7 @@ void Ndfl2FileOf5000Certificates(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file bytes"] = double(bytes);
 }
-BENCHMARK(Ndfl2FileOf5000Certificates)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ndfl2FileOf5000Certificates)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same text encoded and written as it stands: the floor of the file.
 void SameTextWithoutXmlLayer(benchmark::State& state)
@@ -163,6 +167,6 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -74,9 +74,12 @@ struct Fixture {
         params.MinMY = TDateTime::FromDate(2023, 1, 1);
         params.MaxMY = TDateTime::FromDate(2023, 3, 1);
     }
-    // The unpacked body of the file the export wrote.
+    // The unpacked body of the file the export writes (written first when
+    // no benchmark before has, so that each runs alone as well).
     QByteArray Body() const
     {
+        if (!QFile::exists(params.FileName))
+            TPeriodExport().Run(params);
         QFile file(params.FileName);
         file.open(QIODevice::ReadOnly);
         ReadExchangeHeader(file);
@@ -171,6 +174,15 @@ void RemoveThePeriod(PgConnection& c)
                           " DELETE FROM ZpZdn WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31'"));
 }
 
+// The test server runs without autovacuum: the rows each run removes or
+// rolls back stay in the tables as dead ones, and every later run (of this
+// benchmark or another) would read past more of them. Vacuumed before each
+// run, every run finds the tables as the first did.
+void Settle(PgConnection& c)
+{
+    c.Exec(QStringLiteral("VACUUM ANALYZE ZpRez, ZpZdn, LSHPVed, LSLPVed, ZpEmp, Flat"));
+}
+
 void PeriodImport(benchmark::State& state)
 {
     Fixture& f = Data();
@@ -181,9 +193,11 @@ void PeriodImport(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         RemoveThePeriod(f.db.Connection());
+        Settle(f.db.Connection());
         state.ResumeTiming();
         TPeriodImport().Run(params);
     }
+    Settle(f.db.Connection());
     SetBytes(state, f.Body().size());
 }
 BENCHMARK(PeriodImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -226,6 +240,7 @@ void CopyFromOfTheSameRows(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
+        Settle(c);
         auto transaction = std::make_unique<PgTransaction>(c);
         RemoveThePeriod(c);
         state.ResumeTiming();
@@ -243,6 +258,7 @@ void CopyFromOfTheSameRows(benchmark::State& state)
         transaction.reset(); // rolled back: the period stays for the next run
         state.ResumeTiming();
     }
+    Settle(c);
     SetBytes(state, f.Body().size());
 }
 BENCHMARK(CopyFromOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

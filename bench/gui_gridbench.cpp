@@ -106,17 +106,22 @@ void GridExportToExcel(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(GridExportToExcel)->Unit(benchmark::kMillisecond);
+// One run first, not counted: the first pays for the fonts and the file
+// cache, which a user pays once a session.
+BENCHMARK(GridExportToExcel)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 // The writer alone with the same cells and formats, the values already at
-// hand: what the export cannot go below.
+// hand: what the export cannot go below. The writer works in the mode the
+// export uses (rows written in order, each row let go once written).
 void ExcelWriterAloneSameCells(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QByteArray path = dir.filePath(QStringLiteral("alone.xlsx")).toUtf8();
     const QByteArray name = QStringLiteral("Сотрудник ").toUtf8();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
     for (auto _ : state) {
-        lxw_workbook* book = workbook_new(path.constData());
+        lxw_workbook* book = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
         lxw_format* integer = workbook_add_format(book);
         format_set_num_format(integer, "0");
@@ -135,7 +140,7 @@ void ExcelWriterAloneSameCells(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(ExcelWriterAloneSameCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExcelWriterAloneSameCells)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 } // namespace
 

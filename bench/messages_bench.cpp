@@ -1,5 +1,6 @@
 // System messages to 50 running programs on one server: the time from the
-// send to each listener's arrival (median and worst; the goal is under
+// send to each listener's arrival over 1 000 arrivals (median, 95th
+// percentile and worst; the goal is the worst under
 // 100 ms) and the listeners' processor time while nobody sends (the goal is
 // none: they sleep on their sockets).
 
@@ -86,7 +87,10 @@ void BM_MessageToFiftyListeners(benchmark::State& state)
             latencies.push_back(at / 1e6);
     }
     std::sort(latencies.begin(), latencies.end());
-    state.counters["median_ms"] = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    auto at = [&](double share) { return latencies.empty() ? 0 : latencies[size_t(share * (latencies.size() - 1))]; };
+    state.counters["arrivals"] = double(latencies.size());
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
     state.counters["worst_ms"] = latencies.empty() ? 0 : latencies.back();
     state.counters["goal_ms"] = 100;
 }

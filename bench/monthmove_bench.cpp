@@ -175,8 +175,8 @@ void ReturnFloor(benchmark::State& state)
     });
 }
 
-BENCHMARK(CarryIntoApril)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ReturnToMarch)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ReturnFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CarryIntoApril)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ReturnToMarch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ReturnFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

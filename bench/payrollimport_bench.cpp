@@ -73,7 +73,7 @@ void ImportOfAYearOf5000Employees(benchmark::State& state)
     state.counters["lines"] = lines;
     state.counters["statements per run"] = statements;
 }
-BENCHMARK(ImportOfAYearOf5000Employees)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(ImportOfAYearOf5000Employees)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 // The same lines by one statement that knows them in advance: no working
 // sets, no catalogue, no locks.
@@ -100,7 +100,7 @@ void BareInsertSelectOfTheSameLines(benchmark::State& state)
     }
     state.counters["lines"] = lines;
 }
-BENCHMARK(BareInsertSelectOfTheSameLines)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BareInsertSelectOfTheSameLines)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

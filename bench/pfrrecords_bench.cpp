@@ -86,46 +86,48 @@ void RecordsOfAQuarterOf5000Cards(benchmark::State& state)
     state.counters["records"] = records;
     state.counters["periods"] = periods;
 }
-BENCHMARK(RecordsOfAQuarterOf5000Cards)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecordsOfAQuarterOf5000Cards)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same records and as many periods by statements that know them: the
 // sums grouped per card, the tasks copied as periods with the gaps around
-// them (nine rows per card).
+// them: the four tasks, the work after each that ends inside the quarter and
+// the work before the first, eight rows per card as the generation writes.
 void BareInsertSelectOfTheSameRows(benchmark::State& state)
 {
     RecordsServer& s = TheRecordsServer();
     int records = 0;
+    int periods = 0;
     PgConnection& connection = s.db.Connection();
     for (auto _ : state) {
         PgTransaction transaction(connection);
-        records = connection
-                      .Exec(QStringLiteral(
-                          "WITH Ins AS (INSERT INTO IncIndSved (CardCode, iYear, Kvart, Reg, PackNum, Num, PackType,"
-                          " iFamily, iName, iPatronymic, StNom, Address, BegDate, EndDate, StrSum, NakSum,"
-                          " BolMonths, BolDays, BezMonths, BezDays)"
-                          " SELECT c.CardKey, 2026, 0, 1, 2 + (c.CardKey - 1) / 200, 1 + (c.CardKey - 1) % 200, 0,"
-                          " c.iFamily, c.iName, c.iPatronymic, c.StNom, ',' || c.Ind || ',,,' || c.City || ',,'"
-                          " || c.Street || ',,,', DATE '2026-01-01', DATE '2026-03-31',"
-                          " SUM(l.LstSum) FILTER (WHERE t.Shifr = '18'), SUM(l.LstSum) FILTER (WHERE t.Shifr = '19'),"
-                          " 0, 10, 0, 5"
-                          " FROM IncCards c JOIN IncLst l ON l.CardCode = c.CardKey JOIN IncTypes t ON"
-                          " t.IncKey = l.IncCode AND t.Kind = 10 WHERE l.iMonth BETWEEN 1 AND 3"
-                          " GROUP BY c.CardKey RETURNING ID, CardCode),"
-                          " Stag AS (INSERT INTO IncISStag (HdrCode, BegDate, EndDate, CodUsl)"
-                          " SELECT i.ID, z.BegDate, z.EndDate, z.NuCode::text FROM Ins i"
-                          " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
-                          " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp"
-                          " UNION ALL SELECT i.ID, z.EndDate + 1, z.EndDate + 5, NULL FROM Ins i"
-                          " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
-                          " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp"
-                          " UNION ALL SELECT i.ID, DATE '2026-01-01', DATE '2026-01-09', NULL FROM Ins i RETURNING 1)"
-                          " SELECT (SELECT COUNT(*) FROM Ins), (SELECT COUNT(*) FROM Stag)"))
-                      .TextAt(0, 0)
-                      .toInt();
+        const PgResult counts = connection.Exec(
+            QStringLiteral("WITH Ins AS (INSERT INTO IncIndSved (CardCode, iYear, Kvart, Reg, PackNum, Num, PackType,"
+                           " iFamily, iName, iPatronymic, StNom, Address, BegDate, EndDate, StrSum, NakSum,"
+                           " BolMonths, BolDays, BezMonths, BezDays)"
+                           " SELECT c.CardKey, 2026, 0, 1, 2 + (c.CardKey - 1) / 200, 1 + (c.CardKey - 1) % 200, 0,"
+                           " c.iFamily, c.iName, c.iPatronymic, c.StNom, ',' || c.Ind || ',,,' || c.City || ',,'"
+                           " || c.Street || ',,,', DATE '2026-01-01', DATE '2026-03-31',"
+                           " SUM(l.LstSum) FILTER (WHERE t.Shifr = '18'), SUM(l.LstSum) FILTER (WHERE t.Shifr = '19'),"
+                           " 0, 10, 0, 5"
+                           " FROM IncCards c JOIN IncLst l ON l.CardCode = c.CardKey JOIN IncTypes t ON"
+                           " t.IncKey = l.IncCode AND t.Kind = 10 WHERE l.iMonth BETWEEN 1 AND 3"
+                           " GROUP BY c.CardKey RETURNING ID, CardCode),"
+                           " Stag AS (INSERT INTO IncISStag (HdrCode, BegDate, EndDate, CodUsl)"
+                           " SELECT i.ID, z.BegDate, z.EndDate, z.NuCode::text FROM Ins i"
+                           " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
+                           " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp"
+                           " UNION ALL SELECT i.ID, z.EndDate + 1, z.EndDate + 5, NULL FROM Ins i"
+                           " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
+                           " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp WHERE z.EndDate < DATE '2026-03-31'"
+                           " UNION ALL SELECT i.ID, DATE '2026-01-01', DATE '2026-01-09', NULL FROM Ins i RETURNING 1)"
+                           " SELECT (SELECT COUNT(*) FROM Ins), (SELECT COUNT(*) FROM Stag)"));
+        records = counts.TextAt(0, 0).toInt();
+        periods = counts.TextAt(0, 1).toInt();
     }
     state.counters["records"] = records;
+    state.counters["periods"] = periods;
 }
-BENCHMARK(BareInsertSelectOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BareInsertSelectOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -2,8 +2,8 @@
 // another by the transfer (the table made again, its rows streamed by COPY in
 // slices of its key range, its index and counter made), beside psql's own
 // "\copy … to stdout" piped into "\copy … from stdin" of the same rows into a
-// table made beforehand: rows per second of both (the goal: the transfer
-// within 1.5 times the pipe's time).
+// bare table, its key added after the load as the transfer adds it: rows per
+// second of both (the goal: the transfer within 1.5 times the pipe's time).
 //
 //   cmake --build build --target run_transfer_bench
 // Smaller or larger: LW_BENCH_ROWS=100000.
@@ -65,11 +65,15 @@ void PsqlPipe(benchmark::State& state)
     TestDatabase source;
     TestDatabase destination;
     FillSource(source);
-    destination.Connection().Exec(QStringLiteral("CREATE TABLE people ") + kShape);
     const QString psql = PgToolPath(QStringLiteral("psql"));
     for (auto _ : state) {
         state.PauseTiming();
-        destination.Connection().Exec(QStringLiteral("TRUNCATE people"));
+        // A table without its key, as the transfer makes its own: an index
+        // kept up row by row would make the floor slower than the road it
+        // bounds.
+        destination.Connection().Exec(QStringLiteral("DROP TABLE IF EXISTS people; "
+                                                     "CREATE TABLE people (id int, name varchar(40), born date, "
+                                                     "pay numeric(19,4))"));
         state.ResumeTiming();
         QProcess pipe;
         // Names go to the shell as its arguments, never into its text.
@@ -81,6 +85,7 @@ void PsqlPipe(benchmark::State& state)
         pipe.waitForFinished(-1);
         if (pipe.exitCode() != 0)
             state.SkipWithError(pipe.readAllStandardError().constData());
+        destination.Connection().Exec(QStringLiteral("ALTER TABLE people ADD PRIMARY KEY (id)"));
     }
     const qint64 copied =
         destination.Connection().Exec(QStringLiteral("SELECT count(*) FROM people")).ValueAt(0, 0).toLongLong();
