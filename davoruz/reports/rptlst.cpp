@@ -201,7 +201,13 @@ void TRptLst::MergeMonth(const TRptLst& other)
 
 QString TRptLst::FigureText(Currency value)
 {
-    return FormatDisplayNumber(QStringLiteral("###0.##;; "), value.ToDouble());
+    // As the lists show amounts, kopecks and all; an empty cell for none.
+    return FormatDisplayNumber(QStringLiteral("#,##0.00;-#,##0.00; "), value.ToDouble());
+}
+
+QString TRptLst::CountText(qint64 count)
+{
+    return FormatDisplayNumber(QStringLiteral("#,##0;-#,##0; "), double(count));
 }
 
 // ---------------------------------------------------------------------------

@@ -73,8 +73,10 @@ public:
     int PeriodQuarter() const { return (period_.month() + 2) / 3; }
     int PeriodYear() const { return period_.year(); }
 
-    // A figure as the report grids show it ("###0.##;; ": zero is blank).
+    // A figure as the report grids show it ("#,##0.00": zero is blank).
     static QString FigureText(Currency value);
+    // A head count of a line: whole persons, blank for none.
+    static QString CountText(qint64 count);
     // The text of a figure that does not apply.
     static QString NotApplicableText() { return QStringLiteral("X"); }
 

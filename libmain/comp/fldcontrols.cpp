@@ -14,10 +14,15 @@
 namespace {
 
 // "0.###" → 3 decimals, trailing zeros dropped; "0.00" → 2, kept. The
-// system's decimal separator, which the card validators read back.
+// system's decimal separator, which the card validators read back. A pattern
+// that asks for thousands separators ("#,##0.00", the amounts' pattern) is
+// laid out as the grids lay it out, so that a field shows an amount as the
+// lists do; the validators take the separators back out.
 QString FormatFloat(const QString& format, double x)
 {
     const qsizetype point = format.indexOf(u'.');
+    if (format.left(point < 0 ? format.indexOf(u';') : point).contains(u','))
+        return FormatDisplayNumber(format, x);
     if (point < 0)
         return FloatToStrDot(x, 0, false);
     const QString decimals = format.mid(point + 1);
@@ -88,7 +93,9 @@ void PutToControl(const TFldRec& field, QWidget* control)
     if (field.DataType() == ftBoolean)
         SetControlValue(control, field.GetAsText());
     else if (field.IsIntegerKind())
-        SetControlValue(control, QString::number(field.GetAsLargeInt()));
+        // A number nobody has given yet (a new record's code, count or
+        // number) stands as an empty box, not as a 0 the clerk never typed.
+        SetControlValue(control, field.IsNull() ? QString() : QString::number(field.GetAsLargeInt()));
     else
         SetControlValue(control, field.GetAsString());
 }

@@ -6,6 +6,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/numbers.h"
+#include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strsearch.h"
 #include "platform/dialogs.h"
@@ -403,6 +404,14 @@ void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format)
 void SetFloatDisplayFormat(TLwQuery& query, const QString& format)
 {
     SetNumberDisplayFormat(query, IsFloatField, format);
+}
+
+void SetMonthNameText(TLwQuery& query, const QString& fieldName)
+{
+    query.SetOnGetText(fieldName, [](const TLwField& field, QString& text, bool displayText) {
+        const int month = field.IsNull() ? 0 : field.AsInteger();
+        text = displayText && month >= 1 && month <= 12 ? MonthName(month) : field.AsString();
+    });
 }
 
 void SetFieldsDisplayFormat(TLwQuery& query, const QStringList& names, const QString& format)

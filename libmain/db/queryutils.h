@@ -149,6 +149,9 @@ void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format = QString()
 // The same for the other number columns (IsFloatField), with the format
 // given.
 void SetFloatDisplayFormat(TLwQuery& query, const QString& format);
+// A month column (1..12) shows the month's name ("Апрель"); other values
+// and NULL show as they are. Edit text stays the number.
+void SetMonthNameText(TLwQuery& query, const QString& fieldName);
 // The same for the named number columns of the open query (names it does
 // not have are passed over).
 void SetFieldsDisplayFormat(TLwQuery& query, const QStringList& names, const QString& format);

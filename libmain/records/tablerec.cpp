@@ -44,6 +44,15 @@ bool IsWritable(const TFldRec* f)
 
 } // namespace
 
+void SetAmountDisplay(TTableRec* rec, const QStringList& fields)
+{
+    if (!rec)
+        return;
+    for (const QString& name : fields)
+        if (auto* field = dynamic_cast<TFldNumeric*>(rec->FindField(name)))
+            field->DisplayFormat = kAmountDisplayFormat;
+}
+
 QString SqlName(const QString& name)
 {
     const QString n = name.trimmed();

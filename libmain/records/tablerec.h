@@ -261,6 +261,13 @@ private:
 // The connection's list, created on first use and freed with the connection.
 TTableRecList* TableRecListOf(TLwVirtualDatabase* database);
 
+// The amounts' display pattern of fields and grids ("1 234 567,89").
+inline const QString kAmountDisplayFormat = QStringLiteral("#,##0.00");
+// Gives the record's numeric fields of those names the amounts' pattern, so
+// that a card's boxes show an amount as its lists do; names the record does
+// not have are passed over.
+void SetAmountDisplay(TTableRec* rec, const QStringList& fields);
+
 // A table or column name as the generated SQL writes it: lower-cased in
 // double quotes, each part of a dotted name on its own; a name already in
 // double quotes as it stands.

@@ -7,6 +7,7 @@
 #include "davoruz/core/inclst.h"
 #include "davoruz/core/incrights.h"
 #include "libmain/db/runquery.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 
@@ -436,7 +437,7 @@ void TGridIncBasic::BindDebts(int cardKey)
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
-    prevIncome_->setText(FormatDisplayNumber(QStringLiteral("#0.00"), earlier.ToDouble()));
+    prevIncome_->setText(FormatDisplayNumber(kAmountDisplayFormat, earlier.ToDouble()));
 }
 
 void TGridIncBasic::SaveDebts()

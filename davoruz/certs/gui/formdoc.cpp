@@ -281,9 +281,10 @@ void TFormDoc::BindControls()
 {
     TTableRec* rec = GetRec();
     // Amounts as accountants read them.
+    QStringList amounts;
     for (const char* name : kMoneyFigures)
-        if (auto* field = dynamic_cast<TFldNumeric*>(rec ? rec->FindField(QString::fromLatin1(name)) : nullptr))
-            field->DisplayFormat = QStringLiteral("#,##0.00");
+        amounts << QString::fromLatin1(name);
+    SetAmountDisplay(rec, amounts);
     TChildFormAvto::BindControls();
     {
         const QSignalBlocker quiet(eYear_);

@@ -366,6 +366,12 @@ TPageFormClass TFormNdfl6::PageFormClass(int index) const
     return [](QWidget* owner) -> QWidget* { return new TGridNdfl6Lst(owner); };
 }
 
+void TFormNdfl6::BindControls()
+{
+    SetAmountDisplay(GetRec(), {QStringLiteral("SumDox"), QStringLiteral("SumDed"), QStringLiteral("SumTax")});
+    TChildFormAvto::BindControls();
+}
+
 void TFormNdfl6::SetCheckRequired(bool on)
 {
     eCalcMY_->Required = on;

@@ -94,6 +94,7 @@ public:
     TFldEdit* Edit(const QString& field) const;
     TPageFormClass PageFormClass(int index) const override;
     void SetCheckRequired(bool on) override;
+    void BindControls() override;
 
 private:
     QList<TFldEdit*> edits_;

@@ -55,10 +55,17 @@ QString TGridIndSvedM::GetWhere()
     return where;
 }
 
+void TGridIndSvedM::SetFieldFormats(TLwDataSet* dataSet)
+{
+    TGridIndSvedBase::SetFieldFormats(dataSet);
+    if (auto* query = dynamic_cast<TLwQuery*>(dataSet))
+        SetMonthNameText(*query, QStringLiteral("iMonth"));
+}
+
 void TGridIndSvedM::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("Год;iYear;5"),
-                        QStringLiteral("Месяц;iMonth;5"),
+                        QStringLiteral("Месяц;iMonth;9"),
                         QStringLiteral("ТипПачки;PackType;10"),
                         QStringLiteral("№Пачки;PackNum;8"),
                         QStringLiteral("№;Num;5"),

@@ -20,6 +20,7 @@ public:
     void PrepareQuery() override;
     QString GetWhere() override;
     void GetColumnDefs(QStringList& lines) override;
+    void SetFieldFormats(TLwDataSet* dataSet) override;
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     QStringList PackKindNames() const override;
 

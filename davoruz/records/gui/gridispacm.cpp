@@ -11,6 +11,8 @@
 #include "davoruz/records/svedmpacks.h"
 #include "davoruz/xml/szvmxml.h"
 #include "libmain/data/dataset.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/formdate.h"
@@ -68,7 +70,7 @@ void TGridISPacM::RenumberPacks(int start, int step)
 
 void TGridISPacM::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"), QStringLiteral("Месяц;iMonth;6"),
+    lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"), QStringLiteral("Месяц;iMonth;9"),
                         QStringLiteral("Тип пачки;PackType;10"), QStringLiteral("Количество;Amount;11"),
                         QStringLiteral("RUZ;RegName;15")};
 }
@@ -77,6 +79,8 @@ void TGridISPacM::SetFieldFormats(TLwDataSet* dataSet)
 {
     TGridTools::SetFieldFormats(dataSet);
     SetPackFieldFormats(dataSet, SzvmPackTypeNames());
+    if (auto* query = dynamic_cast<TLwQuery*>(dataSet))
+        SetMonthNameText(*query, QStringLiteral("iMonth"));
 }
 
 void TGridISPacM::Generate()

@@ -18,7 +18,7 @@ QString RptFigureText(const TEsnRptLst& list, int line, int column)
     const Currency value = list.Figure(line, column);
     // Head counts are whole persons.
     if (column >= 7)
-        return TRptLst::FigureText(Currency::FromInt(std::llround(value.ToDouble())));
+        return TRptLst::CountText(std::llround(value.ToDouble()));
     return TRptLst::FigureText(value);
 }
 

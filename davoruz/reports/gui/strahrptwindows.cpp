@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace {
 
 // An amount as accountants read it ("1 234 567,89", blank for zero).
@@ -86,7 +88,11 @@ QList<int> TGridStrRptClc::LineCodes() const
 
 QString TGridStrRptClc::FigureText(int code, int column) const
 {
-    return TRptLst::FigureText(List().Figure(code, column));
+    const Currency figure = List().Figure(code, column);
+    // "Численность, с нач.года": whole persons.
+    if (column == 2 || column == 6)
+        return TRptLst::CountText(std::llround(figure.ToDouble()));
+    return TRptLst::FigureText(figure);
 }
 
 void TGridStrRptClc::SetFigure(int code, int column, Currency amount)

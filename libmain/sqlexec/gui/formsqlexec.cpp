@@ -719,10 +719,13 @@ void TformSqlExec::PagesChange()
 
 void TformSqlExec::keyPressEvent(QKeyEvent* event)
 {
-    // Esc would close the console and lose the typed scripts and the query
-    // list: the console closes by its own command only.
+    // Esc closes the console as it closes the other windows, but never over
+    // a script typed since the console opened: that would be lost unasked,
+    // and the console then closes by its own command only.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        if (eSql_->isReadOnly() || !eSql_->document()->isUndoAvailable())
+            reject();
         return;
     }
     QDialog::keyPressEvent(event);

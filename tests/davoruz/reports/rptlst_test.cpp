@@ -289,4 +289,21 @@ TEST(RptLineCodes, line_codes_and_period_names_of_the_report_windows)
     EXPECT_EQ(TRptLst::FigureText(Currency()), QStringLiteral(" "));
 }
 
+// A line's figures read as the lists read amounts: groups of thousands and
+// kopecks; head counts in whole persons; nothing for none.
+TEST(RptLst, figures_show_amounts_with_kopecks_and_counts_in_whole_persons)
+{
+    const QString nbsp(QChar(0x00A0));
+    EXPECT_EQ(TRptLst::FigureText(Currency::Parse(QStringLiteral("1234567.89"))),
+              QStringLiteral("1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567,89"));
+    EXPECT_EQ(TRptLst::FigureText(Currency::Parse(QStringLiteral("5600.5"))),
+              QStringLiteral("5") + nbsp + QStringLiteral("600,50"));
+    EXPECT_EQ(TRptLst::FigureText(Currency::Parse(QStringLiteral("600.5"))), QStringLiteral("600,50"));
+    EXPECT_EQ(TRptLst::FigureText(Currency::Parse(QStringLiteral("-10000"))),
+              QStringLiteral("-10") + nbsp + QStringLiteral("000,00"));
+    EXPECT_EQ(TRptLst::CountText(3), QStringLiteral("3"));
+    EXPECT_EQ(TRptLst::CountText(1200), QStringLiteral("1") + nbsp + QStringLiteral("200"));
+    EXPECT_EQ(TRptLst::CountText(0), QStringLiteral(" "));
+}
+
 } // namespace

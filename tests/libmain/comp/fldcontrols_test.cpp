@@ -121,3 +121,59 @@ TEST(FldControls, binding_walks_the_tree_with_the_filter_and_validation_stops_at
     EXPECT_TRUE(ValidateFieldControls(&form));
     EXPECT_EQ(c->validated, 1);
 }
+
+// An amount field shows what the lists show ("1 234 567,89"), and what it
+// shows, or what a clerk types with or without the separators, comes back
+// as the same amount.
+TEST(FldControls, an_amount_field_groups_thousands_and_reads_its_own_text_back)
+{
+    RecordingDialogs dialogs;
+    ScopedDialogs scoped(dialogs);
+    TFldsRec rec;
+    auto* money = static_cast<TFldNumeric*>(CreateFldRec(&rec, ftCurrency, QStringLiteral("Sum")));
+    money->DisplayFormat = QStringLiteral("#,##0.00");
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        const char* stored;
+        QString shown;
+    } cases[] = {{"1234567.89", QStringLiteral("1") + nbsp + QStringLiteral("234") + nbsp + QStringLiteral("567,89")},
+                 {"31000.5", QStringLiteral("31") + nbsp + QStringLiteral("000,50")},
+                 {"999.99", QStringLiteral("999,99")},
+                 {"-1500", QStringLiteral("-1") + nbsp + QStringLiteral("500,00")},
+                 {"0", QStringLiteral("0,00")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        money->SetAsCurrency(Currency::Parse(QString::fromLatin1(c.stored)));
+        QLineEdit edit;
+        PutToControl(*money, &edit);
+        EXPECT_EQ(edit.text(), c.shown);
+        money->SetAsCurrency(Currency());
+        ASSERT_TRUE(GetFromControl(*money, &edit, false));
+        EXPECT_EQ(money->GetAsCurrency(), Currency::Parse(QString::fromLatin1(c.stored)));
+        EXPECT_EQ(edit.text(), c.shown);
+    }
+    QLineEdit typed;
+    typed.setText(QStringLiteral("2 500 000,5"));
+    ASSERT_TRUE(GetFromControl(*money, &typed, false));
+    EXPECT_EQ(money->GetAsCurrency(), Currency::Parse(QStringLiteral("2500000.5")));
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+// A new record's numbers that nobody has given stand empty; a 0 that was
+// given stays a 0.
+TEST(FldControls, a_number_not_given_yet_stands_empty_and_a_given_zero_shows)
+{
+    TFldsRec rec;
+    TFldRec* kind = CreateFldRec(&rec, ftInteger, QStringLiteral("DocKind"));
+    kind->SetNull();
+    QLineEdit edit;
+    edit.setText(QStringLiteral("7"));
+    PutToControl(*kind, &edit);
+    EXPECT_EQ(edit.text(), QString());
+    kind->SetAsInteger(0);
+    PutToControl(*kind, &edit);
+    EXPECT_EQ(edit.text(), QStringLiteral("0"));
+    kind->SetAsInteger(21);
+    PutToControl(*kind, &edit);
+    EXPECT_EQ(edit.text(), QStringLiteral("21"));
+}

@@ -148,7 +148,7 @@ TEST_F(CardPagesTest, the_opening_debts_are_one_balance_of_the_person_against_th
     ASSERT_TRUE(page);
     EXPECT_EQ(page->BegDutyMen()->text(), QStringLiteral("250,00"));
     EXPECT_EQ(page->BegDutyOrg()->text(), QString());
-    EXPECT_EQ(page->PrevIncome()->text(), QStringLiteral("12345,60")) << "the card's incoming certificates only";
+    EXPECT_EQ(page->PrevIncome()->text(), QStringLiteral("12\u00A0345,60")) << "the card's incoming certificates only";
     ModalDriver::Retype(page->BegDutyMen(), QString());
     ModalDriver::Retype(page->BegDutyOrg(), QStringLiteral("1 500,5"));
     Shot(*card_, "cardform-incbasic");

@@ -156,8 +156,8 @@ TEST_F(FormDocTest, a_posted_line_changes_the_totals_at_once_and_cancel_leaves_t
     EXPECT_EQ(Rows(Section(3)), QStringLiteral("Январь|2000|30 000,00|503|400,00/Март|2000|1 000,50||"));
     Section(5);
     card_->Pages()->setCurrentIndex(4);
-    EXPECT_EQ(Shown("BasicInc"), QStringLiteral("31000,50"));
-    EXPECT_EQ(Shown("TaxCalc"), QStringLiteral("3796,00"));
+    EXPECT_EQ(Shown("BasicInc"), QStringLiteral("31 000,50"));
+    EXPECT_EQ(Shown("TaxCalc"), QStringLiteral("3 796,00"));
     Shot(*card_, "formdoc");
     // The next new line starts from March.
     clerk.SetDrive([&](QDialog& dialog) {

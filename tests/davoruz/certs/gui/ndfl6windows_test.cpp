@@ -164,7 +164,7 @@ TEST_F(Ndfl6WindowsTest, the_card_shows_the_record_and_its_payment_lines)
         if (auto* found = qobject_cast<davoruz::TFormNdfl6*>(w); found && found->isVisible())
             card = found;
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->Edit(QStringLiteral("SumDox"))->text().remove(QChar(0xA0)).remove(u' '), QStringLiteral("30000"));
+    EXPECT_EQ(card->Edit(QStringLiteral("SumDox"))->text().replace(QChar(0xA0), u' '), QStringLiteral("30 000,00"));
     EXPECT_EQ(card->Edit(QStringLiteral("Cnt"))->text(), QStringLiteral("1"));
     auto* pages = card->findChild<QTabWidget*>(QStringLiteral("Pages"));
     ASSERT_NE(pages, nullptr);

@@ -490,7 +490,7 @@ TEST_F(RecordWindowsTest, the_statements_month_card_refuses_a_month_twice_and_a_
         QStringLiteral("1100.5000/990.0000"));
     // The card's totals follow the new line at once (editors show money
     // without thousands apart, so that it can be typed over).
-    EXPECT_EQ(totalShown, QStringLiteral("1100,50"));
+    EXPECT_EQ(totalShown, QStringLiteral("1\u00A0100,50"));
 }
 
 } // namespace

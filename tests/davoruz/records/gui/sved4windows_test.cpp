@@ -204,7 +204,7 @@ TEST_F(Sved4WindowsTest, the_card_has_both_pages_and_its_month_card_refuses_a_ta
         ASSERT_NE(card, nullptr);
         for (int i = 0; i < card->Pages()->count(); ++i)
             tabs << card->Pages()->tabText(i);
-        EXPECT_EQ(card->Edit(QStringLiteral("AllSum"))->text(), QStringLiteral("1234567,89"));
+        EXPECT_EQ(card->Edit(QStringLiteral("AllSum"))->text(), QStringLiteral("1\u00A0234\u00A0567,89"));
         Retype(card->Edit(QStringLiteral("iFamily")), QStringLiteral("О'Нил \\ Фамилия; --"));
         QTest::keyClick(card->Edit(QStringLiteral("iFamily")), Qt::Key_Tab);
         QTabBar* bar = card->Pages()->tabBar();

@@ -190,7 +190,7 @@ TEST_F(SvedMWindowsTest, the_pack_list_shows_packs_by_month_and_kind_and_opens_a
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-M"));
     ASSERT_EQ(list->Grid()->model()->rowCount(), 3);
     EXPECT_EQ(Cell(list, 0, QStringLiteral("Количество")), QStringLiteral("2"));
-    EXPECT_EQ(Cell(list, 0, QStringLiteral("Месяц")), QStringLiteral("4"));
+    EXPECT_EQ(Cell(list, 0, QStringLiteral("Месяц")), QStringLiteral("Апрель"));
     EXPECT_EQ(Cell(list, 1, QStringLiteral("Тип пачки")), QStringLiteral("ОТМЕНЯЮЩАЯ"));
     EXPECT_EQ(list->ButtonBar()->actions().indexOf(list->SaveXmlItem()), 1);
     QAction* protocol = list->MenuItem(QStringLiteral("TBItem3"));
@@ -470,7 +470,7 @@ TEST_F(SvedMWindowsTest, the_card_saves_what_the_clerk_types_and_requires_the_ke
     QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_TRUE(steps.Finished());
-    EXPECT_EQ(shown, QStringLiteral("1234567,89/ИСХОДНАЯ/03.05.2026"));
+    EXPECT_EQ(shown, QStringLiteral("1\u00A0234\u00A0567,89/ИСХОДНАЯ/03.05.2026"));
     EXPECT_EQ(dialogs_.MessageTexts().size(), 1) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily || '/' || iName || '/' || INN || '/' || PackType || '/' ||"
                                     " COALESCE(EndDate::text, '-') FROM IncSvedM WHERE ID=%1")

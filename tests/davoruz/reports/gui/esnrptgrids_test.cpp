@@ -123,8 +123,8 @@ TEST_F(EsnGridsTest, typing_into_line_300_is_refused_for_the_fund_and_stored_for
     grid->List().SetFigure(10, 3, GridMoney("5000"));
     ASSERT_TRUE(TypeInCell(*grid, 300, "F2", QStringLiteral("1 500,5")));
     EXPECT_EQ(grid->List().Value(QStringLiteral("Insurance_")), GridMoney("1500.5"));
-    EXPECT_EQ(CellText(*grid, 300, "F2"), QStringLiteral("1500,5"));
-    EXPECT_EQ(CellText(*grid, 600, "F2"), QStringLiteral("3499,5")) << "the tax due follows the deduction";
+    EXPECT_EQ(CellText(*grid, 300, "F2"), QStringLiteral("1\u00A0500,50"));
+    EXPECT_EQ(CellText(*grid, 600, "F2"), QStringLiteral("3\u00A0499,50")) << "the tax due follows the deduction";
     ASSERT_TRUE(TypeInCell(*grid, 300, "F2", QStringLiteral("сто")));
     EXPECT_EQ(grid->List().Value(QStringLiteral("Insurance_")), Currency()) << "not a number is 0";
     Shot(*grid, "esn-month-grid");
@@ -146,8 +146,8 @@ TEST_F(EsnGridsTest, the_last_quarter_row_of_line_100_is_the_sum_of_the_three_mo
     grid->Repaint();
     EXPECT_EQ(grid->Grid()->model()->rowCount(), 22);
     EXPECT_EQ(CellText(*grid, 110, "Caption"), QStringLiteral("за последний квартал"));
-    EXPECT_EQ(CellText(*grid, 110, "F2"), QStringLiteral("6000,25"));
-    EXPECT_EQ(CellText(*grid, 100, "F2"), QStringLiteral("99999"));
+    EXPECT_EQ(CellText(*grid, 110, "F2"), QStringLiteral("6\u00A0000,25"));
+    EXPECT_EQ(CellText(*grid, 100, "F2"), QStringLiteral("99\u00A0999,00"));
     EXPECT_EQ(CellText(*grid, 310, "F3"), QStringLiteral("X"));
 }
 
@@ -180,9 +180,9 @@ TEST_F(EsnGridsTest, cancelling_the_distribution_leaves_the_list_as_it_was_even_
             return QDialog::Rejected;
         clc->show();
         distributionTitle = clc->windowTitle();
-        EXPECT_EQ(CellText(*clc, 10, "F0"), QStringLiteral("50"));
+        EXPECT_EQ(CellText(*clc, 10, "F0"), QStringLiteral("50,00"));
         PressListButton(*clc, "BtnRecalc");
-        EXPECT_EQ(CellText(*clc, 10, "F0"), QStringLiteral("1000")) << "recalculated from the card";
+        EXPECT_EQ(CellText(*clc, 10, "F0"), QStringLiteral("1\u00A0000,00")) << "recalculated from the card";
         EXPECT_EQ(CellText(*clc, 10, "F7"), QStringLiteral("1"));
         clc->hide();
         return QDialog::Rejected;
@@ -213,7 +213,7 @@ TEST_F(EsnGridsTest, saving_the_distribution_hands_its_figures_to_the_report)
         EXPECT_TRUE(TypeInCell(*clc, 10, "F0", QStringLiteral("1234,56")));
         EXPECT_FALSE(TypeInCell(*clc, 22, "F0", QStringLiteral("1"))) << "the band's part is computed";
         EXPECT_TRUE(TypeInCell(*clc, 10, "F7", QStringLiteral("3")));
-        EXPECT_EQ(CellText(*clc, 40, "F0"), QStringLiteral("1234,56"));
+        EXPECT_EQ(CellText(*clc, 40, "F0"), QStringLiteral("1\u00A0234,56"));
         Shot(*clc, "esn-distribution");
         PressListButton(*clc, "BtnSave");
         const int result = clc->result();
@@ -225,7 +225,7 @@ TEST_F(EsnGridsTest, saving_the_distribution_hands_its_figures_to_the_report)
     grid->BtnDistr()->trigger();
     EXPECT_EQ(grid->List().Value(QStringLiteral("000BaseFB_")), GridMoney("1234.56"));
     EXPECT_EQ(grid->List().Value(QStringLiteral("000CountFB")), GridMoney("3"));
-    EXPECT_EQ(CellText(*grid, 100, "F2"), QStringLiteral("1234,56"));
+    EXPECT_EQ(CellText(*grid, 100, "F2"), QStringLiteral("1\u00A0234,56"));
 }
 
 TEST_F(EsnGridsTest, from_2010_the_distribution_has_one_band_up_to_415000)

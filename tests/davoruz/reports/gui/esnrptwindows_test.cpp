@@ -166,7 +166,7 @@ TEST_F(EsnWindowsTest, december_from_the_start_of_the_year_stores_twelve_months_
     Click("BtnAdd");
     EXPECT_EQ(clerk.Runs(), 2);
     EXPECT_EQ(cardMonth, QStringLiteral("Декабрь"));
-    EXPECT_EQ(cardLine100, QStringLiteral("10000"));
+    EXPECT_EQ(cardLine100, QStringLiteral("10\u00A0000,00"));
     EXPECT_EQ(list_->Year(), 2009);
     EXPECT_EQ(list_->YearSpinEdit()->value(), 2009) << "the spinner shows the year the list shows";
     EXPECT_EQ(Months().size(), 12);
@@ -332,8 +332,8 @@ TEST_F(EsnQuarterTest, the_year_page_shows_the_last_quarter_as_the_sum_of_its_mo
     pages->setCurrentIndex(2);
     pages->setCurrentIndex(0);
     QApplication::processEvents();
-    EXPECT_EQ(Cell(year, 0, 2), QStringLiteral("5600,5")) << "the year to December";
-    EXPECT_EQ(Cell(year, 1, 2), QStringLiteral("600,5")) << "the last quarter: the three months";
+    EXPECT_EQ(Cell(year, 0, 2), QStringLiteral("5\u00A0600,50")) << "the year to December";
+    EXPECT_EQ(Cell(year, 1, 2), QStringLiteral("600,50")) << "the last quarter: the three months";
     EXPECT_FALSE(year->GetAllowEdit());
     Shot(form, "esn-quarter");
 

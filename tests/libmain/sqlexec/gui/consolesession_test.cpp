@@ -95,6 +95,15 @@ TEST_F(ConsoleSession, esc_in_the_query_editor_keeps_the_console_and_its_script)
     EXPECT_EQ(window->eQuerys()->count(), entries);
 }
 
+TEST_F(ConsoleSession, esc_closes_the_console_that_holds_nothing_typed)
+{
+    Open(false);
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window->eSql(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(ConsoleSession, result_columns_are_wide_enough_for_the_values_that_arrived)
 {
     // Shorter than the widest a column grows to (30 average characters).
