@@ -58,7 +58,11 @@ protected:
                 "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (100,'401.20','302.11',1),"
                 " (200,'302.11','303.01',2), (300,'302.11','304.05',3);"
                 "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101) VALUES ('ПЛАН','304.05','401.20');"
-                "INSERT INTO CBCRef (Shifr, Name) VALUES ($1, 'Фонд оплаты труда учреждений')")
+                "INSERT INTO CBCRef (Shifr, Name) VALUES ($1, 'Фонд оплаты труда учреждений');"
+                // The accountant keeps the workbooks of her reports: the
+                // administrator has given her the Excel reports' set-up.
+                "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, Kind, VarLst FROM DefRights"
+                " WHERE Name='Excel отчеты' AND Path='Справочники' AND IsGrp=0")
                 .replace(QStringLiteral("$1"), PgQuoteLiteral(cbc)));
     }
 
