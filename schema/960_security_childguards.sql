@@ -91,27 +91,13 @@ END
 $$;
 REVOKE ALL ON FUNCTION LwGuardChildRows() FROM PUBLIC;
 
--- Tables guarded by their columns, then the lines of guarded headers.
+-- Tables guarded by their columns (the routine of before, under a name of
+-- its own), then the lines of guarded headers.
+ALTER FUNCTION LwGuardAllRows() RENAME TO LwGuardRowsByColumns;
 CREATE OR REPLACE FUNCTION LwGuardAllRows() RETURNS void
 LANGUAGE plpgsql AS $$
-DECLARE
-    t record;
-    g record;
 BEGIN
-    FOR t IN SELECT c.oid::regclass AS tbl, c.relname::text AS name
-             FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
-             WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND NOT c.relrowsecurity
-               AND c.relname::text NOT IN (SELECT TableName FROM LwRowGuardExempt)
-             ORDER BY c.relname LOOP
-        SELECT * INTO g FROM LwRowGuardOf(t.tbl);
-        IF g.kind = 'place' THEN
-            PERFORM LwGuardByPlace(t.tbl, g.col);
-        ELSIF g.kind = 'employee' THEN
-            PERFORM LwGuardByEmployee(t.tbl, g.col);
-        ELSIF g.kind = 'branch' THEN
-            PERFORM LwGuardByCou(t.tbl, g.col);
-        END IF;
-    END LOOP;
+    PERFORM LwGuardRowsByColumns();
     PERFORM LwGuardChildRows();
 END
 $$;

@@ -61,7 +61,11 @@ protected:
                 // ("Утилиты" > "Выполнение запросов"): no window of Wagebook
                 // keeps the accounts of the budget-use analysis.
                 "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101) VALUES ('ПЛАН','304.05','401.20');"
-                "INSERT INTO CBCRef (Shifr, Name) VALUES ($1, 'Фонд оплаты труда учреждений')")
+                "INSERT INTO CBCRef (Shifr, Name) VALUES ($1, 'Фонд оплаты труда учреждений');"
+                // The accountant keeps the workbooks of her reports: the
+                // administrator has given her the Excel reports' set-up.
+                "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, Kind, VarLst FROM DefRights"
+                " WHERE Name='Excel отчеты' AND Path='Справочники' AND IsGrp=0")
                 .replace(QStringLiteral("$1"), PgQuoteLiteral(cbc)));
     }
 

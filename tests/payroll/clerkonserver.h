@@ -5,6 +5,7 @@
 // login do through any SQL client.
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgerror.h"
+#include "tests/support/refusal.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
 
@@ -100,18 +101,7 @@ protected:
     }
     // Runs the statement as the clerk and takes it back; the refusal's
     // SQLSTATE, or none when the server allowed it.
-    static std::optional<QString> Try(PgConnection& c, const QString& sql)
-    {
-        c.Exec(QStringLiteral("BEGIN"));
-        std::optional<QString> refused;
-        try {
-            c.Exec(sql);
-        } catch (const EPgError& e) {
-            refused = e.SqlState() + QStringLiteral(": ") + e.Primary();
-        }
-        c.Exec(QStringLiteral("ROLLBACK"));
-        return refused;
-    }
+    static std::optional<QString> Try(PgConnection& c, const QString& sql) { return RefusalOf(c, sql); }
     QString Seen(const QString& sql) { return clerk->Exec(sql).ValueAt(0, 0).toString(); }
     // The first column of every row of the statement's answer.
     static QStringList Column(PgConnection& c, const QString& sql)

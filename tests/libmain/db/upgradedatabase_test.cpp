@@ -1,6 +1,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/schema.h"
 #include "platform/schemaupdater.h"
+#include "tests/support/emptydatabase.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
@@ -10,37 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A database with no schema at all, as an administrator creates it on a
-// central server; dropped afterwards.
-class EmptyDatabase {
-public:
-    EmptyDatabase() : name_(QStringLiteral("lwempty_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter_++))
-    {
-        admin_.Open(TestDatabase::ServerParams());
-        admin_.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name_)));
-    }
-    ~EmptyDatabase()
-    {
-        try {
-            admin_.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
-        } catch (...) {
-        }
-    }
-    PgParams Params(const QString& user = QString()) const
-    {
-        PgParams p = TestDatabase::ServerParams(name_);
-        if (!user.isEmpty())
-            p[QStringLiteral("user")] = user;
-        return p;
-    }
-    PgConnection& Admin() { return admin_; }
-
-private:
-    static inline int counter_ = 0;
-    QString name_;
-    PgConnection admin_;
-};
 
 std::unique_ptr<TLwDatabase> Connect(const PgParams& params)
 {

@@ -5,6 +5,7 @@
 // outside reviewer played it.
 #include "libmain/messages/messagestore.h"
 #include "tests/libmain/messages/messagefixture.h"
+#include "tests/support/refusal.h"
 
 #include <optional>
 
@@ -18,21 +19,8 @@ protected:
         // A third recipient, who runs no program.
         db_.Connection().Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (13, 'vera')"));
     }
-    // The statement's refusal (SQLSTATE and message), none when it ran;
-    // what it did is taken back either way.
-    static std::optional<QString> Try(TLwDatabase& db, const QString& sql)
-    {
-        PgConnection& c = db.Connection();
-        c.Exec(QStringLiteral("BEGIN"));
-        std::optional<QString> refused;
-        try {
-            c.Exec(sql);
-        } catch (const EPgError& e) {
-            refused = e.SqlState() + QStringLiteral(": ") + e.Primary();
-        }
-        c.Exec(QStringLiteral("ROLLBACK"));
-        return refused;
-    }
+    // The clerk's statement, taken back: its refusal, none when it ran.
+    static std::optional<QString> Try(TLwDatabase& db, const QString& sql) { return RefusalOf(db.Connection(), sql); }
     QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
     // Anna's sending to Boris and Vera, as the program sends it: one row each.
     QList<TPlMessage> Sent()

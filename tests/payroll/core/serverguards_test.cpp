@@ -328,12 +328,9 @@ TEST_F(ClerkOnServer, a_login_name_differing_from_a_users_only_in_case_is_refuse
 // user made.
 TEST_F(ClerkOnServer, excel_report_definitions_change_only_with_their_right_and_name_their_last_author)
 {
-    super.Exec(QStringLiteral(
-        "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Справочники', NULL, 0, 1);"
-        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal) VALUES"
-        " ('Excel отчеты', 'Справочники', 3, 'Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт', 'Просмотр');"
-        "INSERT INTO XLReportHdr (ID, Name, Arm, QueryBefore) VALUES (1, 'Отчет', 'ZP', 'SELECT 1');"
-        "INSERT INTO XLReportQry (HdrCode, Ord, AliasName, Body) VALUES (1, 0, 'Q', 'SELECT 1')"));
+    super.Exec(
+        QStringLiteral("INSERT INTO XLReportHdr (ID, Name, Arm, QueryBefore) VALUES (1, 'Отчет', 'ZP', 'SELECT 1');"
+                       "INSERT INTO XLReportQry (HdrCode, Ord, AliasName, Body) VALUES (1, 0, 'Q', 'SELECT 1')"));
     const auto setXlRight = [&](int usr, const char* value) {
         admin->ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN"
                                          " (SELECT RKey FROM DefRights WHERE Name = 'Excel отчеты')"),

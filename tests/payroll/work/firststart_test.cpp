@@ -65,10 +65,11 @@ TEST_F(FirstStartSeed, the_first_user_gets_the_main_calculation_and_a_place_of_t
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpCalcs")), QStringLiteral("1"));
     EXPECT_EQ(Rights(1), QStringLiteral("17/19"));
     // Every action on the sheets and on the registries that send them to
-    // the bank: he pays the month alone.
+    // the bank: he pays the month alone; and he sets up the Excel reports.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(d.Name || '=' || u.Value, ',' ORDER BY d.Name) FROM DefRights d"
                                     " JOIN UsrRights u ON u.DefCode = d.RKey AND u.Usr = 1 WHERE d.Kind = 3")),
-              QStringLiteral("Перевод на пласт. карточки=Просмотр;Добавление;Изменение;Удаление,"
+              QStringLiteral("Excel отчеты=Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт,"
+                             "Перевод на пласт. карточки=Просмотр;Добавление;Изменение;Удаление,"
                              "Платежные ведомости=Просмотр;Добавление;Изменение;Удаление"));
 
     // The users registered after him get nothing of it.
