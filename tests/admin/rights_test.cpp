@@ -2,6 +2,7 @@
 #include "admin/users.h"
 
 #include "libmain/db/runquery.h"
+#include "tests/admin/schemaupgrade.h"
 #include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
@@ -235,6 +236,23 @@ TEST_F(AdminRights, two_administrators_setting_one_right_at_once_leave_one_row_a
     saysYes.join();
     saysNo.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(AdminRights, an_upgrade_folds_the_rights_stored_twice_into_the_newest)
+{
+    // What two administrators left before the key: the newer value is the
+    // one each of them saw last.
+    admin.Exec(QStringLiteral("DROP INDEX UsrRights_UsrDef;"
+                              "INSERT INTO UsrRights (UrKey, DefCode, Usr, Kind, Value) OVERRIDING SYSTEM VALUE VALUES"
+                              " (9001, 902, 10, 1, 'Нет'), (9002, 902, 10, 1, 'Да'), (9003, 903, 10, 2, 'Высокий'),"
+                              " (9004, 902, 21384, 1, 'Да'), (9005, 903, 10, 2, 'Низкий')"));
+    UpgradeFrom(admin, QStringLiteral("972_admin_rightsunique.sql"));
+    EXPECT_EQ(Own(10, 902), QStringLiteral("Да"));
+    EXPECT_EQ(Own(10, 903), QStringLiteral("Низкий"));
+    EXPECT_EQ(Own(21384, 902), QStringLiteral("Да"));
+    EXPECT_THROW(
+        admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) VALUES (902, 10, 1, 'Нет')")),
+        std::exception);
 }
 
 TEST_F(AdminRights, a_clerk_changes_rights_only_with_the_right_to_distribute_them)
