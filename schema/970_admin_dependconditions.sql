@@ -9,7 +9,8 @@
 --
 -- (operators = <> != < <= > >=, [NOT] IN (...), IS [NOT] NULL, joined by
 -- AND). The server parses it into terms, refuses anything else when the
--- row is written, and builds the statement from the terms with the column
+-- row is written (and names that are no plain names of tables and
+-- columns), and builds the statement from the terms with the column
 -- found in the catalogue and every value quoted. The replacement of codes
 -- works only on the schema's own tables.
 
@@ -28,8 +29,9 @@ RETURNS TABLE (col text, op text, vals text[])
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     -- The column of LwDepend compares without case, and such text takes no
-    -- regular expression: the parse reads the characters as they are.
-    rest text COLLATE "C" := COALESCE(cond, '') COLLATE "C";
+    -- regular expression: the parse reads the characters as they are, with
+    -- the letters of every alphabet.
+    rest text COLLATE "und-x-icu" := COALESCE(cond, '') COLLATE "und-x-icu";
     toks text[] COLLATE "C" := '{}';
     kinds text[] COLLATE "C" := '{}';
     m text[] COLLATE "C";
@@ -161,23 +163,44 @@ BEGIN
 END
 $$;
 
--- A dependency is written only with a condition of that form.
+-- A name of a table (optionally with its schema) or of a column, as the
+-- programs put it into their statements unquoted.
+CREATE OR REPLACE FUNCTION LwDependIsName(name text, qualified boolean) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT (name COLLATE "und-x-icu") ~ CASE WHEN qualified THEN '^[[:alpha:]_][[:alnum:]_$]*([.][[:alpha:]_][[:alnum:]_$]*)?$'
+                                     ELSE '^[[:alpha:]_][[:alnum:]_$]*$' END
+$$;
+
+-- A dependency is written only with names for its tables and columns and a
+-- condition of that form: the programs' usage checks put them into their
+-- statements, which run with the rights of whoever checks.
 CREATE OR REPLACE FUNCTION LwDependCheckCondition() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
+    IF NOT (LwDependIsName(btrim(NEW.SrcTbl), true) AND LwDependIsName(btrim(NEW.DstTbl), true)
+            AND LwDependIsName(btrim(NEW.SrcCol), false) AND LwDependIsName(btrim(NEW.DstCol), false)) THEN
+        RAISE EXCEPTION 'Зависимость %.% -> %.% не принимается: таблицы и колонки задаются именами', NEW.SrcTbl,
+            NEW.SrcCol, NEW.DstTbl, NEW.DstCol
+            USING ERRCODE = 'syntax_error';
+    END IF;
     PERFORM count(*) FROM LwDependTerms(NEW.DstWhere);
     RETURN NEW;
 END
 $$;
 DROP TRIGGER IF EXISTS lwdepend_condition ON LwDepend;
-CREATE TRIGGER lwdepend_condition BEFORE INSERT OR UPDATE OF DstWhere ON LwDepend
+CREATE TRIGGER lwdepend_condition BEFORE INSERT OR UPDATE ON LwDepend
     FOR EACH ROW EXECUTE FUNCTION LwDependCheckCondition();
 
 DO $$
 DECLARE
     d record;
 BEGIN
-    FOR d IN SELECT DstTbl, DstWhere FROM LwDepend WHERE COALESCE(btrim(DstWhere), '') <> '' LOOP
+    FOR d IN SELECT SrcTbl, SrcCol, DstTbl, DstCol, DstWhere FROM LwDepend LOOP
+        IF NOT (LwDependIsName(btrim(d.SrcTbl), true) AND LwDependIsName(btrim(d.DstTbl), true)
+                AND LwDependIsName(btrim(d.SrcCol), false) AND LwDependIsName(btrim(d.DstCol), false)) THEN
+            RAISE WARNING 'LwDepend: зависимость %.% -> %.% названа не именами: исправьте ее', d.SrcTbl, d.SrcCol,
+                d.DstTbl, d.DstCol;
+        END IF;
         BEGIN
             PERFORM count(*) FROM LwDependTerms(d.DstWhere);
         EXCEPTION WHEN syntax_error THEN

@@ -73,9 +73,10 @@ REVOKE ALL ON FUNCTION LwAddUser(text, text) FROM PUBLIC;
 -- Takes the login's user of this database away; the login and its row in
 -- the users' list stay. His sessions on this database end with it (those
 -- of other databases go on); the users' role and the rights' roles go too
--- when the login is a user of no other database. Ending another login's sessions needs the
--- schema's owner to be a superuser or a member of pg_signal_backend: where
--- he is neither, nothing is taken away and the refusal says so.
+-- when the login is a user of no other database. Ending another login's
+-- sessions needs the schema's owner to be a superuser or a member of
+-- pg_signal_backend: where he is neither, nothing is taken away and the
+-- refusal says so.
 -- True when the login may connect to a database of the server other than
 -- this one by a grant of its own: it is a user there.
 CREATE OR REPLACE FUNCTION LwUserElsewhere(login text) RETURNS boolean
@@ -133,11 +134,14 @@ BEGIN
         PERFORM LwDropRightRolesOfNonUser(login);
     END IF;
     -- Last, once nothing else can fail: an ended session does not come back
-    -- with a rollback.
-    FOR s IN SELECT a.pid FROM pg_stat_activity a
-             WHERE a.datname = current_database() AND a.usename = login AND a.pid <> pg_backend_pid() LOOP
-        PERFORM LwAdmTerminate(s.pid, login);
-    END LOOP;
+    -- with a rollback. A login that may still connect (an administrator,
+    -- or PUBLIC still holding CONNECT) keeps his sessions.
+    IF NOT has_database_privilege(login, current_database(), 'CONNECT') THEN
+        FOR s IN SELECT a.pid FROM pg_stat_activity a
+                 WHERE a.datname = current_database() AND a.usename = login AND a.pid <> pg_backend_pid() LOOP
+            PERFORM LwAdmTerminate(s.pid, login);
+        END LOOP;
+    END IF;
 END
 $$;
 REVOKE ALL ON FUNCTION LwAdmDropDbUser(text) FROM PUBLIC;

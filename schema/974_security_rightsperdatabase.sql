@@ -208,6 +208,46 @@ BEGIN
 END
 $$;
 
+-- Refuses the session's login unless he is an administrator or this
+-- database gives him one of the roles: the guard of a routine whose
+-- EXECUTE goes to the rights' roles.
+CREATE OR REPLACE FUNCTION LwRequireRoleHere(roles text[]) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT LwIsAdmin(session_user) AND NOT EXISTS (SELECT 1 FROM unnest(roles) r WHERE LwHolds(r)) THEN
+        RAISE EXCEPTION 'Нет права на эту операцию в базе %', current_database()
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END
+$$;
+GRANT EXECUTE ON FUNCTION LwRequireRoleHere(text[]) TO PUBLIC;
+
+-- The employees' stamps: counted by the writers of tasks, cards and
+-- results, held by the calculation, each where this database gives him
+-- the right.
+CREATE OR REPLACE FUNCTION zpEmpStampBump(emps int[]) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT public.LwRequireRoleHere(ARRAY['lw_zp_task', 'lw_zp_empcard', 'lw_zp_result', 'lw_zp_calcrun',
+                                          'lw_zp_period']);
+    SELECT public.zpEmpStampCount(public.zpEmpsSeen(emps));
+$$;
+
+CREATE OR REPLACE FUNCTION zpCalcEmpsHold(emps int[], readStamps bigint[]) RETURNS SETOF int
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT public.LwRequireRoleHere(ARRAY['lw_zp_calcrun']);
+    WITH given AS (
+        SELECT e, s FROM unnest(emps, readStamps) AS g(e, s)
+        WHERE e = ANY (public.zpEmpsSeen(emps))
+    ), held AS (
+        INSERT INTO public.ZpEmpStamp (EmpCode, Stamp)
+            SELECT e, 0 FROM given ORDER BY e
+            ON CONFLICT (EmpCode) DO UPDATE SET Stamp = public.ZpEmpStamp.Stamp
+            RETURNING EmpCode, Stamp
+    )
+    SELECT held.EmpCode FROM held JOIN given ON given.e = held.EmpCode
+        WHERE held.Stamp <> given.s ORDER BY 1;
+$$;
+
 -- Grants the roles this database gives its users' logins; takes none away
 -- (another database may give it): what counts here is decided above.
 CREATE OR REPLACE FUNCTION LwSyncRightRoles() RETURNS void

@@ -361,6 +361,21 @@ TEST_F(RefsNonSuperAdm, a_condition_other_than_comparisons_of_a_column_with_valu
             << condition.toStdString();
     }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwDepend WHERE DstTbl='tnote'")), QStringLiteral("0"));
+    // The programs put the names into their statements as they are: a name
+    // is a name, never a statement.
+    const QStringList names[] = {{QStringLiteral("(SELECT 1)x"), QStringLiteral("code")},
+                                 {QStringLiteral("tnote"), QStringLiteral("town;DROP TABLE tnote")},
+                                 {QStringLiteral("tnote--"), QStringLiteral("town")},
+                                 {QStringLiteral("tnote t"), QStringLiteral("town")}};
+    for (const QStringList& name : names)
+        EXPECT_THROW(own.ExecParams(QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol)"
+                                                   " VALUES ('tcity','code',$1,$2)"),
+                                    {name[0], name[1]}),
+                     Exception)
+            << name.join(u' ').toStdString();
+    own.Exec(QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere) VALUES"
+                            " ('tcity','code','public.tnote','town',NULL),"
+                            " ('Город_1','Код','Адреса','Город','Вид = 1 AND Имя <> ''Б''')"));
     EXPECT_FALSE(AdmIsMemberOf(QStringLiteral("postgres")));
 }
 

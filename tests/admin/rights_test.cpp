@@ -2,6 +2,7 @@
 #include "admin/users.h"
 
 #include "libmain/db/runquery.h"
+#include "tests/admin/schemaupgrade.h"
 #include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
@@ -237,6 +238,23 @@ TEST_F(AdminRights, two_administrators_setting_one_right_at_once_leave_one_row_a
     EXPECT_EQ(failures.load(), 0);
 }
 
+TEST_F(AdminRights, an_upgrade_folds_the_rights_stored_twice_into_the_newest)
+{
+    // What two administrators left before the key: the newer value is the
+    // one each of them saw last.
+    admin.Exec(QStringLiteral("DROP INDEX UsrRights_UsrDef;"
+                              "INSERT INTO UsrRights (UrKey, DefCode, Usr, Kind, Value) OVERRIDING SYSTEM VALUE VALUES"
+                              " (9001, 902, 10, 1, 'Нет'), (9002, 902, 10, 1, 'Да'), (9003, 903, 10, 2, 'Высокий'),"
+                              " (9004, 902, 21384, 1, 'Да'), (9005, 903, 10, 2, 'Низкий')"));
+    UpgradeFrom(admin, QStringLiteral("972_admin_rightsunique.sql"));
+    EXPECT_EQ(Own(10, 902), QStringLiteral("Да"));
+    EXPECT_EQ(Own(10, 903), QStringLiteral("Низкий"));
+    EXPECT_EQ(Own(21384, 902), QStringLiteral("Да"));
+    EXPECT_THROW(
+        admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) VALUES (902, 10, 1, 'Нет')")),
+        std::exception);
+}
+
 TEST_F(AdminRights, a_clerk_changes_rights_only_with_the_right_to_distribute_them)
 {
     auto c = Open(QStringLiteral("C"), clerk_->Name());
@@ -329,10 +347,6 @@ protected:
             codes_ << c->ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {clerk_->Name()})
                           .ValueAt(0, 0)
                           .toInt();
-            rkeys_ << c->Exec(QStringLiteral(
-                                  "SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Настройка расчетов'"))
-                          .ValueAt(0, 0)
-                          .toInt();
         }
         sessionB_ = adm_->Open(QStringLiteral("ADMB"), second_.Params());
         queryB_ = std::make_unique<TLwQuery>(sessionB_.get());
@@ -347,11 +361,16 @@ protected:
                         .arg(PgQuoteIdent(c == &admin ? db.Name() : second_.Name()), PgQuoteIdent(clerk_->Name())));
         TwoConnections::TearDown();
     }
-    // Sets the clerk's right "Настройка расчетов" as the administrator's
-    // window does, in database 0 (A) or 1 (B).
-    void SetRight(int database, const QString& value)
+    // Sets the clerk's right of Wagebook (by default "Настройка расчетов")
+    // as the administrator's window does, in database 0 (A) or 1 (B).
+    void SetRight(int database, const QString& value, const QString& right = QStringLiteral("Настройка расчетов"))
     {
-        SetUserRights(database == 0 ? adm_->Query() : *queryB_, {codes_[database]}, {rkeys_[database]}, value);
+        const int rkey =
+            (database == 0 ? admin : second_.Connection())
+                .ExecParams(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name=$1"), {right})
+                .ValueAt(0, 0)
+                .toInt();
+        SetUserRights(database == 0 ? adm_->Query() : *queryB_, {codes_[database]}, {rkey}, value);
     }
     // The clerk's own connection, as from any client with his password.
     std::unique_ptr<PgConnection> Clerk(int database)
@@ -381,7 +400,6 @@ protected:
     std::unique_ptr<TestRole> clerk_;
     std::unique_ptr<SuiteAdmin> adm_;
     QList<int> codes_;
-    QList<int> rkeys_;
     std::unique_ptr<TLwDatabase> sessionB_;
     std::unique_ptr<TLwQuery> queryB_;
 };
@@ -414,6 +432,16 @@ TEST_F(RightsOfTwoDatabases, a_right_of_one_database_decides_nothing_in_the_othe
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Name FROM ZpNu WHERE Code = 901")).TextAt(0, 0), QStringLiteral("А3"));
     EXPECT_EQ(second_.Connection().Exec(QStringLiteral("SELECT Name FROM ZpNu WHERE Code = 901")).TextAt(0, 0),
               QStringLiteral("Б2"));
+}
+
+TEST_F(RightsOfTwoDatabases, a_routine_of_a_rights_role_runs_only_where_the_right_is_given)
+{
+    SetRight(0, QStringLiteral("Да"), QStringLiteral("Запуск расчета"));
+    SetRight(1, QStringLiteral("Нет"), QStringLiteral("Запуск расчета"));
+    const QString hold = QStringLiteral("SELECT count(*) FROM zpCalcEmpsHold('{}'::int[], '{}'::bigint[])");
+    EXPECT_NO_THROW(Clerk(0)->Exec(hold));
+    EXPECT_THROW(Clerk(1)->Exec(hold), std::exception);
+    EXPECT_THROW(Clerk(1)->Exec(QStringLiteral("SELECT zpEmpStampBump('{}'::int[])")), std::exception);
 }
 
 TEST(RightsOrder, group_rows_head_their_rights)

@@ -1,9 +1,8 @@
 #include "admin/users.h"
 
-#include "platform/schemaupdater.h"
+#include "tests/admin/schemaupgrade.h"
 #include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
-#include "tests/support/testpaths.h"
 #include "tests/support/testrole.h"
 
 namespace {
@@ -393,6 +392,23 @@ TEST_F(AdminUsersNotSuper, only_a_group_the_suite_made_is_granted_never_a_role_o
     EXPECT_FALSE(IsMember(login, own));
 }
 
+TEST_F(AdminUsersNotSuper, the_plain_groups_of_an_earlier_version_stay_groups_and_nothing_else_becomes_one)
+{
+    const QString login = Name(QStringLiteral("oldmember"));
+    const int code = CreateUser(adm_->Query(), {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    // What an earlier version left: a group role with its row, and a row
+    // naming a role of the server.
+    const QString old = Name(QStringLiteral("oldgroup"));
+    admin.Exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(PgQuoteIdent(old)));
+    const int oldGroup = ListAsGroup(old);
+    const int serverRole = ListAsGroup(QStringLiteral("pg_execute_server_program"));
+    UpgradeFrom(admin, QStringLiteral("971_admin_grouproles.sql"));
+    SetUserGroup(adm_->Query(), code, oldGroup);
+    EXPECT_TRUE(IsMember(login, old));
+    EXPECT_THROW(SetUserGroup(adm_->Query(), code, serverRole), EQueryException);
+    EXPECT_FALSE(IsMember(login, QStringLiteral("pg_execute_server_program")));
+}
+
 TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of_this_database)
 {
     const QString user = Name(QStringLiteral("pwuser"));
@@ -425,14 +441,6 @@ TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of
 
 // --- who may connect ---
 
-// A database made by an older version, brought up to date: the step that
-// settles who may connect runs again, as an upgrade runs it.
-void UpgradeConnectRights(PgConnection& db)
-{
-    db.Exec(QStringLiteral("DELETE FROM LwSchemaVersion WHERE FileName = '973_security_databaseconnect.sql'"));
-    EXPECT_EQ(SchemaUpdater(TestSchemaSourceDir()).Apply(db), 1);
-}
-
 bool ConnectsTo(const TestDatabase& database, const QString& login, const QString& password)
 {
     try {
@@ -459,8 +467,8 @@ TEST_F(AdminUsersNotSuper, a_database_lets_connect_only_its_own_users_and_the_ad
     // Before the upgrade any login of the server gets into A.
     EXPECT_TRUE(ConnectsTo(db, userB, password));
 
-    UpgradeConnectRights(admin);
-    UpgradeConnectRights(second.Connection());
+    UpgradeFrom(admin, QStringLiteral("973_security_databaseconnect.sql"));
+    UpgradeFrom(second.Connection(), QStringLiteral("973_security_databaseconnect.sql"));
     EXPECT_TRUE(ConnectsTo(db, userA, password));
     EXPECT_TRUE(ConnectsTo(db, adm_->Name(), password));
     EXPECT_FALSE(ConnectsTo(db, userB, password));
@@ -482,7 +490,7 @@ TEST_F(AdminUsersNotSuper, a_database_lets_connect_only_its_own_users_and_the_ad
 
 TEST_F(AdminUsersNotSuper, a_user_taken_away_loses_his_open_sessions_here_and_cannot_come_back)
 {
-    UpgradeConnectRights(admin);
+    UpgradeFrom(admin, QStringLiteral("973_security_databaseconnect.sql"));
     const QString password = QStringLiteral("x");
     const QString login = Name(QStringLiteral("gone"));
     CreateUser(adm_->Query(), {login, password, QString(), QString(), 0, 0});
