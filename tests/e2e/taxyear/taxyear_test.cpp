@@ -503,7 +503,8 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     cards->findChild<QAction*>(QStringLiteral("NSelAll"))->trigger();
     cards->MenuItem(QStringLiteral("nCertMarked"))->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=3"), QStringLiteral("Ошибки=0")}));
+    EXPECT_EQ(counters, (QStringList{QStringLiteral("Сформировано справок=3"), QStringLiteral("Справка уже есть=0"),
+                                     QStringLiteral("Ошибки=0")}));
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || Packet || ':' || BasicInc::numeric(19,2)"
                               " || ':' || Tax::numeric(19,2), ',' ORDER BY iFamily) FROM IncDocs WHERE iYear=2024")),
