@@ -381,10 +381,27 @@ void TBuhOstCalc::SumsOfSubAccounts()
 {
     Progress(QStringLiteral("Группируем суммы по счетам"));
     const QString sameBudget = QStringLiteral("COALESCE(Acc.BudCode,0)=COALESCE(Sub.BudCode,0)");
+    // An account with sub-accounts is the sum of its sub-accounts' netted
+    // balances, whether a sub-account is listed itself (and shown expanded
+    // where the chart says so) or only counted for its parent: one answer
+    // for the account in every window.
+    const QString netted0 = QStringLiteral("0");
+    const auto netted = [&](bool debit, const QString& db, const QString& cr) {
+        const QString type = QStringLiteral("Sub.TypeBalance");
+        return QStringLiteral("SUM(")
+               + (debit ? DebSaldoExpr(type, netted0, db, cr) : CreSaldoExpr(type, netted0, db, cr)) + u')';
+    };
+    const QString beg = netted(true, QStringLiteral("Sub.DbBeg"), QStringLiteral("Sub.CrBeg")) + QStringLiteral(", ")
+                        + netted(false, QStringLiteral("Sub.DbBeg"), QStringLiteral("Sub.CrBeg"));
+    const QString end = netted(true, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd")) + QStringLiteral(", ")
+                        + netted(false, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd"));
+    const bool balances = (Parts & (1 | 4)) != 0;
     Run({QStringLiteral("INSERT INTO ") + TableName
              + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
-         QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), SUM(Sub.DbBeg), SUM(Sub.CrBeg), SUM(Sub.DbObor),"
-                        " SUM(Sub.CrObor), SUM(Sub.DbEnd), SUM(Sub.CrEnd)"),
+         QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), ")
+             + (balances ? beg : QStringLiteral("SUM(Sub.DbBeg), SUM(Sub.CrBeg)"))
+             + QStringLiteral(", SUM(Sub.DbObor), SUM(Sub.CrObor), ")
+             + (balances ? end : QStringLiteral("SUM(Sub.DbEnd), SUM(Sub.CrEnd)")),
          QStringLiteral("FROM ") + UnderJoin(TableName, QStringLiteral("Acc"), QStringLiteral("Sub")),
          QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
              + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())

@@ -15,10 +15,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -280,6 +282,26 @@ void TAccReportWindow::UpdateCaption()
 {
     setWindowTitle(ReportCaption(ReportTitle(), Cond.DateBeg, Cond.DateEnd, Cond.BudCode ? CurBudName() : QString(),
                                  CaptionAfterPeriod()));
+}
+
+void TAccReportWindow::changeEvent(QEvent* event)
+{
+    TGridTools::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange || oneLining_)
+        return;
+    const QString title = windowTitle();
+    const bool lines = title.contains(u'\r') || title.contains(u'\n');
+    // The print takes the caption as it was made, lines and all, unless
+    // the window made a heading of its own for it.
+    if (PrintCaption.isEmpty() || PrintCaption == printedCaption_) {
+        printedCaption_ = lines ? title : QString();
+        PrintCaption = printedCaption_;
+    }
+    if (!lines)
+        return;
+    QScopedValueRollback<bool> guard(oneLining_, true);
+    setWindowTitle(
+        QString(title).replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" ")));
 }
 
 void TAccReportWindow::SetFieldFormats(TLwDataSet* dataSet)

@@ -104,10 +104,18 @@ public:
     QString CurrentFieldName() const;
 
 protected:
+    // A title bar holds one line: the caption's line breaks (which the
+    // printed heading keeps) become spaces there.
+    void changeEvent(QEvent* event) override;
     virtual void BuildReport(TLwQuery& query) = 0;
     virtual QStringList SelectLines() const = 0;
     // The postings behind the current cell of the field; nothing by default.
     virtual void DrillDown(const QString& field) { Q_UNUSED(field); }
+
+private:
+    // The caption, lines and all, last handed to the print.
+    QString printedCaption_;
+    bool oneLining_ = false;
 };
 
 // Opens a report window as a free window of its own: its filter first; a

@@ -351,7 +351,7 @@ QStringList TGridJO0511802::SelectLines() const
 
 void TGridJO0511802::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Дата операции;Acc;12"),
+    lines = QStringList{QStringLiteral("Дата операции;Acc;26"),
                         QStringLiteral("Дата док.;DateDoc;10"),
                         QStringLiteral("Номер;NumDoc;7"),
                         QStringLiteral("Документ;HTable_Id;16"),
@@ -359,8 +359,8 @@ void TGridJO0511802::GetColumnDefs(QStringList& lines)
                         QStringLiteral("Содержание операции;Comm;26"),
                         QStringLiteral("Сальдо нач. Дт;SumDebBeg;13"),
                         QStringLiteral("Сальдо нач. Кт;SumCreBeg;13"),
-                        QStringLiteral("Дебет;Deb;16"),
-                        QStringLiteral("Кредит;Cre;16"),
+                        QStringLiteral("Дебет;Deb;34"),
+                        QStringLiteral("Кредит;Cre;34"),
                         QStringLiteral("Сумма;SumPrv;13"),
                         QStringLiteral("Сальдо кон. Дт;SumDebEnd;13"),
                         QStringLiteral("Сальдо кон. Кт;SumCreEnd;13")};

@@ -229,7 +229,7 @@ QStringList TGridMB0511811::SelectLines() const
 
 void TGridMB0511811::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Номер счета;Path;18"),          QStringLiteral("Нач.года Дт;DbBegYear;13"),
+    lines = QStringList{QStringLiteral("Номер счета;Path;32"),          QStringLiteral("Нач.года Дт;DbBegYear;13"),
                         QStringLiteral("Нач.года Кт;CrBegYear;13"),     QStringLiteral("Нач.периода Дт;DbBegMonth;13"),
                         QStringLiteral("Нач.периода Кт;CrBegMonth;13"), QStringLiteral("Оборот Дт;DebSum;13"),
                         QStringLiteral("Оборот Кт;CreSum;13"),          QStringLiteral("Кон.периода Дт;DbEndMonth;13"),

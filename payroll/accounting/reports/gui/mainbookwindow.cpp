@@ -111,7 +111,7 @@ QStringList TGridMainBook::SelectLines() const
 void TGridMainBook::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("Счет;Path;15"), QStringLiteral("Название счета;Name;30"),
-                        QStringLiteral("Дб Нач.сальдо;DbBeg;10"), QStringLiteral("Кр Нач.сальдо;CrBeg;10")};
+                        QStringLiteral("Дб Нач.сальдо;DbBeg;15"), QStringLiteral("Кр Нач.сальдо;CrBeg;15")};
     // A journal without turnover in the period shows no columns.
     for (int n = 1; n <= journals_.size(); ++n) {
         const QString shifr = journals_.at(n - 1).Shifr;
@@ -119,11 +119,11 @@ void TGridMainBook::GetColumnDefs(QStringList& lines)
             const QString field = side + QStringLiteral("Sum") + QString::number(n);
             if (amountColumns_.contains(field))
                 lines << (side == QStringLiteral("Db") ? QStringLiteral("Дб ") : QStringLiteral("Кр ")) + shifr + u';'
-                             + field + QStringLiteral(";10");
+                             + field + QStringLiteral(";15");
         }
     }
-    lines << QStringLiteral("Дб Итого;DbObor;10") << QStringLiteral("Кр Итого;CrObor;10")
-          << QStringLiteral("Дб Кон.сальдо;DbEnd;10") << QStringLiteral("Кр Кон.сальдо;CrEnd;10");
+    lines << QStringLiteral("Дб Итого;DbObor;15") << QStringLiteral("Кр Итого;CrObor;15")
+          << QStringLiteral("Дб Кон.сальдо;DbEnd;15") << QStringLiteral("Кр Кон.сальдо;CrEnd;15");
 }
 
 void TGridMainBook::SetFieldFormats(TLwDataSet* dataSet)

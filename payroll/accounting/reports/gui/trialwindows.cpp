@@ -215,7 +215,7 @@ void TGridObor::GetColumnDefs(QStringList& lines)
     // The balance kind takes four characters: three ("А/П") leave no room
     // for the cell's margins, and the kind is cut.
     lines = QStringList{QStringLiteral("Счет;Path;12"),       QStringLiteral("Название;name;30"),
-                        QStringLiteral(" ;strbal;4"),         QStringLiteral(" ;strsub;1"),
+                        QStringLiteral(" ;strbal;4"),         QStringLiteral(" ;strsub;3"),
                         QStringLiteral("Нач.дебет;DbBeg;14"), QStringLiteral("Нач.кредит;CrBeg;14"),
                         QStringLiteral("Дебет;DbObor;14"),    QStringLiteral("Кредит;CrObor;14"),
                         QStringLiteral("Кон.дебет;DbEnd;14"), QStringLiteral("Кон.кредит;CrEnd;14")};

@@ -186,6 +186,13 @@ TEST_F(ReportCases, each_report_reads_stored_balances_expanded_accounts_marks_jo
         {"operations by account 209",
          [&] { return Operations(February(QStringLiteral("209"))); },
          {"0|/|0.00 0.00", "2|/|- -", "3|/|0.00 0.00"}},
+        // Turnover on 201 of budget 1: 209's posting is listed under its
+        // correspondent though 209 is kept out of the reports (the marks
+        // are taken on the base side), so the rows add up to the turnover.
+        {"turnover by account 201, budget 1",
+         [&] { return Turnover(February(QStringLiteral("201"), 1)); },
+         {"0||2000.00 0.00", "1|209|0.00 300.00", "1|303.1|0.00 100.00", "1|303.2|1360.01 10.00", "2||1360.01 410.00",
+          "3||2950.01 0.00"}},
         // Turnover on 303 of every budget: per correspondent, 201 only.
         {"turnover by account 303",
          [&] { return Turnover(February(QStringLiteral("303"))); },

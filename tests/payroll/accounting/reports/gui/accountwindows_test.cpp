@@ -57,7 +57,9 @@ TEST_F(AccountWindows, OperationsByAccountShowTheBalanceRowsAroundThePostingsAsA
     window->Execute();
     ASSERT_NE(qobject_cast<TGridProvAcc*>(window.get()), nullptr);
     ASSERT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ведомость операций по счету 101\rза февраль 2024 г."));
+    // The title bar holds one line; the printed heading keeps its two.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ведомость операций по счету 101 за февраль 2024 г."));
+    EXPECT_EQ(window->GetPrintCaption(), QStringLiteral("Ведомость операций по счету 101\rза февраль 2024 г."));
     const QStringList rows = Shown(*window);
     ASSERT_EQ(rows.size(), 8) << rows.join(u'\n').toStdString();
     EXPECT_EQ(rows.first(), QStringLiteral("|||САЛЬДО НА НАЧАЛО ПЕРИОДА:||1 000,00|||"));
@@ -118,7 +120,7 @@ TEST_F(AccountWindows, AGroupClearsTheBaseAccountWhichIsThenNotRequired)
     window.IsChild = true;
     window.Execute();
     ASSERT_TRUE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Оборотная ведомость по счету Г1\rза февраль 2024 г."));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Оборотная ведомость по счету Г1 за февраль 2024 г."));
     const QStringList rows = Shown(window);
     EXPECT_TRUE(rows.contains(QStringLiteral("|ОБОРОТ ПО СЧЕТУ:|1 235 067,90|600,50")))
         << rows.join(u'\n').toStdString();

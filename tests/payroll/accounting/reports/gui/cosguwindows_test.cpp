@@ -215,7 +215,7 @@ TEST_F(AnIspBudWindow, TheClerkSeesThePairsColouredByWhatIsOffAndTheLegendExplai
     window.Execute();
     ASSERT_NE(qobject_cast<TGridAnIspBud*>(&window), nullptr);
     ASSERT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Анализ использования бюджета \rза период ")));
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Анализ использования бюджета за период ")));
     const QStringList titles = HeaderTitles(window);
     EXPECT_EQ(titles.mid(0, 8), (QStringList{"ППП", "ФКР", "КЦСР", "КВР", "КОСГУ", "Счет", "ДТ", "КТ"}));
     EXPECT_EQ(titles.last(), QStringLiteral("Контроль"));

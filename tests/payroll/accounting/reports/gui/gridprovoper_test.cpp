@@ -3,6 +3,7 @@
 #include "libmain/books/budgetref.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/records/fldrec.h"

@@ -207,7 +207,7 @@ TEST_F(PivotWindows, TheDaySheetShowsTheHalvesUnderTheirHeadingsAndTheBalances)
     window.Execute();
     ASSERT_NE(qobject_cast<TGridDayOb*>(&window), nullptr);
     ASSERT_TRUE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Сальдо-оборотная ведомость счета 101\rза февраль 2024 г."));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Сальдо-оборотная ведомость счета 101 за февраль 2024 г."));
     const QStringList titles = Titles(window);
     EXPECT_EQ(titles, (QStringList{"Дата", "В Д-т сч.101 с К-та счетов:\n101.1", "302.11", "Итого в Д-т",
                                    "С К-та сч.101 в Д-т счетов:\n101.2", "401.20", "Итого с К-та", "Остаток"}));

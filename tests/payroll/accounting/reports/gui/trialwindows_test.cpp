@@ -121,7 +121,7 @@ TEST_F(TrialWindows, ReportsOfTheMenuOpenForTheRowsAccountAndAnUnreadableRowSays
         if (auto* found = qobject_cast<TGridProvAcc*>(w); found && found->isVisible())
             operations = found;
     ASSERT_NE(operations, nullptr);
-    EXPECT_TRUE(operations->windowTitle().startsWith(QStringLiteral("Ведомость операций по счету 101.1\r")));
+    EXPECT_TRUE(operations->windowTitle().startsWith(QStringLiteral("Ведомость операций по счету 101.1 ")));
 
     // Another clerk removed the account meanwhile.
     Exec(QStringLiteral("DELETE FROM buhplan WHERE Path='101.2'"));
