@@ -73,10 +73,9 @@ protected:
     void AwaitGone(const QString& database)
     {
         const QDeadlineTimer deadline(10000);
-        while (Admin()
-                       .ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity"
-                                                  " WHERE datname = $1 AND application_name = $2"),
-                                   {database, QString::fromLatin1(kHelperName)})
+        while (Admin().ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity"
+                                                 " WHERE datname = $1 AND application_name = $2"),
+                                  {database, QString::fromLatin1(kHelperName)})
                        .ValueAt(0, 0)
                        .toInt()
                    > 0

@@ -284,7 +284,8 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
     ASSERT_FALSE(before.isEmpty());
     EXPECT_TRUE(before.at(0).contains(QStringLiteral("|100|5,00|"))) << before.at(0).toStdString();
     ASSERT_FALSE(after.isEmpty());
-    EXPECT_TRUE(after.at(0).contains(QStringLiteral("|100|1\u00A0000,00|140,00|1|2\u00A0000,00|160,00|120,00|1"))) << after.at(0).toStdString();
+    EXPECT_TRUE(after.at(0).contains(QStringLiteral("|100|1\u00A0000,00|140,00|1|2\u00A0000,00|160,00|120,00|1")))
+        << after.at(0).toStdString();
     EXPECT_EQ(page, (QStringList{QStringLiteral("1 000,00"), QStringLiteral("2 000,00"), QStringLiteral("3 000,00")}));
     EXPECT_EQ(protocol_, QStringList{QStringLiteral(
                              "Безгодов Иван Петрович (таб.№ 1): не указана дата рождения, в расчет не включен")});
