@@ -1,6 +1,6 @@
 #include "payroll/work/storedsql.h"
 
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/templatetext.h"
 #include "platform/exception.h"
