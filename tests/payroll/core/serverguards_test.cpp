@@ -47,6 +47,12 @@ const QStringList kClerksDoors{
     // that the restructuring takes alone and refuses while postings are
     // being written; held no longer than the caller's own transaction.
     "buhchartrestructurelock()",
+    // Posting writers hold the chart shared against a restructuring; a
+    // clerk takes it only as a writer does, for his own transaction.
+    "buhchartpostinglock()",
+    // The serialising lock of work every user does (the next code of a new
+    // record), for his own transaction, apart from the reserved ones.
+    "lwseriallock(text,bigint)",
     // Messages: the sender is the caller's own user whatever the arguments
     // say; a broadcast needs an administrator or the sending right, ending
     // another's listener an administrator; a wait is the caller's own, and
