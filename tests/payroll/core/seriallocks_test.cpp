@@ -135,4 +135,24 @@ TEST_F(SerialLocks, a_writer_whose_wait_times_out_is_told_who_holds_the_lock)
     admin->Exec(QStringLiteral("ROLLBACK"));
 }
 
+TEST_F(SerialLocks, two_administrators_saving_a_stored_statement_take_turns_on_the_servers_lock)
+{
+    admin->Exec(QStringLiteral("BEGIN"));
+    admin->Exec(QStringLiteral("SELECT ZpStoredSqlSave(-1, 'SELECT 1', NULL)"));
+    std::unique_ptr<PgConnection> second = Connect(adminLogin.Name());
+    second->Exec(QStringLiteral("SET lock_timeout = '50ms'"));
+    second->Exec(QStringLiteral("BEGIN"));
+    QString refusal;
+    try {
+        second->Exec(QStringLiteral("SELECT ZpStoredSqlSave(-1, 'SELECT 2', NULL)"));
+    } catch (const EPgError& e) {
+        refusal = e.SqlState() + QStringLiteral(": ") + e.Primary();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("55P03: Блокировку ZpFrms держит пользователь ") + adminLogin.Name());
+    second->Exec(QStringLiteral("ROLLBACK"));
+    admin->Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(Body, ',') FROM ZpFrms WHERE NuCode < 0")).TextAt(0, 0),
+              QStringLiteral("SELECT 1"));
+}
+
 } // namespace

@@ -50,6 +50,9 @@ const QStringList kClerksDoors{
     // Posting writers hold the chart shared against a restructuring; a
     // clerk takes it only as a writer does, for his own transaction.
     "buhchartpostinglock()",
+    // The save of a calculation utility's stored statement: administrators
+    // only, under the server's lock of its code.
+    "zpstoredsqlsave(integer,text,text)",
     // The serialising lock of work every user does (the next code of a new
     // record), for his own transaction, apart from the reserved ones.
     "lwseriallock(text,bigint)",
