@@ -18,9 +18,6 @@
 
 namespace {
 
-// The advisory lock every taker of a next code holds ("LWNC").
-constexpr qint64 kNextCodeLockKey = 0x4C574E43;
-
 // The name as PostgreSQL resolves it in to_regclass: a "#" table is looked
 // for among this session's temporary tables only.
 QString RegclassName(const QString& name)
@@ -272,7 +269,9 @@ void LockNextCodes(TLwQuery* query)
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw EQueryException(QStringLiteral("Следующий код можно взять только внутри транзакции"), 0,
                               query ? query->DatabaseName() : QString());
-    RunQueryLines(query, false, {QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kNextCodeLockKey)});
+    // The server's lock (LwSerialLock), not an advisory one: a session of
+    // its own that took an advisory key would stop every taker.
+    RunQueryLines(query, false, {QStringLiteral("SELECT LwSerialLock('NextCode')")});
 }
 
 QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key)

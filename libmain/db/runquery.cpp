@@ -6,6 +6,7 @@
 #include "libmain/db/querywatch.h"
 #include "libmain/db/slowquerylog.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/sqlbatches.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -160,21 +161,7 @@ void RunQueryBatch(TLwQuery* query, bool open)
         return;
     }
     const QStringList full = query->Sql();
-    QList<QStringList> pieces{QStringList()};
-    for (const QString& line : full) {
-        qsizetype n = line.size();
-        while (n > 0 && line.at(n - 1).isSpace())
-            --n;
-        const QString text = line.left(n);
-        if (text.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
-            pieces.append(QStringList());
-        else
-            pieces.last().append(text);
-    }
-    for (QStringList& p : pieces)
-        while (!p.isEmpty() && p.last().isEmpty())
-            p.removeLast();
-    pieces.removeIf([](const QStringList& p) { return p.isEmpty(); });
+    const QList<QStringList> pieces = SplitSqlBatches(full);
 
     struct Restore {
         TLwQuery* query;

@@ -24,8 +24,8 @@ void RunQuery(TLwQuery* query, bool open);
 // RunQueryBatch (asBatch) or RunQuery; false on failure, never throws: an
 // EQueryException is shown through ShowQueryError, anything else swallowed.
 bool TryRunQuery(TLwQuery* query, bool open, bool asBatch = false);
-// Runs the text as a script split at lines that read "GO" (any case, blanks
-// after it allowed, none before). The last piece gets the open flag, the
+// Runs the text as a script split at its "GO" lines (SplitSqlBatches: never
+// inside a literal or a comment). The last piece gets the open flag, the
 // others are executed; the first failure stops the script. Unless the query
 // stays open, its text is put back as it was.
 void RunQueryBatch(TLwQuery* query, bool open);

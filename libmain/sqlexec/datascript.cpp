@@ -178,7 +178,7 @@ QString TScriptTable::ValueLiteral(int field, const QVariant& value) const
         return QStringLiteral("NULL");
     const TFieldType type = DataSet->FieldDataType(field);
     if (IsTextField(type) || value.metaType().id() == QMetaType::QString)
-        return SqlQuoteStr(CutTrailingBlanks(value.toString()));
+        return SqlScriptStr(CutTrailingBlanks(value.toString()));
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (value.metaType() == QMetaType::fromType<Currency>())

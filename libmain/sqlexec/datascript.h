@@ -70,7 +70,8 @@ public:
     bool CreateTableScript();
     // The values of one row for the ticked fields, joined by ",".
     QString WriteRowInsert(int row) const;
-    // The literal of one value of a field.
+    // The literal of one value of a field; text stays on its one line
+    // (SqlScriptStr), so no value can form a "GO" line or a statement.
     QString ValueLiteral(int field, const QVariant& value) const;
     // The identity field's position in the dataset, -1 without one.
     int IdentityIndex() const;

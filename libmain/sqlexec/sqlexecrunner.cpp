@@ -4,8 +4,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
-#include "libmain/sqlexec/sqlbatches.h"
 #include "libmain/sqlexec/sqlresulttext.h"
+#include "libmain/util/sqlbatches.h"
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
 

@@ -110,6 +110,8 @@ QString FillLiteral(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float:
         return SqlFloatExact(v.toDouble());
+    case QMetaType::QString:
+        return SqlScriptStr(v.toString());
     default:
         return SqlValue(v);
     }

@@ -17,6 +17,7 @@ bool AppendCreateTableScript(QStringList& lines, TLwQuery& query, int style, con
 
 // One INSERT (ending in ";") per row of the dataset into the table, with the named columns
 // (all columns when none are named), then a "GO" line. Values are written by
-// the framework's literal builders; Booleans as TRUE/FALSE, floats exactly.
-// Empty when there is no column to fill.
+// the framework's literal builders; Booleans as TRUE/FALSE, floats exactly,
+// text on its one line (SqlScriptStr: a line break in a value is an escape,
+// never a line of the script). Empty when there is no column to fill.
 QStringList BuildFillScript(const TLwDataSet& rows, const QStringList& fieldNames, int style, const QString& tableName);

@@ -55,6 +55,42 @@ QString SqlQuoteStr(const QString& s)
     return result;
 }
 
+namespace {
+
+bool BreaksScriptLine(QChar ch)
+{
+    return (ch.unicode() < 0x20 && ch != u'\t') || ch.unicode() == 0x7F || ch.unicode() == 0x85
+           || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+QString SqlScriptStr(const QString& s)
+{
+    if (std::none_of(s.cbegin(), s.cend(), [](QChar ch) { return !ch.isNull() && BreaksScriptLine(ch); }))
+        return SqlQuoteStr(s);
+    QString result = QStringLiteral("E'");
+    result.reserve(s.size() + 8);
+    for (QChar ch : s) {
+        if (ch.isNull())
+            continue;
+        if (ch == u'\\')
+            result += QStringLiteral("\\\\");
+        else if (ch == u'\'')
+            result += QStringLiteral("''");
+        else if (ch == u'\n')
+            result += QStringLiteral("\\n");
+        else if (ch == u'\r')
+            result += QStringLiteral("\\r");
+        else if (BreaksScriptLine(ch))
+            result += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            result += ch;
+    }
+    result += u'\'';
+    return result;
+}
+
 QString SqlStr(const QString& s)
 {
     return SqlQuoteStr(s);

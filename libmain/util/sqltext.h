@@ -47,6 +47,13 @@ void AddSqlSetOptions(QStringList& lines);
 // the NUL character: NULs are dropped from the literal.
 QString SqlQuoteStr(const QString& s);
 QString SqlStr(const QString& s); // SqlQuoteStr
+// s as a literal of a script that stays on its one line: SqlQuoteStr when s
+// holds no character that breaks or controls a line; otherwise E'…' with
+// backslashes doubled, quotes doubled, line feeds and carriage returns as
+// \n and \r, and every other control character and the Unicode line and
+// paragraph separators as \uXXXX. A value typed as "…⏎GO⏎…" thus never
+// forms a line of the script. NULs are dropped, as in SqlQuoteStr.
+QString SqlScriptStr(const QString& s);
 QString SqlInt(int n);
 QString SqlIntStr(int n); // SqlInt
 // The integers as one array literal ('{1,2,3}'::int[]), for "= ANY(...)":

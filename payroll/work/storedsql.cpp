@@ -1,7 +1,8 @@
 #include "payroll/work/storedsql.h"
 
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/statementtrust.h"
 #include "payroll/calc/templatetext.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -35,7 +36,7 @@ QString CheckCalcsDefaultSql()
         "GROUP BY Clc.Name ORDER BY Clc.Name\n");
 }
 
-QString LoadStoredSql(PgConnection& connection, int code, bool* exists, const QString& defaultText, int userCode)
+QString LoadStoredSql(PgConnection& connection, int code, bool* exists, const QString& defaultText)
 {
     const PgResult r = connection.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=") + SqlInt(code)
                                        + QStringLiteral(" ORDER BY ID LIMIT 1"));
@@ -45,31 +46,36 @@ QString LoadStoredSql(PgConnection& connection, int code, bool* exists, const QS
         return r.TextAt(0, 0);
     if (defaultText.isEmpty())
         return QString();
-    SaveStoredSql(connection, code, defaultText, userCode);
+    if (connection.Exec(QStringLiteral("SELECT LwIsAdmin(session_user)")).TextAt(0, 0) == QLatin1String("t"))
+        SaveStoredSql(connection, code, defaultText);
     return defaultText;
 }
 
-bool SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode, const QString* expected)
+bool SaveStoredSql(PgConnection& connection, int code, const QString& body, const QString* expected)
 {
-    // Two administrators saving at once leave one row: the code's row is
-    // written under a lock of the code.
-    PgTransaction transaction(connection);
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpFrms'), ") + SqlInt(code) + u')');
-    if (expected) {
-        const PgResult stored = connection.Exec(QStringLiteral("SELECT COALESCE(Body,'') FROM ZpFrms WHERE NuCode=")
-                                                + SqlInt(code) + QStringLiteral(" ORDER BY ID LIMIT 1"));
-        if ((stored.RowCount() > 0 ? stored.TextAt(0, 0) : QString()) != *expected)
-            return false;
-    }
-    const QString stamp = QStringLiteral(", ChgDate=now(), UsrCode=") + SqlInt(userCode);
-    const PgResult updated = connection.Exec(QStringLiteral("UPDATE ZpFrms SET Body=") + SqlStr(body) + stamp
-                                             + QStringLiteral(" WHERE NuCode=") + SqlInt(code));
-    if (updated.RowsAffected() == 0)
-        connection.Exec(QStringLiteral("INSERT INTO ZpFrms (NuCode, cType, Body, ChgDate, UsrCode) VALUES (")
-                        + SqlInt(code) + QStringLiteral(", 0, ") + SqlStr(body) + QStringLiteral(", now(), ")
-                        + SqlInt(userCode) + u')');
-    transaction.Commit();
-    return true;
+    // The server writes the row (administrators only), under its lock of the
+    // code, which no clerk can take: two administrators saving at once leave
+    // one row.
+    return connection
+               .ExecParams(QStringLiteral("SELECT ZpStoredSqlSave($1, $2, $3)"),
+                           {code, body, expected ? QVariant(*expected) : QVariant()})
+               .TextAt(0, 0)
+           == QLatin1String("t");
+}
+
+bool ConfirmStoredSql(PgConnection& connection, int code, const QString& caption, QString& body)
+{
+    const QString who =
+        connection.ExecParams(QStringLiteral("SELECT ZpStoredSqlChangedBy($1)"), {code}).TextAt(0, 0).trimmed();
+    if (who.isEmpty())
+        return true;
+    body = LoadStoredSql(connection, code);
+    return ConfirmChangedStatements(
+        who,
+        QStringLiteral("Запрос \"") + caption + QStringLiteral("\" изменен пользователем ") + who
+            + QStringLiteral(":\n\n") + body
+            + QStringLiteral("\n\nЗапрос выполняется с вашими правами. Выполнить запрос?"),
+        caption, [&] { connection.ExecParams(QStringLiteral("SELECT ZpStoredSqlTrusted($1)"), {code}); });
 }
 
 QString ExpandStoredSql(const QString& body, const TStoredSqlParams& params)

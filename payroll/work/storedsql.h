@@ -21,14 +21,22 @@ constexpr int kCheckCalcsSqlCode = -3;
 QString CheckCalcsDefaultSql();
 
 // The stored text of the code; exists tells whether the row is there. With a
-// default text a missing row is first stored from it.
+// default text a missing row is first stored from it, by an administrator
+// (only administrators write these rows; anyone else runs the default text).
 QString LoadStoredSql(PgConnection& connection, int code, bool* exists = nullptr,
-                      const QString& defaultText = QString(), int userCode = 0);
-// Stores the text of the code. With expected, only while the stored text
-// (empty for none) is still the expected one: false, and nothing written,
-// when another user stored a different text meanwhile.
-bool SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode,
-                   const QString* expected = nullptr);
+                      const QString& defaultText = QString());
+// Stores the text of the code (administrators only; the server stamps the
+// author and the time). With expected, only while the stored text (empty
+// for none) is still the expected one: false, and nothing written, when
+// another user stored a different text meanwhile.
+bool SaveStoredSql(PgConnection& connection, int code, const QString& body, const QString* expected = nullptr);
+
+// The stored text of the code runs with the runner's rights: when another
+// user changed it since the runner last agreed to it, he is shown the text
+// as it stands now and asked (the dialog seam, "Нет" the default); his "Да"
+// holds until the next change. body becomes the text as it stands. False
+// when he said "Нет": nothing may run then.
+bool ConfirmStoredSql(PgConnection& connection, int code, const QString& caption, QString& body);
 
 // The parameters of a stored text: names (any case) and the SQL literals
 // that replace them; other names expand to nothing.

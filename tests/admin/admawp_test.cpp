@@ -1,6 +1,6 @@
 #include "admin/admawp.h"
 
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 #include "libmain/util/sqltext.h"
 #include "tests/libmain/db/twoconnections.h"
 

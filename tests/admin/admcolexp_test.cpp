@@ -1,7 +1,7 @@
 #include "admin/admcolexp.h"
 
-#include "libmain/sqlexec/sqlbatches.h"
 #include "libmain/sqlexec/sqlobj.h"
+#include "libmain/util/sqlbatches.h"
 #include "tests/libmain/db/twoconnections.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "admin/admword.h"
 
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 #include "libmain/util/sqltext.h"
 #include "tests/libmain/db/twoconnections.h"
 

@@ -1,7 +1,7 @@
 #include "admin/backup.h"
 #include "libmain/sqlexec/datascript.h"
-#include "libmain/sqlexec/sqlbatches.h"
 #include "libmain/sqlexec/sqlobj.h"
+#include "libmain/util/sqlbatches.h"
 #include "libmain/util/sqltext.h"
 #include "tests/libmain/db/twoconnections.h"
 

@@ -14,6 +14,7 @@
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/statementtrust.h"
 #include "libmain/util/strutils.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
@@ -236,15 +237,13 @@ bool TXLReportRun::ConfirmDefinition()
     RunQueryLines(&q, true, {QStringLiteral("SELECT XLReportChangedBy(") + id + QStringLiteral(") AS Who")});
     const QString who = q.FieldByName(QStringLiteral("Who")).AsString().trimmed();
     q.Close();
-    if (who.isEmpty())
-        return true;
-    if (!AskYesNo(QStringLiteral("Отчет \"") + object_.HdrText(QStringLiteral("Name")).trimmed()
-                      + QStringLiteral("\" изменен пользователем ") + who
-                      + QStringLiteral(".\nЗапросы отчета выполняются с вашими правами. Выполнить отчет?"),
-                  QStringLiteral("Excel отчеты"), false))
-        return false;
-    RunQueryLines(&q, false, {QStringLiteral("SELECT XLReportTrusted(") + id + u')'});
-    return true;
+    return ConfirmChangedStatements(
+        who,
+        QStringLiteral("Отчет \"") + object_.HdrText(QStringLiteral("Name")).trimmed()
+            + QStringLiteral("\" изменен пользователем ") + who
+            + QStringLiteral(".\nЗапросы отчета выполняются с вашими правами. Выполнить отчет?"),
+        QStringLiteral("Excel отчеты"),
+        [&] { RunQueryLines(&q, false, {QStringLiteral("SELECT XLReportTrusted(") + id + u')'}); });
 }
 
 QString TXLReportRun::Build(const QString& path)

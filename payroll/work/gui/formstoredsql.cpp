@@ -31,12 +31,6 @@ PgConnection& Connection()
     return CurDatabase()->Connection();
 }
 
-int UserCode()
-{
-    TLwDatabase* db = CurDatabase();
-    return db ? db->UserCode() : 0;
-}
-
 } // namespace
 
 TFormStoredSqlConsole::TFormStoredSqlConsole(const QString& text, const QString& hint, const QString& caption,
@@ -123,7 +117,7 @@ void TFormStoredSql::LoadSql(const QString& defaultText)
 {
     bool exists = false;
     try {
-        body_ = LoadStoredSql(Connection(), sqlCode_, &exists, defaultText, UserCode());
+        body_ = LoadStoredSql(Connection(), sqlCode_, &exists, defaultText);
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
@@ -160,6 +154,10 @@ bool TFormStoredSql::CheckAll()
         return false;
     }
     try {
+        // The text runs with this user's rights: one another user changed
+        // is shown and asked about first.
+        if (!ConfirmStoredSql(Connection(), sqlCode_, caption_, body_))
+            return false;
         return Run();
     } catch (const std::exception& e) {
         ShowQueryError(e);
@@ -172,7 +170,7 @@ void TFormStoredSql::EditSql()
     TFormStoredSqlConsole console(body_, paramsHint_, caption_, [this](const QString& text) {
         // Another administrator's text is not overwritten unseen: the save
         // is refused once, and the next one replaces the text now seen.
-        if (!SaveStoredSql(Connection(), sqlCode_, text, UserCode(), &body_)) {
+        if (!SaveStoredSql(Connection(), sqlCode_, text, &body_)) {
             body_ = LoadStoredSql(Connection(), sqlCode_);
             throw Exception(QStringLiteral("Текст запроса изменен другим пользователем. Изменения не сохранены."));
         }

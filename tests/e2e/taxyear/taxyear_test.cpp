@@ -69,8 +69,9 @@ protected:
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
             " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна'),"
             " (702, '7003', 'Кузнецов', 'Игорь', 'Петрович');"
-            // The tax recalculation of the month's move runs this statement.
-            "INSERT INTO ZpFrms (NuCode, Body) VALUES (-1, 'SELECT COUNT(*) FROM ZpRez Rez"
+            // The tax recalculation of the month's move runs this statement,
+            // written by this login, who is the clerk (user 1) below.
+            "INSERT INTO ZpFrms (NuCode, UsrCode, Body) VALUES (-1, 1, 'SELECT COUNT(*) FROM ZpRez Rez"
             " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode WHERE Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>')"));
         SeedClerk(1, login_, QStringLiteral("kassir"));
         SeedIncome();

@@ -3,7 +3,8 @@
 #include "libmain/memtable/mtable.h"
 #include "libmain/memtable/mtablefield.h"
 #include "libmain/sqlexec/resultcopy.h"
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/sqlexec/sqlexecrunner.h"
+#include "libmain/util/sqlbatches.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/variant.h"
@@ -122,6 +123,51 @@ TEST(TableDataScript, table_creation_pads_names_and_types_and_leaves_out_fields_
 
 class TableDataRoundTrip : public TwoConnections {};
 
+namespace {
+
+// Text any clerk can type into a name or a comment, made to end the
+// script's statement and run as one of its own.
+const QStringList kHostileTexts{
+    QStringLiteral("Иванов\nGO\nDELETE FROM victim\nGO\n--"),
+    QStringLiteral("Петров\r\nGO\r\nDELETE FROM victim\r\nGO\r\n"),
+    QStringLiteral("x'); DELETE FROM victim; --"),
+    QStringLiteral("$$\nGO\nDELETE FROM victim\nGO\n$$"),
+    QStringLiteral("*/\nGO\nDELETE FROM victim\nGO\n/*"),
+    QStringLiteral("C:\\путь\\\nGO\nDELETE FROM victim\nGO\n\\"),
+    QStringLiteral("E'\\'\nGO\nDELETE FROM victim\nGO\n'"),
+    QStringLiteral("a\u2028GO\u2028DELETE FROM victim\u2029GO"),
+    QStringLiteral("GO"),
+    QStringLiteral("   \n\tGO\t\nконец"),
+};
+
+// A table src holding the hostile texts (in a name and a memo column), a
+// table dst of its shape that already holds a row, and a table victim
+// whose rows must survive every script.
+void MakeHostileTables(PgConnection& admin)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE victim (n int); INSERT INTO victim VALUES (1), (2), (3);"
+                              "CREATE TABLE src (id int PRIMARY KEY, name varchar(80), memo text);"
+                              "CREATE TABLE dst (LIKE src INCLUDING ALL);"
+                              "INSERT INTO dst VALUES (100, 'старая строка', NULL)"));
+    for (int i = 0; i < kHostileTexts.size(); ++i)
+        admin.ExecParams(QStringLiteral("INSERT INTO src VALUES ($1, $2, $3)"),
+                         {i + 1, kHostileTexts.at(i), kHostileTexts.at(kHostileTexts.size() - 1 - i)});
+}
+
+void ExpectCopiedUnchangedAndNothingRan(PgConnection& admin)
+{
+    const PgResult copied = admin.Exec(QStringLiteral("SELECT id, name, memo FROM dst ORDER BY id"));
+    ASSERT_EQ(copied.RowCount(), kHostileTexts.size());
+    for (int i = 0; i < kHostileTexts.size(); ++i) {
+        EXPECT_EQ(copied.ValueAt(i, 0).toInt(), i + 1);
+        EXPECT_EQ(copied.ValueAt(i, 1).toString(), kHostileTexts.at(i)) << i;
+        EXPECT_EQ(copied.ValueAt(i, 2).toString(), kHostileTexts.at(kHostileTexts.size() - 1 - i)) << i;
+    }
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM victim")).ValueAt(0, 0).toInt(), 3);
+}
+
+} // namespace
+
 TEST_F(TableDataRoundTrip, the_script_of_a_tables_rows_fills_an_empty_copy_with_equal_rows)
 {
     admin.Exec(QStringLiteral(
@@ -179,4 +225,50 @@ TEST_F(TableDataRoundTrip, executed_rows_go_in_all_together_or_not_at_all)
     qb->SetSqlText(QStringLiteral("SELECT string_agg(s, ',' ORDER BY n) AS s FROM dst"));
     RunQuery(qb.get(), true);
     EXPECT_EQ(qb->FieldByName(QStringLiteral("s")).AsString(), QStringLiteral("a,b"));
+}
+
+TEST_F(TableDataRoundTrip, hostile_text_in_a_data_script_run_by_the_console_reads_back_unchanged_and_runs_nothing)
+{
+    MakeHostileTables(admin);
+    qa->SetSqlText(QStringLiteral("SELECT * FROM src ORDER BY id"));
+    RunQuery(qa.get(), true);
+    TMTable rows;
+    CopyRowsToMTable(*qa, rows);
+    qa->Close();
+    QStringList lines;
+    ASSERT_TRUE(ScriptTableData(lines, {}, rows, 4, 2, true, true, true, true, QStringLiteral("dst")));
+    // No value forms a line of its own: the script's only "GO" lines are
+    // the writer's (after the options and after the truncate).
+    EXPECT_EQ(lines.count(QStringLiteral("GO")), 2);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("DELETE FROM victim")) && !line.contains(u'\''))
+            << line.toStdString();
+
+    // As the console runs it: the text of its editor, cut into batches.
+    TSqlExecRunner runner(*qa);
+    QStringList shown;
+    runner.OnText = [&shown](const QStringList& text) { shown << text; };
+    runner.StopOnError = true;
+    qa->SetSql(SplitSqlLines(lines.join(QStringLiteral("\r\n"))));
+    runner.RunBatches();
+    EXPECT_FALSE(runner.HadError) << shown.join(u'\n').toStdString();
+    ExpectCopiedUnchangedAndNothingRan(admin);
+}
+
+TEST_F(TableDataRoundTrip, hostile_text_loaded_statement_by_statement_reads_back_unchanged_and_runs_nothing)
+{
+    MakeHostileTables(admin);
+    qa->SetSqlText(QStringLiteral("SELECT * FROM src ORDER BY id"));
+    RunQuery(qa.get(), true);
+    TMTable rows;
+    CopyRowsToMTable(*qa, rows);
+    qa->Close();
+    TScriptTable script;
+    script.DataSet = &rows;
+    script.TableName = QStringLiteral("dst");
+    script.ExecuteMode = true;
+    script.WithTruncate = true;
+    script.ExecQuery = qa.get();
+    ASSERT_TRUE(script.Run());
+    ExpectCopiedUnchangedAndNothingRan(admin);
 }

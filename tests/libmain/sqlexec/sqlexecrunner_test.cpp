@@ -1,8 +1,8 @@
 #include "libmain/sqlexec/sqlexecrunner.h"
 
 #include "libmain/data/dataset.h"
-#include "libmain/sqlexec/sqlbatches.h"
 #include "libmain/sqlexec/sqlresulttext.h"
+#include "libmain/util/sqlbatches.h"
 #include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"
 

@@ -1,6 +1,6 @@
 #include "libmain/sqlexec/sqlobj.h"
 
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 #include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"
 

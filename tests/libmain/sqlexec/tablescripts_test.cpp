@@ -2,7 +2,7 @@
 
 #include "libmain/memtable/mtable.h"
 #include "libmain/sqlexec/resultcopy.h"
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 #include "tests/libmain/db/twoconnections.h"
 
 namespace {

@@ -33,6 +33,30 @@ TEST_F(SqlTextOnServer, quoted_text_reads_back_unchanged)
         EXPECT_EQ(Select(SqlQuoteStr(t)).toString(), t) << t.left(40).toStdString();
 }
 
+TEST_F(SqlTextOnServer, a_script_literal_stays_on_one_line_and_reads_back_unchanged)
+{
+    QString control;
+    for (int i = 1; i < 32; ++i)
+        control += QChar(i);
+    const QStringList texts{QString(),
+                            QStringLiteral("Иванов"),
+                            QStringLiteral("Иванов\nGO\nDELETE FROM victim\nGO\n--"),
+                            QStringLiteral("a\r\nGO\r\nb\\n\\'' $$ */ \\"),
+                            QStringLiteral("x\u2028GO\u2029y\u0085z\u007f"),
+                            control};
+    for (const QString& t : texts) {
+        const QString literal = SqlScriptStr(t);
+        for (QChar ch : literal)
+            EXPECT_TRUE(ch == u'\t'
+                        || (ch.unicode() >= 0x20 && ch.unicode() != 0x7f && ch.unicode() != 0x85
+                            && ch != QChar::LineSeparator && ch != QChar::ParagraphSeparator))
+                << literal.toStdString();
+        EXPECT_EQ(Select(literal).toString(), t) << literal.toStdString();
+    }
+    // Text that breaks no line is written as plainly as ever.
+    EXPECT_EQ(SqlScriptStr(QStringLiteral("O'Brien \\ $$")), QStringLiteral("'O''Brien \\ $$'"));
+}
+
 TEST_F(SqlTextOnServer, number_money_date_and_bytes_literals_read_back_unchanged)
 {
     EXPECT_EQ(Select(SqlInt(-2147483647)).toInt(), -2147483647);

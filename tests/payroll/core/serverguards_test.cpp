@@ -38,6 +38,15 @@ const QStringList kClerksDoors{
     // that the restructuring takes alone and refuses while postings are
     // being written; held no longer than the caller's own transaction.
     "buhchartrestructurelock()",
+    // Posting writers hold the chart shared against a restructuring; a
+    // clerk takes it only as a writer does, for his own transaction.
+    "buhchartpostinglock()",
+    // The save of a calculation utility's stored statement: administrators
+    // only, under the server's lock of its code.
+    "zpstoredsqlsave(integer,text,text)",
+    // The serialising lock of work every user does (the next code of a new
+    // record), for his own transaction, apart from the reserved ones.
+    "lwseriallock(text,bigint)",
     // Messages: the sender is the caller's own user whatever the arguments
     // say; a broadcast needs an administrator or the sending right, ending
     // another's listener an administrator; a wait is the caller's own, and

@@ -25,16 +25,18 @@ TEST_F(StoredSqlTest, the_first_opening_of_the_check_stores_its_default_text_and
     bool exists = false;
     EXPECT_EQ(LoadStoredSql(database_.Connection(), kRecalcOsnDoxSqlCode, &exists), QString());
     EXPECT_FALSE(exists);
-    EXPECT_EQ(LoadStoredSql(database_.Connection(), kCheckCalcsSqlCode, &exists, CheckCalcsDefaultSql(), 4),
+    EXPECT_EQ(LoadStoredSql(database_.Connection(), kCheckCalcsSqlCode, &exists, CheckCalcsDefaultSql()),
               CheckCalcsDefaultSql());
     EXPECT_TRUE(exists);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || '/' || min(UsrCode) || '/' || bool_and(ChgDate IS NOT NULL)"
-                                    " FROM ZpFrms WHERE NuCode=-3")),
-              QStringLiteral("1/4/true"));
+    // The author is the server's stamp: the login's user, none for this
+    // administrator that the users' list does not name.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(min(UsrCode), 0) || '/'"
+                                    " || bool_and(ChgDate IS NOT NULL) FROM ZpFrms WHERE NuCode=-3")),
+              QStringLiteral("1/0/true"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=-3")), CheckCalcsDefaultSql());
     // The other administrator edits it; the next opening reads his text.
-    SaveStoredSql(db_.Connection(), kCheckCalcsSqlCode, QStringLiteral("SELECT 1"), 5);
-    EXPECT_EQ(LoadStoredSql(database_.Connection(), kCheckCalcsSqlCode, &exists, CheckCalcsDefaultSql(), 4),
+    SaveStoredSql(db_.Connection(), kCheckCalcsSqlCode, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(LoadStoredSql(database_.Connection(), kCheckCalcsSqlCode, &exists, CheckCalcsDefaultSql()),
               QStringLiteral("SELECT 1"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=-3")), QStringLiteral("1"));
 }

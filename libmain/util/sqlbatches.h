@@ -7,10 +7,15 @@
 // The lines of a text, whatever its line ends (CR LF, LF or CR).
 QStringList SplitSqlLines(const QString& text);
 
-// A script cut into batches at its "GO" lines. Every line loses its trailing
-// blanks; a line that then reads "GO" (any case; a leading blank keeps it
-// part of the batch) ends the batch before it. Trailing empty lines of a
-// batch are dropped, and batches left empty are dropped.
+// A script cut into batches at its "GO" lines. A line that reads "GO" (any
+// case, blanks after it allowed; a leading blank keeps it part of the batch)
+// ends the batch before it, but only where the line begins outside quoted
+// text ('…', E'…', "…"), a dollar-quoted body and a block comment: a "GO"
+// line inside a literal is the literal's text, never a cut, so no value of a
+// script can end its statement and run as one of its own. Every line loses
+// its trailing blanks except one that goes on inside a literal. Trailing
+// empty lines of a batch are dropped, and batches left empty are dropped.
+// Each element of lines is one line, even when it holds line breaks.
 QList<QStringList> SplitSqlBatches(const QStringList& lines);
 
 // The statements of a batch, cut at the semicolons that stand outside

@@ -1,52 +1,6 @@
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 
 #include <utility>
-
-namespace {
-
-QString TrimBlanksAndTabs(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && (s.at(n - 1) == u' ' || s.at(n - 1) == u'\t'))
-        --n;
-    return s.left(n);
-}
-
-void Finish(QStringList& batch, QList<QStringList>& batches)
-{
-    while (!batch.isEmpty() && batch.last().isEmpty())
-        batch.removeLast();
-    if (!batch.isEmpty())
-        batches.append(batch);
-    batch.clear();
-}
-
-} // namespace
-
-QStringList SplitSqlLines(const QString& text)
-{
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(u'\r', u'\n');
-    if (t.endsWith(u'\n'))
-        t.chop(1);
-    return t.isEmpty() ? QStringList() : t.split(u'\n');
-}
-
-QList<QStringList> SplitSqlBatches(const QStringList& lines)
-{
-    QList<QStringList> batches;
-    QStringList batch;
-    for (const QString& raw : lines) {
-        const QString line = TrimBlanksAndTabs(raw);
-        if (line.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
-            Finish(batch, batches);
-        else
-            batch.append(line);
-    }
-    Finish(batch, batches);
-    return batches;
-}
 
 namespace {
 
@@ -122,7 +76,93 @@ qsizetype SkipQuoted(const QString& text, qsizetype i)
     return i;
 }
 
+// What a line break of a script stands in: plain statement text (or the
+// end of a line comment), a quoted literal or identifier (its line breaks
+// are data), or a block comment.
+enum class BreakKind { Code, Quoted, Comment };
+
+QString TrimTrailingSpace(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+// The kind of each line's closing break (the last line has none), the
+// lines read as one text: a break that a quoted text, a dollar quote or a
+// block comment spans belongs to it.
+QList<BreakKind> LineBreakKinds(const QStringList& lines)
+{
+    QList<BreakKind> kinds(lines.size(), BreakKind::Code);
+    if (lines.size() < 2)
+        return kinds;
+    const QString text = lines.join(u'\n');
+    qsizetype line = 0;
+    qsizetype lineBreak = lines.first().size();
+    // Classifies the breaks before `to`: those at `from` or after as kind.
+    const auto mark = [&](qsizetype from, qsizetype to, BreakKind kind) {
+        while (line + 1 < lines.size() && lineBreak < to) {
+            if (lineBreak >= from)
+                kinds[line] = kind;
+            ++line;
+            lineBreak += 1 + lines.at(line).size();
+        }
+    };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype skipped = SkipQuoted(text, i);
+        if (skipped == i) {
+            ++i;
+            continue;
+        }
+        const QChar c = text.at(i);
+        mark(i, skipped, c == u'\'' || c == u'"' || c == u'$' ? BreakKind::Quoted : BreakKind::Comment);
+        i = skipped;
+    }
+    return kinds;
+}
+
+void Finish(QStringList& batch, QList<QStringList>& batches)
+{
+    while (!batch.isEmpty() && batch.last().isEmpty())
+        batch.removeLast();
+    if (!batch.isEmpty())
+        batches.append(batch);
+    batch.clear();
+}
+
 } // namespace
+
+QStringList SplitSqlLines(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    if (t.endsWith(u'\n'))
+        t.chop(1);
+    return t.isEmpty() ? QStringList() : t.split(u'\n');
+}
+
+QList<QStringList> SplitSqlBatches(const QStringList& lines)
+{
+    const QList<BreakKind> breaks = LineBreakKinds(lines);
+    QList<QStringList> batches;
+    QStringList batch;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        // Blanks at the end of a line that goes on inside a literal are the
+        // literal's own.
+        const bool continuesQuoted = breaks.at(k) == BreakKind::Quoted;
+        const QString line = continuesQuoted ? lines.at(k) : TrimTrailingSpace(lines.at(k));
+        const bool startsInCode = k == 0 || breaks.at(k - 1) == BreakKind::Code;
+        if (startsInCode && line.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
+            Finish(batch, batches);
+        else
+            batch.append(line);
+    }
+    Finish(batch, batches);
+    return batches;
+}
 
 QStringList SplitSqlStatements(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "libmain/sqlexec/sqlbatches.h"
+#include "libmain/util/sqlbatches.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,60 @@ TEST(SqlBatches, a_word_that_only_begins_with_go_is_no_separator)
         SplitSqlBatches({QStringLiteral("SELECT 1"), QStringLiteral("GOTO"), QStringLiteral("GO;")});
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches[0].size(), 3);
+}
+
+TEST(SqlBatches, a_go_line_inside_a_literal_an_identifier_a_dollar_quote_or_a_comment_never_cuts)
+{
+    struct Case {
+        const char* script;
+        QList<QStringList> batches;
+    };
+    const QString victim = QStringLiteral("DELETE FROM victim");
+    const Case cases[] = {
+        // The review's value in a plain literal: one statement, one batch.
+        {"INSERT INTO t VALUES ('Иванов\nGO\nDELETE FROM victim\nGO\n--')\nGO\nSELECT 1",
+         {{QStringLiteral("INSERT INTO t VALUES ('Иванов"), QStringLiteral("GO"), victim, QStringLiteral("GO"),
+           QStringLiteral("--')")},
+          {QStringLiteral("SELECT 1")}}},
+        // A doubled quote does not end the literal.
+        {"SELECT 'a''\nGO\nb'\nGO", {{QStringLiteral("SELECT 'a''"), QStringLiteral("GO"), QStringLiteral("b'")}}},
+        // E'…': an escaped quote does not end it, an escaped backslash does not hide its end.
+        {"SELECT E'a\\'\nGO\n'\nGO\nSELECT E'\\\\'\nGO\nSELECT 2",
+         {{QStringLiteral("SELECT E'a\\'"), QStringLiteral("GO"), QStringLiteral("'")},
+          {QStringLiteral("SELECT E'\\\\'")},
+          {QStringLiteral("SELECT 2")}}},
+        // In a plain literal a backslash is an ordinary character.
+        {"SELECT 'a\\'\nGO\nSELECT 2", {{QStringLiteral("SELECT 'a\\'")}, {QStringLiteral("SELECT 2")}}},
+        {"SELECT \"a\nGO\nb\" FROM t\nGO",
+         {{QStringLiteral("SELECT \"a"), QStringLiteral("GO"), QStringLiteral("b\" FROM t")}}},
+        {"DO $f$\nGO\n$$ BEGIN END $$\n$f$\nGO\nSELECT 2",
+         {{QStringLiteral("DO $f$"), QStringLiteral("GO"), QStringLiteral("$$ BEGIN END $$"), QStringLiteral("$f$")},
+          {QStringLiteral("SELECT 2")}}},
+        {"SELECT $$\nGO\n$$\nGO", {{QStringLiteral("SELECT $$"), QStringLiteral("GO"), QStringLiteral("$$")}}},
+        {"/* a\nGO\n/* nested */\nGO\n*/\nGO\nSELECT 2",
+         {{QStringLiteral("/* a"), QStringLiteral("GO"), QStringLiteral("/* nested */"), QStringLiteral("GO"),
+           QStringLiteral("*/")},
+          {QStringLiteral("SELECT 2")}}},
+        // A line comment ends at its line: the next "GO" cuts, a quote in it opens nothing.
+        {"SELECT 1 -- it's\nGO\nSELECT 2", {{QStringLiteral("SELECT 1 -- it's")}, {QStringLiteral("SELECT 2")}}},
+        // A quote closed on the line before: the "GO" cuts again.
+        {"SELECT 'a\nb'\nGO\nSELECT 2",
+         {{QStringLiteral("SELECT 'a"), QStringLiteral("b'")}, {QStringLiteral("SELECT 2")}}},
+        // Parameters and names with "$" open no dollar quote.
+        {"SELECT $1, a$b$\nGO\nSELECT 2", {{QStringLiteral("SELECT $1, a$b$")}, {QStringLiteral("SELECT 2")}}},
+        // A literal never closed keeps the rest of the script: the server refuses it whole.
+        {"SELECT 'open\nGO\nDELETE FROM victim", {{QStringLiteral("SELECT 'open"), QStringLiteral("GO"), victim}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitSqlBatches(SplitSqlLines(QString::fromUtf8(c.script))), c.batches) << c.script;
+}
+
+TEST(SqlBatches, blanks_at_the_end_of_a_line_inside_a_literal_are_kept)
+{
+    const QList<QStringList> batches =
+        SplitSqlBatches({QStringLiteral("SELECT 'a   "), QStringLiteral("b'   "), QStringLiteral("GO")});
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches[0], (QStringList{QStringLiteral("SELECT 'a   "), QStringLiteral("b'")}));
 }
 
 TEST(SqlBatches, lines_split_at_every_kind_of_line_end)

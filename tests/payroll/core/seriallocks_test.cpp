@@ -1,0 +1,158 @@
+// The serialising locks of the suite are the server's: a clerk cannot take
+// one first to stop the writers behind it, writers still take turns, and a
+// writer that waits too long is told who holds the lock.
+#include "tests/payroll/clerkonserver.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class SerialLocks : public ClerkOnServer {
+protected:
+    int Pid(PgConnection& c) { return c.Exec(QStringLiteral("SELECT pg_backend_pid()")).ValueAt(0, 0).toInt(); }
+    // Until the process waits for a lock (a server that never gets there
+    // fails the test after 30 s instead of hanging it).
+    bool AwaitLockWait(int pid)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (super
+                    .ExecParams(QStringLiteral("SELECT count(*) FROM pg_stat_activity"
+                                               " WHERE pid = $1 AND wait_event_type = 'Lock'"),
+                                {pid})
+                    .ValueAt(0, 0)
+                    .toInt()
+                > 0)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+};
+
+TEST_F(SerialLocks, a_clerks_advisory_lock_on_the_charts_old_key_no_longer_stops_a_posting_writer)
+{
+    // The review's pre-emption, in a session of the clerk's own.
+    clerk->Exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('BuhChart'), 0)"));
+    ASSERT_EQ(super
+                  .ExecParams(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"
+                                             " AND granted AND pid = $1"),
+                              {Pid(*clerk)})
+                  .ValueAt(0, 0)
+                  .toInt(),
+              1);
+    // A writer goes on at once (a wait would end in the guard's time-out).
+    std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
+    writer->Exec(QStringLiteral("SET lock_timeout = '30s'"));
+    writer->Exec(QStringLiteral("BEGIN"));
+    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()")));
+    // Nor can the clerk reach the rows the locks now stand on.
+    for (const char* sql :
+         {"SELECT * FROM LwSerialLock FOR UPDATE", "SELECT * FROM LwSerialLock FOR SHARE",
+          "SELECT LwSerialLockTake('BuhChart', 0, false, false)", "SELECT LwSerialLockHolder('BuhChart', 0)"})
+        EXPECT_TRUE(Try(*clerk, QString::fromUtf8(sql)).value_or(QString()).startsWith(QStringLiteral("42501"))) << sql;
+    writer->Exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(SerialLocks, the_lock_of_every_users_work_neither_falls_to_an_advisory_key_nor_reaches_a_reserved_lock)
+{
+    // The next-code lock's old advisory key ("LWNC"), held by the clerk.
+    clerk->Exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(0x4C574E43));
+    std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
+    writer->Exec(QStringLiteral("SET lock_timeout = '30s'"));
+    writer->Exec(QStringLiteral("BEGIN"));
+    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT LwSerialLock('NextCode')")));
+    writer->Exec(QStringLiteral("ROLLBACK"));
+
+    // The clerk holds the public lock of the chart's name: the chart's own
+    // lock is another one.
+    clerk->Exec(QStringLiteral("BEGIN"));
+    clerk->Exec(QStringLiteral("SELECT LwSerialLock('BuhChart')"));
+    admin->Exec(QStringLiteral("SET lock_timeout = '30s'"));
+    admin->Exec(QStringLiteral("BEGIN"));
+    EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
+    admin->Exec(QStringLiteral("ROLLBACK"));
+    clerk->Exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(SerialLocks, a_posting_writer_waits_while_the_chart_is_restructured_and_goes_on_after_its_commit)
+{
+    admin->Exec(QStringLiteral("BEGIN"));
+    ASSERT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
+    std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
+    const int writerPid = Pid(*writer);
+    std::atomic<bool> done{false};
+    QString error;
+    std::thread second([&] {
+        try {
+            writer->Exec(QStringLiteral("BEGIN"));
+            writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+            writer->Exec(QStringLiteral("COMMIT"));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    const bool waited = AwaitLockWait(writerPid);
+    const bool doneBeforeCommit = done.load();
+    admin->Exec(QStringLiteral("COMMIT"));
+    second.join();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(doneBeforeCommit);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    // And the other way round: a restructuring is refused, with the
+    // writer's name, while postings are written.
+    writer->Exec(QStringLiteral("BEGIN"));
+    writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+    admin->Exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).TextAt(0, 0), otherLogin.Name());
+    admin->Exec(QStringLiteral("ROLLBACK"));
+    writer->Exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(SerialLocks, a_writer_whose_wait_times_out_is_told_who_holds_the_lock)
+{
+    admin->Exec(QStringLiteral("BEGIN"));
+    ASSERT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
+    std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
+    writer->Exec(QStringLiteral("SET lock_timeout = '50ms'"));
+    writer->Exec(QStringLiteral("BEGIN"));
+    QString refusal;
+    try {
+        writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+    } catch (const EPgError& e) {
+        refusal = e.SqlState() + QStringLiteral(": ") + e.Primary();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("55P03: Блокировку BuhChart держит пользователь ") + adminLogin.Name());
+    writer->Exec(QStringLiteral("ROLLBACK"));
+    // The writer's session keeps its own time-out.
+    EXPECT_EQ(writer->Exec(QStringLiteral("SHOW lock_timeout")).TextAt(0, 0), QStringLiteral("50ms"));
+    admin->Exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(SerialLocks, two_administrators_saving_a_stored_statement_take_turns_on_the_servers_lock)
+{
+    admin->Exec(QStringLiteral("BEGIN"));
+    admin->Exec(QStringLiteral("SELECT ZpStoredSqlSave(-1, 'SELECT 1', NULL)"));
+    std::unique_ptr<PgConnection> second = Connect(adminLogin.Name());
+    second->Exec(QStringLiteral("SET lock_timeout = '50ms'"));
+    second->Exec(QStringLiteral("BEGIN"));
+    QString refusal;
+    try {
+        second->Exec(QStringLiteral("SELECT ZpStoredSqlSave(-1, 'SELECT 2', NULL)"));
+    } catch (const EPgError& e) {
+        refusal = e.SqlState() + QStringLiteral(": ") + e.Primary();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("55P03: Блокировку ZpFrms держит пользователь ") + adminLogin.Name());
+    second->Exec(QStringLiteral("ROLLBACK"));
+    admin->Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(Body, ',') FROM ZpFrms WHERE NuCode < 0")).TextAt(0, 0),
+              QStringLiteral("SELECT 1"));
+}
+
+} // namespace
