@@ -452,7 +452,7 @@ TEST_F(CertRerunTest, a_certificate_another_clerk_commits_meanwhile_is_not_made_
     const QList<TCardRuz> items = Cards(3);
     PgConnection& other = db_.Connection();
     other.Begin();
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(0x4C574E43));
+    other.Exec(QStringLiteral("SELECT LwSerialLock('NextCode')"));
     other.Exec(QStringLiteral("INSERT INTO IncDocs (iYear, CardCode, FlgDir, NumReg) VALUES (2026, %1, 0, 50)")
                    .arg(items.at(1).Card));
     const int pid = database_.Connection().BackendPid();

@@ -42,6 +42,11 @@ void ExpectTheGuardHolds(PgConnection& super, const PgParams& database)
     TestRole holder{super, QStringLiteral("lwt_xlholder")};
     super.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ($1, $2), ($3, $4)"),
                      {kClerk, clerk.Name(), kHolder, holder.Name()});
+    // Users written straight into the list: the database lets them in as
+    // its administrator's tools would.
+    super.Exec(QStringLiteral("DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I, %I',"
+                              " current_database(), '%1', '%2'); END $$")
+                   .arg(clerk.Name(), holder.Name()));
     super.ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, $1, Kind,"
                                     " 'Просмотр;Добавление' FROM DefRights"
                                     " WHERE Name = 'Excel отчеты' AND Path = 'Справочники' AND IsGrp = 0"),

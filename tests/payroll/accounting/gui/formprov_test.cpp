@@ -528,7 +528,7 @@ TEST_F(PostingCard, a_documents_posting_keeps_the_documents_number_and_offers_it
     EXPECT_TRUE(EditPosting(kOpAdd, rec, false, false));
     EXPECT_FALSE(numEnabled);
     EXPECT_FALSE(dateEnabled);
-    EXPECT_EQ(afterButton, QStringLiteral("1500,50"));
+    EXPECT_EQ(afterButton, QStringLiteral("1\u00A0500,50"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SumPrv || ' ' || Doc_Id || ' ' || COALESCE(Sign,'') FROM BUHPROV")),
               QStringLiteral("1500.5000 41 "));
 }

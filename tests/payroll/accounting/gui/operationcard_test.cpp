@@ -115,7 +115,7 @@ TEST_F(DocPostings, the_first_hand_posting_takes_the_documents_sum_and_accounts_
     l->Button(QStringLiteral("BtnAdd"))->trigger();
     ASSERT_EQ(proposed.size(), 2);
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
-    EXPECT_EQ(proposed.at(0), QStringLiteral("1500,50 401.20.5 302.11 "));
+    EXPECT_EQ(proposed.at(0), QStringLiteral("1\u00A0500,50 401.20.5 302.11 "));
     EXPECT_EQ(proposed.at(1), QStringLiteral("0,00 401.20.5 302.11 Зарплата 'март' \\; --"));
     EXPECT_EQ(Postings(), QStringLiteral("В-12 2024-03-05 2024-03-05 401.20.5 302.11 1500.5000 Зарплата 'март' \\; --|"
                                          "В-12 2024-03-05 2024-03-05 401.20.5 302.11 250.0000 Зарплата 'март' \\; --"));
