@@ -186,7 +186,10 @@ void TGridTemplate::ApplyToGrid()
             TLwGridColumn* column = grid->AddColumn();
             grid->SetColumnFieldName(column, t.fieldName);
             grid->SetColumnCaption(column, t.title);
-            SetColumnWidthChecked(column, t.width);
+            // A column of the definitions is as wide as they say, and never
+            // narrower than its title: a cut title reads as another word.
+            const int width = t.width == 0 ? 10 * AvgCharWidth() : std::abs(t.width);
+            SetColumnWidthChecked(column, std::max(width, GridTitleWidth(grid, t.title)));
             grid->SetColumnVisible(column, t.visible);
             grid->SetColumnTextColor(column, t.textColor);
             grid->SetColumnColor(column, t.color);

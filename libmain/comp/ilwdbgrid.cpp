@@ -3,8 +3,10 @@
 #include "libmain/data/datasource.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QObject>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include <algorithm>
@@ -36,6 +38,21 @@ int GridAvgCharWidth(const ILwDBGrid* grid)
     const int letters = int(metrics.horizontalAdvance(QStringLiteral("Woqi")) / 4);
     const int digits = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10 + margins / 8.0));
     return std::max(letters, digits);
+}
+
+int GridTitleWidth(const ILwDBGrid* grid, const QString& caption)
+{
+    if (!grid)
+        return 0;
+    const QFontMetrics metrics(grid->GetTitleFont());
+    int widest = 0;
+    for (const QString& line : caption.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest == 0)
+        return 0;
+    // The title is drawn inside the header's margin on each side and
+    // beside a grid line.
+    return widest + 2 * QApplication::style()->pixelMetric(QStyle::PM_HeaderMargin) + 1;
 }
 
 TLwGridColumn* FindColumnByFieldName(const ILwDBGrid* grid, const QString& name)
@@ -92,7 +109,8 @@ void BuildGridViewColumns(ILwDBGrid* grid)
             grid->SetColumnFieldName(column, data->FieldName(field));
             grid->SetColumnCaption(column, data->FieldLabel(field));
             const int size = data->FieldSize(field);
-            grid->SetColumnWidth(column, avg * (size > 0 ? qMin(size, 40) : 10));
+            grid->SetColumnWidth(column, std::max(avg * (size > 0 ? qMin(size, 40) : 10),
+                                                  GridTitleWidth(grid, data->FieldLabel(field))));
         }
     }
     grid->EndColumnsUpdate();

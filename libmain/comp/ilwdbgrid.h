@@ -112,6 +112,10 @@ ILwDBGrid* SupportsGridView(QObject* component);
 // Average character width of the grid's font: width of "Woqi" div 4; 10
 // without a grid.
 int GridAvgCharWidth(const ILwDBGrid* grid);
+// Pixels a column needs to show the caption whole in the grid's title font
+// (each line of a caption of several lines), with the title's margins; 0
+// without a grid.
+int GridTitleWidth(const ILwDBGrid* grid, const QString& caption);
 // The first column whose field name equals name, case ignored.
 TLwGridColumn* FindColumnByFieldName(const ILwDBGrid* grid, const QString& name);
 // The column caption of a dataset field shown by a column, else its label.

@@ -38,9 +38,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -411,7 +415,10 @@ void TGridCustomDataSet::ShowSetup()
         Reopen();
     if (ILwDBGrid* grid = GetGrid(); grid && GetOperations().test(kOpSelect) && grid->GetSelectedCount() == 1)
         grid->ClearSelection();
+    FitToColumns();
     try {
+        // The size the user last left the window at comes after the fitted
+        // one, and wins.
         FormIni()->SetAutoSave(true);
         toolBarStyle_->LoadFromIni(GetSubType());
         if (!isWindow())
@@ -425,6 +432,25 @@ void TGridCustomDataSet::ShowSetup()
         ApplyToolBarStyle();
     if (IsTopLevel())
         SetCursorMode(ReadCursorMode());
+}
+
+void TGridCustomDataSet::FitToColumns()
+{
+    if (fitted_ || !isWindow())
+        return;
+    fitted_ = true;
+    auto* table = qobject_cast<QTableView*>(gridControl_.data());
+    if (!table || !table->isVisibleTo(this))
+        return;
+    const int columns = table->horizontalHeader()->length();
+    const int rowHeader = table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0;
+    const int scroll = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    const int needed = columns + rowHeader + scroll + 2 * table->frameWidth();
+    int wanted = std::max({width(), width() + needed - table->width(), minimumSizeHint().width()});
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 TToolItemGroup* TGridCustomDataSet::ActionGroup() const

@@ -170,6 +170,9 @@ private:
     QAction* AddButton(const char* name, int tag, const QString& caption, const QString& hint, int image);
     QAction* AddMenuItem(const char* name, int tag, const QString& caption, int image = -1);
     bool DataSetEditing() const;
+    // A free window opens at least wide enough to show its columns (and the
+    // panel above them), as far as the screen allows.
+    void FitToColumns();
 
     void SetItemsDisplay(Qt::ToolButtonStyle mode, bool flat);
 
@@ -184,6 +187,7 @@ private:
     QPointer<QWidget> gridControl_;
     QString templateName_;
     bool rebuildPending_ = false;
+    bool fitted_ = false;
     bool layoutLoaded_ = false;
     bool selectOnDblClick_ = false;
     bool inDblClick_ = false;

@@ -116,7 +116,7 @@ void TGridISPac::RenumberPacks(int start, int step)
 void TGridISPac::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"),       QStringLiteral("Квартал;Kvart;6"),
-                        QStringLiteral("Тип пачки;PackType;10"),   QStringLiteral("Количество;Amount;11"),
+                        QStringLiteral("Тип пачки;PackType;16"),   QStringLiteral("Количество;Amount;11"),
                         QStringLiteral("ЗаписейОСтаже;DetCnt;15"), QStringLiteral("СтрахЧасть;StrSum;14"),
                         QStringLiteral("НакопЧасть;NakSum;14"),    QStringLiteral("ДопТариф;DopSum;14"),
                         QStringLiteral("RUZ;RegName;15")};

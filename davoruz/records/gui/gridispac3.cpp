@@ -24,7 +24,7 @@ QStringList TGridISPac3::DuplicatesSql() const
 
 void TGridISPac3::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"),      QStringLiteral("Тип пачки;PackType;10"),
+    lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"),      QStringLiteral("Тип пачки;PackType;16"),
                         QStringLiteral("Количество;Amount;11"),   QStringLiteral("Помесячных записей;DetCnt;15"),
                         QStringLiteral("Сумма выплат;AllSum;14"), QStringLiteral("База для нач.взносов;StrSum;14"),
                         QStringLiteral("RUZ;RegName;15")};

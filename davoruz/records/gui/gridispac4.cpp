@@ -28,7 +28,7 @@ void TGridISPac4::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"),
                         QStringLiteral("Квартал;Kvart;6"),
-                        QStringLiteral("Тип пачки;PackType;10"),
+                        QStringLiteral("Тип пачки;PackType;16"),
                         QStringLiteral("Количество;Amount;11"),
                         QStringLiteral("ЗаписейОСтаже;DetStag;15"),
                         QStringLiteral("СтрахЧасть;StrSum;14"),

@@ -71,7 +71,7 @@ void TGridISPacM::RenumberPacks(int start, int step)
 void TGridISPacM::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("№ Пачки;PackNum;9"), QStringLiteral("Месяц;iMonth;9"),
-                        QStringLiteral("Тип пачки;PackType;10"), QStringLiteral("Количество;Amount;11"),
+                        QStringLiteral("Тип пачки;PackType;16"), QStringLiteral("Количество;Amount;11"),
                         QStringLiteral("RUZ;RegName;15")};
 }
 

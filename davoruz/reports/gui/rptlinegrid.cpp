@@ -6,6 +6,7 @@
 #include "libmain/comp/lwdbgridview.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QSet>
 #include <QToolBar>
 
@@ -92,6 +93,10 @@ TRptLineGrid::TRptLineGrid(QWidget* parent) : TGridData(parent)
 {
     SetNonIntegerKey(true);
     SetDataSet(&table_);
+    // A line's name is a sentence of the form, longer than any window is
+    // wide: it wraps inside its column, each row as tall as its name needs.
+    Grid()->setWordWrap(true);
+    Grid()->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 TRptLineGrid::~TRptLineGrid()

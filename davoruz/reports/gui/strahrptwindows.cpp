@@ -172,7 +172,7 @@ TGridRecalcStrah::TGridRecalcStrah(const QList<TStrahPerson>& persons, QWidget* 
     : TGridRecalcRpt(
         "GridRecalcStrah", {{"BirthDay", 10}},
         {QStringLiteral("SumBaseG"), QStringLiteral("SumBase"), QStringLiteral("SumStrah"), QStringLiteral("SumNakop")},
-        StrahRecalcRows(persons), 1120, parent)
+        StrahRecalcRows(persons), 1200, parent)
 {}
 
 void TGridRecalcStrah::GetColumnDefs(QStringList& lines)

@@ -12,7 +12,7 @@
 #include "libmain/util/protocol.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
-#include "tests/davoruz/certs/ndfl6fixture.h"
+#include "tests/davoruz/certs/gui/ndfl6clerkfixture.h"
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/fixedtoday.h"
@@ -34,34 +34,12 @@
 
 namespace {
 
-// The clerk of RUZ 5 with every right of the return, in February 2026.
-class Ndfl6WindowsTest : public Ndfl6DatabaseTest {
+class Ndfl6WindowsTest : public Ndfl6ClerkTest {
 protected:
-    void SetUp() override
-    {
-        Ndfl6DatabaseTest::SetUp();
-        Exec(QStringLiteral("INSERT INTO LwReg (Id, Name) VALUES (5, 'Школы'), (7, 'Сады') ON CONFLICT DO NOTHING"));
-        ResetCouNames();
-        SetCurCou(5);
-        IncMainParams().Year = 2026;
-        IncMainParams().Month = 2;
-        IncRights().EsnRptLevel = 3;
-        davoruz::TFormFltNdfl6::ResetKept();
-        // The enterprise parameters of the place's branch, as the session reads them.
-        for (const auto& [name, value] : Requisites())
-            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
-                                                       " VALUES ('Параметры предприятия', $1, $2, 5)"),
-                                        {name, value});
-        ASSERT_TRUE(SetCurrentPlace(1));
-        ASSERT_TRUE(LoadIncSettings());
-    }
     void TearDown() override
     {
         list_.reset();
-        ZpCurrent() = TZpCurrentState();
-        IncRights() = TIncRights();
-        ResetCouNames();
-        Ndfl6DatabaseTest::TearDown();
+        Ndfl6ClerkTest::TearDown();
     }
     davoruz::TGridNdfl6* Open()
     {
