@@ -427,8 +427,11 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     // into the cards of 2024 that the hiring made.
     clerk_.On(QStringLiteral("ImpZpForm"), [](QWidget* dialog) { Clerk::Key(dialog, Qt::Key_Return); });
     Menu("nWgbkImport");
+    // The protocol: the lines the cards now hold, in the three persons' cards.
     EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1),
-              QStringLiteral("Операция выполнена успешно."))
+              QStringLiteral("Операция выполнена успешно.\nИмпортировано строк: %1, карточек: 3.")
+                  .arg(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
+                                             " WHERE c.iYear=2024"))))
         << dialogs_.MessageTexts().join(u'|').toStdString();
     // Every line of the cards is the payroll's sum of its code and month.
     const QString cardSums = QStringLiteral(
