@@ -6,6 +6,7 @@
   checktree.py directions ROOT           includes against the folders' directions
   checktree.py clock ROOT                reads of the system clock outside the seam
   checktree.py unity ROOT BUILD          private functions of one name in two sources of a unity batch
+  checktree.py markdown ROOT             Markdown files that no reader shows as meant
 
 Each check prints one line a fault ("file:line: what") and exits 1 when it
 found any, 0 when none.
@@ -225,6 +226,68 @@ def check_clock(root):
     return faults
 
 
+# --- markdown ----------------------------------------------------------------------
+
+# Folders whose Markdown is not the suite's own documents.
+MARKDOWN_SKIPPED = {".git", "build", "node_modules"}
+TABLE_DELIMITER = re.compile(r"^\s*\|?\s*:?-{3,}:?\s*(\|\s*:?-{3,}:?\s*)*\|?\s*$")
+FENCE = re.compile(r"^\s*(```|~~~)")
+LINK = re.compile(r"(?<!!)\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)|!\[[^\]]*\]\(([^)\s]+)\)")
+
+
+def markdown_files(root):
+    found = []
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d not in MARKDOWN_SKIPPED and not d.startswith("build"))
+        for name in sorted(files):
+            if name.endswith(".md"):
+                found.append(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def is_table_row(line):
+    return line.lstrip().startswith("|") and line.rstrip().endswith("|")
+
+
+def check_markdown(root):
+    """A table's header has its delimiter row under it, a heading has a
+    space after its #s, and a relative link names a file that exists: what
+    a reformatting by a C++ formatter or a moved file breaks silently."""
+    faults = []
+    for path in markdown_files(root):
+        lines = read(root, path).split("\n")
+        fenced = False
+        in_table = False
+        for number, line in enumerate(lines, 1):
+            if FENCE.match(line):
+                fenced = not fenced
+                in_table = False
+                continue
+            if fenced or line.startswith(("    ", "\t")):
+                in_table = False
+                continue
+            if is_table_row(line):
+                if not in_table:
+                    following = lines[number] if number < len(lines) else ""
+                    if not TABLE_DELIMITER.match(following):
+                        faults.append("%s:%d: a table's header without the delimiter row (|---|---|) under it"
+                                      % (path, number))
+                in_table = True
+            else:
+                in_table = False
+                heading = re.match(r"^(#{1,6})(\S)", line)
+                if heading and heading.group(2) != "#":
+                    faults.append("%s:%d: a heading without a space after its #s" % (path, number))
+            for m in LINK.finditer(line):
+                target = (m.group(1) or m.group(2)).split("#", 1)[0]
+                if not target or re.match(r"^[a-z][a-z0-9+.-]*:", target, re.I):
+                    continue
+                full = os.path.normpath(os.path.join(root, os.path.dirname(path), target))
+                if not os.path.exists(full):
+                    faults.append("%s:%d: links to %s, which does not exist" % (path, number, target))
+    return faults
+
+
 # --- unity clashes -------------------------------------------------------------
 
 def unity_batches(build):
@@ -312,6 +375,8 @@ def main(argv):
         faults = check_directions(root)
     elif command == "clock":
         faults = check_clock(root)
+    elif command == "markdown":
+        faults = check_markdown(root)
     elif command == "unity":
         faults = check_unity(root, os.path.abspath(argv[3]))
     else:

@@ -21,6 +21,12 @@ namespace {
 const QString kImportCaption = QStringLiteral("Импорт данных из \"Вагебука\"");
 const QString kImportDone = QStringLiteral("Операция выполнена успешно.");
 const QString kImportFailed = QStringLiteral("Произошла ошибка. Попробуйте повторить операцию.");
+// Where the income kinds get their payroll codes, for the protocol of a run
+// that found none.
+const QString kBindRoad =
+    QStringLiteral("Коды \"Вагебука\" задаются в карточках \"Справочники\" > \"Виды доходов\" и \"Виды вычетов\" (поле"
+                   " \"Код Н/У\"); налог удержанный - в \"Настройка\" > \"Конфигурация АРМа\", страница \"Настройка на"
+                   " \"Вагебук\"\", взносы - там же, страница \"Единый соц.налог\".");
 
 QString FirstDay(int year, int month)
 {
@@ -168,6 +174,7 @@ TImportOutcome ExecuteImport(const TImportScope& scope,
                              const std::function<bool(const TImportPreview&)>& confirmBeforeCardless,
                              const std::function<bool(const TImportPreview&)>& confirmAfterCardless)
 {
+    QString protocolText;
     try {
         TImportPreview preview = PreviewImport(scope);
         if (confirmBeforeCardless && !confirmBeforeCardless(preview))
@@ -185,13 +192,16 @@ TImportOutcome ExecuteImport(const TImportScope& scope,
             return TImportOutcome::Cancelled;
         TLwQuery query;
         PgTransaction transaction(ImportDatabase(query)->Connection());
-        RunImport(query, scope);
+        TImportProtocol protocol;
+        RunImport(query, scope, &protocol);
         transaction.Commit();
+        // Said only once the lines are there for good.
+        protocolText = ImportProtocolText(scope, protocol);
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return TImportOutcome::Failed;
     }
-    ShowMessage(kImportDone);
+    ShowMessage(protocolText);
     return TImportOutcome::Done;
 }
 
@@ -269,9 +279,21 @@ TImportPreview PreviewImport(const TImportScope& scope)
     return preview;
 }
 
-int RunImport(TLwQuery& query, const TImportScope& scope)
+int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* protocol)
 {
     Collect(query, scope);
+    if (protocol) {
+        protocol->BoundKinds = CardsScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncImpTyp")});
+        query.SetSql({QStringLiteral("SELECT COUNT(*),COUNT(*) FILTER (WHERE Rez.NuCode IN (SELECT Code FROM"
+                                     " IncImpTyp))"),
+                      QStringLiteral("FROM ZpRez Rez JOIN IncImpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"),
+                      QStringLiteral("WHERE Rez.") + PeriodColumn()
+                          + MakePeriodCondition(scope.Year, 1, scope.Year, scope.Month)});
+        RunQuery(&query, true);
+        protocol->Results = query.Field(0).AsInteger();
+        protocol->BoundResults = query.Field(1).AsInteger();
+        query.Close();
+    }
     // Sums of persons who have no card of the year are not imported.
     CardsExec(query, {QStringLiteral("DELETE FROM IncImpLst WHERE COALESCE(CardCode,0)=0")});
     // The lock a card's save takes, card by card in one order: a save and an
@@ -279,14 +301,52 @@ int RunImport(TLwQuery& query, const TImportScope& scope)
     // lines before the import is told they changed.
     CardsExec(query, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'),CardCode)"),
                       QStringLiteral("FROM (SELECT CardCode FROM IncImpCards ORDER BY CardCode) Src")});
-    CardsExec(query, {QStringLiteral("DELETE FROM IncLst Dst USING IncImpCards Src"),
-                      QStringLiteral("WHERE Dst.CardCode=Src.CardCode AND ") + kReplacedLine});
-    return CardsScalarInt(query,
-                          {QStringLiteral("WITH Ins AS (INSERT INTO IncLst (IncCode,CardCode,iMonth,LstSum,SrcId,Reg)"),
-                           QStringLiteral("SELECT IncCode,CardCode,iMonth,SUM(LstSum),0,Reg FROM IncImpLst"),
-                           QStringLiteral("GROUP BY IncCode,CardCode,iMonth,Reg"),
-                           QStringLiteral("HAVING COALESCE(SUM(LstSum),0)<>0 RETURNING 1)"),
-                           QStringLiteral("SELECT COUNT(*) FROM Ins")});
+    const int removed =
+        CardsScalarInt(query, {QStringLiteral("WITH Del AS (DELETE FROM IncLst Dst USING IncImpCards Src"),
+                               QStringLiteral("WHERE Dst.CardCode=Src.CardCode AND ") + kReplacedLine,
+                               QStringLiteral("RETURNING 1) SELECT COUNT(*) FROM Del")});
+    query.SetSql({QStringLiteral("WITH Ins AS (INSERT INTO IncLst (IncCode,CardCode,iMonth,LstSum,SrcId,Reg)"),
+                  QStringLiteral("SELECT IncCode,CardCode,iMonth,SUM(LstSum),0,Reg FROM IncImpLst"),
+                  QStringLiteral("GROUP BY IncCode,CardCode,iMonth,Reg"),
+                  QStringLiteral("HAVING COALESCE(SUM(LstSum),0)<>0 RETURNING CardCode)"),
+                  QStringLiteral("SELECT COUNT(*),COUNT(DISTINCT CardCode) FROM Ins")});
+    RunQuery(&query, true);
+    const int lines = query.Field(0).AsInteger();
+    if (protocol) {
+        protocol->Lines = lines;
+        protocol->Cards = query.Field(1).AsInteger();
+        protocol->RemovedLines = removed;
+    }
+    query.Close();
+    return lines;
+}
+
+QString ImportProtocolText(const TImportScope& scope, const TImportProtocol& protocol)
+{
+    if (protocol.Lines > 0)
+        return kImportDone + QStringLiteral("\nИмпортировано строк: ") + QString::number(protocol.Lines)
+               + QStringLiteral(", карточек: ") + QString::number(protocol.Cards) + u'.';
+    const QString period =
+        (scope.Month <= 1 ? MonthWord(1) : MonthWord(1) + QStringLiteral(" - ") + MonthWord(scope.Month)) + u' '
+        + QString::number(scope.Year) + QStringLiteral(" г.");
+    QString text = QStringLiteral("Ничего не импортировано: ");
+    if (protocol.BoundKinds == 0)
+        text +=
+            QStringLiteral("ни один вид дохода не связан с кодом начисления или удержания \"Вагебука\".\n") + kBindRoad;
+    else if (protocol.Results == 0)
+        text += QStringLiteral("в \"Вагебуке\" нет результатов расчета выбранных работников за ") + period;
+    else if (protocol.BoundResults == 0)
+        text += QStringLiteral("коды результатов расчета за ") + period
+                + QStringLiteral(" не связаны ни с одним видом дохода.\n") + kBindRoad;
+    else if (scope.CardKey == 0)
+        text += QStringLiteral("у работников с результатами нет налоговых карточек за ") + QString::number(scope.Year)
+                + QStringLiteral(" г., или суммы их результатов равны нулю.");
+    else
+        text += QStringLiteral("суммы результатов за ") + period + QStringLiteral(" равны нулю.");
+    if (protocol.RemovedLines > 0)
+        text += QStringLiteral("\nСтроки, импортированные ранее, удалены: ") + QString::number(protocol.RemovedLines)
+                + u'.';
+    return text;
 }
 
 bool ImportPayrollResults(int place)

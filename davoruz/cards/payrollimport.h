@@ -83,13 +83,29 @@ struct TImportPreview {
 // that stay. The card import's (cardImport) and the menu import's wording.
 QString ReplaceQuestion(const TImportScope& scope, const TImportPreview& preview, bool cardImport);
 
+// What a run found and did, for the protocol the user reads after it.
+struct TImportProtocol {
+    int Lines = 0;        // lines written
+    int Cards = 0;        // cards they went into
+    int RemovedLines = 0; // imported lines of earlier runs removed
+    int BoundKinds = 0;   // catalogue rows bound to a payroll code
+    int Results = 0;      // results of the chosen persons in the period, of any code
+    int BoundResults = 0; // of those, the results of a code a catalogue row carries
+};
+
 // Reads the preview in a transaction of its own that changes nothing.
 // Throws the query wrapper's exception on a database error.
 TImportPreview PreviewImport(const TImportScope& scope);
 // The run, inside the caller's transaction on query's connection: sums of
 // persons without a card are dropped. The number of lines written. Throws on
-// a database error (the caller's transaction then keeps nothing).
-int RunImport(TLwQuery& query, const TImportScope& scope);
+// a database error (the caller's transaction then keeps nothing). With a
+// protocol, also what the run found and did.
+int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* protocol = nullptr);
+
+// What the user is told after a run: how many lines went into how many
+// cards, or why none did (no income kind bound to a payroll code, and where
+// to bind one; no results in the period; none of a bound code; no card).
+QString ImportProtocolText(const TImportScope& scope, const TImportProtocol& protocol);
 
 // The menu import for the place; false when the import ran and did not go
 // through, true otherwise (also when the dialog was cancelled).

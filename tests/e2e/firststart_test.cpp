@@ -128,6 +128,20 @@ protected:
 
 } // namespace
 
+// The play runs the program's own set-up: the items the program's start
+// registers above the workplace (the period exchange, the settings' save
+// and restore) are there for the first user, as in the program.
+TEST_F(FirstStart, the_first_user_finds_the_exchange_and_the_settings_save_as_the_program_offers_them)
+{
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* name : {"NExportDate", "NImport", "nSaveSets", "nRestoreSets"}) {
+        QAction* item = form_->Item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(item->isVisible() && item->isEnabled()) << name;
+    }
+}
+
 TEST_F(FirstStart, a_new_organisation_pays_its_first_month_from_the_windows_alone)
 {
     Start();

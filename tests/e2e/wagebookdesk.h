@@ -10,7 +10,7 @@
 #include "libmain/start/programstart.h"
 #include "libmain/update/versioninfo.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/reports/gui/wholewagebook.h"
+#include "payroll/exchange/gui/wholewagebook.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/gui/closemainform.h"

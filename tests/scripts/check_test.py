@@ -81,6 +81,26 @@ int WorkDay()
     return Half(CalcDay());
 }
 """,
+    "README.md": """# The fixture
+
+What it does: [the guide](docs/guide.md#steps), its ![picture](docs/shot.png).
+
+    #not a heading: an indented block
+""",
+    "docs/guide.md": """# Guide
+
+## Steps
+
+| step | where |
+|---|:---:|
+| start | [the readme](../README.md) |
+
+```
+#include "not a heading in a fence"
+| no | table |
+```
+""",
+    "docs/shot.png": "",
 }
 
 # Each fault: the file it writes (or overwrites), the check that must fail,
@@ -111,6 +131,17 @@ FAULTS = [
      CLEAN["payroll/work/workday.cpp"].replace("int Half(int day)", "int Twice(long day)")
      .replace("return day / 2;", "return int(day / 2);").replace("Half(CalcDay())", "Twice(long(CalcDay()))"),
      "unity", "payroll/work/workday.cpp:7 (Twice(long day))"),
+    # What a C++ formatter makes of a document.
+    ("a table without its delimiter row", "docs/guide.md",
+     CLEAN["docs/guide.md"].replace("|---|:---:|\n", ""),
+     "markdown", "docs/guide.md:5: a table's header without the delimiter row"),
+    ("a heading without a space", "docs/guide.md", CLEAN["docs/guide.md"].replace("## Steps", "##Steps"),
+     "markdown", "docs/guide.md:3: a heading without a space after its #s"),
+    ("a link to a file that is not there", "README.md", CLEAN["README.md"].replace("docs/guide.md", "docs/gide.md"),
+     "markdown", "README.md:3: links to docs/gide.md, which does not exist"),
+    ("a table's link to a file that is not there", "docs/guide.md",
+     CLEAN["docs/guide.md"].replace("../README.md", "README.md"),
+     "markdown", "docs/guide.md:7: links to README.md, which does not exist"),
 ]
 
 
@@ -169,6 +200,28 @@ class CheckStep(unittest.TestCase):
         # Mended, the tree passes again.
         code, out = self.run_check()
         self.assertEqual(code, 0, out)
+
+
+class Formatter(unittest.TestCase):
+    def test_a_document_named_to_the_formatter_is_left_as_it_is(self):
+        tmp = tempfile.mkdtemp(prefix="lw-format-test-")
+        try:
+            table = "# Days\n\n| day | what |\n|---|---|\n| one | payment-sheet settings; the month's card |\n"
+            document = os.path.join(tmp, "days.md")
+            source = os.path.join(tmp, "day.h")
+            with open(document, "w") as f:
+                f.write(table)
+            with open(source, "w") as f:
+                f.write("#pragma once\nint  Day( );\n")
+            subprocess.run([os.path.join(REPO, "scripts", "format"), document, source], check=True,
+                           capture_output=True)
+            with open(document) as f:
+                self.assertEqual(f.read(), table)
+            # The C++ source named with it is formatted all the same.
+            with open(source) as f:
+                self.assertEqual(f.read(), "#pragma once\nint Day();\n")
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

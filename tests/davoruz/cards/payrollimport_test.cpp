@@ -15,6 +15,12 @@
 namespace {
 
 const QString kSuccess = QStringLiteral("Операция выполнена успешно.");
+
+// The protocol of a run that wrote lines into cards.
+QString Imported(int lines, int cards)
+{
+    return kSuccess + QStringLiteral("\nИмпортировано строк: %1, карточек: %2.").arg(lines).arg(cards);
+}
 const QString kFailure = QStringLiteral("Произошла ошибка. Попробуйте повторить операцию.");
 const QString kCardQuestionStart =
     QStringLiteral("В карточке имеются данные за 2026 г., импортированные из \"Вагебука\""
@@ -138,7 +144,7 @@ TEST_F(PayrollImportTest, an_import_to_january_takes_january_only)
     AnswerPeriod(1);
     ASSERT_TRUE(ImportCard());
     EXPECT_EQ(Lines(), QStringLiteral("2000:1:100.00:0:1"));
-    EXPECT_EQ(Messages().last(), kSuccess);
+    EXPECT_EQ(Messages().last(), Imported(1, 1));
 }
 
 TEST_F(PayrollImportTest, an_import_to_may_replaces_the_imported_lines_and_keeps_corrections_and_opening_debts)
@@ -159,7 +165,7 @@ TEST_F(PayrollImportTest, an_import_to_may_replaces_the_imported_lines_and_keeps
                                + QStringLiteral("2):\nза январь: 1\nза август (после выбранного месяца): 1\n"
                                                 "Исправления, внесенные вручную, и долги на начало года"
                                                 " сохранятся (строк: 2).\nПродолжить?"),
-                           kSuccess}));
+                           Imported(2, 1)}));
     EXPECT_EQ(dialogs_.Calls().first().caption, QStringLiteral("Импорт данных из \"Вагебука\""));
 }
 
@@ -223,7 +229,7 @@ TEST_F(PayrollImportTest, a_menu_import_of_one_place_takes_every_account_of_its_
     ASSERT_TRUE(ImportPayrollResults(7));
     EXPECT_EQ(Lines(), QStringLiteral("2000:2:100.00:0:1 2000:2:40.00:0:2"));
     EXPECT_EQ(Lines(otherCard), QStringLiteral("2000:3:11.00:0:1"));
-    EXPECT_EQ(Messages(), QStringList{kSuccess}) << "nothing was there to replace: nothing asked";
+    EXPECT_EQ(Messages(), QStringList{Imported(2, 1)}) << "nothing was there to replace: nothing asked";
 }
 
 TEST_F(PayrollImportTest, a_menu_import_says_what_it_replaces_and_no_leaves_the_cards)
@@ -311,6 +317,7 @@ TEST_F(PayrollImportTest, the_card_import_asks_only_when_it_replaces_lines)
         bool asked;
     };
     const Case cases[] = {{"an empty card", -1, false}, {"a correction only", 1, false}, {"an imported line", 0, true}};
+    Result(account7_, 101, 2, QStringLiteral("100"));
     for (const Case& c : cases) {
         Exec(QStringLiteral("DELETE FROM IncLst"));
         dialogs_.Clear();
@@ -321,7 +328,7 @@ TEST_F(PayrollImportTest, the_card_import_asks_only_when_it_replaces_lines)
             dialogs_.Clear();
         ASSERT_TRUE(ImportCard()) << c.what;
         EXPECT_EQ(Messages().first().startsWith(kCardQuestionStart), c.asked) << c.what;
-        EXPECT_EQ(Messages().last(), kSuccess) << c.what;
+        EXPECT_EQ(Messages().last(), Imported(1, 1)) << c.what;
     }
 }
 
@@ -369,7 +376,90 @@ TEST_F(PayrollImportTest, a_card_made_from_the_list_of_people_without_cards_take
     };
     ASSERT_TRUE(ImportPayrollResults(7));
     EXPECT_EQ(Lines(made), QStringLiteral("2000:2:300.00:0:1"));
-    EXPECT_EQ(Messages().last(), kSuccess);
+    EXPECT_EQ(Messages().last(), Imported(1, 1));
+}
+
+// A run that writes no line never says it succeeded: it says why nothing
+// went into the cards, and where to bind a kind when none is bound.
+struct NothingImportedCase {
+    const char* what;
+    const char* setup; // run over the fixture and a result of February of code 101
+    bool card;         // the card's import, else the menu's
+    const char* said;
+};
+
+const char kBindRoad[] =
+    "Коды \"Вагебука\" задаются в карточках \"Справочники\" > \"Виды доходов\" и \"Виды вычетов\" (поле"
+    " \"Код Н/У\"); налог удержанный - в \"Настройка\" > \"Конфигурация АРМа\", страница \"Настройка на"
+    " \"Вагебук\"\", взносы - там же, страница \"Единый соц.налог\".";
+const char kNoKindBound[] =
+    "Ничего не импортировано: ни один вид дохода не связан с кодом начисления или удержания \"Вагебука\".\n";
+const char kNoResults[] =
+    "Ничего не импортировано: в \"Вагебуке\" нет результатов расчета выбранных работников за январь - май 2026 г.";
+
+const NothingImportedCase kNothingImported[] = {
+    {"no_kind_bound_menu", "UPDATE IncTypes SET Code=0", false, kNoKindBound},
+    {"no_kind_bound_card", "UPDATE IncTypes SET Code=0", true, kNoKindBound},
+    {"no_results_in_the_period", "DELETE FROM ZpRez", false, kNoResults},
+    {"results_after_the_chosen_month_only", "UPDATE ZpRez SET CalcMY='2026-06-01', RepMY='2026-06-01'", false,
+     kNoResults},
+    {"results_of_codes_no_kind_carries", "UPDATE ZpRez SET NuCode=999", true,
+     "Ничего не импортировано: коды результатов расчета за январь - май 2026 г. не связаны ни с одним видом"
+     " дохода.\n"},
+    {"no_card_of_the_year", "DELETE FROM IncCards", false,
+     "Ничего не импортировано: у работников с результатами нет налоговых карточек за 2026 г., или суммы их"
+     " результатов равны нулю."},
+};
+
+class NothingImported : public PayrollImportTest, public ::testing::WithParamInterface<NothingImportedCase> {};
+
+TEST_P(NothingImported, says_why_nothing_went_into_the_cards_and_never_success)
+{
+    const NothingImportedCase& c = GetParam();
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Exec(QString::fromUtf8(c.setup));
+    PayrollImportDialogs().ResolveCardless = [](const QList<TCardlessPerson>&, int) { return true; };
+    ASSERT_TRUE(c.card ? ImportCard() : ImportPayrollResults(7));
+    QString said = QString::fromUtf8(c.said);
+    if (said.endsWith(u'\n'))
+        said += QString::fromUtf8(kBindRoad);
+    EXPECT_EQ(Messages(), QStringList{said});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncLst")), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingImported, ::testing::ValuesIn(kNothingImported),
+                         [](const ::testing::TestParamInfo<NothingImportedCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+TEST_F(PayrollImportTest, a_run_that_only_removes_earlier_lines_says_how_many_went)
+{
+    Line(income_, 2, QStringLiteral("90"), 0);
+    Line(income_, 9, QStringLiteral("95"), 0);
+    Line(income_, 2, QStringLiteral("5"), 1);
+    dialogs_.AnswerMessage(mrYes);
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:5.00:1:1"));
+    EXPECT_EQ(Messages().last(),
+              QStringLiteral("Ничего не импортировано: в \"Вагебуке\" нет результатов расчета выбранных работников за"
+                             " январь - май 2026 г.\nСтроки, импортированные ранее, удалены: 2."));
+}
+
+TEST_F(PayrollImportTest, the_protocol_counts_the_lines_and_the_cards_of_the_whole_run)
+{
+    const int second = Account(20, 7);
+    const int secondCard = Card(20);
+    Result(account7_, 101, 1, QStringLiteral("100"));
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Result(account8_, 101, 2, QStringLiteral("40"), 8); // the other branch: a line of its own
+    Result(second, 101, 3, QStringLiteral("70"));
+    ASSERT_TRUE(ImportPayrollResults(7));
+    // Four lines: two months and a second branch of the first card, one of
+    // the second card.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT CardCode) FROM IncLst")),
+              QStringLiteral("4/2"));
+    EXPECT_EQ(Lines(secondCard), QStringLiteral("2000:3:70.00:0:1"));
+    EXPECT_EQ(Messages(), QStringList{Imported(4, 2)});
 }
 
 TEST_F(PayrollImportTest, a_failure_at_the_last_statement_leaves_the_lines_as_they_were)

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "davoruz/cards/gui/cardcommands.h"
-#include "davoruz/certs/gui/certcommands.h"
-#include "davoruz/records/gui/recordcommands.h"
-#include "davoruz/reports/gui/esncommands.h"
-#include "davoruz/reports/gui/pfrcommands.h"
-#include "davoruz/reports/gui/rsvrptgui.h"
+#include "davoruz/certs/gui/wholedavoruz.h"
 #include "libmain/print/gui/previewform.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/e2e/clerk.h"
@@ -32,14 +27,9 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        // The program's commands, as its start registers them.
+        // The program's own set-up, as its start makes it.
         static const bool registered = [] {
-            RegisterCardCommands();
-            RegisterCertCommands();
-            RegisterRecordCommands();
-            RegisterPfrReportCommands();
-            RegisterRsvReportCommands();
-            RegisterEsnCommands();
+            WholeDavoruzProgram();
             return true;
         }();
         (void)registered;

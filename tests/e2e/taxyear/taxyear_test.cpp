@@ -6,6 +6,7 @@
 #include "davoruz/certs/gui/gridndfl6.h"
 #include "davoruz/core/gui/monform.h"
 #include "davoruz/records/gui/gridispac4.h"
+#include "davoruz/records/gui/gridispacm.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
 #include "davoruz/xml/pfrpackxml.h"
 #include "davoruz/xml/taxparams.h"
@@ -428,8 +429,11 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     // into the cards of 2024 that the hiring made.
     clerk_.On(QStringLiteral("ImpZpForm"), [](QWidget* dialog) { Clerk::Key(dialog, Qt::Key_Return); });
     Menu("nWgbkImport");
+    // The protocol: the lines the cards now hold, in the three persons' cards.
     EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1),
-              QStringLiteral("Операция выполнена успешно."))
+              QStringLiteral("Операция выполнена успешно.\nИмпортировано строк: %1, карточек: 3.")
+                  .arg(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
+                                             " WHERE c.iYear=2024"))))
         << dialogs_.MessageTexts().join(u'|').toStdString();
     // Every line of the cards is the payroll's sum of its code and month.
     const QString cardSums = QStringLiteral(
@@ -750,6 +754,57 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                  Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode) FROM ZpRez r JOIN ZpEmp e"
                                        " ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110)")),
                  Sum(QStringLiteral("100,110")), QFileInfo(rsvPack).fileName()));
+    // "Отчеты" > "Индивидуальные сведения СЗВ-М": March, Insert, "Да" to the
+    // reminder of the import, "OK" in the generation; the warnings' lists
+    // (nobody here has an ИНН) read and closed; on the pack "Сохранить XML"
+    // and the fill date.
+    Menu("nszvm");
+    auto* szvm = Shown<davoruz::TGridISPacM>();
+    ASSERT_NE(szvm, nullptr);
+    szvm->EMonth()->setFocus();
+    QTest::keyClick(szvm->EMonth(), Qt::Key_Home);
+    for (int month = 1; month < 3; ++month)
+        QTest::keyClick(szvm->EMonth(), Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(szvm->Month(), 3);
+    QStringList warnings;
+    clerk_.Whenever(QStringLiteral("ShowQueryForm"), [&warnings](QWidget* w) {
+        warnings << w->windowTitle().trimmed();
+        Clerk::Key(w, Qt::Key_Escape);
+    });
+    clerk_.On(QStringLiteral("FormFltMakeISM"), [](QWidget* dialog) { Clerk::Click(dialog, "BtnOk"); });
+    dialogs_.AnswerMessage(mrYes);
+    szvm->Grid()->setFocus();
+    Clerk::Key(szvm->Grid(), Qt::Key_Insert);
+    clerk_.Drop(QStringLiteral("ShowQueryForm"));
+    // Nobody was given an ИНН at the hiring: the generation lists them first.
+    EXPECT_EQ(warnings.value(0), QStringLiteral("Не заполнены страховой номер или ИНН"))
+        << warnings.join(u'|').toStdString();
+    ASSERT_EQ(szvm->GetDataSet()->RowCount(), 1);
+    clerk_.On(QStringLiteral("FormDate"), [](QWidget* dialog) {
+        Clerk::Type(dialog, "eDate", QStringLiteral("10.04.2024"));
+        Clerk::Key(dialog, Qt::Key_F2);
+    });
+    const QString szvmFile = File("szvm.xml");
+    dialogs_.AnswerFile(szvmFile);
+    Clerk::PressTool(szvm, szvm->SaveXmlItem());
+    EXPECT_EQ(dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1), QStringLiteral("Экспорт произведен"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(LintAgainstSchema(szvmFile, QStringLiteral("szvm-2016-01-01.xsd")), QString());
+    szvm->close();
+    // Read back: the persons of March are those the payroll paid in March
+    // (Кузнецов left at the end of February), by the insurance numbers the
+    // hiring took.
+    EXPECT_EQ(
+        PythonReads(szvmFile, QStringLiteral("people = [p for p in r.iter() if p.tag.split('}')[-1] == 'ЗЛ']\n"
+                                             "snils = sorted(c.text for p in people for c in p"
+                                             " if c.tag.split('}')[-1] == 'СНИЛС')\n"
+                                             "print(len(people), ','.join(snils))")),
+        QStringLiteral("2 %1,%2").arg(QString::fromLatin1(kPersons[0].snils), QString::fromLatin1(kPersons[1].snils)));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(DISTINCT e.MainCode) FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+                                    " WHERE r.CalcMY='2024-03-01' AND r.NuCode IN (100, 110)")),
+              QStringLiteral("2"));
+
     // "Налоговые карточки": Смирнов's card, "Печать" > "Печать карточки";
     // the preview's "В PDF" writes the card, read back by pdftotext: his
     // name, and the quarter's income and tax as the accountant reads them.

@@ -269,7 +269,9 @@ TEST_F(CardFormTest, the_clerk_brings_the_payroll_results_into_the_open_card_kee
     QApplication::processEvents();
     ASSERT_EQ(periods, 1);
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
-    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."));
+    // The one imported line, February's, in this card.
+    EXPECT_EQ(dialogs_.MessageTexts().last(),
+              QStringLiteral("Операция выполнена успешно.\nИмпортировано строк: 1, карточек: 1."));
     EXPECT_EQ(Lines(901), QStringLiteral("103:2:1234567.89:0 103:4:400.00:1"));
     TNumericGrid* grid = DeductionGrid();
     EXPECT_EQ(TNumericGrid::DisplayAmount(grid->Cell(13, 1)), QStringLiteral("400,00")) << "corrections only";

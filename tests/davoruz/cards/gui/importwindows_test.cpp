@@ -85,7 +85,9 @@ TEST_F(ImportWindowsTest, the_clerk_imports_from_the_menu_and_makes_the_missing_
     EXPECT_EQ(names, QStringList{QStringLiteral("Сидоров Олег Ильич/Центральный")});
     EXPECT_EQ(Lines(QStringLiteral("Петров")), QStringLiteral("2:1234567.89"));
     EXPECT_EQ(Lines(QStringLiteral("Сидоров")), QStringLiteral("2:300.00"));
-    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."));
+    // One line into each of the two cards, the one made from the list too.
+    EXPECT_EQ(dialogs_.MessageTexts().last(),
+              QStringLiteral("Операция выполнена успешно.\nИмпортировано строк: 2, карточек: 2."));
 }
 
 TEST_F(ImportWindowsTest, closing_the_list_of_people_without_cards_stops_the_import)

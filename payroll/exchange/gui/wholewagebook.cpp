@@ -1,4 +1,4 @@
-#include "payroll/reports/gui/wholewagebook.h"
+#include "payroll/exchange/gui/wholewagebook.h"
 
 #include "payroll/absence/gui/absencesettings.h"
 #include "payroll/absence/gui/gridabsence.h"
@@ -23,6 +23,7 @@
 #include "payroll/accounting/reports/gui/mainbookwindow.h"
 #include "payroll/accounting/reports/gui/pivotwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
+#include "payroll/exchange/gui/formzpexchange.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
@@ -90,5 +91,8 @@ TProgramSetup WholeWagebookProgram()
     RegisterDenAttCommands();
     RegisterTaxReportCommands();
     RegisterRasPlatCommand();
+    // The period exchange, the settings' save and restore and the branches'
+    // imports stand above everything they carry.
+    RegisterExchangeCommands();
     return setup;
 }
