@@ -109,16 +109,32 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
     admin.ExecBatch(sql);
 }
 
-// The administrators read every table of a database a login that is no
-// superuser restored (he owns it all now), as they did before.
-void GiveAdminsTheirReads(const PgParams& server, const QString& database)
+// Runs a routine of the suite's schema (a function without arguments) in
+// the restored database, when the copy has it (a copy of an earlier version
+// may not).
+void RunRestoredRoutine(const PgParams& server, const QString& database, const QString& routine)
 {
     PgParams params = server;
     params[QStringLiteral("dbname")] = database;
     PgConnection c;
     c.Open(params);
-    if (c.Exec(QStringLiteral("SELECT to_regproc('lwadminreadsall') IS NOT NULL")).TextAt(0, 0) == QLatin1String("t"))
-        c.Exec(QStringLiteral("SELECT LwAdminReadsAll()"));
+    if (c.ExecParams(QStringLiteral("SELECT to_regproc($1) IS NOT NULL"), {routine.toLower()}).TextAt(0, 0)
+        == QLatin1String("t"))
+        c.Exec(QStringLiteral("SELECT %1()").arg(routine));
+}
+
+// The administrators read every table of a database a login that is no
+// superuser restored (he owns it all now), as they did before.
+void GiveAdminsTheirReads(const PgParams& server, const QString& database)
+{
+    RunRestoredRoutine(server, database, QStringLiteral("LwAdminReadsAll"));
+}
+
+// A backup holds no grants of the database itself: only the database's
+// users and the administrators connect to the copy, as to the original.
+void KeepConnectToUsers(const PgParams& server, const QString& database)
+{
+    RunRestoredRoutine(server, database, QStringLiteral("LwKeepConnectToUsers"));
 }
 
 // What an earlier restore left when its program ended before cleaning up
@@ -516,6 +532,7 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         }
         if (!powers.Super)
             GiveAdminsTheirReads(server, fresh);
+        KeepConnectToUsers(server, fresh);
         CopyGrants(admin, fresh, database);
         if (steps.ReleaseOwn)
             steps.ReleaseOwn();

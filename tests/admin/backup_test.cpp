@@ -250,3 +250,24 @@ TEST_F(BackupTest, a_restore_refuses_an_empty_name_and_a_missing_file_before_tou
 }
 
 } // namespace
+
+// A backup carries no grants of the database itself: the copy restored into
+// a new database lets in its users and the administrators, and nobody else,
+// as the original did.
+TEST_F(BackupTest, a_copy_restored_into_a_new_database_lets_in_only_its_users_and_the_administrators)
+{
+    TestRole clerk{Admin(), QStringLiteral("lwt_bkclerk")};
+    TestRole stranger{Admin(), QStringLiteral("lwt_bkstranger")};
+    Exec(db_.Name(), QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (71, '%1')").arg(clerk.Name()));
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, true));
+    const QString empty = EmptyDatabase(db_.Name() + QStringLiteral("_conn"));
+    ASSERT_TRUE(Restore(empty));
+    const auto connects = [&](const QString& role) {
+        return Scalar(empty,
+                      QStringLiteral("SELECT has_database_privilege('%1', current_database(), 'CONNECT')").arg(role));
+    };
+    EXPECT_EQ(connects(QStringLiteral("public")), QStringLiteral("f"));
+    EXPECT_EQ(connects(stranger.Name()), QStringLiteral("f"));
+    EXPECT_EQ(connects(clerk.Name()), QStringLiteral("t"));
+    EXPECT_EQ(connects(QStringLiteral("lw_admins")), QStringLiteral("t"));
+}
