@@ -109,32 +109,26 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
     admin.ExecBatch(sql);
 }
 
-// Runs a routine of the suite's schema (a function without arguments) in
-// the restored database, when the copy has it (a copy of an earlier version
-// may not).
-void RunRestoredRoutine(const PgParams& server, const QString& database, const QString& routine)
+// Runs routines of the suite's schema (functions without arguments) in the
+// restored database, on one session, each when the copy has it (a copy of an
+// earlier version may not): the administrators read every table of a
+// database a login that is no superuser restored (he owns it all now), as
+// they did before; and, a backup holding no grants of the database itself,
+// only the database's users and the administrators connect to the copy.
+void FinishRestoredDatabase(const PgParams& server, const QString& database, bool super)
 {
+    QStringList routines;
+    if (!super)
+        routines << QStringLiteral("LwAdminReadsAll");
+    routines << QStringLiteral("LwKeepConnectToUsers");
     PgParams params = server;
     params[QStringLiteral("dbname")] = database;
     PgConnection c;
     c.Open(params);
-    if (c.ExecParams(QStringLiteral("SELECT to_regproc($1) IS NOT NULL"), {routine.toLower()}).TextAt(0, 0)
-        == QLatin1String("t"))
-        c.Exec(QStringLiteral("SELECT %1()").arg(routine));
-}
-
-// The administrators read every table of a database a login that is no
-// superuser restored (he owns it all now), as they did before.
-void GiveAdminsTheirReads(const PgParams& server, const QString& database)
-{
-    RunRestoredRoutine(server, database, QStringLiteral("LwAdminReadsAll"));
-}
-
-// A backup holds no grants of the database itself: only the database's
-// users and the administrators connect to the copy, as to the original.
-void KeepConnectToUsers(const PgParams& server, const QString& database)
-{
-    RunRestoredRoutine(server, database, QStringLiteral("LwKeepConnectToUsers"));
+    for (const QString& routine : routines)
+        if (c.ExecParams(QStringLiteral("SELECT to_regproc($1) IS NOT NULL"), {routine.toLower()}).TextAt(0, 0)
+            == QLatin1String("t"))
+            c.Exec(QStringLiteral("SELECT %1()").arg(routine));
 }
 
 // What an earlier restore left when its program ended before cleaning up
@@ -530,9 +524,7 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
             DropQuietly(admin, fresh);
             return false;
         }
-        if (!powers.Super)
-            GiveAdminsTheirReads(server, fresh);
-        KeepConnectToUsers(server, fresh);
+        FinishRestoredDatabase(server, fresh, powers.Super);
         CopyGrants(admin, fresh, database);
         if (steps.ReleaseOwn)
             steps.ReleaseOwn();
