@@ -274,6 +274,21 @@ void LockNextCodes(TLwQuery* query)
     RunQueryLines(query, false, {QStringLiteral("SELECT LwSerialLock('NextCode')")});
 }
 
+QString TryWorkLock(TLwQuery& query, const QString& kind, qint64 key)
+{
+    query.SetSql(
+        {QStringLiteral("SELECT LwWorkLock(") + SqlStr(kind) + u',' + QString::number(key) + QStringLiteral(",true)")});
+    RunQuery(&query, true);
+    const QString holder = query.Field(0).AsString();
+    query.Close();
+    return holder;
+}
+
+QString WorkLockSql(const QString& kind, qint64 key)
+{
+    return QStringLiteral("SELECT LwWorkLock(") + SqlStr(kind) + u',' + QString::number(key) + u')';
+}
+
 QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key)
 {
     const QString keyText = QString::number(key);

@@ -104,6 +104,13 @@ qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column
 // Throws EQueryException outside a transaction.
 void LockNextCodes(TLwQuery* query);
 
+// The server's work lock (kind, key) of the query's transaction
+// (LwWorkLock): the kind must be one the server lists, and the login one who
+// may do that work. TryWorkLock does not wait: empty when the lock was
+// taken, else who holds it. WorkLockSql is the statement that waits for it
+// (the server's lock time-out, then a refusal that names the holder).
+QString TryWorkLock(TLwQuery& query, const QString& kind, qint64 key = 0);
+QString WorkLockSql(const QString& kind, qint64 key = 0);
 // Takes the advisory lock (classSql, key) for the query's transaction without
 // waiting; classSql is an SQL expression of the lock's class. Empty when it
 // was taken, else the clerk who holds it, as AdvisoryLockHolderSql names him.

@@ -155,4 +155,51 @@ TEST_F(SerialLocks, two_administrators_saving_a_stored_statement_take_turns_on_t
               QStringLiteral("SELECT 1"));
 }
 
+// A work lock is taken only through the server, only for a kind of work the
+// server lists, and only by one who may do that work.
+TEST_F(SerialLocks, a_work_lock_falls_only_to_one_who_may_do_that_work_and_names_its_holder)
+{
+    super.Exec(QStringLiteral("INSERT INTO LwWorkLockKind (Name, Roles) VALUES ('TestCalc', ARRAY['lw_zp_calcrun']),"
+                              " ('TestEveryone', NULL)"));
+    const auto refused = [&](PgConnection& c, const char* sql) {
+        return Try(c, QString::fromUtf8(sql)).value_or(QString());
+    };
+    // No right: the kind of the calculation is refused; an unknown kind to
+    // everybody; the lock's rows stay out of reach.
+    SetRight(QStringLiteral("Запуск расчета"), false);
+    EXPECT_TRUE(refused(*clerk, "SELECT LwWorkLock('TestCalc', 7)").startsWith(QStringLiteral("42501")));
+    EXPECT_TRUE(refused(*clerk, "SELECT LwWorkLocks('TestCalc', ARRAY[7])").startsWith(QStringLiteral("42501")));
+    EXPECT_TRUE(refused(*admin, "SELECT LwWorkLock('NoSuchWork', 7)").startsWith(QStringLiteral("22023")));
+    EXPECT_TRUE(refused(*clerk, "SELECT LwWorkLockAllowed('TestEveryone')").startsWith(QStringLiteral("42501")));
+    // Work every listed user does.
+    EXPECT_EQ(refused(*clerk, "SELECT LwWorkLock('TestEveryone', 7)"), QString());
+    // A login the users' list does not name takes none.
+    TestRole stranger{super, QStringLiteral("lwt_stranger")};
+    super.Exec(QStringLiteral("GRANT lw_users TO %1").arg(PgQuoteIdent(stranger.Name())));
+    std::unique_ptr<PgConnection> outsider = Connect(stranger.Name());
+    EXPECT_TRUE(refused(*outsider, "SELECT LwWorkLock('TestEveryone', 7)").startsWith(QStringLiteral("42501")));
+
+    // With the right he takes it, and another taker is told who holds it.
+    SetRight(QStringLiteral("Запуск расчета"), true);
+    clerk->Exec(QStringLiteral("BEGIN"));
+    clerk->Exec(QStringLiteral("SELECT LwWorkLocks('TestCalc', ARRAY[9, 7, 9])"));
+    admin->Exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(admin->Exec(QStringLiteral("SELECT LwWorkLock('TestCalc', 7, true)")).TextAt(0, 0), clerkLogin.Name());
+    EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT LwWorkLock('TestCalc', 8, true)")).IsNullAt(0, 0));
+    admin->Exec(QStringLiteral("SET LOCAL lock_timeout = '50ms'"));
+    QString refusal;
+    try {
+        admin->Exec(QStringLiteral("SELECT LwWorkLock('TestCalc', 9)"));
+    } catch (const EPgError& e) {
+        refusal = e.SqlState() + QStringLiteral(": ") + e.Primary();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("55P03: Блокировку TestCalc держит пользователь ") + clerkLogin.Name());
+    admin->Exec(QStringLiteral("ROLLBACK"));
+    clerk->Exec(QStringLiteral("COMMIT"));
+    // Released with the holder's transaction.
+    admin->Exec(QStringLiteral("BEGIN"));
+    EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT LwWorkLock('TestCalc', 9, true)")).IsNullAt(0, 0));
+    admin->Exec(QStringLiteral("ROLLBACK"));
+}
+
 } // namespace
