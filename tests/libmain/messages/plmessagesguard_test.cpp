@@ -92,8 +92,9 @@ TEST_F(MessageGuard, a_delivered_message_is_the_recipients_to_delete_and_no_ones
     EXPECT_EQ(Text(all), QStringLiteral("13:Сдать до 20.12"));
 }
 
-// A draft is its author's: he edits and removes it, its addressee does
-// neither; sending it is the author's change from draft to sent.
+// A draft is its author's: he edits and removes it, its addressee neither
+// reads nor removes it; sending it is the author's change from draft to
+// sent, and only then does the addressee read it.
 TEST_F(MessageGuard, a_draft_is_changed_and_removed_by_its_author_alone_until_it_is_sent)
 {
     const QString draft =
@@ -105,8 +106,10 @@ TEST_F(MessageGuard, a_draft_is_changed_and_removed_by_its_author_alone_until_it
             .TextAt(0, 0);
     const QString where = QStringLiteral(" WHERE ID = ") + PgQuoteLiteral(draft);
     EXPECT_EQ(Text(QStringLiteral("SELECT SrcUsrName FROM PlMessages") + where), anna_.Name());
-    EXPECT_EQ(Try(borisDb_, QStringLiteral("DELETE FROM PlMessages") + where).value_or(QStringLiteral("done")),
-              QStringLiteral("42501: Черновик сообщения удаляет только его автор"));
+    const QString borisSees = QStringLiteral("SELECT count(*) FROM PlMessages") + where;
+    EXPECT_EQ(borisDb_.Connection().Exec(borisSees).TextAt(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(borisDb_.Connection().Exec(QStringLiteral("DELETE FROM PlMessages") + where).RowsAffected(), 0);
+    EXPECT_EQ(Text(QStringLiteral("SELECT count(*) FROM PlMessages") + where), QStringLiteral("1"));
     EXPECT_EQ(
         annaDb_.Connection().Exec(QStringLiteral("UPDATE PlMessages SET Body = 'Исправлено'") + where).RowsAffected(),
         1);
@@ -118,6 +121,7 @@ TEST_F(MessageGuard, a_draft_is_changed_and_removed_by_its_author_alone_until_it
     ASSERT_TRUE(SendPlMessage(&stored, QString(), QString(), {}, QString(), nullptr, &annaDb_));
     EXPECT_EQ(Text(QStringLiteral("SELECT concat_ws(' ', Status, Body, GrpCode = ID) FROM PlMessages") + where),
               QStringLiteral("1 Исправлено t"));
+    EXPECT_EQ(borisDb_.Connection().Exec(borisSees).TextAt(0, 0), QStringLiteral("1"));
     EXPECT_EQ(Try(annaDb_, QStringLiteral("DELETE FROM PlMessages") + where).value_or(QStringLiteral("done")),
               QStringLiteral("42501: Отправленное сообщение удаляет только его получатель"));
 }

@@ -47,6 +47,10 @@ const QStringList kClerksDoors{
     // The serialising lock of work every user does (the next code of a new
     // record), for his own transaction, apart from the reserved ones.
     "lwseriallock(text,bigint)",
+    // The locks of work that takes turns, of a listed kind, for one who may
+    // do that work, for his own transaction.
+    "lwworklock(text,bigint,boolean)",
+    "lwworklocks(text,bigint[])",
     // Messages: the sender is the caller's own user whatever the arguments
     // say; a broadcast needs an administrator or the sending right, ending
     // another's listener an administrator; a wait is the caller's own, and
@@ -80,6 +84,7 @@ const QStringList kUnguardedTables{
     "coulstrights", // the branch rights themselves, which the guards read
     "buhhoper",     // accounting, by accounting workplace (names no branch)
     "buhoperdoc",   "buhorved", "plp", "wrkplace",
+    "zpcorr", // the correspondents (banks, recipients): names a person, a book of every clerk
 };
 
 TEST_F(ClerkOnServer, every_privileged_function_searches_only_the_schema_and_clerks_open_only_the_reviewed_ones)
@@ -110,7 +115,7 @@ TEST_F(ClerkOnServer, every_table_naming_an_employee_a_place_or_a_branch_has_its
                        " JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = c.table_schema"
                        " WHERE c.table_schema = 'public'"
                        "   AND c.column_name IN ('empcode', 'keyemp', 'place', 'keyplc', 'reg', 'coucode',"
-                       "                         'debreg', 'crereg')"
+                       "                         'debreg', 'crereg', 'maincode')"
                        "   AND NOT (t.relrowsecurity AND EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = t.oid))"
                        " ORDER BY 1"));
     for (const QString& t : unguarded)
@@ -146,7 +151,10 @@ TEST_F(ClerkOnServer, another_branchs_registries_tax_cards_notes_and_documents_a
         {"ZpCfgProv", "ID", "ID, Place", "1, 5", "2, 101"},
         {"Employee", "KeyEmp", "KeyEmp, Reg", "1, 5", "2, 101"},
         {"ZpVedomHdr", "ID", "ID, Reg", "1, 5", "2, 101"},
+        // A certificate of average earnings names a person, seen with his cards.
+        {"ZpSumFoBol", "ID", "ID, MainSpr, MainCode, RegDate", "1, 1, 5, '2024-03-01'", "2, 1, 101, '2024-03-01'"},
     };
+    super.Exec(QStringLiteral("UPDATE ZpEmp SET MainSpr = 1, MainCode = KeyEmp"));
     for (const Case& c : cases) {
         const QString table = QString::fromLatin1(c.table);
         const QString key = QString::fromLatin1(c.key);
@@ -166,6 +174,25 @@ TEST_F(ClerkOnServer, another_branchs_registries_tax_cards_notes_and_documents_a
         EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2").arg(key, table)).TextAt(0, 0),
                   QStringLiteral("2"));
     }
+}
+
+// The lines of a certificate of average earnings are seen with it, also
+// those that name no employee.
+TEST_F(ClerkOnServer, a_sick_pay_averages_lines_follow_their_certificate)
+{
+    super.Exec(QStringLiteral("UPDATE ZpEmp SET MainSpr = 1, MainCode = KeyEmp;"
+                              "INSERT INTO ZpSumFoBol (ID, MainSpr, MainCode, RegDate) VALUES"
+                              " (1, 1, 5, '2024-03-01'), (2, 1, 101, '2024-03-01');"
+                              "INSERT INTO ZpSumFoBolLst (ID, HdrCode, EmpCode) VALUES (1, 1, NULL), (2, 2, NULL),"
+                              " (3, 2, 5), (4, 1, 5)"));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(ID::text, ',' ORDER BY ID) FROM ZpSumFoBolLst")),
+              QStringLiteral("1,4"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM ZpSumFoBolLst")).RowsAffected(), 2);
+    EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO ZpSumFoBolLst (HdrCode, EmpCode) VALUES (2, 5)")),
+                          QStringLiteral("\"zpsumfobollst\"")));
+    EXPECT_EQ(
+        super.Exec(QStringLiteral("SELECT string_agg(ID::text, ',' ORDER BY ID) FROM ZpSumFoBolLst")).TextAt(0, 0),
+        QStringLiteral("2,3"));
 }
 
 // Accounting's postings stay whole for every clerk's balances; a posting is
