@@ -54,6 +54,11 @@ QString SumsOf(const QStringList& columns)
 // NotIn. An empty side column reads as no account.
 QString SideCond(const QString& side, const QString& acc)
 {
+    // An account the settings leave empty reads "Пустой" in the formulas'
+    // captions and is no account of the chart: it matches no posting. (As
+    // a code it would cost a case-folding match of every posting's side.)
+    if (acc == EmptyText(QString()))
+        return QStringLiteral("FALSE");
     return AccTreeCond(QStringLiteral("COALESCE(Prv.") + side + QStringLiteral(",'')"), acc);
 }
 QString NotSide(const QString& side, const QString& acc)
@@ -136,7 +141,9 @@ QString AnIspPostingFilters(const TAccReportCond& cond, const TAnIspBudOptions& 
 }
 
 // The posting sums of one side (the side whose КБК and КОСГУ the columns
-// take): one statement, a filtered sum per column.
+// take): one scan, a filtered sum per column. The sums are made by CREATE
+// TABLE AS, which the server may spread over its parallel workers (an
+// INSERT … SELECT never is), and then added to the work table.
 QString AnIspSideInsert(const TAccReportCond& cond, const TAnIspBudOptions& options, bool onCredit,
                         const QList<TAnIspSum>& sums, TDateTime cashFrom)
 {
@@ -150,7 +157,7 @@ QString AnIspSideInsert(const TAccReportCond& cond, const TAnIspBudOptions& opti
             continue;
         columns << s.Column;
         const QString when = s.Cash ? s.Cond : u'(' + s.Cond + QStringLiteral(") AND ") + begin;
-        values << QStringLiteral("SUM(Prv.SumPrv) FILTER (WHERE ") + when + u')';
+        values << QStringLiteral("SUM(Prv.SumPrv) FILTER (WHERE ") + when + QStringLiteral(") AS ") + s.Column;
         any << u'(' + when + u')';
     }
     QString where = QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
@@ -159,13 +166,15 @@ QString AnIspSideInsert(const TAccReportCond& cond, const TAnIspBudOptions& opti
     if (!cashFrom.IsZero())
         where += QStringLiteral(" AND Prv.DateReg>=") + SqlDateTime(cashFrom.DatePart());
     where += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + u')';
-    return QStringLiteral("INSERT INTO ") + kAnIspBudTable + QStringLiteral("(NN,CBC,COSGU,") + columns.join(u',')
-           + QStringLiteral(") SELECT 0,COALESCE(Prv.") + w + QStringLiteral("CBC,''),COALESCE(Prv.") + w
-           + QStringLiteral("COSGU,''),") + values.join(u',')
+    const QString sideTable = kAnIspBudTable + u'_' + w;
+    return RptTempTableAs(sideTable) + QStringLiteral(" SELECT COALESCE(Prv.") + w
+           + QStringLiteral("CBC,'') AS CBC,COALESCE(Prv.") + w + QStringLiteral("COSGU,'') AS COSGU,")
+           + values.join(u',')
            + QStringLiteral(" FROM BUHPROV Prv LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Prv.") + w
            + QStringLiteral("=Acc.Path LEFT OUTER JOIN LwReg DebReg ON DebReg.Id=Prv.DebReg"
                             " LEFT OUTER JOIN LwReg CreReg ON CreReg.Id=Prv.CreReg ")
-           + where + QStringLiteral(" GROUP BY 2,3");
+           + where + QStringLiteral(" GROUP BY 1,2;INSERT INTO ") + kAnIspBudTable + QStringLiteral("(NN,CBC,COSGU,")
+           + columns.join(u',') + QStringLiteral(") SELECT 0,* FROM ") + sideTable;
 }
 
 // The latest closing date of stored balances of the chart not after the
