@@ -180,7 +180,8 @@ void TGridIndSvedBase::PrepareRecordQuery(const QString& joins)
 
 QStringList TGridIndSvedBase::HeadColumns()
 {
-    return {QStringLiteral("Год;iYear;5"),           QStringLiteral("ТипПачки;PackType;10"),
+    // The pack kind is read by its name, "КОРРЕКТИРУЮЩАЯ" the longest.
+    return {QStringLiteral("Год;iYear;5"),           QStringLiteral("ТипПачки;PackType;15"),
             QStringLiteral("№Пачки;PackNum;8"),      QStringLiteral("№;Num;5"),
             QStringLiteral("Стр.Номер;StNom;13"),    QStringLiteral("Фамилия;iFamily;15"),
             QStringLiteral("Имя;iName;10"),          QStringLiteral("Отчество;iPatronymic;15"),

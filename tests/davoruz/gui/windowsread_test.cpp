@@ -172,11 +172,37 @@ public:
         form->OpenWith(kOpView, nullptr);
         return ShowCard(std::move(form));
     }
-    void RsvMonths()
+    // Every line of a report's kind at 1 234 567,89 in the months of 2026
+    // up to the last, for RUZ 5.
+    void SeedReportLines(const char* table, int kind, int lastMonth)
     {
-        Exec(QStringLiteral("INSERT INTO IncRsvRptLst (IncCode, LstMY, LstSum, Reg)"
-                            " SELECT IncKey, make_date(2026, m, 1), %1, 5 FROM IncTypes, generate_series(1, 2) m"
-                            " WHERE Kind=14")
+        Exec(QStringLiteral("INSERT INTO %1 (IncCode, LstMY, LstSum, Reg)"
+                            " SELECT IncKey, make_date(2026, m, 1), %2, 5 FROM IncTypes, generate_series(1, %4) m"
+                            " WHERE Kind=%3")
+                 .arg(QString::fromLatin1(table), QString::fromLatin1(kAmount))
+                 .arg(kind)
+                 .arg(lastMonth));
+    }
+    void RsvMonths() { SeedReportLines("IncRsvRptLst", kIncKindRsvLine, 2); }
+    void SeedPfrMonths() { SeedReportLines("IncPfrRptLst", kIncKindPfrLine, 2); }
+    void SeedStrahMonths() { SeedReportLines("IncStrahRptLst", kIncKindStrahLine, 2); }
+    // A social payment of February 2026 of 1 234 567,89.
+    void SeedSocPay()
+    {
+        Exec(QStringLiteral("INSERT INTO IncPay (RepMY, RegDate, PaySum, PayType, Comm) VALUES"
+                            " (DATE '2026-02-01', DATE '2026-02-10', %1, 1, 'Платежное поручение 15')")
+                 .arg(QString::fromLatin1(kAmount)));
+    }
+    // A record of 2026 of RUZ 5 in each of the older layouts (SZV-6-3 of the
+    // year, SZV-6-4 of the first quarter).
+    void SeedOlderRecords()
+    {
+        Exec(QStringLiteral("INSERT INTO IncIndSved3 (CardCode, iYear, PackNum, Num, PackType, iFamily, iName,"
+                            " iPatronymic, StNom, AllSum, StrSum, Reg) VALUES (0, 2026, 1, 1, 1, 'Иванов', 'Иван',"
+                            " 'Иванович', '111-222-333 44', %1, %1, 5);"
+                            "INSERT INTO IncIndSved4 (CardCode, iYear, Kvart, PackNum, Num, PackType, iFamily, iName,"
+                            " iPatronymic, StNom, StrSum, NakSum, Reg) VALUES (0, 2026, 1, 1, 1, 1, 'Иванов', 'Иван',"
+                            " 'Иванович', '111-222-333 44', %1, %1, 5)")
                  .arg(QString::fromLatin1(kAmount)));
     }
     QWidget* RsvList()
@@ -184,13 +210,24 @@ public:
         RsvMonths();
         return OpenList<TGridRsvRptMonth>();
     }
-    QWidget* EsnMonths() { return OpenList<davoruz::TGridEsnRptMonth>(); }
-    QWidget* PfrMonths() { return OpenList<TGridPfrRptMonth>(); }
+    QWidget* EsnMonths()
+    {
+        SeedEsnQuarter();
+        return OpenList<davoruz::TGridEsnRptMonth>();
+    }
+    QWidget* PfrMonths()
+    {
+        SeedPfrMonths();
+        return OpenList<TGridPfrRptMonth>();
+    }
     // An SZV-M pack of February 2026 of place 1.
     void SeedSzvm()
     {
         IncMainParams().Place = 1;
         EXPECT_TRUE(LoadPfrSettings());
+        Exec(QStringLiteral("INSERT INTO IncSvedM (CardCode, iYear, iMonth, PackType, PackNum, Num, iFamily, iName,"
+                            " iPatronymic, INN, StNom, Reg) VALUES (0, 2026, 2, 1, 1, 1, 'Иванов', 'Иван', 'Иванович',"
+                            " '770512345678', '111-222-333 44', 5)"));
     }
     QWidget* SzvmPacks()
     {
@@ -430,21 +467,21 @@ const WindowCase kWindows[] = {
     {"menu_docs_in", nullptr, "nDocsIn", [](WindowsReadTest& t) { t.SeedDocs(1); }},
     {"menu_packets", nullptr, "nPackets", [](WindowsReadTest& t) { t.SeedPackets(); }},
     {"menu_rsv_months", nullptr, "nRsvRptByMonth", [](WindowsReadTest& t) { t.RsvMonths(); }},
-    {"menu_pfr_months", nullptr, "nPfrRptByMonth"},
-    {"menu_esn_months", nullptr, "nEsnRptByMonth"},
+    {"menu_pfr_months", nullptr, "nPfrRptByMonth", [](WindowsReadTest& t) { t.SeedPfrMonths(); }},
+    {"menu_esn_months", nullptr, "nEsnRptByMonth", [](WindowsReadTest& t) { t.SeedEsnQuarter(); }},
     {"menu_esn_quarter",
      nullptr,
      "nEsnRptByQuarter",
      [](WindowsReadTest& t) { t.SeedEsnQuarter(); },
      {QStringLiteral("TPeriodForm")}},
-    {"menu_strah_months", nullptr, "nStrahRptByMonth"},
-    {"menu_soc_pay", nullptr, "nSocPay"},
-    {"menu_ind_sved", nullptr, "nIndSved"},
+    {"menu_strah_months", nullptr, "nStrahRptByMonth", [](WindowsReadTest& t) { t.SeedStrahMonths(); }},
+    {"menu_soc_pay", nullptr, "nSocPay", [](WindowsReadTest& t) { t.SeedSocPay(); }},
+    {"menu_ind_sved", nullptr, "nIndSved", [](WindowsReadTest& t) { t.SeedSzv6Pack(); }},
     {"menu_szv6_packs", nullptr, "nIndSvedPacks", [](WindowsReadTest& t) { t.SeedSzv6Pack(); }},
     {"menu_pfr_requisites", nullptr, "nPfrCfg"},
     {"menu_pfr_export", nullptr, "nPfrExpCfg"},
-    {"menu_szv63_packs", nullptr, "nIndSved3"},
-    {"menu_szv64_packs", nullptr, "nIndSv4"},
+    {"menu_szv63_packs", nullptr, "nIndSved3", [](WindowsReadTest& t) { t.SeedOlderRecords(); }},
+    {"menu_szv64_packs", nullptr, "nIndSv4", [](WindowsReadTest& t) { t.SeedOlderRecords(); }},
     {"menu_szvm_packs", nullptr, "nszvm", [](WindowsReadTest& t) { t.SeedSzvm(); }},
     {"menu_ndfl6", nullptr, "nNdfl6", [](WindowsReadTest& t) { t.SeedNdfl6(); }},
     {"menu_reports", nullptr, "nShowQR"},
