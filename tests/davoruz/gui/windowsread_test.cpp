@@ -345,16 +345,26 @@ public:
     // once the item has run. Each finding is prefixed with the window's
     // class; a message the item shows is a finding too, and so is an item
     // that opens nothing.
+    // The windows shown but those known; the main window's own windows
+    // (its lists and their cards) too.
+    QList<QWidget*> NewWindows(const QSet<QWidget*>& known)
+    {
+        QList<QWidget*> shown;
+        const auto take = [&](QWidget* window) {
+            if (window->isWindow() && window->isVisible() && window != main_.get() && !known.contains(window)
+                && !shown.contains(window))
+                shown << window;
+        };
+        for (QWidget* window : QApplication::topLevelWidgets())
+            take(window);
+        for (QWidget* child : MainForm().findChildren<QWidget*>())
+            take(child);
+        return shown;
+    }
     QStringList ReadFromMenu(const QString& name, const QString& item, const QStringList& steps)
     {
-        davoruz::TMainForm& form = MainForm();
-        QSet<QWidget*> before;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible())
-                before.insert(window);
-        for (QWidget* child : form.findChildren<QWidget*>())
-            if (child->isWindow() && child->isVisible())
-                before.insert(child);
+        const QList<QWidget*> open = NewWindows({});
+        QSet<QWidget*> before(open.begin(), open.end());
         QStringList findings;
         int read = 0;
         const auto readWindow = [&](QWidget& window) {
@@ -388,16 +398,29 @@ public:
                 return {item + QStringLiteral(": no such item")};
             action->trigger();
             QApplication::processEvents();
+            for (QWidget* window : NewWindows(before)) {
+                readWindow(*window);
+                before.insert(window);
+                // The card of a list's current row, as "Просмотр" shows it
+                // (beside the list, so that it is read as it stands).
+                auto* list = qobject_cast<TGridCustomDataSet*>(window);
+                QAction* view = list ? list->Button(QStringLiteral("BtnView")) : nullptr;
+                if (!view || !view->isVisible() || !view->isEnabled())
+                    continue;
+                list->CardsNonModal = true;
+                const int readBefore = read;
+                QTest::mouseClick(list->ButtonBar()->widgetForAction(view), Qt::LeftButton);
+                QApplication::processEvents();
+                const QList<QWidget*> cards = NewWindows(before);
+                if (cards.isEmpty() && read == readBefore)
+                    findings << QString::fromLatin1(list->metaObject()->className())
+                                    + QStringLiteral(": \"Просмотр\" shows no card");
+                for (QWidget* card : cards) {
+                    readWindow(*card);
+                    before.insert(card);
+                }
+            }
         }
-        QList<QWidget*> shown;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window != &form && !before.contains(window))
-                shown << window;
-        for (QWidget* child : form.findChildren<QWidget*>())
-            if (child->isWindow() && child->isVisible() && !before.contains(child) && !shown.contains(child))
-                shown << child;
-        for (QWidget* window : shown)
-            readWindow(*window);
         for (const QString& message : dialogs_.MessageTexts().mid(messages))
             findings << item + QStringLiteral(" says: ") + message;
         if (read == 0)
