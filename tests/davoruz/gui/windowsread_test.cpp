@@ -29,6 +29,8 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -428,6 +430,20 @@ public:
         return findings;
     }
 
+    // The editor's page of the totals (section 5), chosen by its tab.
+    QWidget* CertificateTotals()
+    {
+        auto* editor = static_cast<davoruz::TFormDoc*>(CertificateEditor());
+        QTabBar* tabs = editor->Pages()->tabBar();
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->tabText(tab).startsWith(QStringLiteral("5. "))) {
+                tabs->setCurrentIndex(tab);
+                QApplication::processEvents();
+            }
+        EXPECT_TRUE(editor->Pages()->tabText(editor->Pages()->currentIndex()).startsWith(QStringLiteral("5. ")));
+        return editor;
+    }
+
     QTemporaryDir dir_;
     std::unique_ptr<davoruz::TMainForm> main_;
     std::unique_ptr<TIncDocRec> docRec_;
@@ -484,6 +500,7 @@ const WindowCase kWindows[] = {
     {"szv6_packs", [](WindowsReadTest& t) { return t.Szv6Packs(); }},
     {"szvm_packs", [](WindowsReadTest& t) { return t.SzvmPacks(); }},
     {"certificate_editor", [](WindowsReadTest& t) { return t.CertificateEditor(); }},
+    {"certificate_totals", [](WindowsReadTest& t) { return t.CertificateTotals(); }},
     {"menu_cards", nullptr, "nCards", [](WindowsReadTest& t) { t.SeedCard(); }},
     {"menu_esn_cards", nullptr, "nCardsESN", [](WindowsReadTest& t) { t.SeedCard(); }},
     {"menu_docs_out", nullptr, "nDocsOut", [](WindowsReadTest& t) { t.SeedDocs(0); }},
