@@ -196,14 +196,14 @@ public:
                  .arg(QString::fromLatin1(kAmount)));
     }
     // A record of 2026 of RUZ 5 in each of the older layouts (SZV-6-3 of the
-    // year, SZV-6-4 of the first quarter).
+    // year, SZV-6-4 of the first quarter: the records count quarters from 0).
     void SeedOlderRecords()
     {
         Exec(QStringLiteral("INSERT INTO IncIndSved3 (CardCode, iYear, PackNum, Num, PackType, iFamily, iName,"
                             " iPatronymic, StNom, AllSum, StrSum, Reg) VALUES (0, 2026, 1, 1, 1, 'Иванов', 'Иван',"
                             " 'Иванович', '111-222-333 44', %1, %1, 5);"
                             "INSERT INTO IncIndSved4 (CardCode, iYear, Kvart, PackNum, Num, PackType, iFamily, iName,"
-                            " iPatronymic, StNom, StrSum, NakSum, Reg) VALUES (0, 2026, 1, 1, 1, 1, 'Иванов', 'Иван',"
+                            " iPatronymic, StNom, StrSum, NakSum, Reg) VALUES (0, 2026, 0, 1, 1, 1, 'Иванов', 'Иван',"
                             " 'Иванович', '111-222-333 44', %1, %1, 5)")
                  .arg(QString::fromLatin1(kAmount)));
     }
@@ -269,7 +269,7 @@ public:
         IncMainParams().Place = 1;
         EXPECT_TRUE(LoadPfrSettings());
         Exec(QStringLiteral("INSERT INTO IncIndSved (CardCode, iYear, Kvart, PackNum, Num, PackType, iFamily, iName,"
-                            " iPatronymic, StNom, StrSum, NakSum) VALUES (0, 2026, 1, 1, 1, 1, 'Иванов', 'Иван',"
+                            " iPatronymic, StNom, StrSum, NakSum) VALUES (0, 2026, 0, 1, 1, 1, 'Иванов', 'Иван',"
                             " 'Иванович', '111-222-333 44', %1, %1)")
                  .arg(QString::fromLatin1(kAmount)));
     }
