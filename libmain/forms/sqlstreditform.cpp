@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,12 +99,32 @@ void TSqlStrEditGrid::ApplyEditable()
     setEditTriggers(edit ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
+int TSqlStrEditGrid::NamesWidth() const
+{
+    const int cellMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int headerMargin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    int widest =
+        horizontalHeader()->fontMetrics().horizontalAdvance(horizontalHeaderItem(0)->text()) + 2 * headerMargin;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const QTableWidgetItem* name = item(row, 0))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(name->text()) + 2 * cellMargin);
+    return widest;
+}
+
+int TSqlStrEditGrid::WidthForNames() const
+{
+    return NamesWidth() + horizontalHeader()->defaultSectionSize() + 2 * frameWidth()
+           + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
 void TSqlStrEditGrid::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
-    const int half = viewport()->width() / 2;
-    setColumnWidth(0, half);
-    setColumnWidth(1, half - 1);
+    // Halves, unless a name needs more: the names are what the user reads
+    // to know which value he changes.
+    const int names = std::max(viewport()->width() / 2, NamesWidth());
+    setColumnWidth(0, names);
+    setColumnWidth(1, std::max(viewport()->width() - names - 1, horizontalHeader()->minimumSectionSize()));
 }
 
 TSqlStrEditForm::TSqlStrEditForm(QWidget* parent) : TChildFormAvto(parent)
@@ -125,6 +146,11 @@ bool EditSqlStrings(TSqlTStrings& list, const QString& caption, bool editable, c
     form.SetIniSubType(subKey);
     form.Grid()->SetEditable(editable);
     form.Grid()->LoadFrom(list);
+    // The window opens wide enough for the longest name.
+    if (QLayout* layout = form.layout())
+        layout->activate();
+    form.resize(std::max(form.width(), form.Grid()->WidthForNames() + form.width() - form.Grid()->width()),
+                form.height());
     form.BtnOk()->setVisible(editable);
     form.SetBaseCaption(caption.isEmpty() ? list.Section : caption);
     form.Grid()->setFocus();

@@ -22,12 +22,18 @@ public:
     void WriteTo(TSqlTStrings& list) const;
     void SetEditable(bool on);
     bool Editable() const { return editable_; }
+    // The width the grid needs to show every name whole beside a value
+    // column of the default width.
+    int WidthForNames() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyEditable();
+
+    // The widest name with the cell's margins.
+    int NamesWidth() const;
 
     bool editable_ = false;
     bool empty_ = true;

@@ -23,6 +23,22 @@ class ReadableWindow {
 public:
     explicit ReadableWindow(QWidget& window) : window_(window) {}
 
+    // Reads every choice of a choice box as well as the one shown: each must
+    // fit the box, as the user may pick any.
+    ReadableWindow& ReadEveryChoice()
+    {
+        everyChoice_ = true;
+        return *this;
+    }
+    // Texts the window shows that are numbers but no amounts (a tax
+    // number, a budget classification code, a post index): not held to the
+    // money format.
+    ReadableWindow& NotAmounts(const QStringList& texts)
+    {
+        notAmounts_ = texts;
+        return *this;
+    }
+
     QStringList Findings()
     {
         findings_.clear();
@@ -40,8 +56,13 @@ public:
             if (auto* edit = spin->findChild<QLineEdit*>(); Shown(spin) && edit)
                 CheckField(*spin, edit->displayText(), EditWidth(*edit));
         for (auto* box : window_.findChildren<QComboBox*>())
-            if (Shown(box))
-                CheckField(*box, box->currentText(), box->lineEdit() ? EditWidth(*box->lineEdit()) : ComboWidth(*box));
+            if (Shown(box)) {
+                const int room = box->lineEdit() ? EditWidth(*box->lineEdit()) : ComboWidth(*box);
+                CheckField(*box, box->currentText(), room);
+                for (int item = 0; everyChoice_ && item < box->count(); ++item)
+                    if (item != box->currentIndex())
+                        CheckText(*box, box->itemText(item), room);
+            }
         for (auto* button : window_.findChildren<QAbstractButton*>())
             if (Shown(button))
                 CheckInside(*button, button->text().isEmpty() ? button->objectName() : Plain(button->text()));
@@ -124,7 +145,7 @@ private:
     void CheckField(const QWidget& widget, const QString& text, int room)
     {
         const QString shown = text.trimmed();
-        if (LooksLikeAmount(shown) && !IsMoney(shown))
+        if (LooksLikeAmount(shown) && !IsMoney(shown) && !notAmounts_.contains(shown))
             Find(widget, shown, QStringLiteral("an amount not in the money format"));
         CheckText(widget, shown, room);
     }
@@ -161,7 +182,7 @@ private:
                 const QString cell =
                     model->data(model->index(row, column)).toString().replace(QChar(0xA0), u' ').trimmed();
                 anyText = anyText || !cell.isEmpty();
-                if (LooksLikeAmount(cell) && !IsMoney(cell))
+                if (LooksLikeAmount(cell) && !IsMoney(cell) && !notAmounts_.contains(cell))
                     Find(view, title,
                          QStringLiteral("row %1 shows «%2», an amount not in the money format").arg(row + 1).arg(cell));
                 const int needs = view.fontMetrics().horizontalAdvance(cell) + 2 * cellMargin;
@@ -188,4 +209,6 @@ private:
 
     QWidget& window_;
     QStringList findings_;
+    bool everyChoice_ = false;
+    QStringList notAmounts_;
 };

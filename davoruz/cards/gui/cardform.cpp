@@ -150,6 +150,20 @@ TCardPerson CardPersonOf(TLwQuery& query, const TTableRec* rec)
     return person;
 }
 
+// The codes and counts of a card that 0 leaves unset (no document kind, no
+// country, no post, no responsible employee, no children, no other
+// deduction): a new card has them empty, so that their boxes stand empty
+// and stay so unless the clerk fills them.
+void EmptyUnsetCodes(TTableRec* rec)
+{
+    static const char* const codes[] = {"RefCode",     "StatusDoc", "CntrCode", "PostCode",
+                                        "PostOtvCode", "OtvCode",   "ChildCnt", "DdcOther"};
+    for (const char* name : codes)
+        if (TFldRec* field = rec ? rec->FindField(QString::fromLatin1(name)) : nullptr;
+            field && !field->IsNull() && field->GetAsInteger() == 0)
+            field->SetNull();
+}
+
 } // namespace
 
 TCardForm::TCardForm(QWidget* parent)
@@ -386,8 +400,10 @@ QString TCardForm::GetLockKind(TTableRec* rec) const
 
 void TCardForm::BindControls()
 {
-    TChildFormAvto::BindControls();
     TTableRec* rec = GetRec();
+    if (Mode() == kOpAdd)
+        EmptyUnsetCodes(rec);
+    TChildFormAvto::BindControls();
     BindPersonPanel(rec);
     StanDdcButton(StanDdcIndex(CardInt(rec, "StanDdc")))->setChecked(true);
     const int ddcRights = CardInt(rec, "DdcRights");

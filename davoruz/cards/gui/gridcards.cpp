@@ -345,6 +345,8 @@ void TGridCards::PrepareOpen()
 
 void TGridCards::GetColumnDefs(QStringList& lines)
 {
+    // The document kind, the postal address and the twelve digits of a
+    // person's tax number are read whole in their columns.
     lines = QStringList{QStringLiteral("№ карточки;Card.CardNum;12"),
                         QStringLiteral("Таб.№;Card.TabNum;10"),
                         QStringLiteral("ФИО;FIO;90"),
@@ -353,7 +355,7 @@ void TGridCards::GetColumnDefs(QStringList& lines)
                         QStringLiteral("ДатаУвол;Card.EndDate;10"),
                         QStringLiteral("Пол;Card.Sex;2"),
                         QStringLiteral("ДатаРожд;Card.BirthDay;10"),
-                        QStringLiteral("Документ;RefName;10"),
+                        QStringLiteral("Документ;RefName;34"),
                         QStringLiteral("Серия,номер;Card.DocNum;10"),
                         QStringLiteral("Дата выдачи;Card.DocDate;10"),
                         QStringLiteral("Кем выдан;Card.DocDistr;10"),
@@ -368,8 +370,8 @@ void TGridCards::GetColumnDefs(QStringList& lines)
                         QStringLiteral("Нас.пункт;Card.NasPunkt;10"),
                         QStringLiteral("Квартира;Card.AprNum;10"),
                         QStringLiteral("Телефон;Card.Phone;10"),
-                        QStringLiteral("Почтовый адрес;Card.PostAddress;10"),
-                        QStringLiteral("ИНН;Card.Inn;10"),
+                        QStringLiteral("Почтовый адрес;Card.PostAddress;40"),
+                        QStringLiteral("ИНН;Card.Inn;12"),
                         QStringLiteral("№ страх.св.;Card.StNom;10"),
                         QStringLiteral("Исчислено;Tmp.TaxCalc;12"),
                         QStringLiteral("Удержано;Tmp.Tax;12"),

@@ -70,6 +70,9 @@ TDateEdit* AddRecordDate(QWidget* parent, const char* name, const QString& field
     return edit;
 }
 
+// The longest code a record's box shows whole whatever the window's width.
+constexpr int kWholeCodeLength = 20;
+
 } // namespace
 
 TLwEditCustom* AddRecordEdit(QWidget* parent, QGridLayout* grid, int row, int column, const char* name,
@@ -80,6 +83,10 @@ TLwEditCustom* AddRecordEdit(QWidget* parent, QGridLayout* grid, int row, int co
     edit->SetFieldName(field);
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
+    // A code (an insurance number, a pack number) is read whole: the box
+    // has room for as many digits as it takes.
+    if (maxLength > 0 && maxLength <= kWholeCodeLength)
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(maxLength, u'0')) + 16);
     grid->addWidget(new QLabel(caption, parent), row, column);
     grid->addWidget(edit, row, column + 1);
     return edit;
@@ -180,7 +187,8 @@ void TGridIndSvedBase::PrepareRecordQuery(const QString& joins)
 
 QStringList TGridIndSvedBase::HeadColumns()
 {
-    return {QStringLiteral("Год;iYear;5"),           QStringLiteral("ТипПачки;PackType;10"),
+    // The pack kind is read by its name, "КОРРЕКТИРУЮЩАЯ" the longest.
+    return {QStringLiteral("Год;iYear;5"),           QStringLiteral("ТипПачки;PackType;15"),
             QStringLiteral("№Пачки;PackNum;8"),      QStringLiteral("№;Num;5"),
             QStringLiteral("Стр.Номер;StNom;13"),    QStringLiteral("Фамилия;iFamily;15"),
             QStringLiteral("Имя;iName;10"),          QStringLiteral("Отчество;iPatronymic;15"),

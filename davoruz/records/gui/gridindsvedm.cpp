@@ -64,9 +64,10 @@ void TGridIndSvedM::SetFieldFormats(TLwDataSet* dataSet)
 
 void TGridIndSvedM::GetColumnDefs(QStringList& lines)
 {
+    // The pack kind is read by its name, "ДОПОЛНЯЮЩАЯ" the longest.
     lines = QStringList{QStringLiteral("Год;iYear;5"),
                         QStringLiteral("Месяц;iMonth;9"),
-                        QStringLiteral("ТипПачки;PackType;10"),
+                        QStringLiteral("ТипПачки;PackType;15"),
                         QStringLiteral("№Пачки;PackNum;8"),
                         QStringLiteral("№;Num;5"),
                         QStringLiteral("Фамилия;iFamily;15"),

@@ -206,7 +206,7 @@ TGridSRptMonth::TGridSRptMonth(QWidget* parent) : TChildFormAvto(parent), list_(
                    {QStringLiteral("Наименование показателя"), QStringLiteral("Код\r\nстроки"),
                     QStringLiteral("Для лиц 1966 года рождения и старше"),
                     QStringLiteral("Для лиц 1967 года рождения и моложе"), QStringLiteral("ВСЕГО")},
-                   {220, 40, 160, 120, 80}, 5);
+                   {220, 50, 160, 120, 110}, 5);
     static const char* const names[] = {"База для начисления страховых взносов",
                                         "Начислено авансовых платежей по страховым взносам",
                                         "Начислено авансовых платежей на страховую часть трудовой пенсии",
@@ -233,7 +233,9 @@ TGridSRptMonth::TGridSRptMonth(QWidget* parent) : TChildFormAvto(parent), list_(
                    {QString(), QStringLiteral("Код\r\nстроки"), QStringLiteral("Всего"),
                     QStringLiteral("на страховую часть трудовой пенсии"),
                     QStringLiteral("на накопительную часть трудовой пенсии")},
-                   {400, 40, 80, 100, 100}, 3);
+                   {350, 50, 110, 100, 110}, 3);
+    // The payments' captions and the column titles take four lines.
+    gridPay_->verticalHeader()->setDefaultSectionSize(60);
     gridPay_->SetCell(0, 1,
                       QStringLiteral("Уплачено авансовых платежей по страховым взносам на обязательное пенсионное "
                                      "страхование"));

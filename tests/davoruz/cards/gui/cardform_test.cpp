@@ -180,6 +180,40 @@ TEST_F(CardFormTest, a_new_card_of_a_payroll_place_without_a_person_makes_him_an
               QStringLiteral("\\|33|Орлова|3"));
 }
 
+// A code the clerk has not given (a document kind, a country, the
+// responsible employee and his post, the children) stands as an empty box on
+// a new card and is stored without a value, not as a 0 nobody typed; what he
+// types is stored as typed.
+TEST_F(CardFormTest, a_new_cards_codes_stand_empty_and_stay_empty_unless_the_clerk_fills_them)
+{
+    const char* const unset[] = {"ERefCode", "ECntrCode", "EOtvCode", "EPostOtvCode", "EChildCnt"};
+    rec_ = std::make_unique<TIncCardsRec>();
+    rec_->FieldByName(QStringLiteral("iYear"))->SetAsInteger(2025);
+    rec_->FieldByName(QStringLiteral("Place"))->SetAsInteger(1);
+    rec_->FieldByName(QStringLiteral("CardNum"))->SetAsInteger(3);
+    // The list proposes the enterprise's country: none configured is 0.
+    rec_->FieldByName(QStringLiteral("CntrCode"))->SetAsInteger(0);
+    Show(kOpAdd);
+    card_->Pages()->setCurrentIndex(TCardForm::kPageCard);
+    for (const char* name : unset)
+        EXPECT_EQ(card_->findChild<QLineEdit*>(QString::fromLatin1(name))->text(), QString()) << name;
+    Type("ETabNum", QStringLiteral("33"));
+    Type("EFamily", QStringLiteral("Орлова"));
+    Type("EName", QStringLiteral("Анна"));
+    card_->Pages()->setCurrentIndex(TCardForm::kPageCard);
+    Type("EPostOtvCode", QStringLiteral("7"));
+    ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('/', COALESCE(RefCode::text, '-'), COALESCE(CntrCode::text, '-'),"
+                                    " COALESCE(OtvCode::text, '-'), COALESCE(PostOtvCode::text, '-'),"
+                                    " COALESCE(ChildCnt::text, '-')) FROM IncCards WHERE CardNum=3 AND iYear=2025")),
+              QStringLiteral("-/-/-/7/-"));
+    OpenCard(Scalar(QStringLiteral("SELECT CardKey FROM IncCards WHERE CardNum=3 AND iYear=2025")).toInt());
+    card_->Pages()->setCurrentIndex(TCardForm::kPageCard);
+    for (const char* name : {"ERefCode", "ECntrCode", "EOtvCode", "EChildCnt"})
+        EXPECT_EQ(card_->findChild<QLineEdit*>(QString::fromLatin1(name))->text(), QString()) << name;
+    EXPECT_EQ(card_->findChild<QLineEdit*>(QStringLiteral("EPostOtvCode"))->text(), QStringLiteral("7"));
+}
+
 TEST_F(CardFormTest, a_failed_month_list_keeps_the_card_as_it_was_and_open)
 {
     OpenCard(901);
