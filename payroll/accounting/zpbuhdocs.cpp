@@ -104,7 +104,7 @@ QString BuhDocPositionsStatus(PgConnection& connection, int id)
            + FormatDisplayNumber(QStringLiteral("#,##0.00"), sum.ToDouble());
 }
 
-void DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg)
+int DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg)
 {
     const QString docs = QStringLiteral("(SELECT Doc.Code FROM BuhOperDoc Doc WHERE ") + cond + QStringLiteral(")");
     connection.Exec(QStringLiteral("DELETE FROM BUHPROV WHERE OperDocCode IN ") + docs);
@@ -116,7 +116,7 @@ void DeriveOperDocPostings(PgConnection& connection, const QString& cond, int re
                                 " Doc.Cre ELSE btrim(L.")
                + c + QStringLiteral(") END");
     };
-    connection.Exec(
+    const PgResult written = connection.Exec(
         QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, DateDoc, NumDoc, Deb, Cre, DebCBC, CreCBC, DebCOSGU,"
                        " CreCOSGU, SumPrv, Comm, Sign, Value, ZhoCode, BudCode, Table_Id, Doc_Id, HTable_Id, HDoc_Id,"
                        " OperDocCode, Place, Shuser, Reg, DebReg, CreReg, ChgDate)"
@@ -127,11 +127,16 @@ void DeriveOperDocPostings(PgConnection& connection, const QString& cond, int re
                          " round(CASE left(L.Sign, 1) WHEN '*' THEN Doc.SumDoc*L.Value::numeric"
                          " WHEN '/' THEN CASE WHEN COALESCE(L.Value,0)=0 THEN 0 ELSE Doc.SumDoc/L.Value::numeric END"
                          " WHEN '%' THEN Doc.SumDoc*L.Value::numeric/100 ELSE Doc.SumDoc END, 4),"
-                         " COALESCE(NULLIF(btrim(Doc.Comm),''), L.Comm), L.Sign, L.Value, L.ZhoCode, Doc.BudCode,"
+                         // A hand-made document's comment is the user's text;
+                         // one made by another document (a sheet notes the
+                         // code type there) leaves the line's.
+                         " CASE WHEN Doc.HTable_Id='BuhOperDoc' THEN COALESCE(NULLIF(btrim(Doc.Comm),''), L.Comm)"
+                         " ELSE L.Comm END, L.Sign, L.Value, L.ZhoCode, Doc.BudCode,"
                          " Doc.Table_Id, Doc.Doc_Id, Doc.HTable_Id, Doc.HDoc_Id, Doc.Code, Doc.Place, Doc.Shuser, ")
         + r + QStringLiteral(", ") + r + QStringLiteral(", ") + r
         + QStringLiteral(", localtimestamp FROM BuhOperDoc Doc JOIN buhdoper L ON L.HCode=Doc.OperCode WHERE ") + cond
         + QStringLiteral(" ORDER BY Doc.Code, L.Code"));
+    return static_cast<int>(written.RowsAffected());
 }
 
 int MakeBuhDocOperations(PgConnection& connection, const TBuhDocPosting& args, bool* found)

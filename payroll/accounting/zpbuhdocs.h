@@ -71,5 +71,5 @@ int MakeBuhDocOperations(PgConnection& connection, const TBuhDocPosting& args, b
 // BuhOperDoc as Doc) replaced by those their templates give: one posting per
 // template line, the line's "ДБ"/"КР" standing for the document's debit and
 // credit, its sum the document's by the line's sign and value. For the
-// caller's transaction.
-void DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg);
+// caller's transaction; answers the number of postings written.
+int DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg);

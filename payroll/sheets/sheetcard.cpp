@@ -1,6 +1,7 @@
 #include "payroll/sheets/sheetcard.h"
 
 #include "libmain/util/sqltext.h"
+#include "payroll/accounting/zpbuhdocs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -78,16 +79,27 @@ int RecreateSheetPostings(PgConnection& connection, int key, const QString& numb
         throw Exception(QStringLiteral("Ведомость не найдена"));
     connection.Exec(QStringLiteral("DELETE FROM BUHPROV") + SheetPostings(key));
     PostStatement(connection, key, number, vedDate, vedPer, context);
+    const QString docs = QStringLiteral("Doc.HTable_Id='LSHPVed' AND Doc.HDoc_Id=") + k;
+    // A document posts the lines of its operation template, with their
+    // budget classification, economic code and journal.
+    int written = DeriveOperDocPostings(connection, docs, ruz);
+    // A sum no template line takes (no configuration row for it, or a
+    // template without lines) still shows on the sheet's postings, under
+    // the document's own accounts, so the clerk sees what is not set up.
     const QString reg = SqlInt(ruz);
-    const PgResult written = connection.Exec(
-        QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, DateDoc, NumDoc, Deb, Cre, SumPrv, BudCode, Table_Id,"
-                       " Doc_Id, HTable_Id, HDoc_Id, OperDocCode, Place, Shuser, Reg, DebReg, CreReg, ChgDate)"
-                       " SELECT Doc.Plan_Id, Doc.DateReg, Doc.DateDoc, left(Doc.NumDoc, 10), Doc.Deb, Doc.Cre,"
-                       " Doc.SumDoc, Doc.BudCode, 'LSHPVed', ")
-        + k + QStringLiteral(", 'LSHPVed', ") + k + QStringLiteral(", Doc.Code, Doc.Place, Doc.Shuser, ") + reg
-        + QStringLiteral(", ") + reg + QStringLiteral(", ") + reg
-        + QStringLiteral(", localtimestamp FROM BuhOperDoc Doc WHERE Doc.HTable_Id='LSHPVed' AND Doc.HDoc_Id=") + k
-        + QStringLiteral(" ORDER BY Doc.Code RETURNING KeyProv"));
+    written += static_cast<int>(
+        connection
+            .Exec(
+                QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, DateDoc, NumDoc, Deb, Cre, SumPrv, BudCode,"
+                               " Table_Id, Doc_Id, HTable_Id, HDoc_Id, OperDocCode, Place, Shuser, Reg, DebReg, CreReg,"
+                               " ChgDate) SELECT Doc.Plan_Id, Doc.DateReg, Doc.DateDoc, left(Doc.NumDoc, 10), Doc.Deb,"
+                               " Doc.Cre, Doc.SumDoc, Doc.BudCode, 'LSHPVed', ")
+                + k + QStringLiteral(", 'LSHPVed', ") + k + QStringLiteral(", Doc.Code, Doc.Place, Doc.Shuser, ") + reg
+                + QStringLiteral(", ") + reg + QStringLiteral(", ") + reg
+                + QStringLiteral(", localtimestamp FROM BuhOperDoc Doc WHERE ") + docs
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM buhdoper L WHERE L.HCode=Doc.OperCode)"
+                                 " ORDER BY Doc.Code"))
+            .RowsAffected());
     transaction.Commit();
-    return written.RowCount();
+    return written;
 }

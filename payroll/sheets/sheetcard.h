@@ -42,8 +42,11 @@ TSheetResult SaveSheetCard(PgConnection& connection, const TSheetCardHeader& hea
 // Replaces the sheet's postings in one transaction: its operation
 // documents are posted again (PostStatement) with the number, the
 // document date and the period as registration date, and every posting
-// whose header document is the sheet gives way to one posting per
-// document, of the branch ruz. Answers the number of postings written;
+// whose header document is the sheet gives way to the postings of the
+// documents' operation templates (a posting per template line, as the
+// payroll accounting document's), of the branch ruz; a document whose
+// template gives no line keeps one posting under its own accounts.
+// Answers the number of postings written;
 // throws "Ведомость не найдена" when the sheet is gone (another clerk's
 // delete is waited for).
 int RecreateSheetPostings(PgConnection& connection, int key, const QString& number, TDateTime vedDate, TDateTime vedPer,

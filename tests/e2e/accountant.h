@@ -6,9 +6,12 @@
 #include "libmain/forms/gridtools.h"
 #include "libmain/print/gui/officefiles.h"
 #include "payroll/accounting/gui/menubuh.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/reports/gui/accreportwindow.h"
+#include "tests/support/listclicks.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -17,14 +20,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-// The accountant of the place after the clerk has paid the month: the
-// chart of accounts "ПЛАН" with the accounts of the payroll, an operation
-// template for each kind of result (their lines carry the budget
-// classification and the economic code). The posting configuration is
-// entered through its window once the codes exist; the accounts the
-// budget-use analysis reads are the administrator's. The accountant works in the same program
-// as the clerk, from "Бухгалтерия", on a central server that the chief
-// accountant reaches from a program of her own.
+// The accountant of the place, who keeps the books of the clerk's month:
+// she enters the chart of accounts "ПЛАН" with the accounts of the
+// payroll, the budget classification code, the journal of the settlements
+// with the staff and an operation template for each kind of result (their
+// lines carry the budget classification and the economic code), then the
+// posting configuration, all through the windows of "Бухгалтерия". The
+// accounts the budget-use analysis reads are the administrator's, who sets
+// them in Gatehouse. The accountant works in the same program as the
+// clerk, on a central server that the chief accountant reaches from a
+// program of her own.
 class AccountantDesk : public FirstMonthOnCentralServer {
 protected:
     // The budget classification code of the salary's postings.
@@ -35,38 +40,223 @@ protected:
         FirstMonthOnCentralServer::Seed();
         if (!Joined().isEmpty())
             return;
-        const QString cbc = QString::fromLatin1(kCbc);
-        db_.Connection().Exec(
-            QStringLiteral(
-                "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo, SrcFin) VALUES"
-                " ('ПЛАН','302','302','Расчеты по принятым обязательствам',1,1,0,1),"
-                " ('ПЛАН','302.11','11','Расчеты по заработной плате',0,1,0,1),"
-                " ('ПЛАН','303','303','Расчеты по платежам в бюджеты',1,1,0,1),"
-                " ('ПЛАН','303.01','01','Расчеты по налогу на доходы физических лиц',0,1,0,1),"
-                " ('ПЛАН','304','304','Прочие расчеты с кредиторами',1,2,0,1),"
-                " ('ПЛАН','304.05','05','Расчеты по платежам из бюджета',0,2,0,1),"
-                " ('ПЛАН','401','401','Финансовый результат',1,2,0,1),"
-                " ('ПЛАН','401.20','20','Расходы текущего финансового года',0,2,0,1);"
-                "INSERT INTO BUHZHO (Id, Plan_Id, Shifr, Name, Acc) VALUES"
-                " (6,'ПЛАН','6','Журнал операций расчетов по оплате труда','302');"
-                "SELECT setval(pg_get_serial_sequence('buhzho', 'id'), 100);"
-                "INSERT INTO buhhoper (Code, Plan_Id, Shifr, Name, BudCode) VALUES"
-                " (1,'ПЛАН','ЗП','Начислена заработная плата',15), (2,'ПЛАН','НДФЛ','Удержан налог',15),"
-                " (3,'ПЛАН','ВЫП','Выплачена заработная плата',15);"
-                "SELECT setval(pg_get_serial_sequence('buhhoper', 'code'), 100);"
-                "INSERT INTO buhdoper (HCode, Plan_Id, Deb, Cre, DebCBC, DebCOSGU, CreCBC, CreCOSGU, Sign, Value,"
-                " ZhoCode) VALUES (1,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6),"
-                " (2,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6), (3,'ПЛАН','ДБ','КР',$1,'211',$1,'211',' ',0,6);"
-                // What the administrator writes in Gatehouse's query window
-                // ("Утилиты" > "Выполнение запросов"): no window of Wagebook
-                // keeps the accounts of the budget-use analysis.
-                "INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101) VALUES ('ПЛАН','304.05','401.20');"
-                "INSERT INTO CBCRef (Shifr, Name) VALUES ($1, 'Фонд оплаты труда учреждений');"
-                // The accountant keeps the workbooks of her reports: the
-                // administrator has given her the Excel reports' set-up.
-                "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, Kind, VarLst FROM DefRights"
-                " WHERE Name='Excel отчеты' AND Path='Справочники' AND IsGrp=0")
-                .replace(QStringLiteral("$1"), PgQuoteLiteral(cbc)));
+        // What the administrator granted the accountant: the Excel reports'
+        // set-up, for the workbooks of her reports, and the head RUZ
+        // "Город", where the chart of accounts is kept and the place's
+        // payroll too.
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, Kind, VarLst FROM DefRights"
+            " WHERE Name='Excel отчеты' AND Path='Справочники' AND IsGrp=0;"
+            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('RUZ', NULL, 0, 1);"
+            "INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES ('Текущий', 'RUZ', 3, 'Центр.;Город');"
+            "UPDATE ZpPlace SET Reg=20 WHERE KeyPlc=1"));
+        GrantHeadRuz(1);
+    }
+
+    // The administrator makes the user of the code one of the head RUZ.
+    void GrantHeadRuz(int usr)
+    {
+        db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Value) SELECT RKey, %1, 'Город'"
+                                             " FROM DefRights WHERE Name='Текущий' AND Path='RUZ'")
+                                  .arg(usr));
+    }
+
+public:
+    // The variable that names the database to the administrator's process.
+    static constexpr const char* kAdministratorJoinVariable = "LW_E2E_ADMINISTRATOR_DATABASE";
+
+protected:
+    static constexpr const char* kSalaryJournal = "6 - Журнал операций расчетов по оплате труда";
+
+    // "Бухгалтерия" > "Проводки", "Справочники": what the chart "ПЛАН"
+    // holds for the payroll, entered as the accountant enters it.
+    void SetUpTheBooks()
+    {
+        TmenuBuh* desk = OpenAccounting();
+        ASSERT_NE(desk, nullptr);
+        AddBudgetClassification(desk);
+        AddAccounts(desk);
+        AddSalaryJournal(desk);
+        AddOperationTemplates(desk);
+        desk->close();
+    }
+    // The book of the accounting window's item ("Справочники"): in its
+    // list, Ins once for each fill, which fills the card that comes before
+    // F2 saves it; the list is pictured and left with Escape.
+    void AddInBook(TmenuBuh* desk, const char* item, const char* list, const char* card,
+                   const QList<Clerk::Action>& fills, const char* shot)
+    {
+        clerk_.On(QString::fromLatin1(list), [this, card, fills, shot](QWidget* w) {
+            auto* book = qobject_cast<TGridSpr*>(w);
+            ASSERT_NE(book, nullptr);
+            for (const Clerk::Action& fill : fills) {
+                clerk_.On(QString::fromLatin1(card), [fill](QWidget* opened) {
+                    QApplication::setActiveWindow(opened);
+                    fill(opened);
+                    QApplication::setActiveWindow(opened);
+                    Clerk::Key(opened, Qt::Key_F2);
+                });
+                book->Grid()->setFocus();
+                Clerk::Key(book->Grid(), Qt::Key_Insert);
+            }
+            Shot(*book, shot);
+            Clerk::Key(book, Qt::Key_Escape);
+        });
+        ChooseItem(desk, "nBuhRefs", item);
+    }
+    // "Коды бюджетной классификации": the code of the salary's postings.
+    void AddBudgetClassification(TmenuBuh* desk)
+    {
+        AddInBook(desk, "nBuhCbc", "GridCbcRef", "FormCbcRef", {[](QWidget* card) {
+                      Clerk::Type(card, "eShifr", QString::fromLatin1(kCbc));
+                      Clerk::Type(card, "eName", QStringLiteral("Фонд оплаты труда учреждений"));
+                  }},
+                  "accountant-kbk");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM CBCRef")),
+                  QString::fromLatin1(kCbc) + QStringLiteral(" Фонд оплаты труда учреждений"));
+    }
+    // "План счетов": each synthetic account with Ins on the chart's first
+    // level, its sub-account with Ins inside it (Ctrl+PgDn in, Ctrl+PgUp
+    // out), where the sub-account takes its kind from the account.
+    void AddAccounts(TmenuBuh* desk)
+    {
+        struct Account {
+            const char* shifr;
+            const char* name;
+            const char* kind;
+            const char* sub;
+            const char* subName;
+        };
+        clerk_.On(QStringLiteral("GridPlan"), [this](QWidget* w) {
+            auto* chart = qobject_cast<TGridSpr*>(w);
+            ASSERT_NE(chart, nullptr);
+            QAbstractItemView* grid = chart->Grid();
+            for (const Account& a : {Account{"302", "Расчеты по принятым обязательствам", "Пассивный", "11",
+                                             "Расчеты по заработной плате"},
+                                     Account{"303", "Расчеты по платежам в бюджеты", "Пассивный", "01",
+                                             "Расчеты по налогу на доходы физических лиц"},
+                                     Account{"304", "Прочие расчеты с кредиторами", "Активно-пассивный", "05",
+                                             "Расчеты по платежам из бюджета"},
+                                     Account{"401", "Финансовый результат", "Активно-пассивный", "20",
+                                             "Расходы текущего финансового года"}}) {
+                clerk_.On(QStringLiteral("FormPlan"), [a](QWidget* card) {
+                    QApplication::setActiveWindow(card);
+                    Clerk::Type(card, "eShifr", QString::fromLatin1(a.shifr));
+                    Clerk::Type(card, "eName", QString::fromUtf8(a.name));
+                    auto* hasSub = Clerk::Find<QCheckBox>(card, "ETypeSub");
+                    ASSERT_NE(hasSub, nullptr);
+                    hasSub->setFocus();
+                    QTest::keyClick(hasSub, Qt::Key_Space);
+                    Clerk::Pick(card, "ETypeBalance", QString::fromUtf8(a.kind));
+                    Clerk::Pick(card, "ESrcFin", QStringLiteral("Бюджет"));
+                    Clerk::Key(card, Qt::Key_F2);
+                });
+                grid->setFocus();
+                Clerk::Key(grid, Qt::Key_Insert);
+                clerk_.On(QStringLiteral("FormPlan"), [a](QWidget* card) {
+                    QApplication::setActiveWindow(card);
+                    Clerk::Type(card, "eShifr", QString::fromLatin1(a.sub));
+                    Clerk::Type(card, "eName", QString::fromUtf8(a.subName));
+                    Clerk::Key(card, Qt::Key_F2);
+                });
+                ClickListRow(*chart, ListRowOf(*chart, QStringLiteral("Path"), QString::fromLatin1(a.shifr)));
+                Clerk::Key(grid, Qt::Key_PageDown, Qt::ControlModifier);
+                Clerk::Key(grid, Qt::Key_Insert);
+                Clerk::Key(grid, Qt::Key_PageUp, Qt::ControlModifier);
+            }
+            Shot(*chart, "accountant-chart");
+            Clerk::Key(chart, Qt::Key_Escape);
+        });
+        ChooseItem(desk, "nBuhRefs", "nBuhPlan");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Path || ':' || TypeSub || ':' || TypeBalance || ':'"
+                                        " || COALESCE(TypeSaldo, 0) || ':' || COALESCE(SrcFin, 0) || ':' || Name, ','"
+                                        " ORDER BY Path COLLATE \"C\") FROM buhplan WHERE Plan_Id='ПЛАН'")),
+                  QStringLiteral("302:1:1:0:1:Расчеты по принятым обязательствам,"
+                                 "302.11:0:1:0:1:Расчеты по заработной плате,"
+                                 "303:1:1:0:1:Расчеты по платежам в бюджеты,"
+                                 "303.01:0:1:0:1:Расчеты по налогу на доходы физических лиц,"
+                                 "304:1:2:0:1:Прочие расчеты с кредиторами,"
+                                 "304.05:0:2:0:1:Расчеты по платежам из бюджета,"
+                                 "401:1:2:0:1:Финансовый результат,"
+                                 "401.20:0:2:0:1:Расходы текущего финансового года"));
+    }
+    // "Журналы операций": the journal of the settlements with the staff,
+    // on account 302.
+    void AddSalaryJournal(TmenuBuh* desk)
+    {
+        AddInBook(desk, "nBuhZho", "GridZho", "FormZho", {[](QWidget* card) {
+                      Clerk::Type(card, "eShifr", QStringLiteral("6"));
+                      Clerk::Type(card, "eName", QStringLiteral("Журнал операций расчетов по оплате труда"));
+                      Clerk::Type(card, "EAcc", QStringLiteral("302"));
+                  }},
+                  "accountant-journals");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Shifr || '|' || Name || '|' || Acc,"
+                                        " ',') FROM BUHZHO")),
+                  QStringLiteral("ПЛАН|6|Журнал операций расчетов по оплате труда|302"));
+    }
+    // "Шаблоны операций", for each kind of result: the template and, on its
+    // page "Шаблоны проводок" (Ins), its one line: the posting's debit and
+    // credit as the posting configuration gives them ("ДБ", "КР"), the
+    // salary's budget classification and economic code on both sides, the
+    // text of the posting and the journal of the settlements with the staff.
+    void AddOperationTemplates(TmenuBuh* desk)
+    {
+        struct Template {
+            const char* shifr;
+            const char* name;
+            const char* text;
+        };
+        QList<Clerk::Action> fills;
+        for (const Template& t : {Template{"ЗП", "Начислена заработная плата", "Начислена зарплата"},
+                                  Template{"НДФЛ", "Удержан налог", "Удержан НДФЛ"},
+                                  Template{"ВЫП", "Выплачена заработная плата", "Выплачена зарплата"}})
+            fills << [this, t](QWidget* w) {
+                auto* card = qobject_cast<TFormHbo*>(w);
+                ASSERT_NE(card, nullptr);
+                Clerk::Type(card, "eShifr", QString::fromUtf8(t.shifr));
+                Clerk::Type(card, "eName", QString::fromUtf8(t.name));
+                clerk_.On(QStringLiteral("FormDbo"), [t](QWidget* line) {
+                    QApplication::setActiveWindow(line);
+                    const QString cbc = QString::fromLatin1(kCbc);
+                    Clerk::Type(line, "EDeb", QStringLiteral("ДБ"));
+                    Clerk::Type(line, "ECre", QStringLiteral("КР"));
+                    Clerk::Type(line, "EDebCBC", cbc);
+                    Clerk::Type(line, "EDebCOSGU", QStringLiteral("211"));
+                    Clerk::Type(line, "ECreCBC", cbc);
+                    Clerk::Type(line, "ECreCOSGU", QStringLiteral("211"));
+                    Clerk::Type(line, "EComm", QString::fromUtf8(t.text));
+                    Clerk::Pick(line, "EZho", QString::fromUtf8(kSalaryJournal));
+                    Clerk::Key(line, Qt::Key_F2);
+                });
+                TGridDbo_* lines = card->Lines();
+                ASSERT_NE(lines, nullptr);
+                lines->Grid()->setFocus();
+                Clerk::Key(lines->Grid(), Qt::Key_Insert);
+            };
+        AddInBook(desk, "nBuhHbo", "GridHbo", "FormHbo", fills, "accountant-templates");
+        EXPECT_EQ(
+            Scalar(QStringLiteral(
+                "SELECT string_agg(h.Shifr || ':' || h.Name || ':' || d.Deb || '/' || d.Cre || ' ' || d.DebCBC"
+                " || '-' || d.DebCOSGU || ' ' || d.CreCBC || '-' || d.CreCOSGU || ' ' || z.Shifr || ' ' || d.Comm,"
+                " ',' ORDER BY h.Code) FROM buhhoper h JOIN buhdoper d ON d.HCode=h.Code"
+                " JOIN BUHZHO z ON z.Id=d.ZhoCode WHERE h.Plan_Id='ПЛАН'")),
+            QStringLiteral("ЗП:Начислена заработная плата:ДБ/КР %1-211 %1-211 6 Начислена зарплата,"
+                           "НДФЛ:Удержан налог:ДБ/КР %1-211 %1-211 6 Удержан НДФЛ,"
+                           "ВЫП:Выплачена заработная плата:ДБ/КР %1-211 %1-211 6 Выплачена зарплата")
+                .arg(QString::fromLatin1(kCbc)));
+    }
+    // The administrator, in Gatehouse on the same database and in a
+    // process of her own, writes the accounts of the budget-use analysis
+    // for the chart (the accounting month's DISABLED_ administrator test).
+    void AdministratorSetsTheAnalysisAccounts()
+    {
+        QProcess administrator;
+        Clerk::StartPlayer(administrator, {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
+                           QStringLiteral("DISABLED_AnalysisAccountsAdministrator.*"));
+        AwaitSecondClerk(administrator, 180000);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Acc304_05 || '|' || Acc40101, ',')"
+                                        " FROM BuhSetAnIspBud")),
+                  QStringLiteral("ПЛАН|304.05|401.20"));
     }
 
     // The month of the payroll play, paid: the books and codes, two
@@ -76,6 +266,8 @@ protected:
     {
         SetUpBooksAndCodes();
         HireAndCalculate(QStringLiteral("4081781000000001"), QStringLiteral("4081781000000002"));
+        SetUpTheBooks();
+        AdministratorSetsTheAnalysisAccounts();
         ConfigurePostings();
         SetUpSheets();
         TGridCustomDataSet* sheets = GenerateSheet(true);
@@ -121,9 +313,10 @@ protected:
         }
         Shot(*config, "accountant-posting-configuration");
         config->close();
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ' ' || Oper || ' ' || Deb || '/' || Cre, ','"
-                                        " ORDER BY NuCode) FROM ZpCfgProv")),
-                  QStringLiteral("100 1 401.20/302.11,200 2 302.11/303.01,300 3 302.11/304.05"));
+        EXPECT_EQ(
+            Scalar(QStringLiteral("SELECT string_agg(c.NuCode || ' ' || h.Shifr || ' ' || c.Deb || '/' || c.Cre, ','"
+                                  " ORDER BY c.NuCode) FROM ZpCfgProv c JOIN buhhoper h ON h.Code=c.Oper")),
+            QStringLiteral("100 ЗП 401.20/302.11,200 НДФЛ 302.11/303.01,300 ВЫП 302.11/304.05"));
     }
 
     // "Бухгалтерия" > "Проводки": the accounting window.
@@ -256,48 +449,6 @@ protected:
             out << Plain(row.value(heading));
         return out.join(u'|');
     }
-    // Clicks through the window's menu bar to the item, opening the
-    // sub-menus on the way, as the accountant does with the mouse.
-    static void ClickMenuItem(QMenuBar* bar, const char* item)
-    {
-        QAction* target = bar->parentWidget()->findChild<QAction*>(QString::fromLatin1(item));
-        ASSERT_NE(target, nullptr) << item;
-        // The path of menus from the bar down to the item.
-        QList<QAction*> path;
-        const std::function<bool(QMenu*)> find = [&](QMenu* menu) {
-            for (QAction* a : menu->actions()) {
-                if (a == target || (a->menu() && find(a->menu()))) {
-                    path.prepend(a);
-                    return true;
-                }
-            }
-            return false;
-        };
-        for (QAction* top : bar->actions())
-            if (top->menu() && find(top->menu())) {
-                path.prepend(top);
-                break;
-            }
-        ASSERT_GE(path.size(), 2) << item;
-        bool chosen = false;
-        const QMetaObject::Connection seen =
-            QObject::connect(target, &QAction::triggered, [&chosen] { chosen = true; });
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path[0]).center());
-        QApplication::processEvents();
-        for (int i = 1; i < path.size(); ++i) {
-            QMenu* menu = path[i - 1]->menu();
-            ASSERT_TRUE(menu && menu->isVisible()) << item;
-            if (path[i]->menu()) {
-                menu->setActiveAction(path[i]);
-                QTest::keyClick(menu, Qt::Key_Right);
-            } else {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(path[i]).center());
-            }
-            QApplication::processEvents();
-        }
-        QObject::disconnect(seen);
-        EXPECT_TRUE(chosen) << item;
-    }
     // "Печать" > the item of the report window; the preview that comes
     // saves the pages into file ("В PDF") and is closed. The text of the
     // PDF as pdftotext reads it.
@@ -308,7 +459,7 @@ protected:
             PressTool(preview, "NToPdf");
             Clerk::Key(preview, Qt::Key_Escape);
         });
-        ClickMenuItem(window->MenuBar(), item);
+        Clerk::ClickMenuItem(window->MenuBar(), item);
         return PdfText(file).replace(QChar(0x00a0), u' ');
     }
     // The rows of the workbook's first sheet as openpyxl reads them, the

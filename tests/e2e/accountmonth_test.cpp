@@ -1,5 +1,10 @@
 #include "tests/e2e/accountant.h"
 
+#include "libmain/settings/aliasfile.h"
+#include "libmain/sqlexec/gui/formsqlexec.h"
+#include "libmain/sqlmon/gui/sqledit.h"
+#include "tests/admin/gui/admstart.h"
+
 #include "payroll/accounting/gui/buhdocwindows.h"
 #include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/gui/formprov.h"
@@ -25,12 +30,80 @@ namespace {
 
 class AccountantMonth : public AccountantDesk {};
 
+// The administrator's part of the accounting month: Gatehouse on the
+// organisation's database, whose owner she logs in as. It runs only in the
+// process the accountant's play starts for it (hence disabled in any other
+// run).
+class AnalysisAccountsAdministrator : public AdmStartTest {
+protected:
+    AnalysisAccountsAdministrator() : AdmStartTest(qEnvironmentVariable(AccountantDesk::kAdministratorJoinVariable)) {}
+    void SetUp() override
+    {
+        AdmStartTest::SetUp();
+        // Her computer names the database by an alias, which the program
+        // reads from its alias file as its start does.
+        UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
+        QStringList params;
+        const PgParams database = db_.Params();
+        for (auto it = database.begin(); it != database.end(); ++it)
+            params << it.key() + u'=' + it.value();
+        WriteAlias(kAlias, params);
+        previousResolver_ = SetAliasResolver({});
+        InstallAliasFileResolver();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
+        EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
+        AdmStartTest::TearDown();
+        SetAliasResolver(previousResolver_);
+        UseAliasFile(QString());
+    }
+    const QString kAlias = QStringLiteral("Бухгалтерия");
+    TAliasResolver previousResolver_;
+    Clerk clerk_;
+};
+using DISABLED_AnalysisAccountsAdministrator = AnalysisAccountsAdministrator;
+
 // The content the accountant gives a posting: quotes, a backslash, a
 // semicolon and a comment mark among Cyrillic letters reach the database
 // and every report as typed.
 constexpr const char* kContent = "Зарплата за март: 'аванс' \\ ; -- ёжик";
 
 } // namespace
+
+// "Утилиты" > "Выполнение запросов": the query window connects through the
+// alias the administrator chooses in it, and the statement she types
+// (Ctrl+E) writes the row of the chart.
+TEST_F(DISABLED_AnalysisAccountsAdministrator, writes_the_accounts_of_the_budget_use_analysis_in_the_query_window)
+{
+    Open();
+    QString title;
+    QString result;
+    clerk_.On(QStringLiteral("formSqlExec"), [&](QWidget* w) {
+        auto* console = qobject_cast<TformSqlExec*>(w);
+        ASSERT_NE(console, nullptr);
+        QApplication::setActiveWindow(console);
+        Clerk::Pick(console, "eAliases", kAlias);
+        title = console->windowTitle();
+        console->eSql()->setFocus();
+        TypeText(console->eSql(), QStringLiteral("INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101)"
+                                                 " VALUES ('ПЛАН', '304.05', '401.20')"));
+        Clerk::Key(console->eSql(), Qt::Key_E, Qt::ControlModifier);
+        result = console->eRes()->toPlainText();
+        Shot(*console, "administrator-analysis-accounts");
+        // A typed script keeps the window from Esc: "Файл" > "Выход".
+        Clerk::ClickMenuItem(console->MainMenu(), "nExit");
+    });
+    Choose("nSqlExec");
+    EXPECT_EQ(title, QStringLiteral("Выполнение запросов"));
+    EXPECT_EQ(db_.Connection()
+                  .Exec(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Acc304_05 || '|' || Acc40101, ',')"
+                                       " FROM BuhSetAnIspBud"))
+                  .TextAt(0, 0),
+              QStringLiteral("ПЛАН|304.05|401.20"))
+        << result.toStdString() << dialogs_.MessageTexts().join(u'|').toStdString();
+}
 
 TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_the_windows)
 {
@@ -112,8 +185,12 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
                                     " FROM BUHPROV")),
               QStringLiteral("LSHPVed 302.11/303.01=6968.00 2024-03-01,LSHPVed 401.20/302.11=55000.00 2024-03-01,"
                              "ZpBuhHdr 302.11/304.05=48032.00 2024-03-01"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Comm, ',') FROM BUHPROV WHERE Comm<>''")),
-              QString::fromUtf8(kContent));
+    // The sheet's postings read as their templates' lines; the document's
+    // first posting as the accountant wrote it.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(HTable_Id || ' ' || Comm, ',' ORDER BY HTable_Id, SumPrv)"
+                                    " FROM BUHPROV")),
+              QStringLiteral("LSHPVed Удержан НДФЛ,LSHPVed Начислена зарплата,ZpBuhHdr ")
+                  + QString::fromUtf8(kContent));
     // The page "Проводки" counts what it lists.
     EXPECT_EQ(postingsLine, QStringLiteral(" Кол-во проводок : 1 на сумму : 48 032"));
 
@@ -277,7 +354,7 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         Clerk::Click(card, "BtnSelectTemplate");
         Clerk::Key(card, Qt::Key_F2);
     });
-    ClickMenuItem(journal->MenuBar(), "NZhoOperTemplate");
+    Clerk::ClickMenuItem(journal->MenuBar(), "NZhoOperTemplate");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM XLReportHdr WHERE Name='Журнал операций'")),
               QStringLiteral("1"));
     QString workbook;
@@ -285,7 +362,7 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
         workbook = dir_.filePath(QStringLiteral("journal.xlsx"));
         return QFile::copy(path, workbook);
     });
-    ClickMenuItem(journal->MenuBar(), "NZhoOperShow");
+    Clerk::ClickMenuItem(journal->MenuBar(), "NZhoOperShow");
     SetDocumentOpener(desktop);
     ASSERT_FALSE(workbook.isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     // As openpyxl reads it: a line per posting, whose sums add up to the
@@ -377,6 +454,8 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
             auto* posting = qobject_cast<TFormProv*>(p);
             ASSERT_NE(posting, nullptr);
             modeAtOpen = posting->Mode();
+            // The chief accountant works in the head RUZ as well.
+            GrantHeadRuz(2);
             StartSecondClerk(chief);
             EXPECT_TRUE(QTest::qWaitFor(
                 [this] {

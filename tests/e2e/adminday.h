@@ -90,11 +90,7 @@ protected:
     // The row whose field holds the value; -1 when none.
     static int RowOf(TFormDataSet& list, const QString& field, const QString& value)
     {
-        const TLwDataSet* data = list.GetDataSet();
-        for (int row = 0; row < data->RowCount(); ++row)
-            if (data->RowText(row, data->FieldIndex(field)).trimmed() == value)
-                return row;
-        return -1;
+        return ListRowOf(list, field, value);
     }
     static QString Cell(TFormDataSet& list, int row, const QString& field)
     {

@@ -92,16 +92,11 @@ protected:
     // the login.
     void StartClerk(QProcess& clerk, const QString& login)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(AdministratorsClerk::kJoinVariable), db_.Name());
-        env.insert(QString::fromLatin1(AdministratorsClerk::kLoginVariable), login);
-        env.insert(QString::fromLatin1(kSignalsVariable), signalsDir_.path());
-        clerk.setProcessEnvironment(env);
-        clerk.setProcessChannelMode(QProcess::MergedChannels);
-        clerk.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=DISABLED_AdministratorsClerk.*")});
-        ASSERT_TRUE(clerk.waitForStarted());
+        Clerk::StartPlayer(clerk,
+                           {{QString::fromLatin1(AdministratorsClerk::kJoinVariable), db_.Name()},
+                            {QString::fromLatin1(AdministratorsClerk::kLoginVariable), login},
+                            {QString::fromLatin1(kSignalsVariable), signalsDir_.path()}},
+                           QStringLiteral("DISABLED_AdministratorsClerk.*"));
     }
     static void AwaitEnd(QProcess& process)
     {

@@ -7,11 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -183,6 +186,62 @@ public:
             return QString();
         const QString text = QString::fromUtf8(reader.readAllStandardOutput());
         return layout ? text : QString(text).replace(QChar(0xA0), u' ').simplified();
+    }
+    // Clicks through the window's menu bar to the item, opening the
+    // sub-menus on the way, as a user does with the mouse.
+    static void ClickMenuItem(QMenuBar* bar, const char* item)
+    {
+        QAction* target = bar->parentWidget()->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(target, nullptr) << item;
+        // The path of menus from the bar down to the item.
+        QList<QAction*> path;
+        const std::function<bool(QMenu*)> find = [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                if (a == target || (a->menu() && find(a->menu()))) {
+                    path.prepend(a);
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (QAction* top : bar->actions())
+            if (top->menu() && find(top->menu())) {
+                path.prepend(top);
+                break;
+            }
+        ASSERT_GE(path.size(), 2) << item;
+        bool chosen = false;
+        const QMetaObject::Connection seen =
+            QObject::connect(target, &QAction::triggered, [&chosen] { chosen = true; });
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path[0]).center());
+        QApplication::processEvents();
+        for (int i = 1; i < path.size(); ++i) {
+            QMenu* menu = path[i - 1]->menu();
+            ASSERT_TRUE(menu && menu->isVisible()) << item;
+            if (path[i]->menu()) {
+                menu->setActiveAction(path[i]);
+                QTest::keyClick(menu, Qt::Key_Right);
+            } else {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(path[i]).center());
+            }
+            QApplication::processEvents();
+        }
+        QObject::disconnect(seen);
+        EXPECT_TRUE(chosen) << item;
+    }
+    // Starts this test program again in a process of its own (another
+    // user's computer), running the tests the filter names, disabled ones
+    // too, with the variables added to its environment.
+    static void StartPlayer(QProcess& process, const QHash<QString, QString>& variables, const QString& filter)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
+        ASSERT_TRUE(process.waitForStarted());
     }
     static void ClickCell(QAbstractItemView* view, int row, int column)
     {

@@ -169,16 +169,11 @@ protected:
     {
         second_ = NewLogin();
         SeedClerk(2, second_->Name(), QStringLiteral("kassir2"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
-        env.insert(QString::fromLatin1(kLoginVariable), second_->Name());
-        other.setProcessEnvironment(env);
-        other.setProcessChannelMode(QProcess::MergedChannels);
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2")
-                         .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
-        ASSERT_TRUE(other.waitForStarted());
+        Clerk::StartPlayer(
+            other,
+            {{QString::fromLatin1(kJoinVariable), db_.Name()}, {QString::fromLatin1(kLoginVariable), second_->Name()}},
+            QString::fromLatin1(test->test_suite_name()) + u'.' + QString::fromLatin1(test->name()));
     }
     // Waits for the second clerk's process to end (stopped after timeout
     // ms), which passed its test.

@@ -46,6 +46,17 @@ QStringList ListRowTexts(List& list)
     return rows;
 }
 
+// The row whose field reads the value (blanks trimmed); -1 when none.
+template <class List>
+int ListRowOf(List& list, const QString& field, const QString& value)
+{
+    const TLwDataSet* rows = list.GetDataSet();
+    for (int row = 0; row < rows->RowCount(); ++row)
+        if (rows->RowText(row, rows->FieldIndex(field)).trimmed() == value)
+            return row;
+    return -1;
+}
+
 // Clicks (or double-clicks) the row in its second column.
 template <class List>
 void ClickListRow(List& list, int row, bool twice = false)

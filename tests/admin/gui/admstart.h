@@ -26,6 +26,9 @@
 // recorded.
 class AdmStartTest : public ::testing::Test {
 protected:
+    // database: a database another process's run made, to join it; empty:
+    // a fresh one.
+    explicit AdmStartTest(const QString& database = QString()) : db_(database) {}
     void SetUp() override
     {
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("gatehouse.ini")));

@@ -58,11 +58,7 @@ protected:
     template <class List>
     int RowOf(List& list, const QString& field, const QString& value)
     {
-        const TLwDataSet* data = list.GetDataSet();
-        for (int row = 0; row < data->RowCount(); ++row)
-            if (data->RowValue(row, data->FieldIndex(field)).toString() == value)
-                return row;
-        return -1;
+        return ListRowOf(list, field, value);
     }
     void Press(TGridTools& list, QAction* action)
     {

@@ -164,6 +164,54 @@ TEST_F(SheetCardSave, recreating_the_postings_replaces_the_sheets_own_by_one_per
               QStringLiteral("1"));
 }
 
+// The accountant's operation templates say what a sheet's sums become in
+// the books: a posting per line of the template, its accounts ("ДБ"/"КР"
+// the configuration's), its budget classification, economic code, journal,
+// text and share of the sum; a sum without a template line keeps one
+// posting under its document's accounts, so the clerk sees it unposted.
+TEST_F(SheetCardSave, recreated_postings_follow_the_lines_of_the_operation_templates)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Prz, Name) VALUES (2, 2, 0, 'Налог'), (3, 2, 0, 'Профсоюз');"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Podr, Bud) VALUES"
+        " (1, 1, '2024-03-01', 1000, 1, 10, 5), (1, 2, '2024-03-01', 130, 1, 10, 5),"
+        " (1, 3, '2024-03-01', 10, 1, 10, 5);"
+        "INSERT INTO buhhoper (Code, Plan_Id, Shifr, Name) VALUES (41, 'ПЛАН', 'ЗП', 'Начислена заработная плата'),"
+        " (42, 'ПЛАН', 'НДФЛ', 'Удержан налог');"
+        // The salary: the expense in full, and a tenth of it set aside
+        // on a reserve in another journal.
+        "INSERT INTO buhdoper (HCode, Plan_Id, Deb, Cre, DebCBC, DebCOSGU, CreCBC, CreCOSGU, Sign, Value, Comm,"
+        " ZhoCode) VALUES"
+        " (41, 'ПЛАН', 'ДБ', 'КР', '07020000000000000111', '211', '07020000000000000111', '211', ' ', 0,"
+        " 'Начислена зарплата', 6),"
+        " (41, 'ПЛАН', '401.20', '401.60', '07020000000000000111', '211', NULL, NULL, '%', 10, 'Резерв', 7),"
+        " (42, 'ПЛАН', 'дб', 'кр', '07020000000000000111', '211', '07020000000000000111', '211', ' ', 0,"
+        " 'Удержан НДФЛ', 6);"
+        "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 41),"
+        " (2, 0, '302.11', '303.01', 42)"));
+    const TPostingContext context{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")};
+    EXPECT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("15"), D(2024, 4, 2), D(2024, 3, 1),
+                                    context, 3),
+              4);
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+            "SELECT string_agg(concat_ws(' ', Deb || '/' || Cre, SumPrv::numeric(19,2), DebCBC || '-' || DebCOSGU,"
+            " CreCBC || '-' || CreCOSGU, 'ж' || ZhoCode, Comm, Reg || '/' || DebReg || '/' || CreReg,"
+            " btrim(NumDoc) || ' ' || DateReg::date), ', ' ORDER BY SumPrv DESC)"
+            " FROM BUHPROV WHERE HDoc_Id=1 AND HTable_Id='LSHPVed'")),
+        QStringLiteral("401.20/302.11 1000.00 07020000000000000111-211 07020000000000000111-211 ж6"
+                       " Начислена зарплата 3/3/3 15 2024-03-01,"
+                       " 302.11/303.01 130.00 07020000000000000111-211 07020000000000000111-211 ж6"
+                       " Удержан НДФЛ 3/3/3 15 2024-03-01,"
+                       " 401.20/401.60 100.00 07020000000000000111-211 ж7 Резерв 3/3/3 15 2024-03-01,"
+                       " 10.00 3/3/3 15 2024-03-01"));
+    // Each posting belongs to the document of its sum.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Doc.SumDoc::numeric(19,2) || ':' || Prv.SumPrv::numeric(19,2),"
+                                    " ',' ORDER BY Prv.SumPrv DESC) FROM BUHPROV Prv"
+                                    " JOIN BuhOperDoc Doc ON Doc.Code=Prv.OperDocCode WHERE Prv.HDoc_Id=1")),
+              QStringLiteral("1000.00:1000.00,130.00:130.00,1000.00:100.00,10.00:10.00"));
+}
+
 // What a sheet's postings leave after the sheet is deleted: nothing of its
 // own (the postings its documents own, its documents, a posting added by
 // hand on its page), and another sheet's postings as they were.

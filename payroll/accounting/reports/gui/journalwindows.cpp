@@ -16,19 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-namespace {
-
-// The caption's period goes before the budget's line.
-void InsertBeforeBudget(QWidget* window, const QString& text)
-{
-    QString caption = window->windowTitle();
-    const qsizetype budget = caption.indexOf(u'\n');
-    caption.insert(budget < 0 ? caption.size() : budget, text);
-    window->setWindowTitle(caption);
-}
-
-} // namespace
-
 QString MonthYearText(TDateTime date)
 {
     static const char* const names[] = {"янв", "фев", "мар", "апр", "май", "июн",
@@ -242,11 +229,11 @@ QString TGridMB0511811ZhOp::ReportTitle() const
     return QStringLiteral("Итоговые суммы по журналам операций ");
 }
 
-void TGridMB0511811ZhOp::UpdateCaption()
+QString TGridMB0511811ZhOp::CaptionAfterPeriod() const
 {
-    TAccReportWindow::UpdateCaption();
-    if (!Cond.BaseAcc.trimmed().isEmpty())
-        InsertBeforeBudget(this, QStringLiteral(" по счету ") + Cond.BaseAcc.trimmed());
+    // The account stands before the budget, which the caption puts on a
+    // line of its own.
+    return Cond.BaseAcc.trimmed().isEmpty() ? QString() : QStringLiteral(" по счету ") + Cond.BaseAcc.trimmed();
 }
 
 bool TGridMB0511811ZhOp::AskFilter()

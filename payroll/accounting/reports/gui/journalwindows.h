@@ -59,7 +59,7 @@ public:
     explicit TGridMB0511811ZhOp(QWidget* parent = nullptr);
 
     QString ReportTitle() const override;
-    void UpdateCaption() override;
+    QString CaptionAfterPeriod() const override;
     bool AskFilter() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;

@@ -1,5 +1,6 @@
 #include "payroll/accounting/reports/gui/pivotwindows.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/accounting/gui/postingsums.h"
 #include "payroll/accounting/reports/gui/journalwindows.h"
@@ -285,4 +286,27 @@ TEST_F(PivotWindows, JournalTotalsShowAMonthRowPerJournalColumnAndTheTotal)
     EXPECT_EQ(ListRowTexts(window),
               (QStringList{"фев.2024|0,01|1\u00a0235\u00a0067,89|178,27", "ИТОГО|0,01|1\u00a0235\u00a0067,89|178,27"}));
     Shot(window, "accrep_journaltotals");
+}
+
+TEST_F(PivotWindows, JournalTotalsOfAnAccountNameItBeforeTheBudgetInTheTitleAndOnThePrint)
+{
+    Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (1,'1','Городской бюджет')"
+                        " ON CONFLICT DO NOTHING"));
+    SetCurBudCode(1);
+    ModalDriver driver([](QDialog& dialog) {
+        TypePeriodAndAccount(dialog, QStringLiteral("302"));
+        Apply();
+    });
+    TGridMB0511811ZhOp window;
+    window.IsChild = true;
+    window.Execute();
+    SetCurBudCode(0);
+    ASSERT_TRUE(window.isVisible());
+    // The title bar holds one line; the print keeps the budget on a line
+    // of its own under the account.
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("Итоговые суммы по журналам операций за февраль 2024 г. по счету 302 (Городской бюджет)"));
+    EXPECT_EQ(
+        window.PrintCaption,
+        QStringLiteral("Итоговые суммы по журналам операций за февраль 2024 г. по счету 302\r(Городской бюджет)"));
 }
