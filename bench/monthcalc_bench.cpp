@@ -546,7 +546,7 @@ void Floor(benchmark::State& state)
         // locks: held to the end of one transaction, the locks of every
         // employee at once overflow the server's lock table (20 000 do).
         QStringList replace = table.ReplaceSql(keys, {}).split(QStringLiteral(";\n"));
-        replace.removeIf([](const QString& s) { return s.contains(QLatin1String("pg_advisory_xact_lock")); });
+        replace.removeIf([](const QString& s) { return s.contains(QLatin1String("LwWorkLocks")); });
         raw.Run(replace.join(QStringLiteral(";\n")));
         raw.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
                        + QStringLiteral(") FROM STDIN"),

@@ -2,6 +2,7 @@
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/defs/zpmainlists.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "payroll/sheets/registryfiles/beoptions.h"
@@ -605,7 +606,7 @@ bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8
     PgTransaction transaction(connection);
     // One registry number is exported by one clerk at a time.
     if (expectedNo)
-        connection.ExecParams(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(lower($1)))"), {registryNo});
+        TakeWorkLockOfText(connection, QStringLiteral("ZpReeFss.ReeXml_No"), registryNo.toLower());
     // The records stay locked from their reading to their marks: what the
     // file holds is what is marked.
     const PgResult rows = ReadRecords(connection, ids, true);

@@ -8,6 +8,7 @@
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zprange.h"
 #include "payroll/calc/zpvariables.h"
+#include "payroll/core/zpworklocks.h"
 
 #include <QStringList>
 
@@ -326,13 +327,9 @@ QString TZdnTable::ReplaceSql(const std::vector<int>& keys, const std::vector<in
     const QString which = QStringLiteral(" WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=")
                           + SqlDate(p.CalcMonth) + QStringLiteral(" AND ClcID=") + SqlInt(p.ClcID);
     QStringList sql;
-    if (keys.size() == 1)
-        sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(keys.front());
-    else
-        sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,k) FROM unnest(ARRAY[%2]::int[]) WITH ORDINALITY "
-                              "AS l(k,n) ORDER BY n")
-                   .arg(kCalcLockClass)
-                   .arg(list);
+    // One call for the whole set: the server takes the employees' locks in
+    // the order of their keys.
+    sql << QStringLiteral("SELECT LwWorkLocks(%1,ARRAY[%2]::bigint[])").arg(SqlStr(kCalcEmpLock), list);
     sql << QStringLiteral("DELETE FROM ZpClcEmp") + which + QStringLiteral(" AND COALESCE(VedCode,0)=0");
     // A calculation closed since the run chose the employee keeps its results;
     // the new mark then collides with the closed one and the write fails whole.

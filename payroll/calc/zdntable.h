@@ -10,10 +10,6 @@
 #include <functional>
 #include <vector>
 
-// The advisory-lock class of an employee's calculation: two sessions writing
-// the same employee's results take turns (the key is the employee).
-inline constexpr int kCalcLockClass = 0x5A43;
-
 class TLwQuery;
 struct TEmpInputs;
 class TCalcInputReader;
@@ -157,9 +153,11 @@ public:
     // run in the employee's transaction, before its new results are written.
     QString OldResultsSql(int empKey) const;
     // The same for the employees of keys (ascending) at once, keeping the
-    // virtual tasks of kept: the employees' calculation locks are taken in
-    // the order of their keys, so that two runs over the same employees
-    // wait for each other instead of deadlocking. Stores no task.
+    // virtual tasks of kept: the employees' calculation locks (the server's
+    // work locks kCalcEmpLock) are taken in the order of their keys, so that
+    // two runs over the same employees wait for each other instead of
+    // deadlocking; a wait past the server's lock time-out is refused with
+    // the holder's name. Stores no task.
     QString ReplaceSql(const std::vector<int>& keys, const std::vector<int>& kept) const;
     // The virtual tasks the run made for the current employee: the calls
     // that store them (the calculation's own function) and their keys.

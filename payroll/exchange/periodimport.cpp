@@ -2,8 +2,8 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/db/queryutils.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/exchange/exchangereader.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgerror.h"
@@ -122,10 +122,8 @@ const TMergeTable kMergeTables[] = {
 };
 
 constexpr int kCopyChunk = 2000;
-// The advisory lock that lets one import run at a time: the suite's class
-// of locks and the import's number within it.
-constexpr int kLockClass = 0x4C57;
-constexpr int kLockImport = 1420;
+// The server's work lock that lets one import run at a time.
+const QString kImportLock = QStringLiteral("ZpDataImport");
 
 struct TImpColumn {
     QString Name;
@@ -225,12 +223,9 @@ void MoveImportSequence(PgConnection& c, const TImpTable& table, const QString& 
 
 void TakeExchangeLock(PgConnection& connection)
 {
-    const PgResult r =
-        connection.ExecParams(QStringLiteral("SELECT pg_try_advisory_xact_lock($1,$2)"), {kLockClass, kLockImport});
-    if (r.TextAt(0, 0) == QLatin1String("t"))
+    const QString holder = TryTakeWorkLock(connection, kImportLock);
+    if (holder.isEmpty())
         return;
-    const PgResult who = connection.Exec(AdvisoryLockHolderSql(QString::number(kLockClass), kLockImport));
-    const QString holder = who.RowCount() > 0 ? who.TextAt(0, 0) : QStringLiteral("?");
     throw Exception(QStringLiteral("Импорт данных уже выполняет пользователь ") + holder
                     + QStringLiteral(". Повторите, когда он закончит."));
 }

@@ -84,9 +84,11 @@ private:
 // the deletions; additions go the other way round, headers before lines).
 QStringList ImportTableOrder();
 
-// Inside the caller's transaction: one import or branch merge at a time in a
-// database. Throws Exception naming the clerk whose operation runs
-// (AdvisoryLockHolderSql).
+// Inside the caller's transaction: one import, restore of settings or
+// branch load at a time in a database (the server's work lock, which only
+// holders of "Восстановление системных настр" or "Импорт RUZ" take).
+// Throws Exception naming the clerk whose operation runs, EPgError when the
+// server refuses the login the lock.
 void TakeExchangeLock(PgConnection& connection);
 
 // The branch staging table of a central table ("cou" and the table's name,

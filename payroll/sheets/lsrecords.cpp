@@ -6,6 +6,7 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpworklocks.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -116,8 +117,7 @@ QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& g
         return numbers;
     // One lock per year and branch: the numbers read and the rows written
     // are one step for every clerk numbering sheets of that year.
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.VedNum'), ")
-                    + SqlInt(YearOf(date) * 1000 + ruz % 1000) + u')');
+    TakeWorkLock(connection, QStringLiteral("LSHPVed.VedNum"), YearOf(date) * 1000 + ruz % 1000);
     QString number = given.trimmed();
     if (number.isEmpty())
         number = NextSheetNumber(connection, ruz, 0, date);

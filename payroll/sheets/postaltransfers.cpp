@@ -7,6 +7,7 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/numwords.h"
 #include "libmain/util/periods.h"
+#include "payroll/core/zpworklocks.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -65,8 +66,7 @@ bool SaveTransferPrintList(TSqlTStrings& list)
     PgTransaction tx(connection);
     // The section is deleted and written again: a second clerk waits here
     // instead of deleting the rows the first is still writing.
-    connection.ExecParams(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext($1))"),
-                          {kSection});
+    TakeWorkLock(connection, IniSectionLockKind(kSection));
     if (!list.Save())
         return false;
     tx.Commit();

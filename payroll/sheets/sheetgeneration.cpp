@@ -1,6 +1,7 @@
 #include "payroll/sheets/sheetgeneration.h"
 
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/sheets/lsrecords.h"
 #include "payroll/sheets/sheetcard.h"
 #include "platform/exception.h"
@@ -375,9 +376,8 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
     // first one's marks and does not pay the same employees again. The
     // work tables of the run are dropped "if they exist" and made anew: the
     // server's notes about that are of no use to the clerk.
-    connection.Exec(QStringLiteral("SET LOCAL client_min_messages=warning;"
-                                   "SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ")
-                    + SqlInt(params.Place) + u')');
+    connection.Exec(QStringLiteral("SET LOCAL client_min_messages=warning"));
+    TakeWorkLock(connection, QStringLiteral("LSHPVed.Generate"), params.Place);
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
         refused.Refusal = kSheetChildRefusal;

@@ -3,6 +3,7 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/typednumber.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/refs/payrollsql.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -177,8 +178,7 @@ TStatementHeader InsertStatementHeader(PgConnection& connection, const QString& 
 {
     PgTransaction tx(connection);
     // The family's numbers are taken one clerk at a time.
-    connection.ExecParams(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpVedomHdr'), hashtext(upper($1)))"),
-                          {prefix});
+    TakeWorkLockOfText(connection, QStringLiteral("ZpVedomHdr.NumVed"), prefix.toUpper());
     TStatementHeader header;
     header.NumVed =
         connection
@@ -329,7 +329,7 @@ TPaymentOrderOutcome GeneratePaymentOrders(PgConnection& connection, const TPaym
 {
     TPaymentOrderOutcome outcome;
     PgTransaction tx(connection);
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('plp'), 0)"));
+    TakeWorkLock(connection, QStringLiteral("plp.NumDoc"));
     int number = params.BegNum;
     QList<std::pair<const TPaymentOrderRow*, int>> planned;
     for (const TPaymentOrderRow& row : rows) {

@@ -1,6 +1,7 @@
 #include "payroll/work/cfgprovmatch.h"
 
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpworklocks.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -39,7 +40,7 @@ QString CfgProvMatchSql(const QString& table, int place)
 
 void LockCfgProv(PgConnection& connection)
 {
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpCfgProv'))"));
+    TakeWorkLock(connection, QStringLiteral("ZpCfgProv"));
 }
 
 bool CfgProvTaken(PgConnection& connection, const TCfgProvKey& key, int id, bool withPlace)

@@ -5,8 +5,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/calc/zdntable.h"
 #include "payroll/core/zprights.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/refs/payrollsql.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -186,9 +186,7 @@ TMoveResults MoveResults(const QList<int>& keys, int newEmp)
     // A run of either employee writes under this lock: the move waits for
     // none and is refused while one runs.
     for (int key : employees) {
-        const PgResult taken =
-            connection.Exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(key));
-        if (taken.TextAt(0, 0) != QStringLiteral("t")) {
+        if (!TryTakeWorkLock(connection, kCalcEmpLock, key).isEmpty()) {
             out.Refusal = QStringLiteral("Работник рассчитывается другим пользователем. Повторите позже.");
             return out;
         }
@@ -256,7 +254,7 @@ bool ToggleCalcClosed(int keyEmp, TDateTime month, int clcID, bool& closed, QStr
     const QString where = MarkWhere(keyEmp, month, clcID);
     PgTransaction transaction(connection);
     // The same lock as a run of the employee: a run never sees half a switch.
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(keyEmp));
+    TakeWorkLock(connection, kCalcEmpLock, keyEmp);
     const PgResult mark = connection.Exec(QStringLiteral("SELECT COALESCE(VedCode,0) FROM ZpClcEmp ") + where
                                           + QStringLiteral(" FOR UPDATE"));
     const QString user = SqlInt(CurDatabase()->UserCode());

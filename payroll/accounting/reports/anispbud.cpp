@@ -602,9 +602,9 @@ QString AnIspBudHdrPath(const QString& folder, int department, int year, int qua
     return dir + QStringLiteral("A%1Y%2M%3").arg(department).arg(year).arg(quarter);
 }
 
-QString AnIspBudLockClass(int year, int quarter)
+qint64 AnIspBudLockKey(int year, int quarter, int department)
 {
-    return QStringLiteral("hashtext(") + SqlStr(QStringLiteral("BuhAnIspBud%1").arg(year * 10 + quarter)) + u')';
+    return qint64(year * 10 + quarter) * (qint64(1) << 32) + quint32(department);
 }
 
 bool SaveAnIspBud(const QList<TAnIspBudSaveRow>& rows, int department, const QString& departmentName, int quarter,
@@ -614,7 +614,7 @@ bool SaveAnIspBud(const QList<TAnIspBudSaveRow>& rows, int department, const QSt
         return false;
     auto query = NewBuhQuery();
     PgTransaction tx(query->Database()->Connection());
-    const QString holder = TryAdvisoryXactLock(*query, AnIspBudLockClass(year, quarter), department);
+    const QString holder = TryWorkLock(*query, kAnIspBudLock, AnIspBudLockKey(year, quarter, department));
     if (!holder.isEmpty()) {
         ShowMessage(QStringLiteral("Отчет отдела ") + QString::number(department)
                     + QStringLiteral(" за этот квартал сейчас сохраняет пользователь ") + holder);

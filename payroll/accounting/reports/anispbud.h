@@ -137,9 +137,11 @@ bool SaveAnIspBud(const QList<TAnIspBudSaveRow>& rows, int department, const QSt
                   int year, const std::function<bool()>& replace = {});
 // "Записи уже есть.Заменить?" titled "Сохранение отчета", Yes/No; true on Yes.
 bool AskAnIspBudReplace();
-// The advisory lock of a quarter's save (its class, an SQL expression), the
-// department its key.
-QString AnIspBudLockClass(int year, int quarter);
+// The save of a department's quarter takes the server's work lock
+// kAnIspBudLock of this key: the quarter ((year * 10 + quarter) * 2^32) and
+// the department.
+inline const QString kAnIspBudLock = QStringLiteral("BuhAnIspBud");
+qint64 AnIspBudLockKey(int year, int quarter, int department);
 
 // The stored rows of a quarter as the workbook takes them: the "Lst" fields
 // in order, one list per row.

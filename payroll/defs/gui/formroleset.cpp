@@ -10,6 +10,7 @@
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpsections.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/defs/gui/gridsums.h"
 #include "payroll/defs/gui/selectnucodes.h"
 #include "platform/dialogs.h"
@@ -265,8 +266,7 @@ bool TFormRoleSet::ApplyRec(int state, TTableRec* rec)
         // Under a lock of the section: what others saved meanwhile is read
         // in, and the whole section is written back with this user's changes.
         PgTransaction transaction(db->Connection());
-        db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(")
-                              + SqlQuoteStr(section_.Name()) + QStringLiteral("))"));
+        TakeWorkLock(db->Connection(), IniSectionLockKind(section_.Name()));
         if (!section_.LoadFromTable())
             return false;
         for (const TRoleDef& role : roles_) {

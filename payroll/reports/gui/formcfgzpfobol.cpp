@@ -19,6 +19,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/defs/zpmainlists.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "platform/dialogs.h"
@@ -418,8 +419,7 @@ bool TFormCfgZpFoBol::SaveSettings()
             transaction = std::make_unique<PgTransaction>(db->Connection());
             // Two clerks take turns: what the other saved is read after
             // the lock.
-            db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(")
-                                  + SqlQuoteStr(kNomKey) + QStringLiteral("))"));
+            TakeWorkLock(db->Connection(), IniSectionLockKind(kNomKey));
         }
         const int storedNom = StoredNumber();
         if (storedNom != shownNom_ && nom <= storedNom) {

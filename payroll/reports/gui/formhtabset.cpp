@@ -14,6 +14,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpsections.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/refs/zptabref.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -111,8 +112,7 @@ bool TFormHTabSet::ApplyRec(int state, TTableRec* rec)
             // Under a lock of the section: what another user saved meanwhile
             // is read in before the section is written back.
             transaction = std::make_unique<PgTransaction>(db->Connection());
-            db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(")
-                                  + SqlQuoteStr(kSection) + QStringLiteral("))"));
+            TakeWorkLock(db->Connection(), IniSectionLockKind(kSection));
         }
         // What is stored now, read apart from the program's list, which
         // keeps the defaults of entries never saved.

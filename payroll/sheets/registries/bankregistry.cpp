@@ -4,6 +4,7 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpworklocks.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/exception.h"
@@ -88,7 +89,7 @@ QString NextRegistryNumber(PgConnection& connection)
 int InsertRegistry(PgConnection& connection, const TRegistryHeader& header, bool hasVedPer)
 {
     PgTransaction transaction(connection);
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpBankExportHdr.RegNum'))"));
+    TakeWorkLock(connection, QStringLiteral("ZpBankExportHdr.RegNum"));
     const QString number = header.RegNum.isEmpty() ? NextRegistryNumber(connection) : header.RegNum;
     const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
     const PgResult r = connection.Exec(

@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/sqltstrings.h"
+#include "payroll/core/zpworklocks.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
@@ -171,7 +172,7 @@ bool TBEOptions::SaveOver(const TBEOptions& loaded) const
     PgConnection& connection = CurDatabase()->Connection();
     PgTransaction transaction(connection);
     // One lock for the three sections, also while they have no rows yet.
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile.BEOptions'))"));
+    TakeWorkLock(connection, IniSectionLockKind(QStringLiteral("BEOptions")));
     TBEOptions stored;
     stored.Load();
     if (!(stored == loaded))

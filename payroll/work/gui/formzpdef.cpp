@@ -10,6 +10,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zprights.h"
 #include "payroll/core/zpsections.h"
+#include "payroll/core/zpworklocks.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -96,8 +97,7 @@ bool TFormZpDef::CanSave()
         // another user's change of the other value stays; one changed under
         // the user's eyes refuses the save.
         PgTransaction transaction(connection);
-        connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") + SqlStr(kList)
-                        + QStringLiteral("))"));
+        TakeWorkLock(connection, IniSectionLockKind(kList));
         for (const Entry& e : entries) {
             const int typed = MonthsOf(e.edit->text());
             if (typed == e.shown)

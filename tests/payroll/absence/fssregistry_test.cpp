@@ -393,16 +393,17 @@ TEST_F(FssRegistryTest, a_failing_mark_leaves_no_file_and_no_mark)
 // and after the loss neither the file nor a mark is left.
 TEST_F(FssRegistryTest, no_registry_file_exists_before_its_marks_are_committed)
 {
-    // The commit waits for a lock the other user holds.
-    Exec(QStringLiteral("CREATE FUNCTION fss_wait() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$BEGIN PERFORM pg_advisory_xact_lock(4711); RETURN NULL; END$$;"
+    // The commit waits for a row the other user holds locked.
+    Exec(QStringLiteral("CREATE TABLE fss_gate (id int); INSERT INTO fss_gate VALUES (1);"
+                        "CREATE FUNCTION fss_wait() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN PERFORM 1 FROM fss_gate FOR UPDATE; RETURN NULL; END$$;"
                         "CREATE CONSTRAINT TRIGGER fss_wait AFTER UPDATE ON ZpReeFss DEFERRABLE INITIALLY DEFERRED"
                         " FOR EACH ROW EXECUTE FUNCTION fss_wait()"));
     for (bool lost : {true, false}) {
         SCOPED_TRACE(lost);
         PgConnection& other = db_.Connection();
         other.Begin();
-        other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(4711)"));
+        other.Exec(QStringLiteral("SELECT 1 FROM fss_gate FOR UPDATE"));
         const QString path = Path(lost ? QStringLiteral("E_lost.xml") : QStringLiteral("E_kept.xml"));
         const int pid = database_.Connection().BackendPid();
         bool exported = false, failed = false;

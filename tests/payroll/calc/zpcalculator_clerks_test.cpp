@@ -116,7 +116,8 @@ TEST_F(CalculatorClerksTest, a_return_of_the_month_waits_for_the_employees_being
 {
     // B keeps employee 8's calculation lock: the run has written 7 in its
     // transaction and waits at 8.
-    other.Exec(QStringLiteral("SELECT pg_advisory_lock(%1,8)").arg(kCalcLockClass));
+    other.Begin();
+    other.Exec(QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 8)"));
     TMonthMoveResult returned{};
     std::thread back;
     const int started = RunWhile([&] {
@@ -124,7 +125,7 @@ TEST_F(CalculatorClerksTest, a_return_of_the_month_waits_for_the_employees_being
         WaitUntilAnyBlocked(2);
         // The return waits for the run, the run for B's lock.
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpPlace WHERE CalcMY='2024-03-01'")), 1);
-        other.Exec(QStringLiteral("SELECT pg_advisory_unlock(%1,8)").arg(kCalcLockClass));
+        other.Rollback();
     });
     back.join();
     EXPECT_EQ(started, 2);
@@ -133,6 +134,32 @@ TEST_F(CalculatorClerksTest, a_return_of_the_month_waits_for_the_employees_being
     // Nothing of the run stays in the month the place left.
     EXPECT_EQ(MarchRows(QStringLiteral("ZpRez")), 0);
     EXPECT_EQ(MarchRows(QStringLiteral("ZpClcEmp")), 0);
+}
+
+TEST_F(CalculatorClerksTest, a_run_that_waits_too_long_for_an_employee_another_user_calculates_names_him)
+{
+    // The sessions of the run wait a fifth of a second for a lock, not the
+    // server's twenty.
+    admin.Exec(QStringLiteral("ALTER DATABASE ") + PgQuoteIdent(admin.Database())
+               + QStringLiteral(" SET lock_timeout = '200ms'"));
+    // B's run of employee 8 holds his calculation and does not end.
+    other.Begin();
+    other.Exec(QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 8)"));
+    QString refusal;
+    try {
+        calc->CalcEmployees({7, 8}, 1, 1, March);
+    } catch (const std::exception& e) {
+        refusal = QString::fromUtf8(e.what());
+    }
+    other.Rollback();
+    EXPECT_TRUE(
+        (refusal + Listing()).contains(QStringLiteral("Блокировку ZpCalcEmp держит пользователь ") + other.User()))
+        << (refusal + Listing()).toStdString();
+    // Employee 7 is written whole, nothing of 8.
+    EXPECT_EQ(Results(7), (QStringList{"100=1000.00", "200=130.00", "300=870.00"}));
+    EXPECT_EQ(Marks(7), 1);
+    EXPECT_TRUE(Results(8).isEmpty());
+    EXPECT_EQ(Marks(8), 0);
 }
 
 TEST_F(CalculatorClerksTest, a_run_that_finds_the_month_returned_before_its_write_is_refused_and_writes_nothing)
@@ -201,13 +228,14 @@ TEST_F(CalculatorClerksTest, tasks_entered_after_the_run_read_them_leave_the_emp
     // it waits, then takes the mark the run left.
     admin.Exec(QStringLiteral("DELETE FROM ZpZdn WHERE pSum=500"));
     calc->Messages.Clear();
-    other.Exec(QStringLiteral("SELECT pg_advisory_lock(%1,8)").arg(kCalcLockClass));
+    other.Begin();
+    other.Exec(QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 8)"));
     std::thread batch;
     TBatchTaskResult added;
     RunWhile([&] {
         batch = std::thread([&] { added = AddBatchTasks(clerk, entry, {7}); });
         WaitUntilAnyBlocked(2);
-        other.Exec(QStringLiteral("SELECT pg_advisory_unlock(%1,8)").arg(kCalcLockClass));
+        other.Rollback();
     });
     batch.join();
     EXPECT_EQ(added.Added, 1);

@@ -41,6 +41,10 @@ const QStringList kClerksDoors{
     // Posting writers hold the chart shared against a restructuring; a
     // clerk takes it only as a writer does, for his own transaction.
     "buhchartpostinglock()",
+    // The locks of work that takes turns: only for a kind of work the
+    // caller's rights let him do, for his own transaction.
+    "lwworklock(text,bigint,boolean)",
+    "lwworklocks(text,bigint[])",
     // The save of a calculation utility's stored statement: administrators
     // only, under the server's lock of its code.
     "zpstoredsqlsave(integer,text,text)",

@@ -170,7 +170,7 @@ TEST_F(BranchMerge, a_second_clerk_meanwhile_is_refused_with_the_first_ones_name
     Stage();
     const QString zdn = Rows("ZpZdn");
     // The other clerk's import or merge runs and holds the exchange.
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT LwWorkLock('ZpDataImport')"));
     try {
         Merge();
         ADD_FAILURE() << "merged";

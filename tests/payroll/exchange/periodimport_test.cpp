@@ -310,6 +310,10 @@ TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
     ExportMarch(File("march.dat"));
     OtherClerk ivanova(db_.Connection(), db_.Params(), 501, QStringLiteral("Иванова"),
                        QStringLiteral("Иванова Анна Петровна"));
+    // She may import: she holds the right.
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 501, Kind, 'Да'"
+                       " FROM DefRights WHERE Path='Вагебук' AND Name='Восстановление системных настр'"));
     PgConnection& other = ivanova.Connection();
     other.Exec(QStringLiteral("BEGIN"));
     TakeExchangeLock(other);
@@ -317,8 +321,9 @@ TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
         Import(File("march.dat"));
         FAIL() << "imported";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Импорт данных уже выполняет пользователь Иванова Иванова Анна Петровна."
-                                              " Повторите, когда он закончит."));
+        // Named as the server names the holder of a lock: her login.
+        EXPECT_EQ(e.Message(), QStringLiteral("Импорт данных уже выполняет пользователь ") + other.User()
+                                   + QStringLiteral(". Повторите, когда он закончит."));
     }
     other.Exec(QStringLiteral("ROLLBACK"));
     EXPECT_TRUE(Import(File("march.dat")));

@@ -186,7 +186,7 @@ TEST_F(SetsSave, a_restore_while_another_clerk_exchanges_data_is_refused_with_th
 {
     Save();
     Exec(QStringLiteral("UPDATE ZpNu SET Name='Изменено'"));
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT LwWorkLock('ZpDataImport')"));
     try {
         TSetsSave().Restore(Folder());
         ADD_FAILURE() << "restored";

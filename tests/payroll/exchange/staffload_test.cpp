@@ -218,7 +218,7 @@ TEST_F(StaffLoad, a_failure_at_the_last_statement_leaves_nothing_behind)
 TEST_F(StaffLoad, a_second_clerk_meanwhile_is_refused_with_the_first_ones_name)
 {
     const QString before = Everything();
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT LwWorkLock('ZpDataImport')"));
     TUvoLoad load;
     ASSERT_TRUE(load.Open(Book({StaffPerson("1", "1001", "Иванов", "Иван")})));
     try {

@@ -281,7 +281,7 @@ TEST_F(PostalTransferTest, two_clerks_saving_at_once_leave_one_whole_list)
     PgConnection& other = db_.Connection();
     other.Exec(QStringLiteral("BEGIN"));
     other.Exec(
-        QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext('Печать перечислений'));"
+        QStringLiteral("SELECT LwWorkLock('ZpIniFile.Печать перечислений');"
                        "DELETE FROM ZpIniFile WHERE Section='Печать перечислений';"
                        "INSERT INTO ZpIniFile (Section, Name, Value) VALUES"
                        " ('Печать перечислений', 'ОтступСлева', '1'), ('Печать перечислений', 'ОтступСверху', '1')"));

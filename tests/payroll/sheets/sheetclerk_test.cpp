@@ -237,7 +237,9 @@ TEST_F(SheetClerk, each_road_needs_its_own_action_on_the_server)
     const QString last = QStringLiteral(" 101/101/5/900.00/0.00/0.00/101:900.00:0.00:0.00");
     const Road roads[] = {
         // Budget 2 pays nothing: its header is made and taken back.
-        {"generation", "Добавление", "Нет доступа на добавление плат.ведомостей",
+        // The generation takes its lock first, which only a clerk who may
+        // add sheets takes.
+        {"generation", "Добавление", "Нет права на работу, которую защищает блокировка LSHPVed.Generate",
          [&] { EXPECT_EQ(GenerateSheets(*clerk, generation, &employee5).Count, 1); },
          before + QStringLiteral(" new/5/1/450.00/0.00/0.00/5:450.00:0.00:0.00")},
         {"paying a line", "Изменение", "Нет доступа на изменение плат.ведомостей",

@@ -308,6 +308,31 @@ TEST_F(TransferListTest, two_clerks_adding_statements_at_once_get_different_numb
     EXPECT_EQ(second.NumVed, 2);
 }
 
+TEST_F(TransferListTest, two_clerks_generating_orders_from_one_start_never_write_a_number_twice)
+{
+    const int hdr = SavedList(TTransferKind::Bank);
+    TPaymentOrderParams p;
+    p.BegNum = 4;
+    p.Step = 1;
+    p.HdrId = hdr;
+    PgConnection other;
+    other.Open(db_.Params());
+    // The first clerk's order № 5 is written and not yet committed: the
+    // second waits for him, then finds the number taken and writes nothing.
+    Mine().Begin();
+    ASSERT_EQ(GeneratePaymentOrders(Mine(), p, {{1, 3, Currency::FromInt(1)}}).Numbers, QList<int>{5});
+    TPaymentOrderOutcome second;
+    std::thread clerk([&] { second = GeneratePaymentOrders(other, p, {{2, 5, Currency::FromInt(2)}}); });
+    WaitUntilBlocked(db_.Connection(), other.BackendPid());
+    Mine().Commit();
+    clerk.join();
+    EXPECT_EQ(second.Refusal,
+              QStringLiteral("Платежное поручение № 5 уже существует. Укажите другой начальный номер."));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || '/' || CodePay, ',') FROM plp")),
+              QStringLiteral("5/3"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpVedomLink")), QStringLiteral("1"));
+}
+
 TEST_F(TransferListTest, payment_orders_are_numbered_on_from_the_start_and_linked_to_their_positions)
 {
     const int hdr = SavedList(TTransferKind::Bank);

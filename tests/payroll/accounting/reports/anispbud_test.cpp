@@ -242,7 +242,7 @@ TEST_F(AnIspBudSave, ASecondUserSavingTheSameQuarterIsRefusedWithTheHoldersName)
     // The other user is in the middle of his save of the same quarter.
     PgConnection& other = db_.Connection();
     other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(") + AnIspBudLockClass(2024, 1) + QStringLiteral(",5)"));
+    other.ExecParams(QStringLiteral("SELECT LwWorkLock($1, $2::bigint)"), {kAnIspBudLock, AnIspBudLockKey(2024, 1, 5)});
     const QString holder = other.Exec(QStringLiteral("SELECT current_user")).TextAt(0, 0);
     EXPECT_FALSE(SaveAnIspBud({SaveRow("К2", "212", 2)}, 5, QStringLiteral("Отдел"), 1, 2024));
     EXPECT_TRUE(dialogs_.MessageTexts().last().endsWith(holder)) << dialogs_.MessageTexts().last().toStdString();

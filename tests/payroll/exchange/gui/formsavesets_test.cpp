@@ -142,7 +142,7 @@ TEST_F(SaveSetsWindow, a_restore_while_another_clerk_exchanges_data_names_the_cl
     Run("nSaveSets");
     Exec(QStringLiteral("UPDATE ZpNu SET Name='Изменено'"));
     dialogs_.Clear();
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT LwWorkLock('ZpDataImport')"));
     driver_.SetDrive([&](QDialog& d) {
         TFormSaveSets& w = Window(d);
         QTest::mouseClick(w.BtnOk(), Qt::LeftButton);

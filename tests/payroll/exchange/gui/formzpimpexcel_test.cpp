@@ -101,7 +101,7 @@ TEST_F(ImpExcelWindow, a_workbook_that_is_no_staff_list_never_opens_the_window)
 TEST_F(ImpExcelWindow, while_another_clerk_exchanges_data_the_load_fails_and_writes_nothing)
 {
     dialogs_.AnswerFile(Book({StaffPerson("1", "1001", "Иванова", "Анна")}));
-    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(19543, 1420)"));
+    db_.Connection().Exec(QStringLiteral("BEGIN; SELECT LwWorkLock('ZpDataImport')"));
     driver_.SetDrive([&](QDialog& d) {
         TFormZpImpExcel& w = Window(d);
         w.BtnOk()->setFocus();

@@ -126,6 +126,28 @@ TEST_F(BankRegistryTest, a_failure_at_the_last_statement_of_taking_a_sheet_leave
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(Bud,0) FROM ZpBankExportHdr WHERE Id=4")), QStringLiteral("0"));
 }
 
+TEST_F(BankRegistryTest, two_clerks_making_registries_at_once_get_the_next_numbers_in_turn)
+{
+    Exec(QStringLiteral("INSERT INTO ZpBankExportHdr (RegNum) VALUES ('41')"));
+    TRegistryHeader h;
+    h.Place = 1;
+    PgConnection& other = db_.Connection();
+    // The first clerk's registry is made and not yet committed: the second
+    // waits for its number instead of taking the same one.
+    Mine().Begin();
+    const int first = InsertRegistry(Mine(), h, true);
+    int second = 0;
+    std::thread clerk([&] { second = InsertRegistry(other, h, true); });
+    WaitUntilBlocked(Mine(), other.BackendPid());
+    Mine().Commit();
+    clerk.join();
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(RegNum, ',' ORDER BY Id) FROM ZpBankExportHdr WHERE Id IN (%1,%2)")
+                   .arg(first)
+                   .arg(second)),
+        QStringLiteral("42,43"));
+}
+
 TEST_F(BankRegistryTest, two_clerks_taking_the_same_sheet_pay_it_once)
 {
     Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}});

@@ -246,7 +246,7 @@ TEST_F(GridResTest, moving_waits_for_no_one_another_user_calculating_the_employe
     ClickKey(3);
     // The other user's run of employee 8 is writing its results.
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 8)").arg(0x5A43));
+    Exec(QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 8)"));
     MoveTo(*this, QStringLiteral("51"));
     list->NChgEmp()->trigger();
     EXPECT_TRUE(Messages().last().contains(QStringLiteral("рассчитывается другим пользователем")));
