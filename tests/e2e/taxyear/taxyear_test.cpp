@@ -47,13 +47,16 @@ constexpr const char* kFilesVariable = "LW_E2E_INCOME_FILES";
 // at the end of February.
 struct Person {
     const char* tabNum;
+    const char* family;
+    const char* name;
+    const char* patronymic;
     const char* salary;
     const char* snils;
     const char* order;
 };
-const Person kPersons[] = {{"7001", "30000", "112-233-445 95", "1-л"},
-                           {"7002", "25000", "123-456-789 64", "2-л"},
-                           {"7003", "20000", "134-679-852 02", "3-л"}};
+const Person kPersons[] = {{"7001", "Смирнов", "Павел", "Олегович", "30000", "112-233-445 95", "1-л"},
+                           {"7002", "Белова", "Ольга", "Ивановна", "25000", "123-456-789 64", "2-л"},
+                           {"7003", "Кузнецов", "Игорь", "Петрович", "20000", "134-679-852 02", "3-л"}};
 
 // A quarter of payroll, January to March 2024, on a database that only the
 // programs' first starts wrote: the organisation starts its books with the
@@ -83,12 +86,9 @@ protected:
         AddToBook("NRef242", "FormZpClnd", QStringLiteral("П"), QStringLiteral("Пятидневка"));
         AddToBook("NRef31", "FormBudget", QStringLiteral("М"), QStringLiteral("Местный"));
         AddToBook("NRef31", "FormBudget", QStringLiteral("Ф"), QStringLiteral("Федеральный"));
-        AddPerson(QStringLiteral("7001"), QStringLiteral("Смирнов"), QStringLiteral("Павел"),
-                  QStringLiteral("Олегович"));
-        AddPerson(QStringLiteral("7002"), QStringLiteral("Белова"), QStringLiteral("Ольга"),
-                  QStringLiteral("Ивановна"));
-        AddPerson(QStringLiteral("7003"), QStringLiteral("Кузнецов"), QStringLiteral("Игорь"),
-                  QStringLiteral("Петрович"));
+        for (const Person& p : kPersons)
+            AddPerson(QString::fromLatin1(p.tabNum), QString::fromUtf8(p.family), QString::fromUtf8(p.name),
+                      QString::fromUtf8(p.patronymic));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr, ',' ORDER BY Shifr) FROM BuhSrcFin")),
                   QStringLiteral("М,Ф"));
         Menu("nLstNu");
