@@ -141,14 +141,23 @@ void DeleteRefEntry(TLwQuery& query, const QString& table, const TRefEntry& entr
     for (const TRefEntryField& field : entry) {
         if (!codeColumns.isEmpty() && !codeColumns.contains(field.Name, Qt::CaseInsensitive))
             continue;
+        const QString column = QStringLiteral("lwbook.") + field.Name;
+        // An empty field of any kind is NULL in the row: "= 0" would never
+        // find a row whose number column is empty.
+        if (field.Value.isNull()) {
+            conds << column + QStringLiteral(" IS NULL");
+            continue;
+        }
         bool ok = true;
-        QString literal = FieldSqlLiteral(field, &ok);
+        const QString literal = FieldSqlLiteral(field, &ok);
         if (!ok)
             continue;
-        if (literal == QLatin1String("''") && field.Type != ftGuid)
-            literal = QStringLiteral("NULL");
-        conds << (literal == QLatin1String("NULL") ? QStringLiteral("lwbook.") + field.Name + QStringLiteral(" IS NULL")
-                                                   : QStringLiteral("lwbook.") + field.Name + u'=' + literal);
+        if (literal == QLatin1String("NULL"))
+            conds << column + QStringLiteral(" IS NULL");
+        else if (literal == QLatin1String("''") && field.Type != ftGuid)
+            conds << QStringLiteral("COALESCE(") + column + QStringLiteral(", '')=''");
+        else
+            conds << column + u'=' + literal;
     }
     if (conds.isEmpty())
         throw Exception(QStringLiteral("Невозможно удалить позицию!"));

@@ -52,7 +52,8 @@ int ReplaceRefCodes(TLwQuery& query, const QString& table, const QList<TCodeChan
 
 // Deletes the entry, in one transaction that locks its row and checks again
 // that nothing refers to it. The row is found by the book's code columns
-// (every field of the entry when the book has no dependency); refused with
+// (every field of the entry when the book has no dependency; an empty field
+// matches an empty column, NULL or, for text, ''); refused with
 // Exception "Невозможно удалить позицию!" unless exactly one row matches,
 // and with "Позиция справочника используется" when a use appeared
 // meanwhile.

@@ -1,6 +1,7 @@
 #include "libmain/db/schema.h"
 
 #include "libmain/db/lwdatabase.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/waitmessage.h"
 #include "platform/dialogs.h"
 #include "platform/localserver.h"
@@ -75,9 +76,12 @@ bool RegisterFirstUser(PgConnection& db, const QString& login, const QString& sh
                       {login, shortName.trimmed()});
     // The database is new: what its parts need before any work is made for
     // him, in the same transaction, so that no start sees half of it.
+    // Its day is the program's (the payroll's first month is that day's),
+    // which may differ from the server's.
     if (firstOfAll && added.RowCount() > 0
-        && !db.Exec(QStringLiteral("SELECT to_regprocedure('lwfirststart(integer)')")).IsNullAt(0, 0))
-        db.ExecParams(QStringLiteral("SELECT LwFirstStart($1::int)"), {added.TextAt(0, 0)});
+        && !db.Exec(QStringLiteral("SELECT to_regprocedure('lwfirststart(integer,date)')")).IsNullAt(0, 0))
+        db.ExecParams(QStringLiteral("SELECT LwFirstStart($1::int, $2::date)"),
+                      {added.TextAt(0, 0), Today().ToQDate().toString(Qt::ISODate)});
     transaction.Commit();
     return added.RowCount() > 0;
 }

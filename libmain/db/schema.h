@@ -20,7 +20,8 @@ PgParams EnsureDefaultDatabase();
 // else could register him: when UsrList has no row for the login (deleted or
 // not), it is added as an administrator with user code 1 (the next free code
 // when 1 is taken). When he is the database's first user, the schema's
-// first-start steps (LwFirstStart) make what a new database holds for him;
+// first-start steps (LwFirstStart) make what a new database holds for him,
+// as of the program's Today() (the payroll's first month is its month);
 // the other users of a central server are set up by its administrator. True
 // when a row was added. His short name, which the programs show and grant
 // places by, is shortName (cut to 8 characters), or the login's first 8

@@ -537,6 +537,33 @@ TEST_F(RefsAdm, deleting_one_entry_finds_it_by_its_code_or_by_every_field_and_re
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM tcity WHERE code=4")), QStringLiteral("1"));
 }
 
+// A book without dependencies finds the row by every field: an empty field
+// (a number, a text, a date left empty, or a text that is '') matches the
+// row's empty column and nothing else, so the row goes and its neighbours
+// stay.
+TEST_F(RefsAdm, a_row_with_empty_fields_is_deleted_by_every_field_and_no_other_row_goes)
+{
+    admin.Exec(QStringLiteral(
+        "CREATE TABLE tperson (tabnum varchar(10), family varchar(40), sbd int, born date, note varchar(20));"
+        "INSERT INTO tperson VALUES ('7001', 'Смирнов', 1, '1990-05-12', 'x'), ('7002', 'Белова', NULL, NULL, ''),"
+        " ('7003', 'Кузнецов', NULL, NULL, NULL), ('7004', 'Кузнецов', 0, NULL, NULL)"));
+    const struct {
+        const char* tabnum;
+        const char* left;
+    } cases[] = {{"7003", "7001,7002,7004"}, {"7002", "7001,7004"}, {"7004", "7001"}};
+    for (const auto& c : cases) {
+        TLwQuery row(QStringLiteral("A"));
+        row.SetSql({QStringLiteral("SELECT * FROM tperson WHERE tabnum='%1'").arg(QLatin1String(c.tabnum))});
+        row.Open();
+        const TRefEntry entry = RefEntryOfRow(row, 0);
+        row.Close();
+        DeleteRefEntry(*qa, QStringLiteral("tperson"), entry);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(tabnum, ',' ORDER BY tabnum) FROM tperson")),
+                  QString::fromLatin1(c.left))
+            << c.tabnum;
+    }
+}
+
 // --- the saved queries ---
 
 TEST_F(RefsAdm, a_query_text_is_written_only_into_a_row_that_exists)

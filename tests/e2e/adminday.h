@@ -25,7 +25,8 @@
 // The administrator at Gatehouse's main window over the organisation's
 // database on the central server, as its owner: the payroll's books as a
 // clerk's first month finds them (a place, a calculation, the calendar, the
-// salary characteristic, two persons of the staff book), but no clerk yet.
+// salary characteristic, two persons of the staff book and a third whom
+// nobody hires, Кузнецов, entered there by mistake), but no clerk yet.
 // The logins and groups the administrator makes live on the whole server:
 // each gets a name of this run's own and is dropped at the end.
 class AdministratorsDesk : public AdmStartTest {
@@ -47,7 +48,8 @@ protected:
             "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
             "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
-            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна')"));
+            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна'),"
+            " (702, '7003', 'Кузнецов', 'Игорь', 'Петрович')"));
     }
     void TearDown() override
     {

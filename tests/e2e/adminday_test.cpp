@@ -6,8 +6,12 @@
 #include "admin/gui/backupcommands.h"
 #include "admin/gui/formbackupsave.h"
 #include "admin/gui/gridbackupdatabases.h"
+#include "admin/gui/gridreflist.h"
+#include "admin/gui/gridrefreg.h"
 #include "admin/gui/gridsessions.h"
+#include "admin/gui/refscommands.h"
 #include "admin/gui/rightscard.h"
+#include "libmain/refs/gui/refwindows.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 #include "tests/support/listclicks.h"
@@ -19,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -169,6 +174,9 @@ protected:
 
 TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_takes_a_right_back_and_keeps_the_database)
 {
+    // The windows of the books, as the program's start installs them.
+    InstallRefWindows();
+    RegisterAdmRefWindows();
     TFormMain& main = Open();
     main.resize(1200, 800);
     main.show();
@@ -343,6 +351,53 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     EXPECT_EQ(reader.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(reader.readAllStandardOutput()).contains(QStringLiteral("TABLE DATA public zpzdn")));
 
+    // What the database holds at the backup.
+    const QString atBackup = TableCounts(db_.Connection());
+
+    // After the backup, Кузнецов, whom nobody hired, goes from the staff
+    // book: "Справочники" > "Регистрация справочников" shows the book to
+    // the administrator (Ins: its name and table, F2), "Список
+    // справочников" lists its rows, and his is deleted there ("Да").
+    Choose("nRef");
+    TGridRefReg* registry = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* list = qobject_cast<TGridRefReg*>(w); list && list->isVisible())
+            registry = list;
+    ASSERT_NE(registry, nullptr);
+    clerk_.On(QStringLiteral("FormRefReg"), [](QWidget* w) {
+        auto* card = qobject_cast<TFormRefReg*>(w);
+        ASSERT_NE(card, nullptr);
+        Clerk::Type(card, "eName", QStringLiteral("Сотрудники"));
+        Clerk::Pick(card, "ETblName", QStringLiteral("employee"));
+        Clerk::Key(card, Qt::Key_F2);
+    });
+    registry->Grid()->setFocus();
+    Clerk::Key(registry->Grid(), Qt::Key_Insert);
+    ASSERT_TRUE(clerk_.AllDone());
+    registry->close();
+    auto* books = OpenList<TGridRefList>("nRegRef");
+    ASSERT_NE(books, nullptr);
+    QTreeWidgetItem* staff = nullptr;
+    for (int i = 0; i < books->RefTree()->topLevelItemCount(); ++i)
+        if (books->RefTree()->topLevelItem(i)->text(0) == QStringLiteral("Сотрудники"))
+            staff = books->RefTree()->topLevelItem(i);
+    ASSERT_NE(staff, nullptr);
+    QTest::mouseClick(books->RefTree()->viewport(), Qt::LeftButton, {},
+                      books->RefTree()->visualItemRect(staff).center());
+    QApplication::processEvents();
+    const int mistaken = RowOf(*books, QStringLiteral("tabnum"), QStringLiteral("7003"));
+    ASSERT_GE(mistaken, 0);
+    ClickListRow(*books, mistaken);
+    dialogs_.Clear();
+    dialogs_.AnswerMessage(mrYes);
+    Clerk::Key(books->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Позиция справочника не используется \r\nУдалить запись?")});
+    EXPECT_EQ(RowOf(*books, QStringLiteral("tabnum"), QStringLiteral("7003")), -1);
+    books->close();
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(tabnum, ',' ORDER BY tabnum) FROM Employee")),
+              QStringLiteral("7001,7002"));
+
     // "Утилиты" > "Базы данных": a new database ("Добавить"), and the
     // backup restored into it ("Восстановить").
     const QString copy = QStringLiteral("Копия %1").arg(db_.Name());
@@ -370,13 +425,19 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     Shot(main, "adminday-databases");
     databases->close();
 
-    // The copy holds what the database holds: every table's rows, the
-    // month's results, the users and their rights.
+    // The copy holds what the database held at the backup: every table's
+    // rows, Кузнецов among them; the month's results, the users and their
+    // rights as the database holds them.
     PgConnection copied;
     PgParams copyParams = db_.Params();
     copyParams[QStringLiteral("dbname")] = copy;
     copied.Open(copyParams);
-    EXPECT_EQ(TableCounts(copied), TableCounts(db_.Connection()));
+    EXPECT_EQ(copied
+                  .Exec(QStringLiteral("SELECT string_agg(tabnum || ' ' || family, ',' ORDER BY tabnum)"
+                                       " FROM Employee"))
+                  .TextAt(0, 0),
+              QStringLiteral("7001 Смирнов,7002 Белова,7003 Кузнецов"));
+    EXPECT_EQ(TableCounts(copied), atBackup);
     EXPECT_EQ(Business(copied), Business(db_.Connection()));
     EXPECT_FALSE(Business(copied).startsWith(u'|'));
     copied.Close();
@@ -439,10 +500,10 @@ TEST_F(AdministratorsDay, the_nightly_unattended_backup_packs_the_copy_and_refus
     EXPECT_FALSE(failure.trimmed().isEmpty());
     EXPECT_TRUE(QDir(night).entryList(QDir::Files).isEmpty());
 
+    // The line the README gives the scheduler, with this run's folders.
     const auto [status, log] =
-        run({QStringLiteral("backup"), QStringLiteral("BackSqlFolder=\"") + server + u'"',
-             QStringLiteral("BackSrcFolder=") + server, QStringLiteral("BackDstFolder=\"") + night + u'"',
-             QStringLiteral("BackDel"), QStringLiteral("BackPack")});
+        run({QStringLiteral("BackUp"), QStringLiteral("BackSqlFolder=") + server,
+             QStringLiteral("BackDstFolder=") + night, QStringLiteral("BackPack"), QStringLiteral("BackDel")});
     EXPECT_EQ(status, 0) << log.toStdString();
     const QStringList packed = QDir(night).entryList(QDir::Files);
     ASSERT_EQ(packed.size(), 1) << log.toStdString();

@@ -9,9 +9,9 @@
 #include <QAction>
 #include <QApplication>
 
-// Davoruz's main window in front of the income clerk "buh" over a database
-// another process's run set up (named in LW_E2E_INCOME_DATABASE): the clerk
-// starts the program, chooses the place offered and works from its menus.
+// Davoruz's main window in front of the database's first user over a
+// database another process's run set up (named in LW_E2E_INCOME_DATABASE):
+// he starts the program, chooses the place offered and works from its menus.
 // Every modal window is answered by the clerk's plan (clerk_).
 class IncomeDesk : public IncStartTest {
 protected:
@@ -22,7 +22,7 @@ protected:
         // its start.
         InstallPreviewWindow();
     }
-    // The payroll clerk's run set the database up, the income clerk included.
+    // The payroll's run set the database up through the windows.
     void Seed() override {}
     void SetUp() override
     {

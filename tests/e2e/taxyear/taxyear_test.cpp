@@ -1,16 +1,25 @@
-#include "tests/e2e/firstmonth.h"
+#include "tests/e2e/firststart.h"
 #include "tests/e2e/taxyear/incomedesk.h"
 
 #include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/certs/gui/griddocpac.h"
 #include "davoruz/certs/gui/gridndfl6.h"
+#include "davoruz/core/gui/armcfgform.h"
+#include "davoruz/core/gui/increfwindows.h"
 #include "davoruz/core/gui/monform.h"
+#include "davoruz/core/gui/recconfigform.h"
+#include "davoruz/core/increfs.h"
 #include "davoruz/records/gui/gridispac4.h"
 #include "davoruz/records/gui/gridispacm.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
 #include "davoruz/xml/pfrpackxml.h"
 #include "davoruz/xml/taxparams.h"
+#include "libmain/comp/monthyearedit.h"
+#include "libmain/forms/sqlstreditform.h"
+#include "libmain/refs/gui/gridspr.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/davoruz/certs/xmllint.h"
+#include "tests/libmain/forms/typeparameter.h"
 #include "tests/support/listclicks.h"
 
 #include <QCheckBox>
@@ -18,9 +27,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -33,112 +47,50 @@ constexpr const char* kFilesVariable = "LW_E2E_INCOME_FILES";
 // at the end of February.
 struct Person {
     const char* tabNum;
+    const char* family;
+    const char* name;
+    const char* patronymic;
     const char* salary;
     const char* snils;
     const char* order;
 };
-const Person kPersons[] = {{"7001", "30000", "112-233-445 95", "1-л"},
-                           {"7002", "25000", "123-456-789 64", "2-л"},
-                           {"7003", "20000", "134-679-852 02", "3-л"}};
+const Person kPersons[] = {{"7001", "Смирнов", "Павел", "Олегович", "30000", "112-233-445 95", "1-л"},
+                           {"7002", "Белова", "Ольга", "Ивановна", "25000", "123-456-789 64", "2-л"},
+                           {"7003", "Кузнецов", "Игорь", "Петрович", "20000", "134-679-852 02", "3-л"}};
 
-// A quarter of payroll, January to March 2024, paid by the payroll clerk
-// "kassir" at Wagebook on the central server; then the income clerk "buh"
-// makes the tax year's files at Davoruz in a process of his own. What the
-// administrator left before: the place in January, the calendar, the
-// salary characteristic, the budget, three persons of the staff book, the
-// income catalogue bound to the payroll's
-// codes, the organisation's requisites for the tax office, the statement
-// of the tax recalculation the month's move asks for.
-class TaxYear : public FirstMonthOnCentralServer {
+// A quarter of payroll, January to March 2024, on a database that only the
+// programs' first starts wrote: the organisation starts its books with the
+// year it reports on, so Wagebook is first started on a day of January
+// 2024, and its first user pays the quarter from the windows alone. Then he
+// makes the tax year's files at Davoruz, in a process of his own, again
+// from nothing but its windows: the requisites, the income kinds bound to
+// the payroll's codes, the import, the certificates, returns and records.
+// As the first user he holds every right of both programs: nobody grants
+// him any.
+class TaxYear : public FirstStart {
 protected:
-    TaxYear() { startPeriod_ = QStringLiteral("Январь 2024"); }
-    void Seed() override
-    {
-        Exec(QStringLiteral(
-            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-01-01');"
-            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
-            "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
-            "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
-            "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
-            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
-            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', "
-            "'ZPGROUPS');"
-            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
-            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный'), (16, 'Ф', 'Федеральный');"
-            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
-            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
-            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна'),"
-            " (702, '7003', 'Кузнецов', 'Игорь', 'Петрович');"
-            // The tax recalculation of the month's move runs this statement,
-            // written by this login, who is the clerk (user 1) below.
-            "INSERT INTO ZpFrms (NuCode, UsrCode, Body) VALUES (-1, 1, 'SELECT COUNT(*) FROM ZpRez Rez"
-            " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode WHERE Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>')"));
-        SeedClerk(1, login_, QStringLiteral("kassir"));
-        SeedIncome();
-    }
-    // The income side: the clerk "buh" (the test's own login) with every
-    // right of the income program at the place, the catalogue (salary 2000
-    // from code 100, bonus 2002 from 110, the child deduction 126 from 150,
-    // the tax withheld from 200, the contributions' payments and base from
-    // 900) and the requisites.
-    void SeedIncome()
-    {
-        Exec(QStringLiteral(
-            "INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm) VALUES (2, user_name(), 'buh', 'Орлова Анна');"
-            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'buh');"
-            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-            " SELECT RKey, 2, 1, CASE WHEN Kind=2 THEN split_part(VarLst COLLATE \"C.utf8\", ';',"
-            "  array_length(string_to_array(VarLst COLLATE \"C.utf8\", ';'), 1)) ELSE 'Да' END"
-            " FROM DefRights WHERE Path='Фискарта' AND COALESCE(IsGrp, 0)=0;"
-            "INSERT INTO IncTypes (IncKey, Kind, Shifr, Name, Code, SubKind) VALUES"
-            " (8001, 0, '2000', 'Заработная плата', 100, NULL), (8002, 0, '2002', 'Премии', 110, NULL),"
-            " (8003, 2, '126', 'На первого ребенка', 150, 1);"
-            "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, m.Code FROM IncTypes g"
-            " JOIN (VALUES ('SovIncSums', 8001), ('SovIncSums', 8002), ('StDeduct__', 8003)) AS m (Grp, Code)"
-            " ON m.Grp=g.Shifr WHERE g.Kind=18;"
-            "UPDATE IncTypes SET Code=200 WHERE Kind=4 AND Shifr='0BasTax___';"
-            // The contributions' payments (01) and base (08) from the total accrued.
-            "INSERT INTO IncTypes (Kind, Shifr, Name, Code) VALUES (10, '01', 'Сумма выплат', 900),"
-            " (10, '08', 'База для начисления страховых взносов', 900)"));
-
-        const QList<QPair<QString, QString>> requisites{
-            {kParFullName, QStringLiteral("ГБОУ \"Школа № 5\"")},
-            {kParInn, QStringLiteral("6901234567")},
-            {kParKpp, QStringLiteral("690101001")},
-            {kParGni, QStringLiteral("6901")},
-            {kParRegion, QStringLiteral("69")},
-            {kParSenderFio, QStringLiteral("Орлова Анна Сергеевна")},
-            {kParSenderPost, QStringLiteral("Главный бухгалтер")},
-            {kParCountry, QStringLiteral("643")},
-            {kParOktmo, QStringLiteral("28701000")},
-            {kParKbk, QStringLiteral("18210102010011000110")},
-            {kParPhone, QStringLiteral("+7 4822 12-34-56")},
-            {kParPfrRegNumber, QStringLiteral("069-001-123456")},
-            {kParShortName, QStringLiteral("Школа № 5")},
-            {QStringLiteral("ОКВЭД"), QStringLiteral("85.14")},
-            {QStringLiteral("Руководитель"), QStringLiteral("Смирнова Елена Викторовна")},
-            {QStringLiteral("Организационно-правовая форма"), QStringLiteral("ГБОУ")},
-            {QStringLiteral("Код региона для экспорта в ПФ"), QStringLiteral("069")},
-            {QStringLiteral("Код района для экспорта в ПФ"), QStringLiteral("001")},
-            {QStringLiteral("Код предприятия для экспорта в ПФ"), QStringLiteral("123456")}};
-        for (const auto& [name, value] : requisites)
-            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
-                                                       " VALUES ('Параметры предприятия', $1, $2, 1)"),
-                                        {name, value});
-    }
     // The clerk's day: the clock says so while he works.
     void WorkOn(int year, int month, int day)
     {
+        day_.reset();
         day_ = std::make_unique<FixedToday>(TDateTime::FromDate(year, month, day));
     }
 
-    // "Справочники", "Настройка": the subdivision, the codes with their
-    // formulas and order, the category, the sheets' defaults.
+    // "Справочники": the books the hiring asks for (a second budget, the
+    // federal one, for a bonus), the persons of the staff book; "Настройка":
+    // the codes with their formulas and order, the sheets' defaults.
     void SetUpTheQuarter()
     {
-        EXPECT_EQ(AddSubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия")),
-                  QStringList{QStringLiteral("Бухгалтерия")});
+        AddToBook("NRef10", "FormSbd", QStringLiteral("01"), QStringLiteral("Бухгалтерия"));
+        AddToBook("NRef254", "FormKat", QStringLiteral("С"), QStringLiteral("Специалисты"));
+        AddToBook("NRef242", "FormZpClnd", QStringLiteral("П"), QStringLiteral("Пятидневка"));
+        AddToBook("NRef31", "FormBudget", QStringLiteral("М"), QStringLiteral("Местный"));
+        AddToBook("NRef31", "FormBudget", QStringLiteral("Ф"), QStringLiteral("Федеральный"));
+        for (const Person& p : kPersons)
+            AddPerson(QString::fromLatin1(p.tabNum), QString::fromUtf8(p.family), QString::fromUtf8(p.name),
+                      QString::fromUtf8(p.patronymic));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr, ',' ORDER BY Shifr) FROM BuhSrcFin")),
+                  QStringLiteral("М,Ф"));
         Menu("nLstNu");
         QWidget* codes = Clerk::Window(QStringLiteral("NUGrid"));
         ASSERT_NE(codes, nullptr);
@@ -162,7 +114,6 @@ protected:
         OrderCodes({"900", "300", "200", "150", "110", "100"});
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode, ',' ORDER BY Num) FROM ZpRange")),
                   QStringLiteral("1:100,2:110,3:150,4:200,5:300,6:900"));
-        AddCategory();
         SetUpSheets();
     }
     // "Приказы" > "Прием на работу" for the three, then their tasks of
@@ -170,6 +121,7 @@ protected:
     // budget, Белова's deduction of 1 400 for her child.
     void HireTheThree()
     {
+        AddGroupWhenAsked();
         Menu("nDocAdmittance");
         for (const Person& p : kPersons)
             Hire(QString::fromLatin1(p.tabNum), QString::fromLatin1(p.salary), QString::fromLatin1(p.snils),
@@ -192,14 +144,15 @@ protected:
                            QStringLiteral("Смирнов Павел Олегович"));
              });
         Clerk::Window(QStringLiteral("GridDocs"))->close();
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || e.MainSpr || ':' || e.MainCode || ':'"
+        // Each account is of its person of the staff book (by his number there).
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || e.MainSpr || ':' || y.tabnum || ':'"
                                         " || b.Shifr, ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN BuhSrcFin b"
-                                        " ON b.Id=e.Bud")),
-                  QStringLiteral("7001:3:700:М,7002:3:701:М,7003:3:702:М,7011:3:700:Ф"));
+                                        " ON b.Id=e.Bud JOIN Employee y ON y.keyemp=e.MainCode")),
+                  QStringLiteral("7001:3:7001:М,7002:3:7002:М,7003:3:7003:М,7011:3:7001:Ф"));
         // One person, one tax card.
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || MainCode, ',' ORDER BY TabNum)"
-                                        " FROM IncCards WHERE iYear=2024")),
-                  QStringLiteral("7001:700,7002:701,7003:702"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.TabNum || ':' || y.tabnum, ',' ORDER BY c.TabNum)"
+                                        " FROM IncCards c JOIN Employee y ON y.keyemp=c.MainCode WHERE c.iYear=2024")),
+                  QStringLiteral("7001:7001,7002:7002,7003:7003"));
         OpenTaskList();
         auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
         ASSERT_NE(tasks, nullptr);
@@ -261,9 +214,11 @@ protected:
     // it asks for runs over the year closed last.
     void MoveOn(const QString& period)
     {
+        // The year before the first start's is closed: the recalculation
+        // offers it as it stands.
         clerk_.On(QStringLiteral("FormRecalcEsn"), [](QWidget* dialog) {
+            EXPECT_EQ(Clerk::Find<QLineEdit>(dialog, "eZpGodEsnClose")->text(), QStringLiteral("2023"));
             QApplication::setActiveWindow(dialog);
-            Clerk::Type(dialog, "eZpGodEsnClose", QStringLiteral("2023"));
             Clerk::Click(dialog, "BtnOk");
         });
         dialogs_.AnswerMessage(mrYes);
@@ -271,8 +226,8 @@ protected:
         EXPECT_EQ(Label("ECalcMY"), QStringLiteral("Период: ") + period)
             << dialogs_.MessageTexts().join(u'|').toStdString();
     }
-    // The income clerk's Davoruz in a process of its own, on this database;
-    // his files go into files.
+    // Davoruz in a process of its own, on this database; the files it
+    // writes go into files.
     void StartIncomeClerk(QProcess& other, const QString& files)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -285,7 +240,9 @@ protected:
         ASSERT_TRUE(other.waitForStarted());
     }
 
-    std::unique_ptr<FixedToday> day_;
+    // The first start's day is the last of January 2024: the place's month
+    // is January, the tax recalculation's closed year 2023.
+    std::unique_ptr<FixedToday> day_ = std::make_unique<FixedToday>(TDateTime::FromDate(2024, 1, 31));
 };
 
 // The sums of the payroll's results by the code, person (tabnum) and month
@@ -306,8 +263,11 @@ QString PayrollSum(TestDatabase& db, const QString& codes, const QString& where 
 
 TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_windows_alone)
 {
-    // January.
-    WorkOn(2024, 1, 31);
+    // The first start, on the last day of January: the new database's
+    // place calculates January.
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Label("ECalcMY"), QStringLiteral("Период: Январь 2024"));
     SetUpTheQuarter();
     HireTheThree();
     CalculateAll();
@@ -348,8 +308,7 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
                                     " FROM LSLPlp o JOIN LSHPVed h ON h.VedKey=o.VedCode")),
               QStringLiteral("11 2024-01-31,21 2024-01-31,12 2024-02-29,22 2024-02-29,13 2024-03-29,23 2024-03-29"));
 
-    // The income clerk makes the year's files meanwhile the payroll clerk's
-    // program stays open.
+    // The year's files are made at Davoruz while Wagebook stays open.
     QTemporaryDir files;
     QProcess income;
     StartIncomeClerk(income, files.path());
@@ -367,11 +326,218 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
 
 namespace {
 
-// The income clerk's half of the tax year: it runs only in the process the
-// payroll clerk's play starts for it (hence disabled in any other run).
+// What the tax office's files read of the organisation, by the names
+// "Параметры предприятия" lists them under.
+const QList<QPair<QString, QString>> kTaxRequisites{{kParFullName, QStringLiteral("ГБОУ \"Школа № 5\"")},
+                                                    {kParInn, QStringLiteral("6901234567")},
+                                                    {kParKpp, QStringLiteral("690101001")},
+                                                    {kParGni, QStringLiteral("6901")},
+                                                    {kParRegion, QStringLiteral("69")},
+                                                    {kParOktmo, QStringLiteral("28701000")},
+                                                    {kParKbk, QStringLiteral("18210102010011000110")},
+                                                    {kParPhone, QStringLiteral("+7 4822 12-34-56")},
+                                                    {kParSenderFio, QStringLiteral("Орлова Анна Сергеевна")},
+                                                    {kParSenderPost, QStringLiteral("Главный бухгалтер")},
+                                                    {kParCountry, QStringLiteral("643")}};
+
+// The tax year's half of the play, at Davoruz: it runs only in the process
+// the payroll's half starts for it (hence disabled in any other run).
 class IncomeClerk : public IncomeDesk {
 protected:
     FixedToday today_{TDateTime::FromDate(2024, 4, 10)};
+
+    // "Настройка" > "Параметры предприятия": the values the tax office's
+    // files read, each typed by its name; then "Отчеты" > "Параметры
+    // предприятия для ПФР": the fund's registration number in its three
+    // parts and what the fund's files name the organisation by.
+    void TypeRequisites()
+    {
+        clerk_.On(QStringLiteral("SqlStrEditForm"), [](QWidget* w) {
+            auto* editor = qobject_cast<TSqlStrEditForm*>(w);
+            ASSERT_NE(editor, nullptr);
+            ASSERT_TRUE(editor->BtnOk()->isVisible());
+            for (const auto& [name, value] : kTaxRequisites)
+                TypeParameter(*editor, name, value);
+            Clerk::Key(editor, Qt::Key_F2);
+        });
+        Menu("nCurFirmCfg");
+        clerk_.On(QStringLiteral("FormCfgPar"), [](QWidget* card) {
+            // The same values: ИНН and КПП as just typed.
+            EXPECT_EQ(Clerk::Find<QLineEdit>(card, "EINN")->text(), QStringLiteral("6901234567"));
+            EXPECT_EQ(Clerk::Find<QLineEdit>(card, "EKPPU")->text(), QStringLiteral("690101001"));
+            Clerk::Type(card, "EPFRegion", QStringLiteral("069"));
+            Clerk::Type(card, "EPFRajon", QStringLiteral("001"));
+            Clerk::Type(card, "EPFCode", QStringLiteral("123456"));
+            Clerk::Type(card, "ENameU", QStringLiteral("Школа № 5"));
+            Clerk::Type(card, "EOrgPravF", QStringLiteral("ГБОУ"));
+            Clerk::Type(card, "EBoss", QStringLiteral("Смирнова Елена Викторовна"));
+            auto* pages = Clerk::Find<QTabWidget>(card, "PageControl");
+            ASSERT_NE(pages, nullptr);
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+            QApplication::processEvents();
+            Clerk::Type(card, "EOKVED", QStringLiteral("85.14"));
+            Clerk::Click(card, "BtnOk");
+        });
+        Menu("nPfrCfg");
+        QStringList expected;
+        for (const auto& [name, value] : kTaxRequisites)
+            expected << name + u'=' + value;
+        expected << QStringLiteral("Номер плательщика страховых взносов в ПР РФ(Рег номер ПФР)=069-001-123456")
+                 << QStringLiteral("ОКВЭД=85.14");
+        expected.sort();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name || '=' || Value, '|' ORDER BY Name COLLATE \"C\")"
+                                        " FROM ZpIniFile WHERE Section='Параметры предприятия'"
+                                        " AND IntVal=(SELECT Reg FROM ZpPlace) AND Name IN (%1)")
+                             .arg(QuotedNames(expected))),
+                  expected.join(u'|'));
+    }
+    // The names of "name=value" lines as an SQL list.
+    static QString QuotedNames(const QStringList& lines)
+    {
+        QStringList names;
+        for (const QString& line : lines)
+            names << PgQuoteLiteral(line.section(u'=', 0, 0));
+        return names.join(u',');
+    }
+
+    // "Справочники" > "Виды доходов" (and "Виды вычетов"), Ins: the card's
+    // code, name and the payroll's code ("Код Н/У"), F2; what more the
+    // card asks is card's to say.
+    void AddKind(int book, const char* cardName, const QString& shifr, const QString& name, const QString& payrollCode,
+                 const std::function<void(QWidget*)>& card = {})
+    {
+        clerk_.On(QString::fromLatin1(cardName), [=](QWidget* c) {
+            Clerk::Type(c, "eShifr", shifr);
+            Clerk::Type(c, "eName", name);
+            Clerk::Type(c, "ECode", payrollCode);
+            EXPECT_FALSE(Clerk::Find<QLabel>(c, "ECodeName")->text().trimmed().isEmpty()) << payrollCode.toStdString();
+            if (card)
+                card(c);
+            Clerk::Key(c, Qt::Key_F2);
+        });
+        QAction* item = form_->FindRefItem(book);
+        ASSERT_NE(item, nullptr) << book;
+        item->trigger();
+        auto* list = Shown<TGridSpr>();
+        ASSERT_NE(list, nullptr) << book;
+        list->Grid()->setFocus();
+        Clerk::Key(list->Grid(), Qt::Key_Insert);
+        list->close();
+    }
+
+    // "Изменить" on the row of the configuration's list whose column heading
+    // shows text; the window it opens is answered by change.
+    void ChangeRow(QWidget* list, const QString& heading, const QString& text, const char* window,
+                   const Clerk::Action& change)
+    {
+        ASSERT_NE(list, nullptr) << window;
+        auto* grid = list->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        const int row = int(Clerk::Column(grid, Clerk::ColumnOf(grid, heading)).indexOf(text));
+        ASSERT_GE(row, 0) << text.toStdString();
+        Clerk::ClickCell(grid, row, 0);
+        clerk_.On(QString::fromLatin1(window), change);
+        Clerk::PressTool(list, "BtnChange");
+    }
+    // Ticks the codes in the group's list of "Изменить" and saves it.
+    static void TickCodes(QWidget* w, const QStringList& codes)
+    {
+        auto* form = qobject_cast<TRecCfgForm*>(w);
+        ASSERT_NE(form, nullptr);
+        QTreeWidget* list = form->LView();
+        for (const QString& code : codes) {
+            QTreeWidgetItem* item = nullptr;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0).section(u' ', 0, 0) == code)
+                    item = list->topLevelItem(i);
+            ASSERT_NE(item, nullptr) << code.toStdString();
+            list->setFocus();
+            list->setCurrentItem(item);
+            QTest::keyClick(list, Qt::Key_Space);
+        }
+        QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
+    }
+    // Types the payroll code into "Настройка налогов" and keeps it with F2.
+    static Clerk::Action PayrollCode(const QString& code)
+    {
+        return [code](QWidget* card) {
+            Clerk::Type(card, "eNU", code);
+            EXPECT_FALSE(Clerk::Find<QLabel>(card, "lNUName")->text().trimmed().isEmpty()) << code.toStdString();
+            Clerk::Key(card, Qt::Key_F2);
+        };
+    }
+
+    // The income kinds bound to the payroll's codes, as the README's steps
+    // say: the salary (2000) from code 100, the bonus (2002) from 110, the
+    // child's deduction (126) from 150, from January; then "Настройка" >
+    // "Конфигурация АРМа": both incomes in the income taxed at 13 %, the
+    // deduction among the standard ones, the tax withheld from 200, the
+    // contributions' payments (01) and base (08) from the total accrued,
+    // 900; "Сохранить".
+    void BindIncomeKinds()
+    {
+        AddKind(TIncIncRef::kNumber, "FormIncRef", QStringLiteral("2000"), QStringLiteral("Заработная плата"),
+                QStringLiteral("100"));
+        AddKind(TIncIncRef::kNumber, "FormIncRef", QStringLiteral("2002"), QStringLiteral("Премии"),
+                QStringLiteral("110"));
+        AddKind(TIncDedRef::kNumber, "FormDedRef", QStringLiteral("126"), QStringLiteral("На первого ребенка"),
+                QStringLiteral("150"), [](QWidget* c) {
+                    Clerk::Pick(c, "ESubKind", QStringLiteral("Стандартные налоговые вычеты"));
+                    auto* card = qobject_cast<TFormDedRef*>(c);
+                    ASSERT_NE(card, nullptr);
+                    // The month, from the list's top down to January.
+                    QComboBox* month = card->ERegDate()->MonthEdit();
+                    month->setFocus();
+                    QTest::keyClick(month, Qt::Key_Home);
+                    for (int step = 0; step < 2 && month->currentText() != QStringLiteral("Январь"); ++step)
+                        QTest::keyClick(month, Qt::Key_Down);
+                    EXPECT_EQ(month->currentText(), QStringLiteral("Январь"));
+                    EXPECT_EQ(card->ERegDate()->YearEdit()->text(), QStringLiteral("2024"));
+                });
+        clerk_.On(QStringLiteral("ArmCfgForm"), [this](QWidget* w) {
+            auto* form = qobject_cast<davoruz::TArmCfgForm*>(w);
+            ASSERT_NE(form, nullptr);
+            const auto page = [form](int index) {
+                QTabBar* tabs = form->Pages()->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+                QApplication::processEvents();
+                return form->Pages()->widget(index);
+            };
+            QWidget* groups = page(0)->findChild<QWidget*>(QStringLiteral("GridIncTypeGrpIncDed"));
+            const QString name = QStringLiteral("Наименование");
+            ChangeRow(groups, name, QStringLiteral("Доходы, включаемые в основной доход"), "RecCfgForm",
+                      [](QWidget* c) {
+                          TickCodes(c, {QStringLiteral("2000"), QStringLiteral("2002")});
+                      });
+            ChangeRow(groups, name, QStringLiteral("Стандартные и имущественные налоговые вычеты"), "RecCfgForm",
+                      [](QWidget* c) { TickCodes(c, {QStringLiteral("126")}); });
+            ChangeRow(page(1)->findChild<QWidget*>(QStringLiteral("GridIncTypeTax")), name,
+                      QStringLiteral("Налог удержанный"), "FormTaxConfigRec", PayrollCode(QStringLiteral("200")));
+            QWidget* esn = page(3)->findChild<QWidget*>(QStringLiteral("GridIncTypeESN"));
+            for (const char* line : {"01", "08"})
+                ChangeRow(esn, QStringLiteral("Шифр"), QString::fromLatin1(line), "FormTaxConfigRec",
+                          PayrollCode(QStringLiteral("900")));
+            QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
+        });
+        Menu("nARMCfg");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Kind || ':' || Shifr || '=' || Code, ',' ORDER BY Kind,"
+                                        " Shifr COLLATE \"C\") FROM IncTypes WHERE COALESCE(Code, 0)<>0")),
+                  QStringLiteral("0:2000=100,0:2002=110,2:126=150,4:0BasTax___=200,10:01=900,10:08=900"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(g.Shifr || ':' || m.Shifr, ',' ORDER BY g.Shifr, m.Shifr)"
+                                        " FROM IncTypeLst l JOIN IncTypes g ON g.IncKey=l.HdrCode AND g.Kind=18"
+                                        " JOIN IncTypes m ON m.IncKey=l.Code")),
+                  QStringLiteral("SovIncSums:2000,SovIncSums:2002,StDeduct__:126"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT SubKind || ' ' || RegDate::date FROM IncTypes WHERE Kind=2"
+                                        " AND Shifr='126'")),
+                  QStringLiteral("1 2024-01-01"));
+    }
+    // The accounts of the person whose number in the staff book is tabNum,
+    // as a condition on the payroll's accounts (e).
+    static QString OfPerson(const char* tabNum)
+    {
+        return QStringLiteral("e.MainCode=(SELECT keyemp FROM Employee WHERE tabnum='%1')")
+            .arg(QString::fromLatin1(tabNum));
+    }
     QString Sum(const QString& codes, const QString& where = QStringLiteral("TRUE"),
                 const QString& rate = QStringLiteral("1"))
     {
@@ -424,6 +590,12 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     ASSERT_TRUE(Start());
     EXPECT_EQ(IncMainParams().Year, 2024);
     EXPECT_EQ(IncMainParams().Month, 3);
+    // Nothing of the income side is set up in a new database: the
+    // organisation's requisites and the income kinds' codes first.
+    TypeRequisites();
+    BindIncomeKinds();
+    if (HasFatalFailure())
+        return;
 
     // "Сервис" > "Импорт данных из "Вагебука"": the quarter up to March,
     // into the cards of 2024 that the hiring made.
@@ -455,10 +627,10 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.CardNum || ':' || t.Shifr || '=' || l.Total, ',' ORDER BY"
                                     " t.Shifr) FROM (SELECT CardCode, IncCode, SUM(LstSum)::numeric(19,2) AS Total"
                                     " FROM IncLst GROUP BY 1, 2) l JOIN IncCards c ON c.CardKey=l.CardCode"
-                                    " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.MainCode=700"
+                                    " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.TabNum='7001'"
                                     " AND t.Shifr IN ('2000', '2002')")),
               QStringLiteral("%1:2000=%2,%1:2002=%3")
-                  .arg(Scalar(QStringLiteral("SELECT CardNum FROM IncCards WHERE iYear=2024 AND MainCode=700")),
+                  .arg(Scalar(QStringLiteral("SELECT CardNum FROM IncCards WHERE iYear=2024 AND TabNum='7001'")),
                        Sum(QStringLiteral("100"), QStringLiteral("e.TabNum='7001'")),
                        Sum(QStringLiteral("110"), QStringLiteral("e.TabNum='7011'"))));
 
@@ -514,12 +686,9 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
         Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || Packet || ':' || BasicInc::numeric(19,2)"
                               " || ':' || Tax::numeric(19,2), ',' ORDER BY iFamily) FROM IncDocs WHERE iYear=2024")),
         QStringLiteral("Белова:1:%1:%2,Кузнецов:1:%3:%4,Смирнов:1:%5:%6")
-            .arg(Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=701")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=701")),
-                 Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=702")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=702")),
-                 Sum(QStringLiteral("100,110"), QStringLiteral("e.MainCode=700")),
-                 Sum(QStringLiteral("200"), QStringLiteral("e.MainCode=700"))));
+            .arg(Sum(QStringLiteral("100,110"), OfPerson("7002")), Sum(QStringLiteral("200"), OfPerson("7002")),
+                 Sum(QStringLiteral("100,110"), OfPerson("7003")), Sum(QStringLiteral("200"), OfPerson("7003")),
+                 Sum(QStringLiteral("100,110"), OfPerson("7001")), Sum(QStringLiteral("200"), OfPerson("7001"))));
 
     cards->close();
 
@@ -833,7 +1002,7 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
         << card.toStdString();
     // The base from January, month by month up to the quarter's; the tax
     // computed and withheld over the quarter.
-    const QString smirnov = QStringLiteral("e.MainCode=700");
+    const QString smirnov = OfPerson("7001");
     const QString toMonth = QStringLiteral(" AND r.CalcMY<='2024-0%1-01'");
     EXPECT_TRUE(card.contains(QStringLiteral("Налоговая база по ставке 13 % с начала года %1 %2 %3")
                                   .arg(AsAccountantReads(Sum(QStringLiteral("100,110"), smirnov + toMonth.arg(1))),

@@ -3,6 +3,7 @@
 #include "payroll/work/storedsql.h"
 #include "platform/pg/pgresult.h"
 
+#include "tests/support/fixedtoday.h"
 #include "tests/support/testdatabase.h"
 
 #include <QDate>
@@ -38,17 +39,12 @@ protected:
                                      " WHERE d.Path = 'Вагебук' AND d.IsGrp = 0")
                           .arg(user));
     }
-    // The first start takes its month from the server's clock, as does
-    // this, so that the test holds for any date it runs on.
-    QDate ServerToday()
-    {
-        return QDate::fromString(Scalar(QStringLiteral("SELECT localtimestamp::date")), Qt::ISODate);
-    }
-    QString ThisMonth()
-    {
-        const QDate today = ServerToday();
-        return QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
-    }
+    // The first start takes its month from the program's day, which here is
+    // a day of a past year, as for an organisation that starts its books
+    // with the year it reports on; the server's clock says otherwise.
+    FixedToday today_{TDateTime::FromDate(2019, 7, 15)};
+    static QDate ProgramToday() { return QDate(2019, 7, 15); }
+    static QString ThisMonth() { return QStringLiteral("2019-07-01"); }
 
     TestDatabase db_;
 };
@@ -92,7 +88,7 @@ TEST_F(FirstStartSeed, the_salary_characteristic_and_the_tax_recalculation_are_r
     const int closedYear = Scalar(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Kind = 2 AND FileId = 0"
                                                  " AND Section = 'Общая' AND Ident = 'ZpGodEsnClose'"))
                                .toInt();
-    const QDate today = ServerToday();
+    const QDate today = ProgramToday();
     EXPECT_EQ(closedYear, today.year() - 1);
     const QString body = Scalar(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode = -1"));
     // The recalculation the move offers: January to the current month.

@@ -10,6 +10,7 @@
 #include "libmain/print/savedreports.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/typeparameter.h"
 #include "tests/support/findchild.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -45,25 +46,6 @@ protected:
                 QTest::keyClick(grid, Qt::Key_Down);
             QTest::keyClick(&form, Qt::Key_Return);
         });
-    }
-    // Types the value of the parameter of the name into the editor, as a
-    // user does: a click on its value, a double click, the text, Enter.
-    static void TypeParameter(TSqlStrEditForm& editor, const QString& name, const QString& value)
-    {
-        TSqlStrEditGrid* grid = editor.Grid();
-        int row = 0;
-        while (row < grid->rowCount() && grid->item(row, 0)->text() != name)
-            ++row;
-        ASSERT_LT(row, grid->rowCount()) << name.toStdString();
-        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QApplication::processEvents();
-        auto* edit = grid->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        TypeText(edit, value);
-        QTest::keyClick(edit, Qt::Key_Return);
     }
     QStringList seen_;
 };

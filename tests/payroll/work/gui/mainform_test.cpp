@@ -18,6 +18,7 @@
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/svodsheets.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/typeparameter.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/shots.h"
@@ -528,21 +529,8 @@ TEST_F(MainFormTest, the_organisation_parameters_are_edited_for_the_places_branc
         auto& editor = static_cast<TSqlStrEditForm&>(dialog);
         title = editor.windowTitle();
         okShown = editor.BtnOk()->isVisible();
-        TSqlStrEditGrid* grid = editor.Grid();
         // The branch is no yes/no mark: the names stand alone.
-        int row = 0;
-        while (row < grid->rowCount() && grid->item(row, 0)->text() != QStringLiteral("ИНН"))
-            ++row;
-        ASSERT_LT(row, grid->rowCount());
-        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QApplication::processEvents();
-        auto* edit = grid->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        TypeText(edit, QStringLiteral("5402"));
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeParameter(editor, QStringLiteral("ИНН"), QStringLiteral("5402"));
         QTest::keyClick(&editor, Qt::Key_F2);
     });
     QAction* item = form.Item(QStringLiteral("nGlbSets"));
