@@ -14,14 +14,19 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <utility>
+
 // What a window shows its user at the size it has, read as the user reads
 // it: every amount in the money format ("1 234 567,89"), every caption,
 // column title and amount whole within its control, every control inside
 // the window, no column without a title and without text. Each finding is
-// one line "<where>: <what>", empty when the window reads well.
+// one line "<where>: <what>", empty when the window reads well. Columns
+// titled as in numbers (a process number, say) hold numbers that are not
+// amounts.
 class ReadableWindow {
 public:
-    explicit ReadableWindow(QWidget& window) : window_(window) {}
+    explicit ReadableWindow(QWidget& window, QStringList numbers = {}) : window_(window), numbers_(std::move(numbers))
+    {}
 
     QStringList Findings()
     {
@@ -161,7 +166,7 @@ private:
                 const QString cell =
                     model->data(model->index(row, column)).toString().replace(QChar(0xA0), u' ').trimmed();
                 anyText = anyText || !cell.isEmpty();
-                if (LooksLikeAmount(cell) && !IsMoney(cell))
+                if (!numbers_.contains(title) && LooksLikeAmount(cell) && !IsMoney(cell))
                     Find(view, title,
                          QStringLiteral("row %1 shows «%2», an amount not in the money format").arg(row + 1).arg(cell));
                 const int needs = view.fontMetrics().horizontalAdvance(cell) + 2 * cellMargin;
@@ -187,5 +192,6 @@ private:
     }
 
     QWidget& window_;
+    QStringList numbers_;
     QStringList findings_;
 };
