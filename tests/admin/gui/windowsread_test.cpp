@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSet>
@@ -81,6 +82,12 @@ protected:
         Choose(item);
         SetListRunner(previous);
         read(*form_);
+        // The list in the frame, as the guide shows it: its own picture, in
+        // few colours.
+        if (QMdiSubWindow* frame = form_->MdiArea()->activeSubWindow())
+            Shot(
+                frame->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither),
+                QStringLiteral("gatehouse-%1").arg(QLatin1String(item)));
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && !before.contains(window)) {
                 read(*window);
