@@ -257,7 +257,8 @@ void TGridDefIni::BeforeOperation(int& code, QVariant& key)
 void TGridDefIni::GetColumnDefs(QStringList& lines)
 {
     TGridSpr::GetColumnDefs(lines);
-    lines << QStringLiteral("Описание;Descr;15");
+    // A description is a phrase, not a word.
+    lines << QStringLiteral("Описание;Descr;30");
 }
 
 QString TGridDefIni::GetSelectSql()

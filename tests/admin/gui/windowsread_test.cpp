@@ -6,6 +6,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
 
@@ -69,6 +70,16 @@ protected:
             read(dialog);
             dialog.reject();
         });
+        // Windows that run modally on their own, not through the seam.
+        ModalSteps others;
+        others.Otherwise([&](QWidget* window) {
+            read(*window);
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                QTest::keyClick(window, Qt::Key_Escape);
+        });
+        others.Start();
         const TListRunner previous = SetListRunner([&](TFormDataSet& list) {
             list.show();
             read(list);
@@ -135,11 +146,9 @@ TEST_P(GatehouseWindowsRead, shows_every_caption_and_column_whole_and_its_button
 // Items the administrator does not choose on this database: no book of
 // payment workplaces, no report list, no messages, no DOS code page.
 const char* const kNotShown[] = {"NGPlcRef", "nVeiwReport", "NMesSystem", "NMessages", "NDbfDos"};
-// Windows not read yet: the alias list and the second server's login run
-// their modal windows outside the dialog seam; the default rights, the
-// initialisation sections and the last starts of programs hold texts longer
-// than their columns.
-const char* const kNotRead[] = {"nAliases", "NBaseMove", "NGDefRights", "nDefIni", "nglwprograms"};
+// Windows not read yet: the default rights and the last starts of programs
+// hold texts longer than their columns.
+const char* const kNotRead[] = {"NGDefRights", "nglwprograms"};
 
 bool Among(const QString& name, const auto& names)
 {
