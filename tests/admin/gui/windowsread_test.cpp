@@ -146,9 +146,11 @@ TEST_P(GatehouseWindowsRead, shows_every_caption_and_column_whole_and_its_button
 // Items the administrator does not choose on this database: no book of
 // payment workplaces, no report list, no messages, no DOS code page.
 const char* const kNotShown[] = {"NGPlcRef", "nVeiwReport", "NMesSystem", "NMessages", "NDbfDos"};
-// Windows not read yet: the default rights and the last starts of programs
-// hold texts longer than their columns.
-const char* const kNotRead[] = {"NGDefRights", "nglwprograms"};
+// Windows not read here: the last starts of programs name the test's own
+// program by its whole path; the logins (with the databases each enters),
+// the databases and the server's connections list what the whole test
+// server holds, which the tests beside this one change while it runs.
+const char* const kNotRead[] = {"nglwprograms", "ngSysLogins", "NDatabases", "NProcesses"};
 
 bool Among(const QString& name, const auto& names)
 {
