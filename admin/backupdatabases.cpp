@@ -6,18 +6,35 @@
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 
+namespace {
+
+// The databases every server makes for itself.
+constexpr const char* kServersOwn[] = {"postgres", "template0", "template1"};
+
+} // namespace
+
 QStringList DatabasesSql(const QString& whereClause, const QString& orderClause)
 {
+    QStringList own;
+    for (const char* name : kServersOwn)
+        own << SqlQuoteStr(QLatin1String(name));
     // A restore loads into a database of its own and swaps it in when
     // complete: a database half loaded, or one put aside, is never offered.
-    return WithClauses({QStringLiteral("SELECT Name FROM (SELECT datname::varchar(63) AS Name FROM pg_database "
-                                       "WHERE datname !~ '^lw_(restore|replaced)_[0-9]+$') d")},
-                       whereClause, orderClause);
+    // The server's own databases come after the organisation's whatever the
+    // sort, so that they never stand among them.
+    QString order = QStringLiteral("ORDER BY ServerOwn");
+    if (orderClause.startsWith(QLatin1String("ORDER BY "), Qt::CaseInsensitive))
+        order += QStringLiteral(", ") + orderClause.mid(9);
+    return WithClauses({QStringLiteral("SELECT Name, ServerOwn FROM (SELECT datname::varchar(63) AS Name,"
+                                       " CASE WHEN lower(datname) IN (%1) THEN 1 ELSE 0 END AS ServerOwn"
+                                       " FROM pg_database WHERE datname !~ '^lw_(restore|replaced)_[0-9]+$') d")
+                            .arg(own.join(u','))},
+                       whereClause, order);
 }
 
 bool IsSystemDatabase(const QString& name)
 {
-    for (const char* system : {"postgres", "template0", "template1"})
+    for (const char* system : kServersOwn)
         if (name.compare(QLatin1String(system), Qt::CaseInsensitive) == 0)
             return true;
     return false;

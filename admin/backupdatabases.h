@@ -11,7 +11,9 @@ class TLwQuery;
 // (no right to create, sessions on a database dropped) travels as the query's
 // error.
 
-// The list: one column Name, the filter's clause and the sort after it.
+// The list: Name, and ServerOwn (1 on the server's own databases, 0 on the
+// organisation's), the filter's clause and the sort after it; the server's
+// own databases come last whatever the sort.
 QStringList DatabasesSql(const QString& whereClause, const QString& orderClause);
 
 // The server's own databases, which the list neither drops, backs up nor

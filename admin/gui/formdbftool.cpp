@@ -1,5 +1,7 @@
 #include "admin/gui/formdbftool.h"
 
+#include "admin/gui/usersguihelp.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
@@ -60,6 +62,8 @@ TGridDbfFiles::TGridDbfFiles(TFormDbfTool* owner) : TGridMTable(owner), owner_(o
         auto* action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
         action->setToolTip(hint);
+        // The list's own buttons show images; these show the script's.
+        DMBmp().SetItemImage(action, kScriptImage);
         ButtonBar()->insertAction(first, action);
         return action;
     };

@@ -287,7 +287,13 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     const QSize size = list->size();
     QMdiSubWindow* frame = mdiArea_->addSubWindow(list);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(frame->sizeHint().expandedTo(size));
+    // A list opens at the size it asks for, but never larger than the frame
+    // shows: a part beyond the frame's edge, its last buttons among it,
+    // could not be reached.
+    QSize wanted = frame->sizeHint().expandedTo(size);
+    if (const QSize room = mdiArea_->viewport()->size(); mdiArea_->isVisible() && !room.isEmpty())
+        wanted = wanted.boundedTo(room);
+    frame->resize(wanted);
     connect(list, &QObject::destroyed, frame, &QObject::deleteLater);
     new TFrameOfChild(list, frame);
     list->Execute();

@@ -3,7 +3,10 @@
 #include "admin/backupdatabases.h"
 #include "admin/gui/admlists.h"
 #include "admin/gui/formbackupsave.h"
+#include "admin/gui/usersguihelp.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"
@@ -15,7 +18,6 @@
 
 #include <QAction>
 #include <QFormLayout>
-#include <QIcon>
 #include <QLineEdit>
 #include <QToolBar>
 
@@ -30,20 +32,27 @@ TGridDatabases::TGridDatabases(QWidget* parent) : TGridTools(parent)
     GetFilter()->Title = QStringLiteral("Фильтр баз данных");
     AddAdmFilterFields(*this, {{TAdmFlt::String, "Name", u"Наименование", "FltName"}});
     GrantAllRights(*this);
+    // The server's own databases stand apart below the organisation's, in
+    // grey: nothing of the list's work applies to them.
+    Grid()->OnRowColor = [this](int row, QColor& colour) {
+        if (IsSystemDatabase(NameAt(row)))
+            colour = palette().color(QPalette::Disabled, QPalette::Text);
+    };
     const TLwDatabase* db = CurDatabase();
     admin_ = db && db->IsAdmin;
     if (admin_) {
         SetOperations(ActionSetOf({kOpAdd, kOpDelete, kOpView, kOpFilter, kOpSort, kOpRefresh}));
         QAction* select = Button(QStringLiteral("BtnSelect"));
-        const auto add = [&](const char* name, const char16_t* caption, const char16_t* hint, const char* icon) {
-            auto* action = new QAction(QIcon::fromTheme(QLatin1String(icon)), QString::fromUtf16(caption), this);
+        const auto add = [&](const char* name, const char16_t* caption, const char16_t* hint, int image) {
+            auto* action = new QAction(QString::fromUtf16(caption), this);
             action->setObjectName(QLatin1String(name));
             action->setToolTip(QString::fromUtf16(hint));
+            DMBmp().SetItemImage(action, image);
             ButtonBar()->insertAction(select, action);
             return action;
         };
-        btnSave_ = add("BtnSave", u"Сохранить", u"Создание резервной копии", "document-save");
-        btnLoad_ = add("BtnLoad", u"Восстановить", u"Восстановление базы данных", "document-revert");
+        btnSave_ = add("BtnSave", u"Сохранить", u"Создание резервной копии", kSaveImage);
+        btnLoad_ = add("BtnLoad", u"Восстановить", u"Восстановление базы данных", kRestoreImage);
         connect(btnSave_, &QAction::triggered, this, [this] { ShowBaseSave(CurrentName()); });
         connect(btnLoad_, &QAction::triggered, this, [this] {
             // The restore renames databases under the list: it opens again
@@ -64,9 +73,15 @@ TGridDatabases::TGridDatabases(QWidget* parent) : TGridTools(parent)
 QString TGridDatabases::CurrentName() const
 {
     const TLwDataSet* data = GetDataSet();
-    if (!data || !HasRows() || data->CurrentRow() < 0)
+    return data && HasRows() ? NameAt(data->CurrentRow()) : QString();
+}
+
+QString TGridDatabases::NameAt(int row) const
+{
+    const TLwDataSet* data = GetDataSet();
+    if (!data || row < 0 || row >= data->RowCount())
         return QString();
-    return data->RowValue(data->CurrentRow(), data->FieldIndex(QStringLiteral("Name"))).toString();
+    return data->RowValue(row, data->FieldIndex(QStringLiteral("Name"))).toString();
 }
 
 void TGridDatabases::PrepareQuery()

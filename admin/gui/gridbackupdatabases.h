@@ -9,7 +9,8 @@ class QLineEdit;
 // ("Добавить"), drops ("Удалить"), sees the size of ("Просмотр"), backs up
 // ("Сохранить") and restores ("Восстановить") the current one; anyone else
 // only views. The server's own databases (postgres, template0, template1)
-// are neither dropped, backed up nor restored: their buttons go grey.
+// stand in grey below the organisation's and are neither dropped, backed up
+// nor restored: their buttons go grey.
 class TGridDatabases : public TGridTools {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ public:
     void UpdateActions(bool enabled) override;
 
 private:
+    QString NameAt(int row) const;
+
     bool admin_;
     QAction* btnSave_ = nullptr;
     QAction* btnLoad_ = nullptr;

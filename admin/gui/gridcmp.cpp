@@ -1,6 +1,7 @@
 #include "admin/gui/gridcmp.h"
 
 #include "admin/admawp.h"
+#include "admin/gui/usersguihelp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -62,10 +63,8 @@ QString RecPath(const TFormRef& card)
 TGridCmp::TGridCmp(QWidget* parent) : TGridSpr(parent)
 {
     setObjectName(QStringLiteral("GridCmp"));
-    btnExtSet_ = new QAction(QStringLiteral("Скрипт"), this);
-    btnExtSet_->setObjectName(QStringLiteral("BtnExtSet"));
-    btnExtSet_->setToolTip(QStringLiteral("Создать скрипт"));
-    ButtonBar()->addAction(btnExtSet_);
+    btnExtSet_ =
+        AddBarButton(*this, "BtnExtSet", QStringLiteral("Скрипт"), QStringLiteral("Создать скрипт"), kScriptImage);
     connect(btnExtSet_, &QAction::triggered, this, [this] {
         if (CurrentGroupMark(*this) == QLatin1String("*"))
             MakeScript();
@@ -258,7 +257,8 @@ void TGridDefIni::BeforeOperation(int& code, QVariant& key)
 void TGridDefIni::GetColumnDefs(QStringList& lines)
 {
     TGridSpr::GetColumnDefs(lines);
-    lines << QStringLiteral("Описание;Descr;15");
+    // A description is a phrase, not a word.
+    lines << QStringLiteral("Описание;Descr;30");
 }
 
 QString TGridDefIni::GetSelectSql()

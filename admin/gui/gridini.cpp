@@ -2,6 +2,7 @@
 
 #include "admin/admini.h"
 #include "admin/gui/admlists.h"
+#include "admin/gui/usersguihelp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -89,11 +90,8 @@ TGridIni::TGridIni(QWidget* parent) : TGridTools(parent)
                                {TAdmFlt::String, "Val.Value", u"Значение", "FltValue"},
                                {TAdmFlt::String, "Val.Comm", u"Комментарий", "FltComm"}});
     Grid()->SetMultiSelected(true);
-    btnChgSel_ = new QAction(QStringLiteral("Изменить отмеченные"), this);
-    btnChgSel_->setObjectName(QStringLiteral("BtnChgSel"));
-    btnChgSel_->setToolTip(QStringLiteral("Изменить отмеченные"));
-    btnChgSel_->setProperty("imageIndex", 45);
-    ButtonBar()->addAction(btnChgSel_);
+    btnChgSel_ = AddBarButton(*this, "BtnChgSel", QStringLiteral("Изменить отмеченные"),
+                              QStringLiteral("Изменить отмеченные"), 45);
     connect(btnChgSel_, &QAction::triggered, this, [this] { ChangeMarked(); });
     GrantAllRights(*this);
     SetOperations(ActionSetOf({kOpChange, kOpFilter, kOpSort}));

@@ -39,7 +39,8 @@ void TGridLwEvents::PrepareQuery()
 
 void TGridLwEvents::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Дата;EventDate;10"), QStringLiteral("Метка;LogID;15"),
+    // The date of an event carries its time: a column that shows both.
+    lines = QStringList{QStringLiteral("Дата;EventDate;15"), QStringLiteral("Метка;LogID;15"),
                         QStringLiteral("Таблица (тема);TblName;15"), QStringLiteral("Комментарий;Comm;20"),
                         QStringLiteral("Пользователь;UsrName;10")};
 }
@@ -88,7 +89,8 @@ void TGridLwPrograms::PrepareQuery()
 
 void TGridLwPrograms::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Дата;LastDate;10"), QStringLiteral("Версия;VerName;15"),
+    // The last start carries its time: a column that shows both.
+    lines = QStringList{QStringLiteral("Дата;LastDate;15"), QStringLiteral("Версия;VerName;15"),
                         QStringLiteral("Метка;ProgId;15"), QStringLiteral("Программа;ProgName;20")};
     if (HasProgDate())
         lines << QStringLiteral("От;ProgDate;20");

@@ -3,6 +3,7 @@
 #include "admin/gui/admlists.h"
 #include "admin/gui/griddepend.h"
 #include "admin/gui/gridrefreg.h"
+#include "admin/gui/usersguihelp.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -86,8 +87,7 @@ TGridRefList::TGridRefList(QWidget* parent) : TGridTools(parent)
     splitter->setSizes({220, 580});
     PanelGrid()->layout()->addWidget(splitter);
 
-    btnCheck_ = ButtonBar()->addAction(QStringLiteral("Проверка использования"));
-    btnCheck_->setObjectName(QStringLiteral("BtnCheck"));
+    btnCheck_ = AddBarButton(*this, "BtnCheck", QStringLiteral("Проверка использования"), QString(), kCheckImage);
     QMenu* util = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     util->setObjectName(QStringLiteral("nUtilMenu"));
     util->menuAction()->setObjectName(QStringLiteral("nUtil"));

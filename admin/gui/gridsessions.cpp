@@ -34,7 +34,9 @@ void TGridRunPrograms::PrepareQuery()
 
 void TGridRunPrograms::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Время захода;LoginTime;10"),
+    // A time of entry is a date with its time: 19 characters, in a column
+    // that shows them whole.
+    lines = QStringList{QStringLiteral("Время захода;LoginTime;15"),
                         QStringLiteral("Номер процесса;SpId;15"),
                         QStringLiteral("База;DbName;15"),
                         QStringLiteral("Программа;ProgID;20"),

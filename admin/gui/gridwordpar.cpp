@@ -1,6 +1,7 @@
 #include "admin/gui/gridwordpar.h"
 
 #include "admin/gui/admlists.h"
+#include "admin/gui/usersguihelp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -327,10 +328,7 @@ TGridWordPar::TGridWordPar(QWidget* parent) : TGridTools(parent)
     splitter->setStretchFactor(1, 1);
     PanelGrid()->layout()->addWidget(splitter);
     connect(tree_, &QTreeWidget::itemClicked, this, [this] { Reopen(); });
-    btnGen_ = new QAction(QStringLiteral("Скрипт"), this);
-    btnGen_->setObjectName(QStringLiteral("BtnGen"));
-    btnGen_->setToolTip(QStringLiteral("Создать скрипт"));
-    ButtonBar()->addAction(btnGen_);
+    btnGen_ = AddBarButton(*this, "BtnGen", QStringLiteral("Скрипт"), QStringLiteral("Создать скрипт"), kScriptImage);
     connect(btnGen_, &QAction::triggered, this, [this] { MakeScript(); });
     AddAdmFilterFields(*this, {{TAdmFlt::String, "p.Name", u"Наименование", "FltName"},
                                {TAdmFlt::String, "p.MainName", u"Главный параметр", "FltMainName"},

@@ -150,8 +150,10 @@ void TGridDefRight::PrepareQuery()
 
 void TGridDefRight::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Группа;Path;20"), QStringLiteral("Доступ;Name;20"),
-                        QStringLiteral("Значение;DefVal;30"), QStringLiteral("Возможные значения;VarLst;30")};
+    // A right's name runs to some 26 characters, a list of its values (the
+    // operations of a book) to some 50: their columns show them whole.
+    lines = QStringList{QStringLiteral("Группа;Path;20"), QStringLiteral("Доступ;Name;26"),
+                        QStringLiteral("Значение;DefVal;50"), QStringLiteral("Возможные значения;VarLst;50")};
 }
 
 bool TGridDefRight::ExecuteOperation(int code)
@@ -290,9 +292,10 @@ QString TGridUsrRight::GetOrderBy()
 
 void TGridUsrRight::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Группа доступов;Path;20"), QStringLiteral("Доступ;Name;20"),
-                        QStringLiteral("Значение;Value;30"), QStringLiteral("Значение по умолчанию;DefVal;30"),
-                        QStringLiteral("Возможные значения;VarLst;30")};
+    // As wide as the catalogue's columns of the same texts.
+    lines = QStringList{QStringLiteral("Группа доступов;Path;20"), QStringLiteral("Доступ;Name;26"),
+                        QStringLiteral("Значение;Value;50"), QStringLiteral("Значение по умолчанию;DefVal;50"),
+                        QStringLiteral("Возможные значения;VarLst;50")};
 }
 
 bool TGridUsrRight::ExecuteOperation(int code)

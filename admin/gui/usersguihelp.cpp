@@ -1,5 +1,6 @@
 #include "admin/gui/usersguihelp.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -14,7 +15,7 @@ QAction* AddBarButton(TGridTools& list, const char* name, const QString& caption
     auto* action = new QAction(caption, &list);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
-    action->setProperty("imageIndex", image);
+    DMBmp().SetItemImage(action, image);
     list.ButtonBar()->addAction(action);
     return action;
 }

@@ -662,7 +662,8 @@ void TGridUsrList::GetColumnDefs(QStringList& lines)
     lines = QStringList{QStringLiteral("Кор.имя;ShrName;8"), QStringLiteral("Пользователь;UsrName;15")};
     if (admin_)
         lines << QStringLiteral("Вх.идентификатор;LogName;15");
-    lines << QStringLiteral("ФИО;Comm;20");
+    // A full name of three words takes some 35 characters.
+    lines << QStringLiteral("ФИО;Comm;35");
 }
 
 QString TGridUsrList::Current(const QString& field) const

@@ -9,6 +9,9 @@
 #include "tests/support/testdatabase.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,36 @@ TEST_F(DatabasesTest, the_servers_own_databases_are_known_in_any_case)
         EXPECT_TRUE(IsSystemDatabase(QLatin1String(name))) << name;
     for (const char* name : {"payroll", "postgres2", ""})
         EXPECT_FALSE(IsSystemDatabase(QLatin1String(name))) << name;
+}
+
+TEST_F(DatabasesTest, the_servers_own_databases_come_after_the_organisations_in_either_order)
+{
+    // Names that sort before and after the server's own in both directions.
+    const QString first = server_.Made(QStringLiteral("a_%1").arg(db_.Name()));
+    const QString last = server_.Made(QStringLiteral("zz_%1").arg(db_.Name()));
+    TLwQuery q;
+    CreateDatabase(q, first);
+    CreateDatabase(q, last);
+    const QStringList own{QStringLiteral("postgres"), QStringLiteral("template0"), QStringLiteral("template1")};
+    for (const char* order : {"ORDER BY Name", "ORDER BY Name DESC", ""}) {
+        RunQueryLines(&q, true, DatabasesSql(QString(), QLatin1String(order)));
+        QStringList names;
+        for (q.First(); !q.Eof(); q.Next()) {
+            names << q.FieldByName(QStringLiteral("Name")).AsString();
+            EXPECT_EQ(q.FieldByName(QStringLiteral("ServerOwn")).AsInteger(), own.contains(names.last()) ? 1 : 0)
+                << names.last().toStdString();
+        }
+        q.Close();
+        ASSERT_GE(names.size(), 5) << order;
+        QStringList tail = names.mid(names.size() - 3);
+        if (QLatin1String(order).endsWith(QLatin1String("DESC")))
+            std::reverse(tail.begin(), tail.end());
+        if (*order)
+            EXPECT_EQ(tail, own) << order;
+        else
+            EXPECT_EQ(QSet<QString>(tail.begin(), tail.end()), QSet<QString>(own.begin(), own.end()));
+        EXPECT_TRUE(names.contains(first) && names.contains(last)) << order;
+    }
 }
 
 } // namespace

@@ -59,6 +59,9 @@ public:
         standing_[objectName] = {std::move(action), std::move(ready)};
     }
     void Drop(const QString& objectName) { standing_.remove(objectName); }
+    // What to do with any window no plan names (nullptr: such a window is a
+    // surprise again).
+    void Otherwise(Action action) { otherwise_ = {std::move(action), {}}; }
     // Windows that came up with nothing to do (their names).
     const QStringList& Surprises() const { return surprises_; }
     bool AllDone() const
@@ -263,7 +266,9 @@ private:
         if (plan != plans_.end() && !plan->empty())
             return &plan->front();
         auto standing = standing_.find(w->objectName());
-        return standing != standing_.end() ? &*standing : nullptr;
+        if (standing != standing_.end())
+            return &*standing;
+        return otherwise_.action ? &otherwise_ : nullptr;
     }
     // The windows the clerk is going to answer: those with a step, until
     // the clerk has answered them. (One left open after its step is the
@@ -333,6 +338,7 @@ private:
     Forget forget_;
     QHash<QString, std::deque<Step>> plans_;
     QHash<QString, Step> standing_;
+    Step otherwise_;
     QStringList surprises_;
     ModalWatchdog::Plan plan_{[this](QWidget* w) { return Claims(w); }};
 };

@@ -14,14 +14,21 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <utility>
+
 // What a window shows its user at the size it has, read as the user reads
 // it: every amount in the money format ("1 234 567,89"), every caption,
 // column title and amount whole within its control, every control inside
 // the window, no column without a title and without text. Each finding is
-// one line "<where>: <what>", empty when the window reads well.
+// one line "<where>: <what>", empty when the window reads well. Columns
+// titled as in numbers (a process number, say) hold numbers that are not
+// amounts; columns titled as in plain hold amounts in a format of their own,
+// without groups and with at most two decimals ("1234567,89", "30000").
 class ReadableWindow {
 public:
-    explicit ReadableWindow(QWidget& window) : window_(window) {}
+    explicit ReadableWindow(QWidget& window, QStringList numbers = {}, QStringList plain = {})
+        : window_(window), numbers_(std::move(numbers)), plain_(std::move(plain))
+    {}
 
     // Reads every choice of a choice box as well as the one shown: each must
     // fit the box, as the user may pick any.
@@ -76,11 +83,21 @@ public:
         static const QRegularExpression money(QStringLiteral("^-?\\d{1,3}([ \u00A0]\\d{3})*,\\d\\d$"));
         return money.match(text).hasMatch();
     }
+    // An amount without groups ("#0.00", "###0.##").
+    static bool IsPlainMoney(const QString& text)
+    {
+        static const QRegularExpression plain(QStringLiteral("^-?\\d+(,\\d{1,2})?$"));
+        return plain.match(text).hasMatch();
+    }
     // A text that reads as a number with a fractional part, or a whole
     // number of more than four digits (neither a year nor a code): what a
     // window shows of an amount, in whatever format.
     static bool LooksLikeAmount(const QString& text)
     {
+        // A month and its year ("03.2024") is no amount.
+        static const QRegularExpression month(QStringLiteral("^(0[1-9]|1[0-2])\\.\\d{4}$"));
+        if (month.match(text).hasMatch())
+            return false;
         static const QRegularExpression fraction(QStringLiteral("^-?[\\d \u00A0]*\\d[.,]\\d+$"));
         static const QRegularExpression whole(QStringLiteral("^-?\\d{1,3}([ \u00A0]\\d{3})+$|^-?\\d{5,}$"));
         return fraction.match(text).hasMatch() || whole.match(text).hasMatch();
@@ -181,8 +198,11 @@ private:
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QString cell =
                     model->data(model->index(row, column)).toString().replace(QChar(0xA0), u' ').trimmed();
-                anyText = anyText || !cell.isEmpty();
-                if (LooksLikeAmount(cell) && !IsMoney(cell) && !notAmounts_.contains(cell))
+                // A column of marks shows its check boxes.
+                anyText =
+                    anyText || !cell.isEmpty() || model->data(model->index(row, column), Qt::CheckStateRole).isValid();
+                const bool inFormat = plain_.contains(title) ? IsPlainMoney(cell) : IsMoney(cell);
+                if (!numbers_.contains(title) && LooksLikeAmount(cell) && !inFormat && !notAmounts_.contains(cell))
                     Find(view, title,
                          QStringLiteral("row %1 shows «%2», an amount not in the money format").arg(row + 1).arg(cell));
                 const int needs = view.fontMetrics().horizontalAdvance(cell) + 2 * cellMargin;
@@ -208,6 +228,8 @@ private:
     }
 
     QWidget& window_;
+    QStringList numbers_;
+    QStringList plain_;
     QStringList findings_;
     bool everyChoice_ = false;
     QStringList notAmounts_;

@@ -20,9 +20,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -187,8 +191,12 @@ void TFltForm::SetFilter(TDBFlt* filter)
         FillConfigs(filter->AutoRead());
         filter->SaveState(snapshot_);
         setWindowTitle(filter->Title);
-        if (!embedded_)
+        if (!embedded_) {
             grid_->setFocus();
+            // The size the user last left the window at comes when it shows,
+            // after the fitted one, and wins.
+            FitToLines();
+        }
         UpdateHiddenCount();
         grid_->OnUsrVisibleChange = [this](TFltGrid*) { UpdateHiddenCount(); };
         filter->OnSaveLastConfig = [this](TDBFlt*) { SaveLastConfig(); };
@@ -505,6 +513,30 @@ void TFltForm::showEvent(QShowEvent* event)
         formIni_->SetSubType(SizeKey());
         formIni_->SetAutoSave(true);
     }
+}
+
+void TFltForm::FitToLines()
+{
+    // The field and value columns share the width beside the marks equally:
+    // each must hold the widest text of either, with the tree's glyph or the
+    // editor's button beside it. The window is not laid out yet: its frame,
+    // the grid's frame and scroll bar are counted as they will be.
+    const QFontMetrics metrics(grid_->font());
+    const int marks = metrics.boundingRect(QStringLiteral("Wg")).height() + 4;
+    int widest = 0;
+    for (int row = 0; row < grid_->VisibleCount(); ++row)
+        if (const TFltGridRow* line = grid_->VisibleRow(row))
+            widest =
+                std::max({widest, metrics.horizontalAdvance(line->Title()), metrics.horizontalAdvance(line->Text())});
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * grid_->frameWidth()
+                       + grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
+    const int needed = chrome + marks + 2 * (widest + 2 * marks + 8);
+    int wanted = std::max(width(), needed);
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 bool TFltForm::eventFilter(QObject* watched, QEvent* event)

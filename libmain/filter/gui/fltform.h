@@ -68,6 +68,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the window, never beyond the screen, until its columns show
+    // the field names and values of the lines shown.
+    void FitToLines();
     void FillConfigs(bool useDefault);
     void UpdateMenu();
     void ChooseConfig(int comboIndex, bool force);

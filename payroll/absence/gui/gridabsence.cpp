@@ -237,7 +237,8 @@ void TGridAbsence::GetColumnDefs(QStringList& lines)
 {
     lines.clear();
     if (ManyEmployees())
-        lines << QStringLiteral("Таб.№;TabNum;8") << QStringLiteral("ФИО;FIO;30");
+        // The number's column also says "В том числе:" above the codes' totals.
+        lines << QStringLiteral("Таб.№;TabNum;10") << QStringLiteral("ФИО;FIO;30");
     lines << QStringLiteral("Расчет;ClcShifr;10") << QStringLiteral("Код НУ;NuCode;10");
     if (sickLeave_)
         lines << QStringLiteral("% опл;pPrc;10") << QStringLiteral("Метод расч;CMet;10");

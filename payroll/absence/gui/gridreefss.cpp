@@ -272,7 +272,8 @@ void TGridReeFSS::GetColumnDefs(QStringList& lines)
 {
     lines.clear();
     if (mode_ != 1)
-        lines << QStringLiteral("Таб.№;TabNum;8") << QStringLiteral("ФИО;FIO;30");
+        // The number's column also says "В том числе:" above the codes' totals.
+        lines << QStringLiteral("Таб.№;TabNum;10") << QStringLiteral("ФИО;FIO;30");
     lines << QStringLiteral("Дата предост.документа;Doc_Dt1;15") << QStringLiteral("Номер ЛН;Ln_Code;15")
           << QStringLiteral("Вид пособия;Doc_Type;20") << QStringLiteral("Начало;Dt1;12")
           << QStringLiteral("Конец;Dt2;12") << QStringLiteral("Период;CalcMY;15") << QStringLiteral("Статус;Status;15")

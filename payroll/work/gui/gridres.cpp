@@ -270,10 +270,11 @@ void TGridRes::PrepareQuery()
 void TGridRes::GetColumnDefs(QStringList& lines)
 {
     // The sum stands beside whose and what it is: behind the eleven columns
-    // of attributes it was out of sight in a window of ordinary width.
+    // of attributes it was out of sight in a window of ordinary width. A
+    // code's name and a full name are as wide as they are commonly written.
     lines = QStringList{
-        QStringLiteral("Код Н/У;nucode;8"),   QStringLiteral("Наименование;name;14"),
-        QStringLiteral("Таб.№;tabnum;8"),     QStringLiteral("Ф.И.О.;fio;14"),
+        QStringLiteral("Код Н/У;nucode;8"),   QStringLiteral("Наименование;name;25"),
+        QStringLiteral("Таб.№;tabnum;8"),     QStringLiteral("Ф.И.О.;fio;30"),
         QStringLiteral("Результат;Rez;10"),   QStringLiteral("Подразделение;spodr;15"),
         QStringLiteral("Расчет;sClcID;15"),   QStringLiteral("Категория;sKat;15"),
         QStringLiteral("Группа;sGrp;15"),     QStringLiteral("Система оплат;sVidOpl;15"),

@@ -588,12 +588,14 @@ void TGridZdn::GetColumnDefs(QStringList& lines)
     lines.clear();
     if (ClcFilter() < 0)
         lines.append(QStringLiteral("Расчет;CalcName;10"));
+    // The sums hold amounts of seven figures with their kopecks, as the
+    // task lists of one employee show them.
     lines << QStringLiteral("Код Н/У;nucode;6") << QStringLiteral("Наименование;zdname;25")
           << QStringLiteral("Таб.№;TabNum;8") << QStringLiteral("Ф.И.О.;FIO;30")
           << titles[0] + QStringLiteral(";pprc;5") << titles[1] + QStringLiteral(";pdays;5")
-          << titles[2] + QStringLiteral(";psum;8") << QStringLiteral("Действ.с;BegDate;10")
+          << titles[2] + QStringLiteral(";psum;12") << QStringLiteral("Действ.с;BegDate;10")
           << QStringLiteral("Действ.до;EndDate;10") << QStringLiteral("Выч.вруч.;ClcName;4")
-          << QStringLiteral("Сумма ручн.;csum;8") << QStringLiteral("За месяц;RepMY;10");
+          << QStringLiteral("Сумма ручн.;csum;12") << QStringLiteral("За месяц;RepMY;10");
 }
 
 void TGridZdn::UpdateCaption()

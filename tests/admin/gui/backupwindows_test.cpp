@@ -22,6 +22,7 @@
 #include "tests/support/typetext.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,12 +110,30 @@ protected:
     ServerDatabases server_;
 };
 
-TEST_F(BackupWindowsTest, the_databases_list_guards_the_servers_own_and_the_connected_database_and_creates_a_new_one)
+TEST_F(BackupWindowsTest,
+       the_databases_list_keeps_the_servers_own_apart_guards_them_and_the_connected_database_and_creates_a_new_one)
 {
     Open();
     Choose("NDatabases");
     auto* list = Child<TGridDatabases>();
     ASSERT_NE(list, nullptr);
+    // As the user reads the list: the organisation's databases, then the
+    // server's own, in grey, at its end.
+    const QStringList own{QStringLiteral("postgres"), QStringLiteral("template0"), QStringLiteral("template1")};
+    TLwDBGrid* grid = list->Grid();
+    QStringList shown;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        shown << grid->model()->index(row, 0).data().toString();
+        QColor colour;
+        grid->OnRowColor(row, colour);
+        EXPECT_EQ(colour.isValid(), own.contains(shown.last())) << shown.last().toStdString();
+    }
+    ASSERT_GE(shown.size(), 4);
+    EXPECT_EQ(shown.mid(shown.size() - 3), own);
+    EXPECT_TRUE(shown.mid(0, shown.size() - 3).contains(db_.Name()));
+    // The list's own buttons show the framework's images, as the others.
+    for (QAction* own : {list->BtnSave(), list->BtnLoad()})
+        EXPECT_FALSE(own->icon().pixmap(16).isNull()) << own->text().toStdString();
     ClickRow(*list, QStringLiteral("postgres"));
     EXPECT_EQ(list->CurrentName(), QStringLiteral("postgres"));
     EXPECT_FALSE(list->Button(QStringLiteral("BtnDelete"))->isEnabled());
