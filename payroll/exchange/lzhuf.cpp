@@ -1,6 +1,7 @@
 #include "payroll/exchange/lzhuf.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -266,120 +267,324 @@ private:
 };
 
 // The encoder's dictionary: a binary search tree per leading byte over the
-// strings that start in the ring, which finds the longest (and, among equal
-// ones, the nearest) earlier match.
+// 60-byte strings that start in the ring, which finds the longest (and, among
+// equal ones met on the way down, the nearest) earlier match. Which of several
+// equally long matches is coded depends on the tree's shape, so the shape
+// must stay what these insertions and deletions make of it; only the way to
+// each string's place may be shorter than the walk down from the root.
+//
+// The nodes of each tree are also linked in the order of their strings. The
+// string at r + 1 is the one at r without its first byte, so it falls between
+// the strings one byte after r's neighbours in that order, with few or none
+// between: its neighbours are found by a short walk along the links, and a
+// new string always hangs below one of its two neighbours.
 class MatchTree {
 public:
     MatchTree()
     {
-        std::fill(rson_.begin() + kRing + 1, rson_.end(), kNil);
-        std::fill(dad_.begin(), dad_.begin() + kRing, kNil);
+        for (auto& node : son_)
+            node = {kNil, kNil};
+        std::fill(dad_.begin(), dad_.end(), quint16(kNil));
+        std::fill(prev_.begin(), prev_.end(), quint16(kNil));
+        std::fill(next_.begin(), next_.end(), quint16(kNil));
     }
-    std::array<uchar, kRing + kLookAhead - 1> text{};
+    // The ring, its first bytes again after its end (so that a string never
+    // wraps), and room for the last eight-byte read of a comparison.
+    std::array<uchar, kRing + kLookAhead - 1 + 8> text{};
     int matchPosition = 0;
     int matchLength = 0;
 
-    void Insert(int r)
+    // Puts the string at r into its tree. With withMatch, matchPosition and
+    // matchLength then tell its longest match; without, they are not set.
+    void Insert(int r, bool withMatch)
     {
-        int cmp = 1;
-        const uchar* key = &text[r];
-        int p = kRing + 1 + key[0];
-        rson_[r] = lson_[r] = kNil;
-        matchLength = 0;
-        for (;;) {
-            if (cmp >= 0) {
-                if (rson_[p] != kNil) {
-                    p = rson_[p];
-                } else {
-                    rson_[p] = r;
-                    dad_[r] = p;
-                    return;
-                }
-            } else {
-                if (lson_[p] != kNil) {
-                    p = lson_[p];
-                } else {
-                    lson_[p] = r;
-                    dad_[r] = p;
-                    return;
-                }
+        const Key key(&text[r + 1]);
+        son_[r] = {kNil, kNil};
+        const int last = lastInserted_;
+        lastInserted_ = r;
+        Neighbours near;
+        if (r == ((last + 1) & (kRing - 1)) && FindNeighbours(r, key, last, near)) {
+            if (near.same != kNil) {
+                const int distance = ((r - near.same) & (kRing - 1)) - 1;
+                Replace(near.same, r);
+                matchLength = kLookAhead;
+                matchPosition = distance;
+                return;
             }
-            int i = 1;
-            if constexpr (std::endian::native == std::endian::little) {
-                // Eight bytes at a time up to the first that differs; the
-                // byte loop below then gives its sign, as it would alone.
-                for (; i + 8 <= kLookAhead; i += 8) {
-                    quint64 a;
-                    quint64 b;
-                    std::memcpy(&a, key + i, 8);
-                    std::memcpy(&b, &text[p + i], 8);
-                    if (a != b) {
-                        i += std::countr_zero(a ^ b) / 8;
-                        break;
-                    }
-                }
+            if (!withMatch) {
+                if (near.before != kNil && son_[near.before][1] == kNil)
+                    Attach(near.before, 1, r);
+                else
+                    Attach(near.after, 0, r);
+                return;
             }
-            for (; i < kLookAhead; ++i)
-                if ((cmp = int(key[i]) - int(text[p + i])) != 0)
-                    break;
-            if (i > kThreshold) {
-                const int distance = ((r - p) & (kRing - 1)) - 1;
-                if (i > matchLength) {
-                    matchPosition = distance;
-                    if ((matchLength = i) >= kLookAhead)
-                        break;
-                }
-                if (i == matchLength && distance < matchPosition)
-                    matchPosition = distance;
-            }
+            Search(r, key, SearchStart(key, near));
+            return;
         }
-        dad_[r] = dad_[p];
-        lson_[r] = lson_[p];
-        rson_[r] = rson_[p];
-        dad_[lson_[p]] = r;
-        dad_[rson_[p]] = r;
-        if (rson_[dad_[p]] == p)
-            rson_[dad_[p]] = r;
-        else
-            lson_[dad_[p]] = r;
-        dad_[p] = kNil;
+        Search(r, key, kRing + 1 + text[r]);
     }
 
     void Delete(int p)
     {
         if (dad_[p] == kNil)
             return;
+        next_[prev_[p]] = next_[p];
+        prev_[next_[p]] = prev_[p];
         int q;
-        if (rson_[p] == kNil) {
-            q = lson_[p];
-        } else if (lson_[p] == kNil) {
-            q = rson_[p];
+        if (son_[p][1] == kNil) {
+            q = son_[p][0];
+        } else if (son_[p][0] == kNil) {
+            q = son_[p][1];
         } else {
-            q = lson_[p];
-            if (rson_[q] != kNil) {
+            q = son_[p][0];
+            if (son_[q][1] != kNil) {
                 do {
-                    q = rson_[q];
-                } while (rson_[q] != kNil);
-                rson_[dad_[q]] = lson_[q];
-                dad_[lson_[q]] = dad_[q];
-                lson_[q] = lson_[p];
-                dad_[lson_[p]] = q;
+                    q = son_[q][1];
+                } while (son_[q][1] != kNil);
+                son_[dad_[q]][1] = son_[q][0];
+                dad_[son_[q][0]] = dad_[q];
+                son_[q][0] = son_[p][0];
+                dad_[son_[p][0]] = quint16(q);
             }
-            rson_[q] = rson_[p];
-            dad_[rson_[p]] = q;
+            son_[q][1] = son_[p][1];
+            dad_[son_[p][1]] = quint16(q);
         }
         dad_[q] = dad_[p];
-        if (rson_[dad_[p]] == p)
-            rson_[dad_[p]] = q;
-        else
-            lson_[dad_[p]] = q;
+        SonSide(dad_[p], p) = quint16(q);
         dad_[p] = kNil;
     }
 
 private:
-    std::array<int, kRing + 1> lson_{};
-    std::array<int, kRing + 257> rson_{};
-    std::array<int, kRing + 1> dad_{};
+    static constexpr int kKeyWords = (kLookAhead - 1 + 7) / 8;
+    // The longest walk along the order links before the search from the
+    // root is the cheaper way.
+    static constexpr int kLongestWalk = 8;
+
+    static quint64 Word(const uchar* at)
+    {
+        quint64 v;
+        std::memcpy(&v, at, 8);
+        return v;
+    }
+
+    // The bytes of a string after its leading one, eight at a time; bytes
+    // past the look-ahead are read but never counted.
+    class Key {
+    public:
+        explicit Key(const uchar* at)
+        {
+            for (int w = 0; w < kKeyWords; ++w) {
+                word_[w] = Word(at + 8 * w);
+                order_[w] = ByteOrder(word_[w]);
+            }
+        }
+        // Against the string whose bytes after the leading one start at
+        // other: 1 when this one is greater, else 0; common gets the length
+        // of their common start, the leading byte counted, at most the
+        // look-ahead's.
+        int Compare(const uchar* other, int& common) const
+        {
+            int w = 0;
+            quint64 word = Word(other);
+            while (word == word_[w] && w < kKeyWords - 1)
+                word = Word(other + 8 * ++w);
+            const quint64 diff = word ^ word_[w];
+            common = diff == 0 ? kLookAhead : std::min(kLookAhead, 1 + 8 * w + std::countr_zero(diff) / 8);
+            return order_[w] > ByteOrder(word) ? 1 : 0;
+        }
+
+    private:
+        // A word whose unsigned order is the order of its bytes read in turn.
+        static quint64 ByteOrder(quint64 v)
+        {
+            if constexpr (std::endian::native == std::endian::little)
+                return qFromBigEndian(v);
+            else
+                return v;
+        }
+        std::array<quint64, kKeyWords> word_;
+        std::array<quint64, kKeyWords> order_;
+    };
+
+    // A new string's place in its tree's order: the nodes just before and
+    // after it, or the node of the same string.
+    struct Neighbours {
+        int before = kNil;
+        int after = kNil;
+        int same = kNil;
+        int beforeCommon = 0;
+        int afterCommon = 0;
+    };
+
+    // The walk from one byte after a neighbour of the string at last, when
+    // that node is in r's tree; false when no such walk is short.
+    bool FindNeighbours(int r, const Key& key, int last, Neighbours& near) const
+    {
+        for (int side = 0; side < 2; ++side) {
+            const int from = side == 0 ? prev_[last] : next_[last];
+            if (from == kNil)
+                continue;
+            int node = (from + 1) & (kRing - 1);
+            if (dad_[node] == kNil || text[node] != text[r])
+                continue;
+            int common;
+            if (key.Compare(&text[node + 1], common) != 1 - side && common < kLookAhead)
+                continue;
+            for (int step = 0; step < kLongestWalk; ++step) {
+                if (common >= kLookAhead) {
+                    near.same = node;
+                    return true;
+                }
+                const int further = side == 0 ? next_[node] : prev_[node];
+                int furtherCommon = 0;
+                if (further == kNil
+                    || (key.Compare(&text[further + 1], furtherCommon) != 1 - side && furtherCommon < kLookAhead)) {
+                    if (side == 0) {
+                        near = {node, further, kNil, common, furtherCommon};
+                    } else {
+                        near = {further, node, kNil, furtherCommon, common};
+                    }
+                    return true;
+                }
+                node = further;
+                common = furtherCommon;
+            }
+        }
+        return false;
+    }
+
+    // Where the search for a string with its neighbours known may start
+    // instead of its tree's root without changing its path below or its
+    // outcome. Its longest match shares l bytes with it (the more of its
+    // neighbours'). Every node above the highest node of the path that
+    // shares l bytes shares fewer, so none of them can be the match: the
+    // search starts at that node. Going up from the neighbour, the common
+    // length of the nodes that lie before it in order does not grow, nor
+    // that of those after it: once each kind has shown one shorter than l
+    // (or has none that shares l at all), no node higher up shares l bytes.
+    int SearchStart(const Key& key, const Neighbours& near) const
+    {
+        const int shared = std::max(near.beforeCommon, near.afterCommon);
+        if (shared <= kThreshold)
+            return kNil;
+        const int source = near.beforeCommon >= near.afterCommon ? near.before : near.after;
+        bool before = Shares(key, prev_[source], shared);
+        bool after = Shares(key, next_[source], shared);
+        int start = source;
+        for (int node = source; before || after;) {
+            const int up = dad_[node];
+            if (up > kRing)
+                break;
+            const bool upIsBefore = son_[up][1] == node;
+            int common;
+            key.Compare(&text[up + 1], common);
+            if (common >= shared)
+                start = up;
+            else if (upIsBefore)
+                before = false;
+            else
+                after = false;
+            node = up;
+        }
+        return start;
+    }
+
+    bool Shares(const Key& key, int node, int shared) const
+    {
+        if (node == kNil)
+            return false;
+        int common;
+        key.Compare(&text[node + 1], common);
+        return common >= shared;
+    }
+
+    // The search down from start (a tree's root, or a node of the path as
+    // SearchStart finds it; kNil for the root of r's tree).
+    void Search(int r, const Key& key, int start)
+    {
+        if (start == kNil)
+            start = kRing + 1 + text[r];
+        int length = 0;
+        int position = matchPosition;
+        int p = start;
+        if (p > kRing) {
+            p = son_[p][1];
+            if (p == kNil) {
+                Attach(start, 1, r);
+                matchLength = 0;
+                return;
+            }
+        }
+        for (;;) {
+            int common;
+            const int side = key.Compare(&text[p + 1], common);
+            const int distance = ((r - p) & (kRing - 1)) - 1;
+            if (common >= kLookAhead) {
+                // The same string: the new one takes the old one's place,
+                // the search ending there as a full match.
+                Replace(p, r);
+                matchLength = kLookAhead;
+                matchPosition = distance;
+                return;
+            }
+            const bool better = common > kThreshold && (common > length || (common == length && distance < position));
+            length = better ? common : length;
+            position = better ? distance : position;
+            const int next = son_[p][side];
+            if (next == kNil) {
+                Attach(p, side, r);
+                matchLength = length;
+                matchPosition = position;
+                return;
+            }
+            p = next;
+        }
+    }
+
+    // r becomes the son on side of parent, and so its neighbour in order.
+    void Attach(int parent, int side, int r)
+    {
+        son_[parent][side] = quint16(r);
+        dad_[r] = quint16(parent);
+        if (parent > kRing) {
+            prev_[r] = next_[r] = kNil;
+            return;
+        }
+        const int before = side == 1 ? parent : prev_[parent];
+        const int after = side == 1 ? next_[parent] : parent;
+        prev_[r] = quint16(before);
+        next_[r] = quint16(after);
+        next_[before] = quint16(r);
+        prev_[after] = quint16(r);
+    }
+
+    // Node r takes p's place: its sons, its father, its neighbours, and p
+    // leaves the tree.
+    void Replace(int p, int r)
+    {
+        son_[r] = son_[p];
+        dad_[r] = dad_[p];
+        dad_[son_[p][0]] = quint16(r);
+        dad_[son_[p][1]] = quint16(r);
+        SonSide(dad_[p], p) = quint16(r);
+        dad_[p] = kNil;
+        prev_[r] = prev_[p];
+        next_[r] = next_[p];
+        next_[prev_[p]] = quint16(r);
+        prev_[next_[p]] = quint16(r);
+    }
+
+    quint16& SonSide(int parent, int child) { return son_[parent][1] == child ? son_[parent][1] : son_[parent][0]; }
+
+    // The left and right son of each node; nodes past the ring are the roots
+    // of the trees of each leading byte, which use only their right son.
+    // Sixteen bits keep the whole tree in the first-level cache.
+    std::array<std::array<quint16, 2>, kRing + 257> son_{};
+    std::array<quint16, kRing + 1> dad_{};
+    // The nodes before and after each in its tree's order (kNil at the ends).
+    std::array<quint16, kRing + 1> prev_{};
+    std::array<quint16, kRing + 1> next_{};
+    int lastInserted_ = -1;
 };
 
 void PutLE32(char* at, quint32 v)
@@ -420,8 +625,8 @@ void Encode(QIODevice& source, BitWriter& out)
     if (len == 0)
         return;
     for (int i = 1; i <= kLookAhead; ++i)
-        tree->Insert(r - i);
-    tree->Insert(r);
+        tree->Insert(r - i, false);
+    tree->Insert(r, true);
     do {
         if (tree->matchLength > len)
             tree->matchLength = len;
@@ -444,14 +649,15 @@ void Encode(QIODevice& source, BitWriter& out)
                 text[s + kRing] = uchar(c);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
-            tree->Insert(r);
+            // Only the last string of a match needs its own match found.
+            tree->Insert(r, i + 1 == lastMatchLength);
         }
         while (i++ < lastMatchLength) {
             tree->Delete(s);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
             if (--len)
-                tree->Insert(r);
+                tree->Insert(r, true);
         }
     } while (len > 0);
 }
