@@ -5,6 +5,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -179,7 +183,7 @@ public:
             if (size_ == 0)
                 return -1;
         }
-        return uchar(buffer_[at_++]);
+        return uchar(buffer_.constData()[at_++]);
     }
     // Nothing is left to read, neither in the buffer nor on the device.
     bool Exhausted()
@@ -307,6 +311,7 @@ public:
             if (near.same != kNil) {
                 const int distance = ((r - near.same) & (kRing - 1)) - 1;
                 Replace(near.same, r);
+                Remember(kNil, -1, kNil, -1);
                 matchLength = kLookAhead;
                 matchPosition = distance;
                 return;
@@ -316,6 +321,7 @@ public:
                     Attach(near.before, 1, r);
                 else
                     Attach(near.after, 0, r);
+                Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
                 return;
             }
             Search(r, key, SearchStart(key, near));
@@ -336,11 +342,10 @@ public:
         } else if (son_[p][0] == kNil) {
             q = son_[p][1];
         } else {
-            q = son_[p][0];
-            if (son_[q][1] != kNil) {
-                do {
-                    q = son_[q][1];
-                } while (son_[q][1] != kNil);
+            // The rightmost node of the left subtree: the one before p in
+            // order.
+            q = prev_[p];
+            if (q != son_[p][0]) {
                 son_[dad_[q]][1] = son_[q][0];
                 dad_[son_[q][0]] = dad_[q];
                 son_[q][0] = son_[p][0];
@@ -367,33 +372,50 @@ private:
         return v;
     }
 
-    // The bytes of a string after its leading one, eight at a time; bytes
-    // past the look-ahead are read but never counted.
+    // The bytes of a string after its leading one, compared eight at a
+    // time; bytes past the look-ahead are read but never counted.
     class Key {
     public:
-        explicit Key(const uchar* at)
-        {
-            for (int w = 0; w < kKeyWords; ++w) {
-                word_[w] = Word(at + 8 * w);
-                order_[w] = ByteOrder(word_[w]);
-            }
-        }
+        explicit Key(const uchar* at) : at_(at) {}
         // Against the string whose bytes after the leading one start at
         // other: 1 when this one is greater, else 0; common gets the length
         // of their common start, the leading byte counted, at most the
         // look-ahead's.
         int Compare(const uchar* other, int& common) const
         {
+#if defined(__SSE2__)
+            // All 64 bytes at once: strings here share long starts, and a
+            // loop over words would stop at a different word each time.
+            const quint64 equal = EqualBytes(other, 0) | EqualBytes(other, 1) << 16 | EqualBytes(other, 2) << 32
+                                  | EqualBytes(other, 3) << 48;
+            const int first = equal == ~quint64(0) ? 64 : std::countr_one(equal);
+            common = std::min(kLookAhead, 1 + first);
+            return first < kLookAhead - 1 && at_[first] > other[first] ? 1 : 0;
+#else
             int w = 0;
+            quint64 mine = Word(at_);
             quint64 word = Word(other);
-            while (word == word_[w] && w < kKeyWords - 1)
-                word = Word(other + 8 * ++w);
-            const quint64 diff = word ^ word_[w];
+            while (word == mine && w < kKeyWords - 1) {
+                ++w;
+                mine = Word(at_ + 8 * w);
+                word = Word(other + 8 * w);
+            }
+            const quint64 diff = word ^ mine;
             common = diff == 0 ? kLookAhead : std::min(kLookAhead, 1 + 8 * w + std::countr_zero(diff) / 8);
-            return order_[w] > ByteOrder(word) ? 1 : 0;
+            return ByteOrder(mine) > ByteOrder(word) ? 1 : 0;
+#endif
         }
 
     private:
+#if defined(__SSE2__)
+        // A bit for each of the sixteen bytes of a part that are the same.
+        quint64 EqualBytes(const uchar* other, int part) const
+        {
+            const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_ + 16 * part));
+            const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + 16 * part));
+            return quint64(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(mine, theirs))));
+        }
+#endif
         // A word whose unsigned order is the order of its bytes read in turn.
         static quint64 ByteOrder(quint64 v)
         {
@@ -402,8 +424,7 @@ private:
             else
                 return v;
         }
-        std::array<quint64, kKeyWords> word_;
-        std::array<quint64, kKeyWords> order_;
+        const uchar* at_;
     };
 
     // A new string's place in its tree's order: the nodes just before and
@@ -425,11 +446,17 @@ private:
             if (from == kNil)
                 continue;
             int node = (from + 1) & (kRing - 1);
-            if (dad_[node] == kNil || text[node] != text[r])
+            if (dad_[node] == kNil)
                 continue;
             int common;
-            if (key.Compare(&text[node + 1], common) != 1 - side && common < kLookAhead)
+            if (from == lastNear_[side] && lastCommon_[side] > 1) {
+                // One byte on from two strings that differ at byte c, the
+                // order is theirs and they differ at byte c - 1.
+                common = lastCommon_[side] - 1;
+            } else if (text[node] != text[r]
+                       || (key.Compare(&text[node + 1], common) != 1 - side && common < kLookAhead)) {
                 continue;
+            }
             for (int step = 0; step < kLongestWalk; ++step) {
                 if (common >= kLookAhead) {
                     near.same = node;
@@ -511,6 +538,7 @@ private:
             p = son_[p][1];
             if (p == kNil) {
                 Attach(start, 1, r);
+                Remember(kNil, -1, kNil, -1);
                 matchLength = 0;
                 return;
             }
@@ -523,6 +551,7 @@ private:
                 // The same string: the new one takes the old one's place,
                 // the search ending there as a full match.
                 Replace(p, r);
+                Remember(kNil, -1, kNil, -1);
                 matchLength = kLookAhead;
                 matchPosition = distance;
                 return;
@@ -533,12 +562,24 @@ private:
             const int next = son_[p][side];
             if (next == kNil) {
                 Attach(p, side, r);
+                if (side == 1)
+                    Remember(p, common, kNil, -1);
+                else
+                    Remember(kNil, -1, p, common);
                 matchLength = length;
                 matchPosition = position;
                 return;
             }
             p = next;
         }
+    }
+
+    // The neighbours of the string just placed, with their common lengths
+    // where known (-1 where not).
+    void Remember(int before, int beforeCommon, int after, int afterCommon)
+    {
+        lastNear_ = {before, after};
+        lastCommon_ = {beforeCommon, afterCommon};
     }
 
     // r becomes the son on side of parent, and so its neighbour in order.
@@ -574,7 +615,10 @@ private:
         prev_[next_[p]] = quint16(r);
     }
 
-    quint16& SonSide(int parent, int child) { return son_[parent][1] == child ? son_[parent][1] : son_[parent][0]; }
+    quint16& SonSide(int parent, int child)
+    {
+        return son_[parent][1] == child ? son_[parent][1] : son_[parent][0];
+    }
 
     // The left and right son of each node; nodes past the ring are the roots
     // of the trees of each leading byte, which use only their right son.
@@ -585,6 +629,8 @@ private:
     std::array<quint16, kRing + 1> prev_{};
     std::array<quint16, kRing + 1> next_{};
     int lastInserted_ = -1;
+    std::array<int, 2> lastNear_{kNil, kNil};
+    std::array<int, 2> lastCommon_{-1, -1};
 };
 
 void PutLE32(char* at, quint32 v)
