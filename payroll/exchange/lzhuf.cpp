@@ -318,9 +318,9 @@ public:
             }
             if (!withMatch) {
                 if (near.before != kNil && son_[near.before][1] == kNil)
-                    Attach(near.before, 1, r);
+                    Attach(near.before, 1, r, near.beforeCommon, near.afterCommon);
                 else
-                    Attach(near.after, 0, r);
+                    Attach(near.after, 0, r, near.beforeCommon, near.afterCommon);
                 Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
                 return;
             }
@@ -334,6 +334,9 @@ public:
     {
         if (dad_[p] == kNil)
             return;
+        // The strings either side share with each other what both share
+        // with p.
+        nextCommon_[prev_[p]] = std::min(nextCommon_[prev_[p]], nextCommon_[p]);
         next_[prev_[p]] = next_[p];
         prev_[next_[p]] = prev_[p];
         int q;
@@ -464,8 +467,23 @@ private:
                 }
                 const int further = side == 0 ? next_[node] : prev_[node];
                 int furtherCommon = 0;
-                if (further == kNil
-                    || (key.Compare(&text[further + 1], furtherCommon) != 1 - side && furtherCommon < kLookAhead)) {
+                bool beyond = further == kNil;
+                if (!beyond) {
+                    // The common length of the two neighbours in order tells
+                    // on which side of the new string the next one lies,
+                    // unless it equals the new string's own with this one.
+                    const int between = nextCommon_[side == 0 ? node : further];
+                    if (between < common) {
+                        beyond = true;
+                        furtherCommon = between;
+                    } else if (between > common) {
+                        furtherCommon = common;
+                    } else {
+                        beyond =
+                            key.Compare(&text[further + 1], furtherCommon) != 1 - side && furtherCommon < kLookAhead;
+                    }
+                }
+                if (beyond) {
                     if (side == 0) {
                         near = {node, further, kNil, common, furtherCommon};
                     } else {
@@ -537,7 +555,7 @@ private:
         if (p > kRing) {
             p = son_[p][1];
             if (p == kNil) {
-                Attach(start, 1, r);
+                Attach(start, 1, r, 0, 0);
                 Remember(kNil, -1, kNil, -1);
                 matchLength = 0;
                 return;
@@ -561,11 +579,19 @@ private:
             position = better ? distance : position;
             const int next = son_[p][side];
             if (next == kNil) {
-                Attach(p, side, r);
-                if (side == 1)
-                    Remember(p, common, kNil, -1);
-                else
-                    Remember(kNil, -1, p, common);
+                // The parent is one neighbour in order; the other's common
+                // length is still to be found.
+                const int other = side == 1 ? next_[p] : prev_[p];
+                int otherCommon = 0;
+                if (other != kNil)
+                    key.Compare(&text[other + 1], otherCommon);
+                if (side == 1) {
+                    Attach(p, side, r, common, otherCommon);
+                    Remember(p, common, other, otherCommon);
+                } else {
+                    Attach(p, side, r, otherCommon, common);
+                    Remember(other, otherCommon, p, common);
+                }
                 matchLength = length;
                 matchPosition = position;
                 return;
@@ -582,8 +608,10 @@ private:
         lastCommon_ = {beforeCommon, afterCommon};
     }
 
-    // r becomes the son on side of parent, and so its neighbour in order.
-    void Attach(int parent, int side, int r)
+    // r becomes the son on side of parent, and so its neighbour in order;
+    // beforeCommon and afterCommon are its common lengths with the nodes
+    // before and after it.
+    void Attach(int parent, int side, int r, int beforeCommon, int afterCommon)
     {
         son_[parent][side] = quint16(r);
         dad_[r] = quint16(parent);
@@ -597,6 +625,8 @@ private:
         next_[r] = quint16(after);
         next_[before] = quint16(r);
         prev_[after] = quint16(r);
+        nextCommon_[before] = uchar(beforeCommon);
+        nextCommon_[r] = uchar(afterCommon);
     }
 
     // Node r takes p's place: its sons, its father, its neighbours, and p
@@ -613,6 +643,7 @@ private:
         next_[r] = next_[p];
         next_[prev_[p]] = quint16(r);
         prev_[next_[p]] = quint16(r);
+        nextCommon_[r] = nextCommon_[p];
     }
 
     quint16& SonSide(int parent, int child)
@@ -628,6 +659,8 @@ private:
     // The nodes before and after each in its tree's order (kNil at the ends).
     std::array<quint16, kRing + 1> prev_{};
     std::array<quint16, kRing + 1> next_{};
+    // The common length of each node's string with the next one's.
+    std::array<uchar, kRing + 1> nextCommon_{};
     int lastInserted_ = -1;
     std::array<int, 2> lastNear_{kNil, kNil};
     std::array<int, 2> lastCommon_{-1, -1};
