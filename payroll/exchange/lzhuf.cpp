@@ -203,7 +203,7 @@ private:
 
 class BitWriter {
 public:
-    explicit BitWriter(QIODevice& device) : device_(device) { out_.reserve(kChunk + 16); }
+    explicit BitWriter(QIODevice& device) : device_(device) {}
     void Put(quint64 bits, int length)
     {
         // At most 7 bits wait in the accumulator, and a code is at most 40.
@@ -211,16 +211,15 @@ public:
         count_ += length;
         while (count_ >= 8) {
             count_ -= 8;
-            out_.append(char(uchar(acc_ >> count_)));
+            out_[used_++] = char(uchar(acc_ >> count_));
         }
-        acc_ &= (quint64(1) << count_) - 1;
-        if (out_.size() >= kChunk)
+        if (used_ >= kChunk)
             Flush();
     }
     void Finish()
     {
         if (count_ > 0)
-            out_.append(char(uchar(acc_ << (8 - count_))));
+            out_[used_++] = char(uchar(acc_ << (8 - count_)));
         count_ = 0;
         Flush();
     }
@@ -228,12 +227,14 @@ public:
 private:
     void Flush()
     {
-        if (!out_.isEmpty() && device_.write(out_) != out_.size())
+        if (used_ > 0 && device_.write(out_.data(), used_) != used_)
             Fail(kWriteError);
-        out_.clear();
+        used_ = 0;
     }
     QIODevice& device_;
-    QByteArray out_;
+    // A chunk and the bytes of one more code.
+    std::array<char, kChunk + 8> out_;
+    int used_ = 0;
     quint64 acc_ = 0;
     int count_ = 0;
 };
@@ -384,6 +385,18 @@ private:
         // other: 1 when this one is greater, else 0; common gets the length
         // of their common start, the leading byte counted, at most the
         // look-ahead's.
+        // The same, for strings that mostly differ within their first
+        // eight bytes after the leading one (as near a tree's root).
+        int CompareNearRoot(const uchar* other, int& common) const
+        {
+            const quint64 mine = Word(at_);
+            const quint64 theirs = Word(other);
+            if (mine == theirs)
+                return Compare(other, common);
+            common = 1 + std::countr_zero(mine ^ theirs) / 8;
+            return ByteOrder(mine) > ByteOrder(theirs) ? 1 : 0;
+        }
+
         int Compare(const uchar* other, int& common) const
         {
 #if defined(__SSE2__)
@@ -549,6 +562,7 @@ private:
     {
         if (start == kNil)
             start = kRing + 1 + text[r];
+        const bool fromRoot = start > kRing;
         int length = 0;
         int position = matchPosition;
         int p = start;
@@ -563,7 +577,7 @@ private:
         }
         for (;;) {
             int common;
-            const int side = key.Compare(&text[p + 1], common);
+            const int side = fromRoot ? key.CompareNearRoot(&text[p + 1], common) : key.Compare(&text[p + 1], common);
             const int distance = ((r - p) & (kRing - 1)) - 1;
             if (common >= kLookAhead) {
                 // The same string: the new one takes the old one's place,
