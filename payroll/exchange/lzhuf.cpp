@@ -179,6 +179,8 @@ public:
             size_ = device_.read(buffer_.data(), buffer_.size());
             if (size_ < 0)
                 Fail(kReadError);
+            crc_ = Crc32(buffer_.constData(), size_, crc_);
+            total_ += size_;
             at_ = 0;
             if (size_ == 0)
                 return -1;
@@ -194,11 +196,17 @@ public:
         return device_.read(&c, 1) <= 0;
     }
 
+    // The bytes read so far from the device, and their CRC-32.
+    qint64 Total() const { return total_; }
+    quint32 Crc() const { return crc_; }
+
 private:
     QIODevice& device_;
     QByteArray buffer_;
     qint64 size_ = 0;
     qint64 at_ = 0;
+    qint64 total_ = 0;
+    quint32 crc_ = 0;
 };
 
 class BitWriter {
@@ -694,11 +702,10 @@ quint32 GetLE32(const char* at)
     return v;
 }
 
-void Encode(QIODevice& source, BitWriter& out)
+void Encode(ByteReader& in, BitWriter& out)
 {
     auto tree = std::make_unique<MatchTree>();
     HuffmanTree huffman;
-    ByteReader in(source);
     auto& text = tree->text;
     auto putSymbol = [&](int symbol) {
         quint64 bits = 0;
@@ -796,8 +803,29 @@ void LzhPack(QIODevice& Source, QIODevice& Dest)
     if (!Source.seek(0))
         Fail(kReadError);
     BitWriter out(Dest);
-    Encode(Source, out);
+    ByteReader in(Source);
+    Encode(in, out);
     out.Finish();
+}
+
+void LzhPackStream(QIODevice& Source, QIODevice& Dest)
+{
+    const qint64 start = Dest.pos();
+    char header[12] = {};
+    std::memcpy(header, kMagic, 4);
+    if (Dest.write(header, sizeof header) != qint64(sizeof header))
+        Fail(kWriteError);
+    BitWriter out(Dest);
+    ByteReader in(Source);
+    Encode(in, out);
+    out.Finish();
+    if (in.Total() > qint64(std::numeric_limits<quint32>::max()))
+        throw ELzhError(QStringLiteral("Данные для упаковки длиннее 4 ГБ"));
+    const qint64 end = Dest.pos();
+    PutLE32(header + 4, quint32(in.Total()));
+    PutLE32(header + 8, in.Crc());
+    if (!Dest.seek(start + 4) || Dest.write(header + 4, 8) != 8 || !Dest.seek(end))
+        Fail(kWriteError);
 }
 
 void LzhUnpack(QIODevice& Source, QIODevice& Dest)

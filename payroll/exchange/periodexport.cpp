@@ -6,6 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/exchange/bytepipe.h"
 #include "payroll/exchange/exchangefile.h"
 #include "payroll/exchange/lzhuf.h"
 #include "platform/codepage.h"
@@ -15,13 +16,15 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
-#include <QTemporaryFile>
-
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kFetchRows = 2000;
+// What the rows may be ahead of the coder: some batches of rows.
+constexpr qint64 kPipeBytes = 4 * 1024 * 1024;
 const QString kCursor = QStringLiteral("lw_exchange_rows");
 
 // The key tables of the export: the keys of the records that the period's
@@ -552,24 +555,6 @@ void TPeriodExport::Run(const TExportParams& params)
     if (!ExportPeriodBounds(params.MinMY, params.MaxMY, first, last))
         throw Exception(QString::fromUtf16(kBadPeriod));
     written_.clear();
-    QTemporaryFile body;
-    if (!body.open())
-        throw Exception(QStringLiteral("Не удалось создать временный файл: ") + body.errorString());
-    TRun run(*this, params, first, last);
-    {
-        TLwQuery probe(databaseName_);
-        if (!probe.Database())
-            throw Exception(QStringLiteral("Нет соединения с базой данных"));
-        // One snapshot for every block; the key tables go with it.
-        PgConnection& connection = probe.Database()->Connection();
-        const bool own = connection.TransactionDepth() == 0;
-        PgTransaction transaction(connection);
-        run.Body(body, own);
-    }
-    if (!body.flush())
-        throw Exception(QStringLiteral("Ошибка записи во временный файл: ") + body.errorString());
-    if (OnStep)
-        OnStep(QStringLiteral("Пакуем"));
     QSaveFile out(params.FileName);
     if (!out.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Не удалось создать файл \"") + params.FileName + QStringLiteral("\": ")
@@ -581,7 +566,45 @@ void TPeriodExport::Run(const TExportParams& params)
     header.MinMY = first;
     header.MaxMY = last;
     WriteExchangeHeader(header, out);
-    LzhPack(body, out);
+    // The coder packs the body on a thread of its own while the rows are
+    // read and written: each takes about as long as the other.
+    TBytePipe body(kPipeBytes);
+    std::exception_ptr packFailure;
+    std::thread packer([&] {
+        try {
+            LzhPackStream(body.Output(), out);
+        } catch (...) {
+            packFailure = std::current_exception();
+        }
+        body.EndReading();
+    });
+    auto finishPacking = [&] {
+        body.EndWriting();
+        packer.join();
+    };
+    try {
+        TRun run(*this, params, first, last);
+        TLwQuery probe(databaseName_);
+        if (!probe.Database())
+            throw Exception(QStringLiteral("Нет соединения с базой данных"));
+        // One snapshot for every block; the key tables go with it.
+        PgConnection& connection = probe.Database()->Connection();
+        const bool own = connection.TransactionDepth() == 0;
+        PgTransaction transaction(connection);
+        run.Body(body.Input(), own);
+    } catch (...) {
+        finishPacking();
+        // A failed write into the pipe is the coder's failure: its own
+        // message says what went wrong.
+        if (packFailure)
+            std::rethrow_exception(packFailure);
+        throw;
+    }
+    if (OnStep)
+        OnStep(QStringLiteral("Пакуем"));
+    finishPacking();
+    if (packFailure)
+        std::rethrow_exception(packFailure);
     if (!out.commit())
         throw Exception(QStringLiteral("Не удалось записать файл \"") + params.FileName + QStringLiteral("\": ")
                         + out.errorString());

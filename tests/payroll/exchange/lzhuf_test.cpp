@@ -1,5 +1,7 @@
 #include "payroll/exchange/lzhuf.h"
 
+#include "payroll/exchange/bytepipe.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -20,6 +23,32 @@ QByteArray Pack(const QByteArray& plain)
     out.open(QIODevice::WriteOnly);
     LzhPack(in, out);
     return packed;
+}
+
+// The same body packed as it arrives from another thread through a pipe,
+// in pieces of uneven sizes, behind bytes the container must leave alone.
+QByteArray PackStreamed(const QByteArray& plain)
+{
+    TBytePipe pipe(1000);
+    std::thread writer([&] {
+        qsizetype at = 0;
+        for (qsizetype piece = 1; at < plain.size(); piece = piece * 3 % 2039 + 1) {
+            const qsizetype size = qMin(piece, plain.size() - at);
+            if (pipe.Input().write(plain.constData() + at, size) != size)
+                break;
+            at += size;
+        }
+        pipe.EndWriting();
+    });
+    QByteArray packed = QByteArrayLiteral("header");
+    QBuffer out(&packed);
+    out.open(QIODevice::ReadWrite);
+    out.seek(packed.size());
+    LzhPackStream(pipe.Output(), out);
+    writer.join();
+    EXPECT_EQ(packed.left(6), QByteArrayLiteral("header"));
+    EXPECT_EQ(out.pos(), packed.size());
+    return packed.mid(6);
 }
 
 QByteArray Unpack(QByteArray packed)
@@ -292,6 +321,8 @@ TEST_P(LzhPinnedBody, packs_to_its_pinned_bytes_and_back)
     const QByteArray packed = Pack(plain);
     EXPECT_EQ(QCryptographicHash::hash(packed, QCryptographicHash::Sha256).toHex(), QByteArray(c.sha256));
     EXPECT_EQ(Unpack(packed), plain);
+    const QByteArray streamed = PackStreamed(plain);
+    EXPECT_EQ(QCryptographicHash::hash(streamed, QCryptographicHash::Sha256).toHex(), QByteArray(c.sha256));
 }
 
 // Sizes about the ring (4096), its blank-filled part (4036) and the
