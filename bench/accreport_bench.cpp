@@ -320,28 +320,29 @@ QString Analysis()
 // per КБК and КОСГУ of that side, and the balances of the pairs' account
 // (104) per КБК at both ends of the year; its total is the cash
 // expenditure less what was restored to it.
-const QString kAnalysisHand = QStringLiteral(
-    "WITH P AS NOT MATERIALIZED (SELECT Deb COLLATE \"C\" D, Cre COLLATE \"C\" C, DebCBC, DebCOSGU, CreCBC, CreCOSGU, DateReg, SumPrv"
-    " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0),"
-    " Cr AS (SELECT CreCBC CBC, CreCOSGU COSGU,"
-    "  SUM(SumPrv) FILTER (WHERE (C='101' OR C LIKE '101.%') AND DateReg>='2024-01-01') Kt304,"
-    "  SUM(SumPrv) FILTER (WHERE (C='102' OR C LIKE '102.%') AND DateReg>='2024-01-01') Kt401,"
-    "  SUM(SumPrv) FILTER (WHERE C='103' OR C LIKE '103.%') Kt20134, 0 Vosst"
-    "  FROM P WHERE left(C,3) IN ('101','102','103') GROUP BY 1,2),"
-    " Db AS (SELECT DebCBC, DebCOSGU, 0,"
-    "  SUM(SumPrv) FILTER (WHERE (D='102' OR D LIKE '102.%') AND DateReg>='2024-01-01'),"
-    "  SUM(SumPrv) FILTER (WHERE D='103' OR D LIKE '103.%'),"
-    "  SUM(SumPrv) FILTER (WHERE (D='101' OR D LIKE '101.%') AND DateReg>='2024-01-01')"
-    "  FROM P WHERE left(D,3) IN ('101','102','103') GROUP BY 1,2),"
-    " Bal AS (SELECT CBC, SUM(Beg) Beg, SUM(Fin) Fin FROM ("
-    "  SELECT DebCBC CBC, SUM(SumPrv) FILTER (WHERE DateReg<'2024-01-01') Beg, SUM(SumPrv) Fin FROM P"
-    "  WHERE D='104' OR D LIKE '104.%' GROUP BY 1"
-    "  UNION ALL SELECT CreCBC, -SUM(SumPrv) FILTER (WHERE DateReg<'2024-01-01'), -SUM(SumPrv) FROM P"
-    "  WHERE C='104' OR C LIKE '104.%' GROUP BY 1) B GROUP BY 1),"
-    " Rows AS (SELECT CBC, COSGU, SUM(Kt304) - SUM(Vosst) Kt304, SUM(Kt401) Kt401, SUM(Kt20134) Kt20134"
-    "  FROM (SELECT * FROM Cr UNION ALL SELECT * FROM Db) S GROUP BY 1,2)"
-    " SELECT trim_scale(SUM(R.Kt304)) || CASE WHEN SUM(B.Fin) IS NULL THEN '' ELSE '' END"
-    " FROM Rows R LEFT JOIN Bal B ON B.CBC=R.CBC");
+const QString kAnalysisHand =
+    QStringLiteral("WITH P AS NOT MATERIALIZED (SELECT Deb COLLATE \"C\" D, Cre COLLATE \"C\" C, DebCBC, DebCOSGU, "
+                   "CreCBC, CreCOSGU, DateReg, SumPrv"
+                   " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0),"
+                   " Cr AS (SELECT CreCBC CBC, CreCOSGU COSGU,"
+                   "  SUM(SumPrv) FILTER (WHERE (C='101' OR C LIKE '101.%') AND DateReg>='2024-01-01') Kt304,"
+                   "  SUM(SumPrv) FILTER (WHERE (C='102' OR C LIKE '102.%') AND DateReg>='2024-01-01') Kt401,"
+                   "  SUM(SumPrv) FILTER (WHERE C='103' OR C LIKE '103.%') Kt20134, 0 Vosst"
+                   "  FROM P WHERE left(C,3) IN ('101','102','103') GROUP BY 1,2),"
+                   " Db AS (SELECT DebCBC, DebCOSGU, 0,"
+                   "  SUM(SumPrv) FILTER (WHERE (D='102' OR D LIKE '102.%') AND DateReg>='2024-01-01'),"
+                   "  SUM(SumPrv) FILTER (WHERE D='103' OR D LIKE '103.%'),"
+                   "  SUM(SumPrv) FILTER (WHERE (D='101' OR D LIKE '101.%') AND DateReg>='2024-01-01')"
+                   "  FROM P WHERE left(D,3) IN ('101','102','103') GROUP BY 1,2),"
+                   " Bal AS (SELECT CBC, SUM(Beg) Beg, SUM(Fin) Fin FROM ("
+                   "  SELECT DebCBC CBC, SUM(SumPrv) FILTER (WHERE DateReg<'2024-01-01') Beg, SUM(SumPrv) Fin FROM P"
+                   "  WHERE D='104' OR D LIKE '104.%' GROUP BY 1"
+                   "  UNION ALL SELECT CreCBC, -SUM(SumPrv) FILTER (WHERE DateReg<'2024-01-01'), -SUM(SumPrv) FROM P"
+                   "  WHERE C='104' OR C LIKE '104.%' GROUP BY 1) B GROUP BY 1),"
+                   " Rows AS (SELECT CBC, COSGU, SUM(Kt304) - SUM(Vosst) Kt304, SUM(Kt401) Kt401, SUM(Kt20134) Kt20134"
+                   "  FROM (SELECT * FROM Cr UNION ALL SELECT * FROM Db) S GROUP BY 1,2)"
+                   " SELECT trim_scale(SUM(R.Kt304)) || CASE WHEN SUM(B.Fin) IS NULL THEN '' ELSE '' END"
+                   " FROM Rows R LEFT JOIN Bal B ON B.CBC=R.CBC");
 
 TBenchOnce cosguSettings([] {
     AccBenchRun().Server->Connection().Exec(QStringLiteral(

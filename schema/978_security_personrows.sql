@@ -19,3 +19,7 @@ SELECT LwSetGuard('ZpSumFoBolLst', LwGuardCondition('LwVisiblePlaces',
 INSERT INTO LwRowGuardExempt (TableName, Reason) VALUES
     ('zpcorr', 'the correspondents: banks, post offices and recipients, a book of every clerk')
 ON CONFLICT (TableName) DO UPDATE SET Reason = EXCLUDED.Reason;
+
+-- The administrators read every row of a guarded table (the backup copies
+-- whole tables): the new guards are opened to them as the others are.
+SELECT LwAdminReadsAll();

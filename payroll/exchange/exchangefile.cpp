@@ -57,21 +57,86 @@ QString QuotedText(QStringView text)
     return result;
 }
 
-QString ExactNumber(const QByteArray& raw)
+// The number's text as the server gives it, with trailing decimal zeros
+// dropped; ASCII, so the same bytes in code page 1251.
+QByteArray ExactNumber(QByteArrayView raw)
 {
-    if (raw.isEmpty() || !(QChar::fromLatin1(raw.back()).isDigit()) || raw.contains("inity") || raw.contains("NaN"))
+    if (raw.isEmpty() || raw.back() < '0' || raw.back() > '9' || raw.contains("inity") || raw.contains("NaN"))
         throw Exception(QStringLiteral("Число ") + QString::fromLatin1(raw)
                         + QStringLiteral(" нельзя записать в файл обмена"));
-    QString text = QString::fromLatin1(raw);
-    if (text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-        if (text == QLatin1String("-0"))
-            text = QStringLiteral("0");
+    if (!raw.contains('.') || raw.contains('e') || raw.contains('E'))
+        return raw.toByteArray();
+    qsizetype size = raw.size();
+    while (raw[size - 1] == '0')
+        --size;
+    if (raw[size - 1] == '.')
+        --size;
+    if (raw.first(size) == "-0")
+        return QByteArrayLiteral("0");
+    return raw.first(size).toByteArray();
+}
+
+bool IsDigits(QByteArrayView text, qsizetype from, qsizetype count)
+{
+    for (qsizetype i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// A date or timestamp as the server writes it under DateStyle ISO
+// ("2023-03-31" or "2023-03-31 14:05:09.25"), written as ExchangeLiteral
+// writes it; false for any other text, which takes ExchangeLiteral's road.
+// Years before 1900 are left to it too: they hold the zero date, which is
+// NULL, and the days before it, which count their time backwards.
+bool AppendIsoDate(QByteArray& out, QByteArrayView raw)
+{
+    const qsizetype size = raw.size();
+    if (size < 10 || raw[4] != '-' || raw[7] != '-' || !IsDigits(raw, 0, 4) || !IsDigits(raw, 5, 2)
+        || !IsDigits(raw, 8, 2) || raw[0] < '1' || (raw[0] == '1' && raw[1] < '9'))
+        return false;
+    qsizetype fraction = 0;
+    if (size > 10) {
+        if (size < 19 || raw[10] != ' ' || raw[13] != ':' || raw[16] != ':' || !IsDigits(raw, 11, 2)
+            || !IsDigits(raw, 14, 2) || !IsDigits(raw, 17, 2))
+            return false;
+        if (size > 19) {
+            // More than milliseconds would be rounded: ExchangeLiteral rounds.
+            fraction = size - 20;
+            if (raw[19] != '.' || fraction < 1 || fraction > 3 || !IsDigits(raw, 20, fraction))
+                return false;
+        }
     }
-    return text;
+    const char date[] = {'\'', raw[5], raw[6], '/', raw[8], raw[9], '/', raw[0], raw[1], raw[2], raw[3]};
+    out.append(date, sizeof date);
+    if (size > 10 && (raw.sliced(11, 8) != "00:00:00" || raw.sliced(19).count('0') != fraction)) {
+        out.append(' ');
+        out.append(raw.sliced(11, 8));
+        const char msec[] = {'.', fraction > 0 ? raw[20] : '0', fraction > 1 ? raw[21] : '0',
+                             fraction > 2 ? raw[22] : '0'};
+        out.append(msec, sizeof msec);
+    }
+    out.append('\'');
+    return true;
+}
+
+// Text all of ASCII, quoted with its inner quotes doubled; false for any
+// other text, which takes ExchangeLiteral's road.
+bool AppendAsciiText(QByteArray& out, QByteArrayView raw)
+{
+    for (const char ch : raw)
+        if (uchar(ch) >= 0x80 || ch == 0)
+            return false;
+    out.append('\'');
+    qsizetype start = 0;
+    for (qsizetype quote = raw.indexOf('\''); quote >= 0; quote = raw.indexOf('\'', quote + 1)) {
+        out.append(raw.sliced(start, quote + 1 - start));
+        out.append('\'');
+        start = quote + 1;
+    }
+    out.append(raw.sliced(start));
+    out.append('\'');
+    return true;
 }
 
 } // namespace
@@ -245,7 +310,7 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
     case TExchangeKind::Boolean:
         return raw == "t" ? QStringLiteral("1") : QStringLiteral("0");
     case TExchangeKind::Number:
-        return ExactNumber(raw.toByteArray());
+        return QString::fromLatin1(ExactNumber(raw));
     case TExchangeKind::Date: {
         TDateTime value;
         if (!result.DateTimeAt(row, column, value))
@@ -261,4 +326,38 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
         return QStringLiteral("0x") + QString::fromLatin1(raw.sliced(qMin<qsizetype>(2, raw.size())));
     }
     return QStringLiteral("NULL");
+}
+
+void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind)
+{
+    if (result.IsNullAt(row, column)) {
+        out.append("NULL", 4);
+        return;
+    }
+    const QByteArrayView raw = result.RawAt(row, column);
+    switch (kind) {
+    case TExchangeKind::Integer:
+        out.append(raw);
+        return;
+    case TExchangeKind::Boolean:
+        out.append(raw == "t" ? '1' : '0');
+        return;
+    case TExchangeKind::Number:
+        out.append(ExactNumber(raw));
+        return;
+    case TExchangeKind::Text:
+    case TExchangeKind::Other:
+        if (AppendAsciiText(out, raw))
+            return;
+        break;
+    case TExchangeKind::Date:
+        if (AppendIsoDate(out, raw))
+            return;
+        break;
+    case TExchangeKind::Time:
+    case TExchangeKind::Guid:
+    case TExchangeKind::Bytes:
+        break;
+    }
+    out.append(ToCp1251(ExchangeLiteral(result, row, column, kind)));
 }

@@ -75,3 +75,10 @@ TExchangeKind ExchangeKindOf(unsigned typeOid);
 // hexadecimal digits. Throws Exception for a number without a literal (NaN,
 // infinity).
 QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKind kind);
+
+// The same literal in code page 1251, appended to out: the bytes of
+// ToCp1251(ExchangeLiteral(…)), written straight from the server's text
+// where the value is ASCII text, a number, a boolean or a date of the usual
+// form, so that an export's rows cost no text conversion. Throws as
+// ExchangeLiteral does.
+void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind);

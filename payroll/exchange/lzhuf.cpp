@@ -1,8 +1,13 @@
 #include "payroll/exchange/lzhuf.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -174,11 +179,13 @@ public:
             size_ = device_.read(buffer_.data(), buffer_.size());
             if (size_ < 0)
                 Fail(kReadError);
+            crc_ = Crc32(buffer_.constData(), size_, crc_);
+            total_ += size_;
             at_ = 0;
             if (size_ == 0)
                 return -1;
         }
-        return uchar(buffer_[at_++]);
+        return uchar(buffer_.constData()[at_++]);
     }
     // Nothing is left to read, neither in the buffer nor on the device.
     bool Exhausted()
@@ -189,16 +196,22 @@ public:
         return device_.read(&c, 1) <= 0;
     }
 
+    // The bytes read so far from the device, and their CRC-32.
+    qint64 Total() const { return total_; }
+    quint32 Crc() const { return crc_; }
+
 private:
     QIODevice& device_;
     QByteArray buffer_;
     qint64 size_ = 0;
     qint64 at_ = 0;
+    qint64 total_ = 0;
+    quint32 crc_ = 0;
 };
 
 class BitWriter {
 public:
-    explicit BitWriter(QIODevice& device) : device_(device) { out_.reserve(kChunk + 16); }
+    explicit BitWriter(QIODevice& device) : device_(device) {}
     void Put(quint64 bits, int length)
     {
         // At most 7 bits wait in the accumulator, and a code is at most 40.
@@ -206,16 +219,15 @@ public:
         count_ += length;
         while (count_ >= 8) {
             count_ -= 8;
-            out_.append(char(uchar(acc_ >> count_)));
+            out_[used_++] = char(uchar(acc_ >> count_));
         }
-        acc_ &= (quint64(1) << count_) - 1;
-        if (out_.size() >= kChunk)
+        if (used_ >= kChunk)
             Flush();
     }
     void Finish()
     {
         if (count_ > 0)
-            out_.append(char(uchar(acc_ << (8 - count_))));
+            out_[used_++] = char(uchar(acc_ << (8 - count_)));
         count_ = 0;
         Flush();
     }
@@ -223,12 +235,14 @@ public:
 private:
     void Flush()
     {
-        if (!out_.isEmpty() && device_.write(out_) != out_.size())
+        if (used_ > 0 && device_.write(out_.data(), used_) != used_)
             Fail(kWriteError);
-        out_.clear();
+        used_ = 0;
     }
     QIODevice& device_;
-    QByteArray out_;
+    // A chunk and the bytes of one more code.
+    std::array<char, kChunk + 8> out_;
+    int used_ = 0;
     quint64 acc_ = 0;
     int count_ = 0;
 };
@@ -266,120 +280,412 @@ private:
 };
 
 // The encoder's dictionary: a binary search tree per leading byte over the
-// strings that start in the ring, which finds the longest (and, among equal
-// ones, the nearest) earlier match.
+// 60-byte strings that start in the ring, which finds the longest (and, among
+// equal ones met on the way down, the nearest) earlier match. Which of several
+// equally long matches is coded depends on the tree's shape, so the shape
+// must stay what these insertions and deletions make of it; only the way to
+// each string's place may be shorter than the walk down from the root.
+//
+// The nodes of each tree are also linked in the order of their strings. The
+// string at r + 1 is the one at r without its first byte, so it falls between
+// the strings one byte after r's neighbours in that order, with few or none
+// between: its neighbours are found by a short walk along the links, and a
+// new string always hangs below one of its two neighbours.
 class MatchTree {
 public:
     MatchTree()
     {
-        std::fill(rson_.begin() + kRing + 1, rson_.end(), kNil);
-        std::fill(dad_.begin(), dad_.begin() + kRing, kNil);
+        for (auto& node : son_)
+            node = {kNil, kNil};
+        std::fill(dad_.begin(), dad_.end(), quint16(kNil));
+        std::fill(prev_.begin(), prev_.end(), quint16(kNil));
+        std::fill(next_.begin(), next_.end(), quint16(kNil));
     }
-    std::array<uchar, kRing + kLookAhead - 1> text{};
+    // The ring, its first bytes again after its end (so that a string never
+    // wraps), and room for the last eight-byte read of a comparison.
+    std::array<uchar, kRing + kLookAhead - 1 + 8> text{};
     int matchPosition = 0;
     int matchLength = 0;
 
-    void Insert(int r)
+    // Puts the string at r into its tree. With withMatch, matchPosition and
+    // matchLength then tell its longest match; without, they are not set.
+    void Insert(int r, bool withMatch)
     {
-        int cmp = 1;
-        const uchar* key = &text[r];
-        int p = kRing + 1 + key[0];
-        rson_[r] = lson_[r] = kNil;
-        matchLength = 0;
-        for (;;) {
-            if (cmp >= 0) {
-                if (rson_[p] != kNil) {
-                    p = rson_[p];
-                } else {
-                    rson_[p] = r;
-                    dad_[r] = p;
-                    return;
-                }
-            } else {
-                if (lson_[p] != kNil) {
-                    p = lson_[p];
-                } else {
-                    lson_[p] = r;
-                    dad_[r] = p;
-                    return;
-                }
+        const Key key(&text[r + 1]);
+        son_[r] = {kNil, kNil};
+        const int last = lastInserted_;
+        lastInserted_ = r;
+        Neighbours near;
+        if (r == ((last + 1) & (kRing - 1)) && FindNeighbours(r, key, last, near)) {
+            if (near.same != kNil) {
+                const int distance = ((r - near.same) & (kRing - 1)) - 1;
+                Replace(near.same, r);
+                Remember(kNil, -1, kNil, -1);
+                matchLength = kLookAhead;
+                matchPosition = distance;
+                return;
             }
-            int i = 1;
-            if constexpr (std::endian::native == std::endian::little) {
-                // Eight bytes at a time up to the first that differs; the
-                // byte loop below then gives its sign, as it would alone.
-                for (; i + 8 <= kLookAhead; i += 8) {
-                    quint64 a;
-                    quint64 b;
-                    std::memcpy(&a, key + i, 8);
-                    std::memcpy(&b, &text[p + i], 8);
-                    if (a != b) {
-                        i += std::countr_zero(a ^ b) / 8;
-                        break;
-                    }
-                }
+            if (!withMatch) {
+                if (near.before != kNil && son_[near.before][1] == kNil)
+                    Attach(near.before, 1, r, near.beforeCommon, near.afterCommon);
+                else
+                    Attach(near.after, 0, r, near.beforeCommon, near.afterCommon);
+                Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
+                return;
             }
-            for (; i < kLookAhead; ++i)
-                if ((cmp = int(key[i]) - int(text[p + i])) != 0)
-                    break;
-            if (i > kThreshold) {
-                const int distance = ((r - p) & (kRing - 1)) - 1;
-                if (i > matchLength) {
-                    matchPosition = distance;
-                    if ((matchLength = i) >= kLookAhead)
-                        break;
-                }
-                if (i == matchLength && distance < matchPosition)
-                    matchPosition = distance;
-            }
+            Search(r, key, SearchStart(key, near));
+            return;
         }
-        dad_[r] = dad_[p];
-        lson_[r] = lson_[p];
-        rson_[r] = rson_[p];
-        dad_[lson_[p]] = r;
-        dad_[rson_[p]] = r;
-        if (rson_[dad_[p]] == p)
-            rson_[dad_[p]] = r;
-        else
-            lson_[dad_[p]] = r;
-        dad_[p] = kNil;
+        Search(r, key, kRing + 1 + text[r]);
     }
 
     void Delete(int p)
     {
         if (dad_[p] == kNil)
             return;
+        // The strings either side share with each other what both share
+        // with p.
+        nextCommon_[prev_[p]] = std::min(nextCommon_[prev_[p]], nextCommon_[p]);
+        next_[prev_[p]] = next_[p];
+        prev_[next_[p]] = prev_[p];
         int q;
-        if (rson_[p] == kNil) {
-            q = lson_[p];
-        } else if (lson_[p] == kNil) {
-            q = rson_[p];
+        if (son_[p][1] == kNil) {
+            q = son_[p][0];
+        } else if (son_[p][0] == kNil) {
+            q = son_[p][1];
         } else {
-            q = lson_[p];
-            if (rson_[q] != kNil) {
-                do {
-                    q = rson_[q];
-                } while (rson_[q] != kNil);
-                rson_[dad_[q]] = lson_[q];
-                dad_[lson_[q]] = dad_[q];
-                lson_[q] = lson_[p];
-                dad_[lson_[p]] = q;
+            // The rightmost node of the left subtree: the one before p in
+            // order.
+            q = prev_[p];
+            if (q != son_[p][0]) {
+                son_[dad_[q]][1] = son_[q][0];
+                dad_[son_[q][0]] = dad_[q];
+                son_[q][0] = son_[p][0];
+                dad_[son_[p][0]] = quint16(q);
             }
-            rson_[q] = rson_[p];
-            dad_[rson_[p]] = q;
+            son_[q][1] = son_[p][1];
+            dad_[son_[p][1]] = quint16(q);
         }
         dad_[q] = dad_[p];
-        if (rson_[dad_[p]] == p)
-            rson_[dad_[p]] = q;
-        else
-            lson_[dad_[p]] = q;
+        SonSide(dad_[p], p) = quint16(q);
         dad_[p] = kNil;
     }
 
 private:
-    std::array<int, kRing + 1> lson_{};
-    std::array<int, kRing + 257> rson_{};
-    std::array<int, kRing + 1> dad_{};
+    static constexpr int kKeyWords = (kLookAhead - 1 + 7) / 8;
+    // The longest walk along the order links before the search from the
+    // root is the cheaper way.
+    static constexpr int kLongestWalk = 8;
+
+    static quint64 Word(const uchar* at)
+    {
+        quint64 v;
+        std::memcpy(&v, at, 8);
+        return v;
+    }
+
+    // The bytes of a string after its leading one, compared eight at a
+    // time; bytes past the look-ahead are read but never counted.
+    class Key {
+    public:
+        explicit Key(const uchar* at) : at_(at) {}
+        // Against the string whose bytes after the leading one start at
+        // other: 1 when this one is greater, else 0; common gets the length
+        // of their common start, the leading byte counted, at most the
+        // look-ahead's.
+        // The same, for strings that mostly differ within their first
+        // eight bytes after the leading one (as near a tree's root).
+        int CompareNearRoot(const uchar* other, int& common) const
+        {
+            const quint64 mine = Word(at_);
+            const quint64 theirs = Word(other);
+            if (mine == theirs)
+                return Compare(other, common);
+            common = 1 + std::countr_zero(mine ^ theirs) / 8;
+            return ByteOrder(mine) > ByteOrder(theirs) ? 1 : 0;
+        }
+
+        int Compare(const uchar* other, int& common) const
+        {
+#if defined(__SSE2__)
+            // All 64 bytes at once: strings here share long starts, and a
+            // loop over words would stop at a different word each time.
+            const quint64 equal = EqualBytes(other, 0) | EqualBytes(other, 1) << 16 | EqualBytes(other, 2) << 32
+                                  | EqualBytes(other, 3) << 48;
+            const int first = equal == ~quint64(0) ? 64 : std::countr_one(equal);
+            common = std::min(kLookAhead, 1 + first);
+            return first < kLookAhead - 1 && at_[first] > other[first] ? 1 : 0;
+#else
+            int w = 0;
+            quint64 mine = Word(at_);
+            quint64 word = Word(other);
+            while (word == mine && w < kKeyWords - 1) {
+                ++w;
+                mine = Word(at_ + 8 * w);
+                word = Word(other + 8 * w);
+            }
+            const quint64 diff = word ^ mine;
+            common = diff == 0 ? kLookAhead : std::min(kLookAhead, 1 + 8 * w + std::countr_zero(diff) / 8);
+            return ByteOrder(mine) > ByteOrder(word) ? 1 : 0;
+#endif
+        }
+
+    private:
+#if defined(__SSE2__)
+        // A bit for each of the sixteen bytes of a part that are the same.
+        quint64 EqualBytes(const uchar* other, int part) const
+        {
+            const __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_ + 16 * part));
+            const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + 16 * part));
+            return quint64(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(mine, theirs))));
+        }
+#endif
+        // A word whose unsigned order is the order of its bytes read in turn.
+        static quint64 ByteOrder(quint64 v)
+        {
+            if constexpr (std::endian::native == std::endian::little)
+                return qFromBigEndian(v);
+            else
+                return v;
+        }
+        const uchar* at_;
+    };
+
+    // A new string's place in its tree's order: the nodes just before and
+    // after it, or the node of the same string.
+    struct Neighbours {
+        int before = kNil;
+        int after = kNil;
+        int same = kNil;
+        int beforeCommon = 0;
+        int afterCommon = 0;
+    };
+
+    // The walk from one byte after a neighbour of the string at last, when
+    // that node is in r's tree; false when no such walk is short.
+    bool FindNeighbours(int r, const Key& key, int last, Neighbours& near) const
+    {
+        for (int side = 0; side < 2; ++side) {
+            const int from = side == 0 ? prev_[last] : next_[last];
+            if (from == kNil)
+                continue;
+            int node = (from + 1) & (kRing - 1);
+            if (dad_[node] == kNil)
+                continue;
+            int common;
+            if (from == lastNear_[side] && lastCommon_[side] > 1) {
+                // One byte on from two strings that differ at byte c, the
+                // order is theirs and they differ at byte c - 1.
+                common = lastCommon_[side] - 1;
+            } else if (text[node] != text[r]
+                       || (key.Compare(&text[node + 1], common) != 1 - side && common < kLookAhead)) {
+                continue;
+            }
+            for (int step = 0; step < kLongestWalk; ++step) {
+                if (common >= kLookAhead) {
+                    near.same = node;
+                    return true;
+                }
+                const int further = side == 0 ? next_[node] : prev_[node];
+                int furtherCommon = 0;
+                bool beyond = further == kNil;
+                if (!beyond) {
+                    // The common length of the two neighbours in order tells
+                    // on which side of the new string the next one lies,
+                    // unless it equals the new string's own with this one.
+                    const int between = nextCommon_[side == 0 ? node : further];
+                    if (between < common) {
+                        beyond = true;
+                        furtherCommon = between;
+                    } else if (between > common) {
+                        furtherCommon = common;
+                    } else {
+                        beyond =
+                            key.Compare(&text[further + 1], furtherCommon) != 1 - side && furtherCommon < kLookAhead;
+                    }
+                }
+                if (beyond) {
+                    if (side == 0) {
+                        near = {node, further, kNil, common, furtherCommon};
+                    } else {
+                        near = {further, node, kNil, furtherCommon, common};
+                    }
+                    return true;
+                }
+                node = further;
+                common = furtherCommon;
+            }
+        }
+        return false;
+    }
+
+    // Where the search for a string with its neighbours known may start
+    // instead of its tree's root without changing its path below or its
+    // outcome. Its longest match shares l bytes with it (the more of its
+    // neighbours'). Every node above the highest node of the path that
+    // shares l bytes shares fewer, so none of them can be the match: the
+    // search starts at that node. Going up from the neighbour, the common
+    // length of the nodes that lie before it in order does not grow, nor
+    // that of those after it: once each kind has shown one shorter than l
+    // (or has none that shares l at all), no node higher up shares l bytes.
+    int SearchStart(const Key& key, const Neighbours& near) const
+    {
+        const int shared = std::max(near.beforeCommon, near.afterCommon);
+        if (shared <= kThreshold)
+            return kNil;
+        const int source = near.beforeCommon >= near.afterCommon ? near.before : near.after;
+        bool before = Shares(key, prev_[source], shared);
+        bool after = Shares(key, next_[source], shared);
+        int start = source;
+        for (int node = source; before || after;) {
+            const int up = dad_[node];
+            if (up > kRing)
+                break;
+            const bool upIsBefore = son_[up][1] == node;
+            int common;
+            key.Compare(&text[up + 1], common);
+            if (common >= shared)
+                start = up;
+            else if (upIsBefore)
+                before = false;
+            else
+                after = false;
+            node = up;
+        }
+        return start;
+    }
+
+    bool Shares(const Key& key, int node, int shared) const
+    {
+        if (node == kNil)
+            return false;
+        int common;
+        key.Compare(&text[node + 1], common);
+        return common >= shared;
+    }
+
+    // The search down from start (a tree's root, or a node of the path as
+    // SearchStart finds it; kNil for the root of r's tree).
+    void Search(int r, const Key& key, int start)
+    {
+        if (start == kNil)
+            start = kRing + 1 + text[r];
+        const bool fromRoot = start > kRing;
+        int length = 0;
+        int position = matchPosition;
+        int p = start;
+        if (p > kRing) {
+            p = son_[p][1];
+            if (p == kNil) {
+                Attach(start, 1, r, 0, 0);
+                Remember(kNil, -1, kNil, -1);
+                matchLength = 0;
+                return;
+            }
+        }
+        for (;;) {
+            int common;
+            const int side = fromRoot ? key.CompareNearRoot(&text[p + 1], common) : key.Compare(&text[p + 1], common);
+            const int distance = ((r - p) & (kRing - 1)) - 1;
+            if (common >= kLookAhead) {
+                // The same string: the new one takes the old one's place,
+                // the search ending there as a full match.
+                Replace(p, r);
+                Remember(kNil, -1, kNil, -1);
+                matchLength = kLookAhead;
+                matchPosition = distance;
+                return;
+            }
+            const bool better = common > kThreshold && (common > length || (common == length && distance < position));
+            length = better ? common : length;
+            position = better ? distance : position;
+            const int next = son_[p][side];
+            if (next == kNil) {
+                // The parent is one neighbour in order; the other's common
+                // length is still to be found.
+                const int other = side == 1 ? next_[p] : prev_[p];
+                int otherCommon = 0;
+                if (other != kNil)
+                    key.Compare(&text[other + 1], otherCommon);
+                if (side == 1) {
+                    Attach(p, side, r, common, otherCommon);
+                    Remember(p, common, other, otherCommon);
+                } else {
+                    Attach(p, side, r, otherCommon, common);
+                    Remember(other, otherCommon, p, common);
+                }
+                matchLength = length;
+                matchPosition = position;
+                return;
+            }
+            p = next;
+        }
+    }
+
+    // The neighbours of the string just placed, with their common lengths
+    // where known (-1 where not).
+    void Remember(int before, int beforeCommon, int after, int afterCommon)
+    {
+        lastNear_ = {before, after};
+        lastCommon_ = {beforeCommon, afterCommon};
+    }
+
+    // r becomes the son on side of parent, and so its neighbour in order;
+    // beforeCommon and afterCommon are its common lengths with the nodes
+    // before and after it.
+    void Attach(int parent, int side, int r, int beforeCommon, int afterCommon)
+    {
+        son_[parent][side] = quint16(r);
+        dad_[r] = quint16(parent);
+        if (parent > kRing) {
+            prev_[r] = next_[r] = kNil;
+            return;
+        }
+        const int before = side == 1 ? parent : prev_[parent];
+        const int after = side == 1 ? next_[parent] : parent;
+        prev_[r] = quint16(before);
+        next_[r] = quint16(after);
+        next_[before] = quint16(r);
+        prev_[after] = quint16(r);
+        nextCommon_[before] = uchar(beforeCommon);
+        nextCommon_[r] = uchar(afterCommon);
+    }
+
+    // Node r takes p's place: its sons, its father, its neighbours, and p
+    // leaves the tree.
+    void Replace(int p, int r)
+    {
+        son_[r] = son_[p];
+        dad_[r] = dad_[p];
+        dad_[son_[p][0]] = quint16(r);
+        dad_[son_[p][1]] = quint16(r);
+        SonSide(dad_[p], p) = quint16(r);
+        dad_[p] = kNil;
+        prev_[r] = prev_[p];
+        next_[r] = next_[p];
+        next_[prev_[p]] = quint16(r);
+        prev_[next_[p]] = quint16(r);
+        nextCommon_[r] = nextCommon_[p];
+    }
+
+    quint16& SonSide(int parent, int child)
+    {
+        return son_[parent][1] == child ? son_[parent][1] : son_[parent][0];
+    }
+
+    // The left and right son of each node; nodes past the ring are the roots
+    // of the trees of each leading byte, which use only their right son.
+    // Sixteen bits keep the whole tree in the first-level cache.
+    std::array<std::array<quint16, 2>, kRing + 257> son_{};
+    std::array<quint16, kRing + 1> dad_{};
+    // The nodes before and after each in its tree's order (kNil at the ends).
+    std::array<quint16, kRing + 1> prev_{};
+    std::array<quint16, kRing + 1> next_{};
+    // The common length of each node's string with the next one's.
+    std::array<uchar, kRing + 1> nextCommon_{};
+    int lastInserted_ = -1;
+    std::array<int, 2> lastNear_{kNil, kNil};
+    std::array<int, 2> lastCommon_{-1, -1};
 };
 
 void PutLE32(char* at, quint32 v)
@@ -396,11 +702,10 @@ quint32 GetLE32(const char* at)
     return v;
 }
 
-void Encode(QIODevice& source, BitWriter& out)
+void Encode(ByteReader& in, BitWriter& out)
 {
     auto tree = std::make_unique<MatchTree>();
     HuffmanTree huffman;
-    ByteReader in(source);
     auto& text = tree->text;
     auto putSymbol = [&](int symbol) {
         quint64 bits = 0;
@@ -420,8 +725,8 @@ void Encode(QIODevice& source, BitWriter& out)
     if (len == 0)
         return;
     for (int i = 1; i <= kLookAhead; ++i)
-        tree->Insert(r - i);
-    tree->Insert(r);
+        tree->Insert(r - i, false);
+    tree->Insert(r, true);
     do {
         if (tree->matchLength > len)
             tree->matchLength = len;
@@ -444,14 +749,15 @@ void Encode(QIODevice& source, BitWriter& out)
                 text[s + kRing] = uchar(c);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
-            tree->Insert(r);
+            // Only the last string of a match needs its own match found.
+            tree->Insert(r, i + 1 == lastMatchLength);
         }
         while (i++ < lastMatchLength) {
             tree->Delete(s);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
             if (--len)
-                tree->Insert(r);
+                tree->Insert(r, true);
         }
     } while (len > 0);
 }
@@ -497,8 +803,29 @@ void LzhPack(QIODevice& Source, QIODevice& Dest)
     if (!Source.seek(0))
         Fail(kReadError);
     BitWriter out(Dest);
-    Encode(Source, out);
+    ByteReader in(Source);
+    Encode(in, out);
     out.Finish();
+}
+
+void LzhPackStream(QIODevice& Source, QIODevice& Dest)
+{
+    const qint64 start = Dest.pos();
+    char header[12] = {};
+    std::memcpy(header, kMagic, 4);
+    if (Dest.write(header, sizeof header) != qint64(sizeof header))
+        Fail(kWriteError);
+    BitWriter out(Dest);
+    ByteReader in(Source);
+    Encode(in, out);
+    out.Finish();
+    if (in.Total() > qint64(std::numeric_limits<quint32>::max()))
+        throw ELzhError(QStringLiteral("Данные для упаковки длиннее 4 ГБ"));
+    const qint64 end = Dest.pos();
+    PutLE32(header + 4, quint32(in.Total()));
+    PutLE32(header + 8, in.Crc());
+    if (!Dest.seek(start + 4) || Dest.write(header + 4, 8) != 8 || !Dest.seek(end))
+        Fail(kWriteError);
 }
 
 void LzhUnpack(QIODevice& Source, QIODevice& Dest)

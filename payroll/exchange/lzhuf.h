@@ -37,6 +37,12 @@ inline constexpr char16_t kLzhTrailingData[] = u"Trailing data after the packed 
 // Source is 4 GB or longer (the length field holds 32 bits).
 void LzhPack(QIODevice& Source, QIODevice& Dest);
 
+// The same container from a source read once, to its end, as it comes (a
+// pipe): the length and the CRC are written over the header once the coded
+// bytes are, so Dest must be random-access. The bytes are those LzhPack
+// writes. Throws as LzhPack does.
+void LzhPackStream(QIODevice& Source, QIODevice& Dest);
+
 // Reads a container at Source's current position and writes the unpacked
 // bytes to Dest (from Dest's current position). Throws ELzhError with
 // kLzhNotPacked for a wrong magic or a header cut short, kLzhSizeMismatch

@@ -6,6 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/exchange/bytepipe.h"
 #include "payroll/exchange/exchangefile.h"
 #include "payroll/exchange/lzhuf.h"
 #include "platform/codepage.h"
@@ -15,13 +16,15 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
-#include <QTemporaryFile>
-
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kFetchRows = 2000;
+// What the rows may be ahead of the coder: some batches of rows.
+constexpr qint64 kPipeBytes = 4 * 1024 * 1024;
 const QString kCursor = QStringLiteral("lw_exchange_rows");
 
 // The key tables of the export: the keys of the records that the period's
@@ -119,27 +122,28 @@ private:
     }
 
     // One block: its rows through a cursor, so that memory holds one batch.
+    // A block of less than a batch is counted by its first batch; a longer
+    // one by the server's count of the same rows, which reads them without
+    // sending them (a scrollable cursor moved to its end to count them kept
+    // every row to read it again).
     void ExportQuery(const QString& table, const QString& select)
     {
         Status(QStringLiteral("Зачитываем ") + table);
-        Statement(QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" SCROLL CURSOR FOR ") + select);
-        Statement(QStringLiteral("MOVE FORWARD ALL IN ") + kCursor);
-        const qint64 rows = query_.RowsAffected();
+        Statement(QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select);
+        Fetch();
+        qint64 rows = query_.Result().RowCount();
+        if (rows == kFetchRows)
+            rows = Count(select);
         if (owner_.OnProgress)
             owner_.OnProgress(0, rows);
         if (rows > 0) {
-            Statement(QStringLiteral("MOVE ABSOLUTE 0 IN ") + kCursor);
             Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ") + table);
             WriteLenString(ToCp1251(u'#' + table), *body_);
             qint64 written = 0;
             bool first = true;
             std::vector<TExchangeKind> kinds;
+            QByteArray batch;
             for (;;) {
-                query_.SetSql({QStringLiteral("FETCH FORWARD ") + QString::number(kFetchRows) + QStringLiteral(" FROM ")
-                               + kCursor});
-                QueryRec().Kind = QStringLiteral("Экспорт");
-                QueryRec().Action = step_;
-                RunQuery(&query_, true);
                 const PgResult& r = query_.Result();
                 if (first) {
                     QStringList names;
@@ -150,27 +154,55 @@ private:
                     WriteLenString(ToCp1251(names.join(u',')), *body_);
                     first = false;
                 }
-                QString line;
+                // The batch's rows as length-prefixed strings, written at once.
+                batch.clear();
                 for (int row = 0; row < r.RowCount(); ++row) {
-                    line.clear();
+                    const qsizetype start = batch.size();
+                    batch.append(4, '\0');
                     for (int c = 0; c < r.ColumnCount(); ++c) {
                         if (c > 0)
-                            line += u',';
-                        line += ExchangeLiteral(r, row, c, kinds[size_t(c)]);
+                            batch.append(',');
+                        AppendExchangeLiteral(batch, r, row, c, kinds[size_t(c)]);
                     }
-                    WriteLenString(ToCp1251(line), *body_);
+                    const quint32 size = quint32(batch.size() - start - 4);
+                    for (int i = 0; i < 4; ++i)
+                        batch[start + i] = char((size >> (8 * i)) & 0xff);
                     ++written;
                     if (owner_.OnProgress)
-                        owner_.OnProgress(written, rows);
+                        owner_.OnProgress(written, qMax(rows, written));
                 }
+                if (body_->write(batch) != batch.size())
+                    throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + body_->errorString());
                 const int got = r.RowCount();
                 query_.Close();
                 if (got < kFetchRows)
                     break;
+                Fetch();
             }
             owner_.written_.append({table, written});
+        } else {
+            query_.Close();
         }
         Statement(QStringLiteral("CLOSE ") + kCursor);
+    }
+
+    void Fetch()
+    {
+        query_.SetSql(
+            {QStringLiteral("FETCH FORWARD ") + QString::number(kFetchRows) + QStringLiteral(" FROM ") + kCursor});
+        QueryRec().Kind = QStringLiteral("Экспорт");
+        QueryRec().Action = step_;
+        RunQuery(&query_, true);
+    }
+
+    qint64 Count(const QString& select)
+    {
+        TLwQuery count(owner_.databaseName_);
+        count.SetSql({QStringLiteral("SELECT count(*) FROM (") + select + QStringLiteral(") lw_rows")});
+        QueryRec().Kind = QStringLiteral("Экспорт");
+        QueryRec().Action = step_;
+        RunQuery(&count, true);
+        return count.Result().RawAt(0, 0).toLongLong();
     }
 
     // Keys of the records that a table's rows name: column of the table
@@ -523,24 +555,6 @@ void TPeriodExport::Run(const TExportParams& params)
     if (!ExportPeriodBounds(params.MinMY, params.MaxMY, first, last))
         throw Exception(QString::fromUtf16(kBadPeriod));
     written_.clear();
-    QTemporaryFile body;
-    if (!body.open())
-        throw Exception(QStringLiteral("Не удалось создать временный файл: ") + body.errorString());
-    TRun run(*this, params, first, last);
-    {
-        TLwQuery probe(databaseName_);
-        if (!probe.Database())
-            throw Exception(QStringLiteral("Нет соединения с базой данных"));
-        // One snapshot for every block; the key tables go with it.
-        PgConnection& connection = probe.Database()->Connection();
-        const bool own = connection.TransactionDepth() == 0;
-        PgTransaction transaction(connection);
-        run.Body(body, own);
-    }
-    if (!body.flush())
-        throw Exception(QStringLiteral("Ошибка записи во временный файл: ") + body.errorString());
-    if (OnStep)
-        OnStep(QStringLiteral("Пакуем"));
     QSaveFile out(params.FileName);
     if (!out.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Не удалось создать файл \"") + params.FileName + QStringLiteral("\": ")
@@ -552,7 +566,45 @@ void TPeriodExport::Run(const TExportParams& params)
     header.MinMY = first;
     header.MaxMY = last;
     WriteExchangeHeader(header, out);
-    LzhPack(body, out);
+    // The coder packs the body on a thread of its own while the rows are
+    // read and written: each takes about as long as the other.
+    TBytePipe body(kPipeBytes);
+    std::exception_ptr packFailure;
+    std::thread packer([&] {
+        try {
+            LzhPackStream(body.Output(), out);
+        } catch (...) {
+            packFailure = std::current_exception();
+        }
+        body.EndReading();
+    });
+    auto finishPacking = [&] {
+        body.EndWriting();
+        packer.join();
+    };
+    try {
+        TRun run(*this, params, first, last);
+        TLwQuery probe(databaseName_);
+        if (!probe.Database())
+            throw Exception(QStringLiteral("Нет соединения с базой данных"));
+        // One snapshot for every block; the key tables go with it.
+        PgConnection& connection = probe.Database()->Connection();
+        const bool own = connection.TransactionDepth() == 0;
+        PgTransaction transaction(connection);
+        run.Body(body.Input(), own);
+    } catch (...) {
+        finishPacking();
+        // A failed write into the pipe is the coder's failure: its own
+        // message says what went wrong.
+        if (packFailure)
+            std::rethrow_exception(packFailure);
+        throw;
+    }
+    if (OnStep)
+        OnStep(QStringLiteral("Пакуем"));
+    finishPacking();
+    if (packFailure)
+        std::rethrow_exception(packFailure);
     if (!out.commit())
         throw Exception(QStringLiteral("Не удалось записать файл \"") + params.FileName + QStringLiteral("\": ")
                         + out.errorString());

@@ -30,11 +30,11 @@ bool ExportPeriodBounds(TDateTime from, TDateTime to, TDateTime& first, TDateTim
 // tax cards, the settings tables whole, and the reference books that those
 // rows name (or every reference book with FullRefs). The blocks are read in
 // one snapshot of the database, each table by one server-side cursor, and
-// written into a body file that is packed into the exchange file; neither the
-// rows nor the body are held in memory. The exchange file is written under a
-// temporary name beside it and takes its name only when complete: a failed
-// export leaves an earlier file as it was. A table that the database does not
-// have is left out. Nothing of the database changes.
+// packed into the exchange file as they are written, by a second thread;
+// neither the rows nor the body are held in memory. The exchange file is
+// written under a temporary name beside it and takes its name only when
+// complete: a failed export leaves an earlier file as it was. A table that
+// the database does not have is left out. Nothing of the database changes.
 class TPeriodExport {
 public:
     // On the database of that name (the current one when empty).

@@ -596,9 +596,17 @@ private:
             targetList += QStringLiteral(",cou");
             sourceList += u',' + QString::number(params_.Cou);
         }
-        c_.Exec(QStringLiteral("INSERT INTO ") + dst + u'(' + targetList + QStringLiteral(") SELECT ") + sourceList
-                + QStringLiteral(" FROM ") + tmp + QStringLiteral(" Tmp WHERE NOT EXISTS (SELECT 1 FROM ") + dst
+        // The rows the target holds already (updated above) leave the
+        // staging table first, and the rest go in without a look at the
+        // target. Asked in one statement, the check reads the target while
+        // the statement writes into it: where the planner takes the target
+        // for empty (a table emptied and vacuumed), it reads the target anew
+        // for every row, past every page the statement has written so far,
+        // and the time grows with the square of the rows.
+        c_.Exec(QStringLiteral("DELETE FROM ") + tmp + QStringLiteral(" Tmp WHERE EXISTS (SELECT 1 FROM ") + dst
                 + QStringLiteral(" Dst WHERE ") + KeyJoin(t) + u')');
+        c_.Exec(QStringLiteral("INSERT INTO ") + dst + u'(' + targetList + QStringLiteral(") SELECT ") + sourceList
+                + QStringLiteral(" FROM ") + tmp + QStringLiteral(" Tmp"));
         if (!params_.BranchMode)
             for (const TImpColumn& column : t.Central.Columns)
                 if (column.Identity)

@@ -158,6 +158,10 @@ TEST(ExchangeLiteral, writes_every_column_type_as_its_literal)
         {"varchar(20)", QStringLiteral("a'\\;--Жё"), u"'a''\\;--Жё'"},
         {"varchar(20)", QStringLiteral("Ӑb"), u"''+NCHAR(1232)+'b'"},
         {"varchar(20)", QStringLiteral("aӐӐ"), u"'a'+NCHAR(1232)+NCHAR(1232)"},
+        {"varchar(20)", QStringLiteral("''"), u"''''''"},
+        {"varchar(20)", QStringLiteral(""), u"''"},
+        {"varchar(20)", QStringLiteral("Иванов 'Жё'"), u"'Иванов ''Жё'''"},
+        {"name", QStringLiteral("a'b"), u"'a''b'"},
         {"int", VarNull(), u"NULL"},
         {"int", QStringLiteral("-17"), u"-17"},
         {"smallint", VarNull(), u"NULL"},
@@ -166,6 +170,11 @@ TEST(ExchangeLiteral, writes_every_column_type_as_its_literal)
         {"numeric(19,4)", QStringLiteral("5.0"), u"5"},
         {"numeric(19,4)", QStringLiteral("-0.5"), u"-0.5"},
         {"numeric(19,4)", QStringLiteral("1234567.89"), u"1234567.89"},
+        {"numeric(19,4)", QStringLiteral("-0.0000"), u"0"},
+        {"numeric(19,4)", QStringLiteral("100"), u"100"},
+        {"numeric", QStringLiteral("100"), u"100"},
+        {"numeric", QStringLiteral("-100.0"), u"-100"},
+        {"float8", QStringLiteral("1e300"), u"1e+300"},
         {"numeric(12,5)", QStringLiteral("1234.56789"), u"1234.56789"},
         {"float8", QStringLiteral("1234.56789"), u"1234.56789"},
         {"float8", QStringLiteral("0.5"), u"0.5"},
@@ -177,6 +186,15 @@ TEST(ExchangeLiteral, writes_every_column_type_as_its_literal)
         {"date", QStringLiteral("2023-03-31"), u"'03/31/2023'"},
         {"timestamp", QStringLiteral("2023-03-31 00:00"), u"'03/31/2023'"},
         {"timestamp", QStringLiteral("2023-03-31 14:05:09.250"), u"'03/31/2023 14:05:09.250'"},
+        {"timestamp", QStringLiteral("2023-03-31 14:05:09.5"), u"'03/31/2023 14:05:09.500'"},
+        {"timestamp", QStringLiteral("2023-03-31 00:00:00.001"), u"'03/31/2023 00:00:00.001'"},
+        {"timestamp", QStringLiteral("2023-03-31 14:05:09.2506"), u"'03/31/2023 14:05:09.251'"},
+        {"timestamp", QStringLiteral("2023-03-31 23:59:59.9996"), u"'04/01/2023'"},
+        {"timestamp", QStringLiteral("1900-01-01 00:00:01"), u"'01/01/1900 00:00:01.000'"},
+        {"date", QStringLiteral("1899-12-31"), u"'12/31/1899'"},
+        {"date", QStringLiteral("0099-01-01"), u"'01/01/0099'"},
+        {"timestamp", QStringLiteral("1899-12-29 06:00"), u"'12/29/1899 06:00:00.000'"},
+        {"timestamp", QStringLiteral("1899-12-30 12:00"), u"'12:00:00.000'"},
         {"timestamp", QStringLiteral("1899-12-30 00:00"), u"NULL"},
         {"timestamp", VarNull(), u"NULL"},
         {"time", QStringLiteral("14:05:09.25"), u"'14:05:09.250'"},
@@ -196,13 +214,46 @@ TEST(ExchangeLiteral, writes_every_column_type_as_its_literal)
         const TExchangeKind kind = ExchangeKindOf(r.ColumnTypeOid(0));
         EXPECT_EQ(ExchangeLiteral(r, 0, 0, kind), QString::fromUtf16(c.literal))
             << c.type << " " << c.value.toString().toStdString();
+        // The export's own road: the same literal, already in code page 1251.
+        QByteArray line = QByteArrayLiteral("x,");
+        AppendExchangeLiteral(line, r, 0, 0, kind);
+        EXPECT_EQ(line, "x," + ToCp1251(QString::fromUtf16(c.literal)))
+            << c.type << " " << c.value.toString().toStdString();
     }
+}
+
+// The export writes its literals straight from the server's text: the
+// literal of every moment of many days, before and after the zero date, at
+// every precision, is the one ExchangeLiteral reckons through the date
+// value.
+TEST(ExchangeLiteral, is_written_in_code_page_1251_as_it_reads_for_any_moment)
+{
+    TestDatabase db;
+    const PgResult r = db.Connection().Exec(
+        QStringLiteral("SELECT d::date, d, date_trunc('second', d), date_trunc('milliseconds', d),"
+                       " d + interval '0.5 ms', date_trunc('day', d)"
+                       " FROM (SELECT timestamp '1899-12-25' + i * interval '1 day 1 hour 1 minute 1.0013 seconds'"
+                       "       + (i % 7) * interval '0.1 second' + (i % 11) * interval '0.01 second' d"
+                       "       FROM generate_series(0, 20000) i) s"
+                       " UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, NULL"));
+    ASSERT_GT(r.RowCount(), 20000);
+    for (int row = 0; row < r.RowCount(); ++row)
+        for (int c = 0; c < r.ColumnCount(); ++c) {
+            const TExchangeKind kind = ExchangeKindOf(r.ColumnTypeOid(c));
+            ASSERT_EQ(kind, TExchangeKind::Date);
+            QByteArray bytes;
+            AppendExchangeLiteral(bytes, r, row, c, kind);
+            ASSERT_EQ(bytes, ToCp1251(ExchangeLiteral(r, row, c, kind))) << r.TextAt(row, c).toStdString();
+        }
 }
 
 TEST(ExchangeLiteral, refuses_a_number_that_has_no_literal)
 {
     TestDatabase db;
     const PgResult r = db.Connection().Exec(QStringLiteral("SELECT 'NaN'::float8, '-Infinity'::float8"));
-    for (int c = 0; c < 2; ++c)
+    QByteArray bytes;
+    for (int c = 0; c < 2; ++c) {
         EXPECT_THROW(ExchangeLiteral(r, 0, c, TExchangeKind::Number), Exception);
+        EXPECT_THROW(AppendExchangeLiteral(bytes, r, 0, c, TExchangeKind::Number), Exception);
+    }
 }

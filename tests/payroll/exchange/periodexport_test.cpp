@@ -130,6 +130,48 @@ TEST_F(PeriodExport, tells_its_steps_and_the_rows_it_saves)
     EXPECT_EQ(lastMaximum, 2);
 }
 
+// A block is read in batches of 2 000 rows: a block of one batch exactly,
+// of one row more and of several batches each comes whole, once, and is
+// told with its number of rows before it is written.
+TEST_F(PeriodExport, writes_and_tells_a_block_of_many_batches_whole)
+{
+    for (const int results : {1998, 1999, 4501}) {
+        Exec(QStringLiteral("DELETE FROM ZpRez WHERE EmpCode=9;"
+                            "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, RepMY, Rez)"
+                            " SELECT 9, 1, 10, 1000 + n, '2023-03-01', '2023-03-01', n FROM generate_series(1, ")
+             + QString::number(results) + QStringLiteral(") n"));
+        const int rows = results + 2; // and the two results of the fixture's period
+        TPeriodExport exporter;
+        QStringList statuses;
+        qint64 lastPosition = -1;
+        qint64 maximum = -1;
+        exporter.OnStatus = [&](const QString& s) { statuses << s; };
+        exporter.OnProgress = [&](qint64 position, qint64 max) {
+            if (statuses.last().endsWith(QStringLiteral("таблицы ZpRez"))) {
+                lastPosition = position;
+                maximum = max;
+            }
+        };
+        exporter.Run(Params());
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Сохраняем ") + QString::number(rows)
+                                      + QStringLiteral(" записей таблицы ZpRez")))
+            << rows;
+        EXPECT_EQ(lastPosition, rows);
+        EXPECT_EQ(maximum, rows);
+        const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+        ASSERT_EQ(read.Error, QString());
+        EXPECT_EQ(read.Order.count(QStringLiteral("#ZpRez")), 1);
+        const QStringList amounts = Keys(read, "#ZpRez", "Rez");
+        ASSERT_EQ(amounts.size(), rows);
+        QSet<int> seen;
+        for (const QString& amount : amounts)
+            seen.insert(amount.toInt());
+        for (int n = 1; n <= results; ++n)
+            ASSERT_TRUE(seen.contains(n)) << n << " of " << results;
+        EXPECT_EQ(exporter.Written().first().Rows, rows);
+    }
+}
+
 TEST_F(PeriodExport, refuses_a_backward_period_before_touching_the_file)
 {
     TExportParams p = Params();
