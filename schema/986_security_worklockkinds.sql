@@ -112,8 +112,9 @@ INSERT INTO LwWorkLockKind (Name, Roles, Rights, RightValues) VALUES
            'Справочники', 'Excel отчеты', 'Импорт']),
     -- The receipt of a message, written by its recipient: every user.
     ('PlReceipt', NULL, NULL, NULL),
-    -- A table loaded from a file in the administrator's program:
-    -- administrators only.
-    ('DbfLoad', '{}', NULL, NULL)
+    -- A table loaded from a file in the administrator's program, and a
+    -- restore of the database: administrators only.
+    ('DbfLoad', '{}', NULL, NULL),
+    ('Restore', '{}', NULL, NULL)
 ON CONFLICT (Name) DO UPDATE SET Roles = EXCLUDED.Roles, Rights = EXCLUDED.Rights,
                                  RightValues = EXCLUDED.RightValues;

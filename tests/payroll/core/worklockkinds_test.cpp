@@ -42,6 +42,7 @@ const TKindCase kKinds[] = {
     {"XLReportDefinition", "hashtext('XLReportHdr:' || 'davoruz' || ':' || 'отчет')",
      "hashtextextended('davoruz:отчет', 0)", "Справочники", "Excel отчеты", "Просмотр;Импорт", "Просмотр;Экспорт"},
     {"DbfLoad", "48213, hashtext('zpplace')", "hashtext('zpplace')", nullptr, nullptr, nullptr, nullptr, true},
+    {"Restore", "19162, hashtext(current_database())", "0", nullptr, nullptr, nullptr, nullptr, true},
     {"CmpIni", "hashtext('CmpIni'), hashtext('inst\\sect\\val')", "hashtext('inst\\sect\\val')", nullptr, nullptr,
      nullptr, nullptr, true},
 };
