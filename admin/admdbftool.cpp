@@ -20,11 +20,6 @@
 
 namespace {
 
-// The class of the advisory lock that guards loading a table from a file
-// (the key is the table's name): two administrators never empty and fill
-// one table at once.
-constexpr int kDbfLoadLockClass = 48213;
-
 constexpr int kDbfLanguageByte = 29;
 constexpr int kDbt3BlockSize = 512;
 
@@ -279,7 +274,9 @@ TDbfLoaded LoadDbfFile(const QString& path, TMTable& table)
 
 QString TakeTableLoadLock(TLwQuery& query, const QString& tableName)
 {
-    return TryAdvisoryXactLock(query, QString::number(kDbfLoadLockClass), [&] {
+    // The work lock of a load, keyed by the table's name: two administrators
+    // never empty and fill one table at once.
+    return TryWorkLockNamed(query, QStringLiteral("DbfLoad"), [&] {
         // hashtext is the server's; the key must be the same in every program.
         TLwQuery hash(query.Database());
         hash.SetSql({QStringLiteral("SELECT hashtext(") + SqlQuoteStr(tableName) + u')'});

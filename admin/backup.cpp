@@ -5,12 +5,14 @@
 #include "platform/localserver.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QUrl>
 
 #include <filesystem>
@@ -21,16 +23,80 @@
 
 namespace {
 
-// The first key of the advisory lock a restore holds on its database's name
-// (the second is the name's hash): two administrators never restore one
-// database at once.
+// The first key of the advisory lock a restore of a database without the
+// suite's work locks holds on its name (the second is the name's hash).
 constexpr int kRestoreLockKey = 19162;
 
-// Holds the restore lock of the database on the maintenance connection (it
-// goes with the connection); false, with the holder named, when another
+// Two administrators never restore one database at once. The lock is held
+// in the database restored, whatever database the administrator works in:
+// the work lock of restores (administrators only), on a session of its own
+// kept in a transaction until the swap, so that no clerk of that database
+// can take it first, as any login who may connect to the maintenance
+// database could take an advisory key there. A database without the work
+// lock (an older version, a database of another program, none to connect
+// to) is guarded by the advisory lock of its name on the maintenance
+// connection, as before. False, with the holder named, when another
 // session holds it.
-bool TakeRestoreLock(PgConnection& admin, const QString& database)
+// The session that holds the work lock of a restore. It ends by rolling
+// back, which lets the lock go at once, and waits (5 seconds at most) until
+// the server has let the session go too, so that the next restore neither
+// finds it holding the lock nor counts it as someone working there.
+class TRestoreLockSession {
+public:
+    explicit TRestoreLockSession(PgConnection& admin) : admin_(admin) {}
+    ~TRestoreLockSession()
+    {
+        try {
+            End();
+        } catch (const Exception&) {
+            // The session is closed either way; a process still on its way
+            // out ends on its own.
+        }
+    }
+    TRestoreLockSession(const TRestoreLockSession&) = delete;
+    TRestoreLockSession& operator=(const TRestoreLockSession&) = delete;
+
+    PgConnection& Connection() { return lock_; }
+    void End()
+    {
+        if (!lock_.IsOpen())
+            return;
+        const int pid = lock_.BackendPid();
+        try {
+            lock_.Exec(QStringLiteral("ROLLBACK"));
+        } catch (const Exception&) {
+            // A broken session holds nothing.
+        }
+        lock_.Close();
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()
+               && admin_.ExecParams(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = $1"), {pid}).RowCount()
+                      > 0)
+            QThread::msleep(10);
+    }
+
+private:
+    PgConnection& admin_;
+    PgConnection lock_;
+};
+
+bool TakeRestoreLock(PgConnection& admin, TRestoreLockSession& session, const PgParams& server, const QString& database)
 {
+    PgConnection& lock = session.Connection();
+    try {
+        PgParams params = server;
+        params[QStringLiteral("dbname")] = database;
+        lock.Open(params);
+        lock.Exec(QStringLiteral("BEGIN"));
+        const PgResult taken = lock.Exec(QStringLiteral("SELECT LwWorkLock('Restore', 0, true)"));
+        if (taken.IsNullAt(0, 0))
+            return true;
+        ShowMessage(QStringLiteral("Базу данных %1 уже восстанавливает %2").arg(database, taken.TextAt(0, 0)));
+        session.End();
+        return false;
+    } catch (const Exception&) {
+        session.End();
+    }
     const PgResult taken =
         admin.ExecParams(QStringLiteral("SELECT pg_try_advisory_lock($1, hashtext($2))"), {kRestoreLockKey, database});
     if (taken.TextAt(0, 0) == QLatin1String("t"))
@@ -489,7 +555,14 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         ShowMessage(refusal);
         return false;
     }
-    if (!TakeRestoreLock(admin, database) || !NobodyWorks(admin, database, steps))
+    TRestoreLockSession lock(admin);
+    if (!TakeRestoreLock(admin, lock, server, database))
+        return false;
+    // The lock's own session works on the database for this restore.
+    TRestoreSteps own = steps;
+    if (lock.Connection().IsOpen())
+        own.OwnPids << lock.Connection().BackendPid();
+    if (!NobodyWorks(admin, database, own))
         return false;
     const QString fresh = QStringLiteral("lw_restore_%1").arg(admin.BackendPid());
     const QString replaced = QStringLiteral("lw_replaced_%1").arg(admin.BackendPid());
@@ -528,6 +601,10 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         CopyGrants(admin, fresh, database);
         if (steps.ReleaseOwn)
             steps.ReleaseOwn();
+        // A database is renamed only with nobody on it: the lock's session
+        // goes too. A second restore that starts now swaps after this one,
+        // the swap being one transaction.
+        lock.End();
         if (!NobodyWorks(admin, database, steps)) {
             DropQuietly(admin, fresh);
             return false;

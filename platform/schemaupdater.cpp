@@ -9,7 +9,9 @@
 
 namespace {
 
-// One key for the advisory lock that serialises upgrades of a database.
+// The key of the advisory lock under which the version table is made in a
+// database that has none yet. That is the only use of it: an advisory key
+// is one any login of the database can take first.
 constexpr qint64 kUpgradeLockKey = 0x4c77536368656d61; // "LwSchema"
 
 } // namespace
@@ -59,8 +61,17 @@ int SchemaUpdater::Apply(PgConnection& db) const
             throw Exception(QStringLiteral("Не удалось прочитать файл схемы %1").arg(file.fileName()));
         QString sql = QString::fromUtf8(file.readAll());
         PgTransaction tx(db);
-        db.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kUpgradeLockKey));
-        EnsureVersionTable(db);
+        // Upgrades of one database take turns on a lock of the version
+        // table in a mode that conflicts with itself and that only a
+        // login who may change the table can take (the database's users
+        // may only read it), so nobody stops an upgrade by holding it
+        // first. Two programs making a new database's first table take
+        // turns on the advisory key instead: the table is not there yet.
+        if (!db.Exec(QStringLiteral("SELECT to_regclass('lwschemaversion') IS NOT NULL")).ValueAt(0, 0).toBool()) {
+            db.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kUpgradeLockKey));
+            EnsureVersionTable(db);
+        }
+        db.Exec(QStringLiteral("LOCK TABLE LwSchemaVersion IN SHARE ROW EXCLUSIVE MODE"));
         // Another program may have applied it while we waited for the lock.
         PgResult seen = db.ExecParams(QStringLiteral("SELECT 1 FROM LwSchemaVersion WHERE FileName = $1"), {name});
         if (seen.RowCount() > 0) {

@@ -299,8 +299,7 @@ int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* proto
     // The lock a card's save takes, card by card in one order: a save and an
     // import of one card follow each other, and an editor that read the
     // lines before the import is told they changed.
-    CardsExec(query, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'),CardCode)"),
-                      QStringLiteral("FROM (SELECT CardCode FROM IncImpCards ORDER BY CardCode) Src")});
+    CardsExec(query, {QStringLiteral("SELECT LwWorkLocks('IncLst',ARRAY(SELECT CardCode::bigint FROM IncImpCards))")});
     const int removed =
         CardsScalarInt(query, {QStringLiteral("WITH Del AS (DELETE FROM IncLst Dst USING IncImpCards Src"),
                                QStringLiteral("WHERE Dst.CardCode=Src.CardCode AND ") + kReplacedLine,

@@ -4,6 +4,7 @@
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
@@ -69,8 +70,7 @@ bool EnsureNdfl2Definition(TNdfl2Edition edition, int usrCode)
     TLwQuery query;
     PgTransaction transaction(query.Database()->Connection());
     // Two clerks printing the edition for the first time make one copy.
-    query.SetSql({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(") + SqlQuoteStr(info.DefinitionName)
-                  + QStringLiteral("))")});
+    query.SetSql({WorkLockSql(QStringLiteral("Ndfl2Definition"), int(edition))});
     RunQuery(&query, true);
     query.Close();
     if (NewestDefinition(query, info.DefinitionName) != 0)

@@ -14,10 +14,6 @@
 
 namespace {
 
-// The first key of the computation's lock; the second is the month and
-// branch.
-const QString kNdfl6LockClass = QStringLiteral("hashtext('IncNdfl6')");
-
 void Ndfl6Exec(TLwQuery& query, const QStringList& sql)
 {
     query.SetSql(sql);
@@ -70,7 +66,7 @@ TNdfl6MonthResult CalcNdfl6Month(int year, int month, int reg)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     PgTransaction transaction(database->Connection());
     const int key = LockKey(year, month, reg);
-    const QString holder = TryAdvisoryXactLock(query, kNdfl6LockClass, key);
+    const QString holder = TryWorkLockNamed(query, QStringLiteral("IncNdfl6"), key);
     if (!holder.isEmpty())
         throw Exception(Ndfl6BusyMessage(year, month, holder));
 

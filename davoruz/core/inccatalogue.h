@@ -167,8 +167,8 @@ void ResetPassportDocKey();
 // Runs the statements in one transaction of the query's connection; false
 // (shown by the query wrapper) when one fails, nothing of them then kept.
 bool RunInOneTransaction(TLwQuery& query, const QStringList& statements);
-// Runs the statements in one transaction under the advisory lock named by
-// lockSql (a "SELECT pg_advisory_xact_lock(...)"), but only when the stored
+// Runs the statements in one transaction under the lock lockSql takes (a
+// WorkLockSql statement, which waits), but only when the stored
 // rows still read as expectedVersion (readVersion gives what they read now):
 // otherwise the user is told refusal and nothing is written. version gets
 // what the rows read after the write. False (shown) on refusal or failure.

@@ -4,6 +4,7 @@
 #include "davoruz/core/incmoney.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
@@ -121,7 +122,7 @@ bool TCustomIncLst::Save(int cardCode)
     // since this list read them writes nothing.
     TLwQuery query;
     return RunIfUnchanged(
-        query, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'), ") + SqlInt(cardCode_) + u')',
+        query, WorkLockSql(QStringLiteral("IncLst"), cardCode_),
         [this](TLwQuery& q, QString& version) { return ReadVersion(q, version); }, version_, statements,
         QStringLiteral("Суммы карточки тем временем изменил другой пользователь. Изменения не сохранены: "
                        "откройте карточку заново."),

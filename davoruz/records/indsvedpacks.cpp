@@ -21,11 +21,12 @@ QString PackPeriodCond(const QString& column, int year, int kvart)
     return QStringLiteral(" AND COALESCE(") + column + QStringLiteral(",0)=") + SqlInt(kvart);
 }
 
-// The year's pack lock, as the generation takes it (two keys: the table's
-// hash and the year); the holder's name when another session has it.
+// The year's pack lock, as the generation takes it (the work lock of the
+// table's packs, keyed by the year); the holder's name when another session
+// has it.
 QString TakePackLock(TLwQuery& query, const QString& table, int year)
 {
-    return TryAdvisoryXactLock(query, QStringLiteral("hashtext(") + SqlStr(table) + u')', year);
+    return TryWorkLockNamed(query, table + QStringLiteral("Packs"), year);
 }
 
 } // namespace

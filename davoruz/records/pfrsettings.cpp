@@ -4,6 +4,7 @@
 #include "davoruz/records/indsvedcalc.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/sqltext.h"
 #include "platform/pg/pgconnection.h"
@@ -108,8 +109,7 @@ bool SavePfrSettings(const TPfrSettingsChange& change, QString& conflict)
         PgTransaction transaction(connection);
         // One writer of the section at a time; a value changed by another
         // user since the window showed it is not written over.
-        connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(") + SqlStr(kPfrIniTable)
-                        + QStringLiteral("), hashtext(") + SqlStr(PfrKeys::kSection) + QStringLiteral("))"));
+        connection.Exec(WorkLockSql(QStringLiteral("PfrSettings")));
         for (int i = 0; i < change.Typed.size(); ++i) {
             const QString& key = change.Typed[i].first;
             const QString typed = change.Typed[i].second.trimmed();

@@ -3,6 +3,7 @@
 #include "davoruz/core/inccatalogue.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
@@ -139,9 +140,7 @@ bool TRptLst::Save()
     // changed since this list read them writes nothing.
     TLwQuery query;
     return RunIfUnchanged(
-        query,
-        QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(") + SqlStr(TableName) + QStringLiteral("), ")
-            + SqlInt((period_.year() * 100 + period_.month()) * 1000 + Reg % 1000) + u')',
+        query, WorkLockSql(TableName, (period_.year() * 100 + period_.month()) * 1000 + Reg % 1000),
         [this](TLwQuery& q, QString& version) { return ReadVersion(q, version); }, version_, statements,
         QStringLiteral("Строки отчета за этот месяц тем временем изменил другой пользователь. Изменения не "
                        "сохранены: откройте отчет заново."),

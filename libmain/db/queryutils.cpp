@@ -289,6 +289,23 @@ QString WorkLockSql(const QString& kind, qint64 key)
     return QStringLiteral("SELECT LwWorkLock(") + SqlStr(kind) + u',' + QString::number(key) + u')';
 }
 
+QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key)
+{
+    const QString holder = TryWorkLock(query, kind, key);
+    if (holder.isEmpty())
+        return holder;
+    // The server names a holder "<login> (<workstation>)", or by his login.
+    query.SetSql({QStringLiteral("SELECT COALESCE((SELECT ") + ShrNameCommExpr(QStringLiteral("u."))
+                  + QStringLiteral(" FROM UsrList u WHERE COALESCE(u.Del,0)=0 AND (u.UsrName::text=") + SqlStr(holder)
+                  + QStringLiteral(" OR u.UsrName::text||' ('=left(") + SqlStr(holder)
+                  + QStringLiteral(",length(u.UsrName::text)+2)) ORDER BY u.UsrCode LIMIT 1),regexp_replace(")
+                  + SqlStr(holder) + QStringLiteral(",' \\([^()]*\\)$',''))")});
+    RunQuery(&query, true);
+    const QString named = query.Field(0).AsString();
+    query.Close();
+    return named;
+}
+
 QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key)
 {
     const QString keyText = QString::number(key);

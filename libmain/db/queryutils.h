@@ -111,6 +111,10 @@ void LockNextCodes(TLwQuery* query);
 // (the server's lock time-out, then a refusal that names the holder).
 QString TryWorkLock(TLwQuery& query, const QString& kind, qint64 key = 0);
 QString WorkLockSql(const QString& kind, qint64 key = 0);
+// TryWorkLock, the holder named as the users' book knows him (the short name
+// and name of the row of his login, ShrNameCommExpr), by his login where the
+// book has no row.
+QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key = 0);
 // Takes the advisory lock (classSql, key) for the query's transaction without
 // waiting; classSql is an SQL expression of the lock's class. Empty when it
 // was taken, else the clerk who holds it, as AdvisoryLockHolderSql names him.

@@ -180,7 +180,7 @@ TConfirmResult ConfirmPlMessage(const TPlMessage& message, TPlMessage* receipt, 
         // Two programs of the recipient confirming at once: the second waits
         // here and then finds the first one's receipt.
         d->Connection().ExecParams(
-            QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('PlReceipt' || $1::uuid::text))"), {message.ID});
+            QStringLiteral("SELECT LwWorkLock('PlReceipt', hashtextextended($1::uuid::text, 0))"), {message.ID});
         if (HasReceipt(message.ID, me, d))
             return TConfirmResult::AlreadyConfirmed;
         // The sending writes the receipt and tells the sender's programs of

@@ -1,6 +1,7 @@
 #include "tests/admin/backupfixture.h"
 
 #include "platform/exception.h"
+#include "platform/pg/pgerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,13 +142,13 @@ TEST_F(BackupTest, a_swap_whose_last_rename_fails_keeps_the_old_database_under_i
     PgConnection intruder;
     TRestoreSteps steps;
     steps.ReleaseOwn = [&] {
-        const PgResult holder =
-            Admin().ExecParams(QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
-                                              "AND objid::bigint = (hashtext($1)::bigint & 4294967295)"),
-                               {db_.Name()});
-        ASSERT_EQ(holder.RowCount(), 1);
+        // The running restore's copy (named by its live session).
+        const PgResult copy = Admin().Exec(
+            QStringLiteral("SELECT datname::text FROM pg_database WHERE datname LIKE 'lw\\_restore\\_%' AND"
+                           " substring(datname from '[0-9]+$')::int IN (SELECT pid FROM pg_stat_activity)"));
+        ASSERT_EQ(copy.RowCount(), 1);
         PgParams params = Server();
-        params[QStringLiteral("dbname")] = QStringLiteral("lw_restore_") + holder.TextAt(0, 0);
+        params[QStringLiteral("dbname")] = copy.TextAt(0, 0);
         intruder.Open(params);
     };
     EXPECT_THROW(Restore(db_.Name(), steps), Exception);
@@ -188,6 +189,40 @@ TEST_F(BackupTest, a_second_administrator_restoring_the_same_database_is_told_wh
                                                        .arg(db_.Name(), Server().value(QStringLiteral("user")))});
     EXPECT_EQ(Dump(db_.Name()), before);
     EXPECT_EQ(Leftovers(), 0);
+}
+
+// A clerk of the database holding the old advisory key of its restore, in
+// the maintenance database where the restore works, stops no restore, and
+// the restore's own lock is refused him.
+TEST_F(BackupTest, a_clerks_advisory_key_stops_no_restore_and_the_restores_lock_is_out_of_his_reach)
+{
+    TestRole clerkLogin{Admin(), QStringLiteral("lwt_bkholder")};
+    Exec(db_.Name(), QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (72, '%1')").arg(clerkLogin.Name()));
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    const QString original = Dump(db_.Name());
+    ChangeEverything();
+    PgParams params = Server();
+    params[QStringLiteral("user")] = clerkLogin.Name();
+    params[QStringLiteral("dbname")] = QStringLiteral("postgres");
+    PgConnection maintenance;
+    maintenance.Open(params);
+    maintenance.ExecParams(QStringLiteral("SELECT pg_advisory_lock(19162, hashtext($1))"), {db_.Name()});
+    params[QStringLiteral("dbname")] = db_.Name();
+    {
+        PgConnection clerk;
+        clerk.Open(params);
+        clerk.Exec(QStringLiteral("BEGIN"));
+        try {
+            clerk.Exec(QStringLiteral("SELECT LwWorkLock('Restore', 0, true)"));
+            ADD_FAILURE() << "a clerk took the restore's lock";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), QStringLiteral("42501"));
+        }
+    }
+    ASSERT_TRUE(Restore(db_.Name()));
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Dump(db_.Name()), original);
+    maintenance.Close();
 }
 
 TEST_F(BackupTest, a_backup_over_an_existing_file_asks_first_and_no_leaves_the_file_as_it_was)

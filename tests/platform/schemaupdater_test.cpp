@@ -2,11 +2,17 @@
 #include "platform/schemaupdater.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/testrole.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -55,6 +61,94 @@ TEST(SchemaUpdater, a_failing_file_leaves_no_trace_and_names_itself)
     }
     EXPECT_EQ(updater.Pending(db.Connection()), QStringList{QStringLiteral("002_b.sql")});
     EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT to_regclass('u') IS NULL")).ValueAt(0, 0).toBool(), true);
+}
+
+// Until the process waits for a lock (a server that never gets there fails
+// the test after 30 s instead of hanging it).
+bool AwaitLockWait(PgConnection& watcher, int pid)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (watcher
+                .ExecParams(QStringLiteral("SELECT count(*) FROM pg_stat_activity"
+                                           " WHERE pid = $1 AND wait_event_type = 'Lock'"),
+                            {pid})
+                .ValueAt(0, 0)
+                .toInt()
+            > 0)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+// A user of the database holding the old advisory key of upgrades, in a
+// session of his own, stops no upgrade; nor can he take the upgrades' lock.
+TEST(SchemaUpdater, a_users_advisory_lock_stops_no_upgrade_and_the_upgrades_lock_is_out_of_his_reach)
+{
+    TestDatabase db;
+    TestRole clerkLogin{db.Connection(), QStringLiteral("lwt_upgclerk")};
+    PgConnection clerk;
+    PgParams params = db.Params();
+    params[QStringLiteral("user")] = clerkLogin.Name();
+    clerk.Open(params);
+    clerk.Exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(0x4c77536368656d61LL));
+    clerk.Exec(QStringLiteral("BEGIN"));
+    try {
+        clerk.Exec(QStringLiteral("LOCK TABLE LwSchemaVersion IN SHARE ROW EXCLUSIVE MODE"));
+        ADD_FAILURE() << "a user locked the upgrades";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("42501"));
+    }
+    clerk.Exec(QStringLiteral("ROLLBACK"));
+    // What he may do, reading the table, keeps nobody waiting either.
+    clerk.Exec(QStringLiteral("BEGIN"));
+    clerk.Exec(QStringLiteral("SELECT count(*) FROM LwSchemaVersion"));
+
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("999_a.sql")), "CREATE TABLE t (a int);");
+    db.Connection().Exec(QStringLiteral("SET lock_timeout = '30s'"));
+    EXPECT_EQ(SchemaUpdater(dir.path()).Apply(db.Connection()), 1);
+    clerk.Exec(QStringLiteral("ROLLBACK"));
+}
+
+// Two programs upgrading one database at once: the second waits for the
+// first's file and then finds it applied, and runs it no second time.
+TEST(SchemaUpdater, a_second_upgrader_waits_for_the_first_and_does_not_apply_its_file_again)
+{
+    TestDatabase db;
+    PgConnection first;
+    first.Open(db.Params());
+    first.Exec(QStringLiteral("BEGIN"));
+    first.Exec(QStringLiteral("LOCK TABLE LwSchemaVersion IN SHARE ROW EXCLUSIVE MODE"));
+    first.Exec(QStringLiteral("CREATE TABLE t (a int); INSERT INTO t VALUES (1);"
+                              "INSERT INTO LwSchemaVersion (FileName) VALUES ('999_a.sql')"));
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("999_a.sql")), "INSERT INTO t VALUES (2);");
+    PgConnection second;
+    second.Open(db.Params());
+    const int secondPid = second.BackendPid();
+    std::atomic<bool> done{false};
+    int applied = -1;
+    QString error;
+    std::thread upgrade([&] {
+        try {
+            applied = SchemaUpdater(dir.path()).Apply(second);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    const bool waited = AwaitLockWait(db.Connection(), secondPid);
+    const bool doneBeforeCommit = done.load();
+    first.Exec(QStringLiteral("COMMIT"));
+    upgrade.join();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(doneBeforeCommit);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT string_agg(a::text, ',') FROM t")).TextAt(0, 0),
+              QStringLiteral("1"));
 }
 
 TEST(SchemaUpdater, creates_the_case_insensitive_collation)

@@ -205,7 +205,7 @@ QStringList FindXLExportFolders(const QString& base)
 void LockXLReportName(const QString& databaseName, const QString& arm, const QString& name)
 {
     TLwQuery q(databaseName);
-    q.SetSql({QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('XLReportHdr:' || :Arm || ':' || :Name))")});
+    q.SetSql({QStringLiteral("SELECT LwWorkLock('XLReportDefinition', hashtextextended(:Arm || ':' || :Name, 0))")});
     q.SetParam(QStringLiteral("Arm"), arm.toLower());
     q.SetParam(QStringLiteral("Name"), name.toLower());
     RunQuery(&q, true);

@@ -494,7 +494,7 @@ TEST_F(PayrollImportTest, an_import_waits_for_another_users_write_to_the_card_an
     watcher.Open(db_.Params());
     // The other user imports into the card and has not committed yet.
     other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'), %1)").arg(card_));
+    other.Exec(QStringLiteral("SELECT LwWorkLock('IncLst', %1)").arg(card_));
     other.Exec(
         QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (%1, %2, 2, 80,"
                        " 0, 1), (%1, %2, 4, 5, 1, 1)")

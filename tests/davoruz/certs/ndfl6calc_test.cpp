@@ -166,7 +166,7 @@ TEST_F(Ndfl6CalcTest, a_failure_in_the_last_statement_leaves_the_month_as_it_was
 TEST_F(Ndfl6CalcTest, a_second_user_computing_the_same_month_is_refused_with_the_holders_name)
 {
     const QString other = Scalar(QStringLiteral("SELECT session_user"));
-    Exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(hashtext('IncNdfl6'), 202602000)"));
+    Exec(QStringLiteral("BEGIN; SELECT LwWorkLock('IncNdfl6', 202602000)"));
     try {
         CalcNdfl6Month(2026, 2, 0);
         ADD_FAILURE() << "not refused";

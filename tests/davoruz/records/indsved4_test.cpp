@@ -287,7 +287,7 @@ TEST_F(IndSved4Test, renumbering_the_year_while_another_clerk_generates_it_is_re
     Record4(QStringLiteral("Ашин"), 5, 1);
     const QString holder = Scalar(QStringLiteral("SELECT session_user"));
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved4'), 2026)"));
+    Exec(QStringLiteral("SELECT LwWorkLock('IncIndSved4Packs', 2026)"));
     try {
         RenumberIndSvedPacks(LatePackTables(), 2026, 2, 2, 1, 200);
         ADD_FAILURE() << "the renumbering ran";

@@ -203,7 +203,7 @@ TEST_F(IndSvedPacksTest, a_second_clerk_renumbering_the_year_is_refused_with_the
     Record(QStringLiteral("Ашин"), 7, 4);
     const QString holder = Scalar(QStringLiteral("SELECT session_user"));
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
+    Exec(QStringLiteral("SELECT LwWorkLock('IncIndSvedPacks', 2026)"));
     try {
         Renumber(0);
         ADD_FAILURE() << "the second renumbering ran";

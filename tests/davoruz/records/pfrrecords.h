@@ -139,7 +139,7 @@ protected:
         PgConnection other;
         other.Open(db_.Params());
         other.Exec(QStringLiteral("BEGIN"));
-        other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'), 2026)").arg(table));
+        other.Exec(QStringLiteral("SELECT LwWorkLock('%1Packs', 2026)").arg(table));
         other.Exec(QStringLiteral("INSERT INTO %1 (iYear, Kvart, PackNum, Num, iFamily) VALUES (2026, %2, 2, 1,"
                                   " 'Чужой')")
                        .arg(table)

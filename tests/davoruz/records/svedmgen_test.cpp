@@ -198,7 +198,7 @@ TEST_F(SvedMGenerationTest, a_second_clerk_is_refused_with_the_holders_name_and_
     Man(Named(QStringLiteral("Наш")));
     const QString holder = Scalar(QStringLiteral("SELECT session_user"));
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncSvedM'), 2026)"));
+    Exec(QStringLiteral("SELECT LwWorkLock('IncSvedMPacks', 2026)"));
     Exec(QStringLiteral("INSERT INTO IncSvedM (iYear, iMonth, PackNum, Num, iFamily) VALUES (2026, 5, 1, 1, 'Чужой')"));
     try {
         MakeSvedMPack(May(), 0);

@@ -98,7 +98,7 @@ TEST_F(SvedMPacksTest, a_second_clerk_renumbering_while_a_generation_holds_the_y
     SvedMRecord(QStringLiteral("Майский"), 5, 7, 1);
     const QString holder = Scalar(QStringLiteral("SELECT session_user"));
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncSvedM'), 2026)"));
+    Exec(QStringLiteral("SELECT LwWorkLock('IncSvedMPacks', 2026)"));
     try {
         RenumberSvedMPacks(2026, 5, 2, 1, 200);
         ADD_FAILURE() << "the second renumbering ran";

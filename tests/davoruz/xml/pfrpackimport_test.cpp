@@ -287,7 +287,7 @@ TEST_F(PfrPackImportTest, a_second_clerk_is_refused_with_the_holders_name_while_
     PgConnection other;
     other.Open(db_.Params());
     other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
+    other.Exec(QStringLiteral("SELECT LwWorkLock('IncIndSvedPacks', 2026)"));
     const QString holder = other.Exec(QStringLiteral("SELECT session_user")).TextAt(0, 0);
     try {
         Import(TPfrPackForm::Quarterly, path);
@@ -314,8 +314,7 @@ TEST_F(PfrPackImportTest, the_duplicate_questions_come_before_the_years_packs_ar
     QStringList lockFree;
     TPfrImportResult result = ImportPfrPackFile(TPfrPackForm::Quarterly, path, 8, [&](const QString&) {
         other.Exec(QStringLiteral("BEGIN"));
-        lockFree << other.Exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('IncIndSved'), 2026)"))
-                        .TextAt(0, 0);
+        lockFree << other.Exec(QStringLiteral("SELECT LwWorkLock('IncIndSvedPacks', 2026, true) IS NULL")).TextAt(0, 0);
         other.Exec(QStringLiteral("ROLLBACK"));
         return TDuplicateAnswer::Skip;
     });

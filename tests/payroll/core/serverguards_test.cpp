@@ -51,6 +51,10 @@ const QStringList kClerksDoors{
     // The serialising lock of work every user does (the next code of a new
     // record), for his own transaction, apart from the reserved ones.
     "lwseriallock(text,bigint)",
+    // The locks of work that takes turns, of a listed kind, for one who may
+    // do that work, for his own transaction.
+    "lwworklock(text,bigint,boolean)",
+    "lwworklocks(text,bigint[])",
     // Messages: the sender is the caller's own user whatever the arguments
     // say; a broadcast needs an administrator or the sending right, ending
     // another's listener an administrator; a wait is the caller's own, and

@@ -191,7 +191,7 @@ TEST_F(PackWindowsTest, while_another_clerk_imports_the_years_packs_generation_n
                        QStringLiteral("Петрова Мария Ивановна"));
     PgConnection& importer = petrova.Connection();
     importer.Exec(QStringLiteral("BEGIN"));
-    importer.Exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('IncIndSved'), 2026)"));
+    importer.Exec(QStringLiteral("SELECT LwWorkLock('IncIndSvedPacks', 2026, true) IS NULL"));
     // Should the generation wait after all, it fails here instead of hanging.
     database_.Connection().Exec(QStringLiteral("SET lock_timeout = '20s'"));
     TGridISPac* list = Open();
@@ -593,7 +593,7 @@ TEST_F(Pack3WindowsTest, renumbering_is_refused_with_the_holders_name_while_anot
     PgConnection other;
     other.Open(db_.Params());
     other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncIndSved3'), 2026)"));
+    other.Exec(QStringLiteral("SELECT LwWorkLock('IncIndSved3Packs', 2026)"));
     step_ = [](QDialog& dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     };

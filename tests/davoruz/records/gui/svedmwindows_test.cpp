@@ -311,7 +311,7 @@ TEST_F(SvedMWindowsTest, while_another_clerk_holds_the_years_packs_the_dialog_na
     Employee(1, QStringLiteral("Яковлева"), QStringLiteral("165000000001"));
     const QString holder = Scalar(QStringLiteral("SELECT session_user"));
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncSvedM'), 2026)"));
+    Exec(QStringLiteral("SELECT LwWorkLock('IncSvedMPacks', 2026)"));
     TGridISPacM* list = OpenPacks();
     ChooseMonth(5);
     bool stayedOpen = false;
