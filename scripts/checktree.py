@@ -5,6 +5,7 @@
   checktree.py format ROOT BUILD         files that differ from .clang-format
   checktree.py directions ROOT           includes against the folders' directions
   checktree.py clock ROOT                reads of the system clock outside the seam
+  checktree.py advisory ROOT             advisory locks a clerk could take first
   checktree.py unity ROOT BUILD          private functions of one name in two sources of a unity batch
   checktree.py markdown ROOT             Markdown files that no reader shows as meant
 
@@ -226,6 +227,41 @@ def check_clock(root):
     return faults
 
 
+# --- advisory locks ----------------------------------------------------------------
+
+# A lock the programs take on a key any login can compute can be taken first
+# by a clerk in a session of his own, and stop the work behind it for
+# everybody: work that takes turns locks through the server's work locks
+# (LwWorkLock). The few places left name their reason.
+ADVISORY_LOCKS = re.compile(r"\bpg_(try_)?advisory_(xact_)?lock(_shared)?\b")
+ADVISORY_ALLOWED = {
+    "libmain/sqlexec/sqlexecrunner.cpp": "the read-only console names the lock it refuses",
+    "libmain/comp/sqlhighlighter.cpp": "the server's functions the editor colours",
+    "platform/schemaupdater.cpp": "a new database's first table, made before any lock of the schema exists",
+    "admin/backup.cpp": "the restore into a database of an older version, which has no work locks",
+}
+
+
+def strip_comments(text):
+    """Blanks comments out, keeping literals and the lines where they were."""
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+                  lambda m: m.group(0) if m.group(0)[0] in "\"'" else re.sub(r"[^\n]", " ", m.group(0)),
+                  text, flags=re.S)
+
+
+def check_advisory(root):
+    faults = []
+    for path in sources(root):
+        if path in ADVISORY_ALLOWED or path.startswith(("tests/", "bench/")):
+            continue
+        text = strip_comments(read(root, path))
+        for m in ADVISORY_LOCKS.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            faults.append("%s:%d: takes an advisory lock (%s) a clerk could take first: use the server's"
+                          " work lock (LwWorkLock, TryWorkLock of libmain/db/queryutils.h)" % (path, line, m.group(0)))
+    return faults
+
+
 # --- markdown ----------------------------------------------------------------------
 
 # Folders whose Markdown is not the suite's own documents.
@@ -377,6 +413,8 @@ def main(argv):
         faults = check_clock(root)
     elif command == "markdown":
         faults = check_markdown(root)
+    elif command == "advisory":
+        faults = check_advisory(root)
     elif command == "unity":
         faults = check_unity(root, os.path.abspath(argv[3]))
     else:

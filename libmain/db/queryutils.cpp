@@ -306,37 +306,6 @@ QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key)
     return named;
 }
 
-QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key)
-{
-    const QString keyText = QString::number(key);
-    query.SetSql({QStringLiteral("SELECT pg_try_advisory_xact_lock(") + classSql + u',' + keyText + u')'});
-    RunQuery(&query, true);
-    const bool taken = query.Field(0).AsBoolean();
-    query.Close();
-    if (taken)
-        return QString();
-    query.SetSql({AdvisoryLockHolderSql(classSql, key)});
-    RunQuery(&query, true);
-    const QString holder = query.Field(0).AsString();
-    query.Close();
-    return holder;
-}
-
-QString AdvisoryLockHolderSql(const QString& classSql, qint64 key)
-{
-    // The clerk as the users' book knows him (the row his login resolves to
-    // when he connects); the bare login only where the book has none.
-    return QStringLiteral("SELECT COALESCE((SELECT COALESCE((SELECT ") + ShrNameCommExpr(QStringLiteral("u."))
-           + QStringLiteral(" FROM UsrList u WHERE u.UsrName=a.usename::text COLLATE ci AND COALESCE(u.Del,0)=0"
-                            " ORDER BY u.UsrCode LIMIT 1),a.usename::text)"
-                            " FROM pg_locks l JOIN pg_stat_activity a ON a.pid=l.pid"
-                            " WHERE l.locktype='advisory' AND l.granted AND l.pid<>pg_backend_pid()"
-                            " AND l.database=(SELECT oid FROM pg_database WHERE datname=current_database())"
-                            " AND l.classid::bigint=((")
-           + classSql + QStringLiteral(")::bigint & 4294967295) AND l.objid::bigint=") + QString::number(key)
-           + QStringLiteral(" AND l.objsubid=2 ORDER BY l.pid LIMIT 1),'?')");
-}
-
 QString ShrNameCommExpr(const QString& prefix)
 {
     return QStringLiteral("%1ShrName || CASE WHEN COALESCE(%1Comm,%1ShrName)=%1ShrName THEN '' ELSE ' '||%1Comm END")

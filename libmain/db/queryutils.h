@@ -115,15 +115,6 @@ QString WorkLockSql(const QString& kind, qint64 key = 0);
 // and name of the row of his login, ShrNameCommExpr), by his login where the
 // book has no row.
 QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key = 0);
-// Takes the advisory lock (classSql, key) for the query's transaction without
-// waiting; classSql is an SQL expression of the lock's class. Empty when it
-// was taken, else the clerk who holds it, as AdvisoryLockHolderSql names him.
-QString TryAdvisoryXactLock(TLwQuery& query, const QString& classSql, qint64 key);
-// A SELECT of one text: who, other than this session, holds the advisory lock
-// (classSql, key) of the current database: the short name and name of the
-// users' book row his login resolves to (ShrNameCommExpr), his login where the
-// book has no row, "?" when nobody can be seen.
-QString AdvisoryLockHolderSql(const QString& classSql, qint64 key);
 
 // prefix + ShrName, followed by " " + prefix + Comm when Comm is set and
 // differs from ShrName.

@@ -202,4 +202,25 @@ TEST_F(SerialLocks, a_work_lock_falls_only_to_one_who_may_do_that_work_and_names
     admin->Exec(QStringLiteral("ROLLBACK"));
 }
 
+// No function of the schema takes an advisory lock a clerk could take first;
+// a serialising lock marks its holders with one, taken only if free, which
+// names him and stops nobody.
+TEST_F(SerialLocks, no_function_of_the_schema_takes_an_advisory_lock_a_clerk_could_take_first)
+{
+    const auto takers = [&] {
+        return super
+            .Exec(QStringLiteral(
+                "SELECT string_agg(p.oid::regprocedure::text, ', ' ORDER BY 1) FROM pg_proc p"
+                " JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public'"
+                " AND regexp_replace(p.prosrc, 'pg_try_advisory_xact_lock_shared\\(LwSerialLockMark', '', 'gi')"
+                "     ~* 'pg_(try_)?advisory_(xact_)?lock'"))
+            .TextAt(0, 0);
+    };
+    EXPECT_EQ(takers(), QString());
+    // The walk sees one when there is one.
+    super.Exec(QStringLiteral("CREATE FUNCTION lwt_planted() RETURNS void LANGUAGE sql"
+                              " AS $$ SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), 1) $$"));
+    EXPECT_EQ(takers(), QStringLiteral("lwt_planted()"));
+}
+
 } // namespace
