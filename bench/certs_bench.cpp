@@ -147,7 +147,6 @@ int MakeCertificates(CertServer& s)
     TNewDocsParams params = GenerationParams();
     const int made = CreateCertificatesForCards(s.cards, params, s.pars).Made;
     s.programMade = true;
-    s.programRows = WrittenRows(s);
     return made;
 }
 
@@ -157,6 +156,7 @@ void EnsureCertificates(CertServer& s)
         return;
     ClearCertificates(s);
     MakeCertificates(s);
+    s.programRows = WrittenRows(s);
 }
 
 void CertificatesOf5000Cards(benchmark::State& state)
@@ -168,6 +168,9 @@ void CertificatesOf5000Cards(benchmark::State& state)
         ClearCertificates(s);
         state.ResumeTiming();
         made = MakeCertificates(s);
+        state.PauseTiming();
+        s.programRows = WrittenRows(s);
+        state.ResumeTiming();
     }
     state.counters["certificates"] = made;
     // Per second of the clock: the work is the server's, not this process's.
@@ -188,7 +191,7 @@ void SetBasedFloorOfTheSameRows(benchmark::State& state)
     CertServer& s = TheCertServer();
     if (s.programRows.isEmpty()) {
         ClearCertificates(s);
-        MakeCertificates(s);
+        EnsureCertificates(s);
     }
     PgConnection& connection = s.db.Connection();
     const QString statement = QStringLiteral(
