@@ -266,28 +266,34 @@ void SetBasedFloorOfTheSameRows(benchmark::State& state)
 }
 BENCHMARK(SetBasedFloorOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The file of the 5 000 certificates: read, built and encoded.
+// The file of the 5 000 certificates: read, built, encoded and written.
+qint64 WriteNdfl2File(CertServer& s, const QList<int>& keys, const QString& path)
+{
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    QStringList protocol;
+    BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_BENCH"), QStringLiteral("Davoruz"), s.pars, doc, protocol);
+    const QByteArray data = doc.Bytes();
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return data.size();
+}
+
 void Ndfl2FileOf5000Certificates(benchmark::State& state)
 {
     CertServer& s = TheCertServer();
     EnsureCertificates(s);
     const QList<int> keys = MadeCertificates(s);
     QTemporaryDir dir;
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        TGovXmlDocument doc(QStringLiteral("Файл"));
-        QStringList protocol;
-        BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_BENCH"), QStringLiteral("Davoruz"), s.pars, doc, protocol);
-        const QByteArray data = doc.Bytes();
-        QFile file(dir.filePath(QStringLiteral("ndfl2.xml")));
-        file.open(QIODevice::WriteOnly);
-        file.write(data);
-        bytes = data.size();
-    }
+    const QString path = dir.filePath(QStringLiteral("ndfl2.xml"));
+    // One run first, as the floor: a cold first run is not the file's cost.
+    qint64 bytes = WriteNdfl2File(s, keys, path);
+    for (auto _ : state)
+        bytes = WriteNdfl2File(s, keys, path);
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file bytes"] = double(bytes);
 }
-BENCHMARK(Ndfl2FileOf5000Certificates)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Ndfl2FileOf5000Certificates)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same text encoded and written as it stands: the floor of the file.
 void SameTextWithoutXmlLayer(benchmark::State& state)
@@ -301,6 +307,12 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
     const QString text = doc.Text();
     QTemporaryDir dir;
     qint64 bytes = 0;
+    // The same warm-up as the file's.
+    {
+        QFile file(dir.filePath(QStringLiteral("plain.xml")));
+        file.open(QIODevice::WriteOnly);
+        file.write(ToCp1251(text));
+    }
     for (auto _ : state) {
         const QByteArray data = ToCp1251(text);
         QFile file(dir.filePath(QStringLiteral("plain.xml")));
@@ -310,6 +322,6 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

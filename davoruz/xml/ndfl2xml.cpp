@@ -39,7 +39,13 @@ QString Roubles(Currency c)
 QString XmlDate(const TLwField& field)
 {
     const TDateTime date = field.AsDateTime();
-    return date.IsZero() ? QString() : date.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (date.IsZero())
+        return QString();
+    // dd.MM.yyyy, put together without a format to parse: a file asks it
+    // twice a certificate.
+    const QDate day = date.ToQDate();
+    const auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
+    return two(day.day()) + u'.' + two(day.month()) + u'.' + QString::number(day.year()).rightJustified(4, u'0');
 }
 
 QHash<int, QList<TNdflLine>> ReadLines(TLwQuery& query, const QList<int>& keys)
@@ -217,11 +223,13 @@ void AddCertificate(TXmlElement& root, const TLwQuery& doc, TDocColumns& column,
     if (!text("Ind").isEmpty() || !text("RegCode").isEmpty()) {
         TXmlElement& address = person.Add(QStringLiteral("АдрМЖРФ"));
         address.Attr(QStringLiteral("Индекс"), text("Ind")).Attr(QStringLiteral("КодРегион"), text("RegCode"));
-        const char* const parts[][2] = {{"Район", "Rajon"},  {"Город", "City"}, {"НаселПункт", "NasPunkt"},
-                                        {"Улица", "Street"}, {"Дом", "BldNum"}, {"Корпус", "KorpNum"},
-                                        {"Кварт", "AprNum"}};
+        static const QPair<QString, const char*> parts[] = {
+            {QStringLiteral("Район"), "Rajon"},         {QStringLiteral("Город"), "City"},
+            {QStringLiteral("НаселПункт"), "NasPunkt"}, {QStringLiteral("Улица"), "Street"},
+            {QStringLiteral("Дом"), "BldNum"},          {QStringLiteral("Корпус"), "KorpNum"},
+            {QStringLiteral("Кварт"), "AprNum"}};
         for (const auto& part : parts)
-            address.AttrIfNotEmpty(QString::fromUtf8(part[0]), text(part[1]));
+            address.AttrIfNotEmpty(part.first, text(part.second));
     }
     TXmlElement& income = document.Add(QStringLiteral("СведДох"));
     income.Attr(QStringLiteral("Ставка"), QStringLiteral("13"));
