@@ -69,7 +69,7 @@ QStringList CertificateRunSummary(const TCertRun& run, int year, int items);
 // Certificates a generation writes in one transaction: a run over
 // thousands of cards costs a few statements for each of them instead of a
 // dozen for each card, and shows its progress after each.
-inline constexpr int kCertificatesPerTransaction = 250;
+inline constexpr int kCertificatesPerTransaction = 500;
 
 // Runs the generation for the items, in order, perTransaction at a time
 // (RunCertificateItems): the requisites are checked once first (a run
