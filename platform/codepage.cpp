@@ -125,6 +125,29 @@ QString Cp1251Losses(const QString& text)
     return Losses(text, kCp1251);
 }
 
+void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses)
+{
+    const qsizetype n = text.size();
+    // At most one byte a character: the room is made once, the rest cut.
+    const qsizetype start = bytes.size();
+    bytes.resize(start + n);
+    char* out = bytes.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        const bool pair = ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        const char byte = pair ? '?' : EncodeChar(ch.unicode(), kCp1251);
+        *out++ = byte;
+        if (losses && byte == '?' && ch != u'?') {
+            const QStringView one = text.mid(i, pair ? 2 : 1);
+            if (!losses->contains(one))
+                losses->append(one);
+        }
+        if (pair)
+            ++i;
+    }
+    bytes.truncate(out - bytes.constData());
+}
+
 QString Oem866Losses(const QString& text)
 {
     return Losses(text, kOem866);

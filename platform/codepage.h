@@ -23,6 +23,11 @@ QString FromCp1251(const QByteArray& bytes);
 // The characters of text that code page 1251 cannot hold (each once, in the
 // order they first appear); empty when the whole text fits.
 QString Cp1251Losses(const QString& text);
+// Appends the text encoded as ToCp1251 encodes it, for a file written piece
+// by piece (a surrogate pair must not be split between two pieces). With
+// losses, the characters the page cannot hold are added to it as
+// Cp1251Losses lists them, each once.
+void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses = nullptr);
 
 QByteArray ToOem866(const QString& text);
 QString FromOem866(const QByteArray& bytes);

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -98,10 +99,25 @@ Currency Currency::Parse(const QString& text)
 
 QString Currency::ToString() const
 {
+    // Written from the right into a buffer in one pass: every amount the
+    // programs send to the server or write into a file comes through here.
     unsigned long long mag =
         raw_ < 0 ? 0ULL - static_cast<unsigned long long>(raw_) : static_cast<unsigned long long>(raw_);
-    QString s = QString::number(mag / kScale) + u'.' + QStringLiteral("%1").arg(mag % kScale, 4, 10, QLatin1Char('0'));
-    return raw_ < 0 ? u'-' + s : s;
+    char16_t text[32];
+    char16_t* const end = text + std::size(text);
+    char16_t* p = end;
+    unsigned long long fraction = mag % kScale;
+    for (int digit = 0; digit < 4; ++digit, fraction /= 10)
+        *--p = char16_t(u'0' + fraction % 10);
+    *--p = u'.';
+    unsigned long long whole = mag / kScale;
+    do {
+        *--p = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (raw_ < 0)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
 }
 
 QString Currency::ToShortString() const

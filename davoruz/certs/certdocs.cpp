@@ -13,6 +13,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QString NumRegWhere(int direction, int year)
@@ -39,17 +41,33 @@ int NextDocNumReg(int direction, int year)
 
 int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted)
 {
+    return TakeDocNumRegs(query, direction, year, wanted, 1).constFirst();
+}
+
+QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, int count)
+{
     LockNextCodes(&query);
-    if (wanted > 0) {
-        query.SetSql({QStringLiteral("SELECT COUNT(*) FROM IncDocs"), NumRegWhere(direction, year),
-                      QStringLiteral("AND NumReg=") + SqlInt(wanted)});
-        RunQuery(&query, true);
-        const bool taken = query.Field(0).AsInteger() > 0;
-        query.Close();
-        if (!taken)
-            return wanted;
+    // Numbers given one by one rise, and after the first taken one they
+    // stand above every number there is: only the wanted ones can be taken.
+    query.SetSql({QStringLiteral("SELECT MAX(NumReg), string_agg(DISTINCT NumReg::text, ',')")
+                      + QStringLiteral(" FILTER (WHERE NumReg>=") + SqlInt(wanted) + QStringLiteral(" AND NumReg<")
+                      + SqlInt(wanted + count) + QStringLiteral(") FROM IncDocs"),
+                  NumRegWhere(direction, year)});
+    RunQuery(&query, true);
+    int max = query.Field(0).AsInteger();
+    QList<int> taken;
+    for (const QString& number : query.Field(1).AsString().split(u',', Qt::SkipEmptyParts))
+        taken.append(number.toInt());
+    query.Close();
+    QList<int> numbers;
+    numbers.reserve(count);
+    for (int next = wanted; numbers.size() < count;) {
+        const int number = next > 0 && !taken.contains(next) ? next : max + 1;
+        numbers.append(number);
+        max = std::max(max, number);
+        next = number + 1;
     }
-    return MaxNumReg(query, direction, year) + 1;
+    return numbers;
 }
 
 bool IncDocsHasColumn(const QString& name)
@@ -157,6 +175,29 @@ QStringList CheckCertificateFields(const TTableRec& doc)
     return gaps;
 }
 
+void TCertLineSums::Add(int kind, int subKind, Currency lstSum, Currency dedSum)
+{
+    if (kind == 0) {
+        Income += lstSum;
+        IncomeDeductions += dedSum;
+    } else if (kind == 2) {
+        if (subKind == 1)
+            Standard += dedSum;
+        else if (subKind == 3)
+            Property += dedSum;
+    }
+}
+
+void SetCertificateTotals(TTableRec& doc, const TCertLineSums& sums)
+{
+    const Currency base = sums.Income - sums.IncomeDeductions - sums.Standard - sums.Property;
+    doc.FieldByName(QStringLiteral("BasicInc"))->SetAsCurrency(sums.Income);
+    doc.FieldByName(QStringLiteral("BasicTaxBase"))->SetAsCurrency(base);
+    doc.FieldByName(QStringLiteral("AllSumDedStd"))->SetAsCurrency(sums.Standard);
+    doc.FieldByName(QStringLiteral("AllSumDedProp"))->SetAsCurrency(sums.Property);
+    doc.FieldByName(QStringLiteral("TaxCalc"))->SetAsCurrency(CertificateTaxCalc(base));
+}
+
 void ComputeCertificateTotals(TTableRec& doc)
 {
     TLwQuery query(doc.DatabaseName());
@@ -167,25 +208,10 @@ void ComputeCertificateTotals(TTableRec& doc)
          QStringLiteral("WHERE Lst.DocCode=") + SqlInt(key),
          QStringLiteral("GROUP BY Lst.Kind,COALESCE(Ded.SubKind,0)")});
     RunQuery(&query, true);
-    Currency income, incomeDeductions, standard, property;
-    for (; !query.Eof(); query.Next()) {
-        const int kind = query.Field(0).AsInteger();
-        if (kind == 0) {
-            income += query.Field(1).AsCurrency();
-            incomeDeductions += query.Field(2).AsCurrency();
-        } else if (kind == 2) {
-            const int subKind = query.Field(3).AsInteger();
-            if (subKind == 1)
-                standard += query.Field(2).AsCurrency();
-            else if (subKind == 3)
-                property += query.Field(2).AsCurrency();
-        }
-    }
+    TCertLineSums sums;
+    for (; !query.Eof(); query.Next())
+        sums.Add(query.Field(0).AsInteger(), query.Field(3).AsInteger(), query.Field(1).AsCurrency(),
+                 query.Field(2).AsCurrency());
     query.Close();
-    const Currency base = income - incomeDeductions - standard - property;
-    doc.FieldByName(QStringLiteral("BasicInc"))->SetAsCurrency(income);
-    doc.FieldByName(QStringLiteral("BasicTaxBase"))->SetAsCurrency(base);
-    doc.FieldByName(QStringLiteral("AllSumDedStd"))->SetAsCurrency(standard);
-    doc.FieldByName(QStringLiteral("AllSumDedProp"))->SetAsCurrency(property);
-    doc.FieldByName(QStringLiteral("TaxCalc"))->SetAsCurrency(CertificateTaxCalc(base));
+    SetCertificateTotals(doc, sums);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/currency.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,11 @@ int NextDocNumReg(int direction, int year);
 // the next-code lock, so two users never write the same number; must run
 // inside the inserting transaction (throws outside one).
 int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted);
+// The numbers of count certificates being inserted one after another, as
+// TakeDocNumReg would give them one by one: each the wanted one when free,
+// else the largest + 1, the next one wanting the number after it. Same lock
+// and transaction as TakeDocNumReg.
+QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, int count);
 
 // Whether the live IncDocs has the column (asked of the table's record).
 bool IncDocsHasColumn(const QString& name);
@@ -53,8 +59,21 @@ Currency CertificateTaxCalc(Currency taxBase);
 // kind, document number, birth date, citizenship, index and region code.
 QStringList CheckCertificateFields(const TTableRec& doc);
 
-// Sums the certificate's lines (read from the database by its DocKey) into
+// The sums of a certificate's lines. Deductions of type 1 count as
+// standard, of type 3 as property; deductions attached to income lines
+// reduce the base whatever their type.
+struct TCertLineSums {
+    Currency Income;
+    Currency IncomeDeductions;
+    Currency Standard;
+    Currency Property;
+    // A line (or the sums of lines) of the kind (0 income, 2 deduction)
+    // whose deduction has the type subKind.
+    void Add(int kind, int subKind, Currency lstSum, Currency dedSum);
+};
 // BasicInc, BasicTaxBase, AllSumDedStd, AllSumDedProp and TaxCalc of the
-// record. Deductions of type 1 count as standard, of type 3 as property;
-// deductions attached to income lines reduce the base whatever their type.
+// record from the sums.
+void SetCertificateTotals(TTableRec& doc, const TCertLineSums& sums);
+// SetCertificateTotals of the certificate's lines read from the database
+// by its DocKey.
 void ComputeCertificateTotals(TTableRec& doc);

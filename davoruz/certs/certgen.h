@@ -10,9 +10,11 @@ struct TNewDocsParams;
 // The generation of outgoing income certificates from tax cards. A
 // certificate copies the person from the card and the sender from the
 // enterprise parameters, sums the card's month lines into its income and
-// deduction lines and computes its tax figures; it is written in one
-// transaction with its lines, under a number no other certificate of the
-// year has. Problems are collected as protocol lines.
+// deduction lines and computes its tax figures; it is written with its
+// lines in one transaction, under a number no other certificate of the
+// year has. Several cards' certificates share a transaction
+// (certbatch.h): all of them are written or none. Problems are collected
+// as protocol lines.
 
 // The nine enterprise parameters a certificate cannot do without.
 const QStringList& CertificateRequisiteNames();
@@ -50,23 +52,31 @@ struct TCertRun {
 // SkipCardsWithCertificate leaves out.
 int ItemsWithCertificate(const QList<TCardRuz>& items, int year);
 
-// One item of a run: CreateCertificateFromCard, its outcome counted in run
-// and its protocol lines followed by "-----------------------------" and
-// an empty line. A database error of the card goes to the protocol and the
-// run may go on. When the connection was lost and the clerk reopened it
-// (the query wrapper asks "Соединимся снова?"), the card, whose
-// transaction went with the old session, is made once more; when the clerk
-// declined, the card is told lost and false says that the run must stop.
-bool RunCertificateItem(const TCardRuz& item, TNewDocsParams& params, const TSqlTStrings& pars, TCertRun& run);
+// Items of a run, made together (MakeCertificates): their outcomes counted
+// in run, each item's protocol lines followed by
+// "-----------------------------" and an empty line. A database error goes
+// to the protocol and the run may go on: the items are then made one by
+// one, so the protocol names the card that failed and the others are
+// made. When the connection was lost and the clerk reopened it (the query
+// wrapper asks "Соединимся снова?"), the items, whose transaction went with
+// the old session, are made once more; when the clerk declined, the first
+// of them is told lost and false says that the run must stop.
+bool RunCertificateItems(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars, TCertRun& run);
 // The lines a run ends its protocol with: the items left out as done
 // before and, for a stopped run, what was left undone.
 QStringList CertificateRunSummary(const TCertRun& run, int year, int items);
 
-// Runs the generation for each item, in order (RunCertificateItem): the
-// requisites are checked once first (a run without them writes nothing).
-// A run stopped by a lost connection is resumed by running it again. The
-// wait window counts the cards.
-TCertRun CreateCertificatesForCards(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars);
+// Certificates a generation writes in one transaction: a run over
+// thousands of cards costs a few statements for each of them instead of a
+// dozen for each card, and shows its progress after each.
+inline constexpr int kCertificatesPerTransaction = 500;
+
+// Runs the generation for the items, in order, perTransaction at a time
+// (RunCertificateItems): the requisites are checked once first (a run
+// without them writes nothing). A run stopped by a lost connection is
+// resumed by running it again. The wait window counts the cards.
+TCertRun CreateCertificatesForCards(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars,
+                                    int perTransaction = kCertificatesPerTransaction);
 
 // The proposal of the generation over places of the year: NumReg and
 // Packet one above the year's largest outgoing ones.

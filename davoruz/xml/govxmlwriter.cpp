@@ -2,9 +2,89 @@
 
 #include "platform/codepage.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+// The two ends a document is written to: its text, or the bytes of its
+// file in code page 1251, encoded as they are written.
+struct TTextSink {
+    QString& Out;
+    void Put(QStringView text) { Out.append(text); }
+    void Put(char16_t c) { Out.append(QChar(c)); }
+};
+
+struct TCp1251Sink {
+    QByteArray& Out;
+    QString* Losses;
+    void Put(QStringView text) { AppendCp1251(Out, text, Losses); }
+    void Put(char16_t c)
+    {
+        if (c < 0x80)
+            Out.append(char(c));
+        else
+            AppendCp1251(Out, QStringView(&c, 1), Losses);
+    }
+};
+
+// Puts the text escaped as XmlEscape does; text with nothing to escape, as
+// nearly all is, goes in whole.
+template <class Sink>
+void PutEscaped(Sink& sink, const QString& text)
+{
+    const auto plain = [](char16_t c) {
+        return c >= 0x20 ? c != u'&' && c != u'<' && c != u'>' && c != u'\'' && c != u'"'
+                         : c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    const char16_t* run = begin;
+    for (const char16_t* p = begin; p != end; ++p) {
+        if (plain(*p))
+            continue;
+        sink.Put(QStringView(run, p));
+        run = p + 1;
+        switch (*p) {
+        case u'&':
+            sink.Put(u"&amp;");
+            break;
+        case u'<':
+            sink.Put(u"&lt;");
+            break;
+        case u'>':
+            sink.Put(u"&gt;");
+            break;
+        case u'\'':
+            sink.Put(u"&apos;");
+            break;
+        case u'"':
+            sink.Put(u"&quot;");
+            break;
+        default:
+            // Control characters other than tab and the line breaks are not
+            // XML at all; a file must never carry them.
+            sink.Put(u' ');
+        }
+    }
+    sink.Put(QStringView(run, end));
+}
+
+template <class Sink>
+void PutIndent(Sink& sink, int level)
+{
+    static const QString blanks(64, u' ');
+    for (int left = level * 2; left > 0; left -= int(blanks.size()))
+        sink.Put(QStringView(blanks).left(std::min<qsizetype>(left, blanks.size())));
+}
+
+template <class Sink>
+void PutDeclaration(Sink& sink, const QString& encoding)
+{
+    sink.Put(u"<?xml version=\"1.0\" encoding=\"");
+    sink.Put(encoding);
+    sink.Put(u"\"?>\r\n");
+}
 
 } // namespace
 
@@ -12,32 +92,8 @@ QString XmlEscape(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '\'':
-            out += QStringLiteral("&apos;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        default:
-            // Control characters other than tab and the line breaks are not
-            // XML at all; a file must never carry them.
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-                out += u' ';
-            else
-                out += c;
-        }
-    }
+    TTextSink sink{out};
+    PutEscaped(sink, text);
     return out;
 }
 
@@ -48,6 +104,10 @@ TXmlElement& TXmlElement::Attr(const QString& name, const QString& value)
             attr.second = value;
             return *this;
         }
+    // Room for the few attributes an element of these files has, in one
+    // allocation.
+    if (attrs_.isEmpty())
+        attrs_.reserve(4);
     attrs_.append({name, value});
     return *this;
 }
@@ -85,21 +145,44 @@ QString TXmlElement::AttrValue(const QString& name) const
 
 void TXmlElement::Write(QString& out, int level) const
 {
-    const QString indent(level * 2, u' ');
-    out += indent + u'<' + name_;
-    for (const auto& attr : attrs_)
-        out += u' ' + attr.first + QStringLiteral("=\"") + XmlEscape(attr.second) + u'"';
+    TTextSink sink{out};
+    WriteTo(sink, level);
+}
+
+template <class Sink>
+void TXmlElement::WriteTo(Sink& sink, int level) const
+{
+    // Put piece by piece: a file of thousands of certificates is written
+    // without a temporary string per line.
+    PutIndent(sink, level);
+    sink.Put(u'<');
+    sink.Put(name_);
+    for (const auto& attr : attrs_) {
+        sink.Put(u' ');
+        sink.Put(attr.first);
+        sink.Put(u"=\"");
+        PutEscaped(sink, attr.second);
+        sink.Put(u'"');
+    }
     if (children_.empty()) {
-        if (text_.isEmpty())
-            out += QStringLiteral("/>") + kCrLf;
-        else
-            out += u'>' + XmlEscape(text_) + QStringLiteral("</") + name_ + u'>' + kCrLf;
+        if (text_.isEmpty()) {
+            sink.Put(u"/>\r\n");
+        } else {
+            sink.Put(u'>');
+            PutEscaped(sink, text_);
+            sink.Put(u"</");
+            sink.Put(name_);
+            sink.Put(u">\r\n");
+        }
         return;
     }
-    out += u'>' + kCrLf;
+    sink.Put(u">\r\n");
     for (const auto& child : children_)
-        child->Write(out, level + 1);
-    out += indent + QStringLiteral("</") + name_ + u'>' + kCrLf;
+        child->WriteTo(sink, level + 1);
+    PutIndent(sink, level);
+    sink.Put(u"</");
+    sink.Put(name_);
+    sink.Put(u">\r\n");
 }
 
 TGovXmlDocument::TGovXmlDocument(const QString& rootName, const QString& encoding)
@@ -108,19 +191,25 @@ TGovXmlDocument::TGovXmlDocument(const QString& rootName, const QString& encodin
 
 QString TGovXmlDocument::Text() const
 {
-    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"") + encoding_ + QStringLiteral("\"?>") + kCrLf;
-    root_.Write(out, 0);
+    QString out;
+    TTextSink sink{out};
+    PutDeclaration(sink, encoding_);
+    root_.WriteTo(sink, 0);
     return out;
 }
 
 QByteArray TGovXmlDocument::Bytes(QString* losses) const
 {
-    const QString text = Text();
     if (encoding_.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) != 0)
-        return text.toUtf8();
+        return Text().toUtf8();
+    // Encoded as written: the file's text is never held whole beside it.
+    QByteArray bytes;
     if (losses)
-        *losses = Cp1251Losses(text);
-    return ToCp1251(text);
+        losses->clear();
+    TCp1251Sink sink{bytes, losses};
+    PutDeclaration(sink, encoding_);
+    root_.WriteTo(sink, 0);
+    return bytes;
 }
 
 QString XmlMoney2(Currency c)
@@ -132,8 +221,19 @@ QString XmlMoney2(Currency c)
     std::int64_t cents = raw / 100;
     if (raw % 100 >= 50)
         ++cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(negative && cents != 0 ? QStringLiteral("-") : QString())
-        .arg(cents / 100)
-        .arg(cents % 100, 2, 10, QLatin1Char('0'));
+    // Written from the right: every amount of a file comes through here.
+    char16_t text[32];
+    char16_t* const end = text + std::size(text);
+    char16_t* p = end;
+    *--p = char16_t(u'0' + cents % 10);
+    *--p = char16_t(u'0' + cents / 10 % 10);
+    *--p = u'.';
+    std::int64_t whole = cents / 100;
+    do {
+        *--p = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative && cents != 0)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
 }

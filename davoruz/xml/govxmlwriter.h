@@ -40,6 +40,10 @@ public:
     QString AttrValue(const QString& name) const;
 
     void Write(QString& out, int level) const;
+    // Writes the element to the sink (Put of text and of one character):
+    // the text or, for a file, its bytes straight away.
+    template <class Sink>
+    void WriteTo(Sink& sink, int level) const;
 
 private:
     QString name_;

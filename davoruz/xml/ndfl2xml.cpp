@@ -39,7 +39,13 @@ QString Roubles(Currency c)
 QString XmlDate(const TLwField& field)
 {
     const TDateTime date = field.AsDateTime();
-    return date.IsZero() ? QString() : date.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (date.IsZero())
+        return QString();
+    // dd.MM.yyyy, put together without a format to parse: a file asks it
+    // twice a certificate.
+    const QDate day = date.ToQDate();
+    const auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
+    return two(day.day()) + u'.' + two(day.month()) + u'.' + QString::number(day.year()).rightJustified(4, u'0');
 }
 
 QHash<int, QList<TNdflLine>> ReadLines(TLwQuery& query, const QList<int>& keys)
@@ -68,8 +74,27 @@ QHash<int, QList<TNdflLine>> ReadLines(TLwQuery& query, const QList<int>& keys)
     return lines;
 }
 
+// The query's columns by name, each looked up once: a file of thousands of
+// certificates asks every row for some sixty of them. Names are keyed by
+// their address (the literals of the callers).
+class TDocColumns {
+public:
+    explicit TDocColumns(const TLwQuery& doc) : doc_(doc) {}
+    TLwField operator()(const char* name)
+    {
+        auto found = columns_.constFind(name);
+        if (found == columns_.constEnd())
+            found = columns_.insert(name, doc_.FindField(QString::fromLatin1(name)));
+        return *found >= 0 ? doc_.Field(*found) : doc_.FieldByName(QString::fromLatin1(name));
+    }
+
+private:
+    const TLwQuery& doc_;
+    QHash<const char*, int> columns_;
+};
+
 // The missing fields of one certificate, as protocol lines under its header.
-QStringList MissingFields(const TLwQuery& doc)
+QStringList MissingFields(TDocColumns& column)
 {
     struct Required {
         const char* field;
@@ -96,7 +121,7 @@ QStringList MissingFields(const TLwQuery& doc)
     };
     QStringList lines;
     for (const Required& r : fields) {
-        const TLwField field = doc.FieldByName(QString::fromLatin1(r.field));
+        const TLwField field = column(r.field);
         bool missing = false;
         switch (r.kind) {
         case Required::Text:
@@ -113,11 +138,9 @@ QStringList MissingFields(const TLwQuery& doc)
             continue;
         if (lines.isEmpty())
             lines << QString()
-                  << QStringLiteral("Справка о доходах: №") + doc.FieldByName(QStringLiteral("NumReg")).AsString()
-                         + QStringLiteral(" от ") + XmlDate(doc.FieldByName(QStringLiteral("DateReg")))
-                         + QStringLiteral(" за ") + doc.FieldByName(QStringLiteral("iYear")).AsString()
-                         + QStringLiteral(" год") + QStringLiteral(" пакет №")
-                         + doc.FieldByName(QStringLiteral("Packet")).AsString();
+                  << QStringLiteral("Справка о доходах: №") + column("NumReg").AsString() + QStringLiteral(" от ")
+                         + XmlDate(column("DateReg")) + QStringLiteral(" за ") + column("iYear").AsString()
+                         + QStringLiteral(" год") + QStringLiteral(" пакет №") + column("Packet").AsString();
         lines << QStringLiteral("Не заполнен \"") + QString::fromUtf8(r.caption) + u'"';
     }
     return lines;
@@ -128,14 +151,14 @@ bool IsPropertyDeduction(const QString& code)
     return code == u"311" || code == u"312" || code == u"318";
 }
 
-void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, const TLwQuery& doc)
+void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, TDocColumns& column)
 {
     TXmlElement& incomes = income.Add(QStringLiteral("ДохВыч"));
     for (const TNdflLine& line : lines) {
         if (line.Kind != 0 || line.IncShifr.isEmpty() || line.LstSum == Currency())
             continue;
         TXmlElement& sum = incomes.Add(QStringLiteral("СвСумДох"));
-        sum.Attr(QStringLiteral("Месяц"), QStringLiteral("%1").arg(line.Month, 2, 10, QLatin1Char('0')))
+        sum.Attr(QStringLiteral("Месяц"), QString::number(line.Month).rightJustified(2, u'0'))
             .Attr(QStringLiteral("КодДоход"), line.IncShifr)
             .Attr(QStringLiteral("СумДоход"), XmlMoney2(line.LstSum));
         if (!line.DedShifr.isEmpty() && line.DedSum != Currency())
@@ -159,20 +182,19 @@ void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, const TLwQue
     // certificate, wherever its line stands among the others.
     if (deductions && property)
         deductions->Add(QStringLiteral("УведИмущВыч"))
-            .Attr(QStringLiteral("НомерУвед"), doc.FieldByName(QStringLiteral("InfNum")).AsString().trimmed())
-            .Attr(QStringLiteral("ДатаУвед"), XmlDate(doc.FieldByName(QStringLiteral("InfDate"))))
-            .Attr(QStringLiteral("ИФНСУвед"), doc.FieldByName(QStringLiteral("CNO")).AsString().trimmed());
+            .Attr(QStringLiteral("НомерУвед"), column("InfNum").AsString().trimmed())
+            .Attr(QStringLiteral("ДатаУвед"), XmlDate(column("InfDate")))
+            .Attr(QStringLiteral("ИФНСУвед"), column("CNO").AsString().trimmed());
 }
 
-void AddCertificate(TXmlElement& root, const TLwQuery& doc, const QList<TNdflLine>& lines, const TSqlTStrings& pars)
+void AddCertificate(TXmlElement& root, const TLwQuery& doc, TDocColumns& column, const QList<TNdflLine>& lines,
+                    const TSqlTStrings& pars)
 {
-    const auto text = [&doc](const char* name) {
-        return doc.FieldByName(QString::fromLatin1(name)).AsString().trimmed();
-    };
-    const auto money = [&doc](const char* name) { return doc.FieldByName(QString::fromLatin1(name)).AsCurrency(); };
+    const auto text = [&column](const char* name) { return column(name).AsString().trimmed(); };
+    const auto money = [&column](const char* name) { return column(name).AsCurrency(); };
     TXmlElement& document = root.Add(QStringLiteral("Документ"));
     document.Attr(QStringLiteral("КНД"), QStringLiteral("1151078"))
-        .Attr(QStringLiteral("ДатаДок"), XmlDate(doc.FieldByName(QStringLiteral("DateReg"))))
+        .Attr(QStringLiteral("ДатаДок"), XmlDate(column("DateReg")))
         .Attr(QStringLiteral("ОтчетГод"), text("iYear"))
         .Attr(QStringLiteral("НомСпр"), text("NumReg"))
         .Attr(QStringLiteral("Признак"), QStringLiteral("1"))
@@ -187,7 +209,7 @@ void AddCertificate(TXmlElement& root, const TLwQuery& doc, const QList<TNdflLin
     TXmlElement& person = document.Add(QStringLiteral("ПолучДох"));
     person.AttrIfNotEmpty(QStringLiteral("ИННФЛ"), text("EmpInn"))
         .Attr(QStringLiteral("Статус"), text("EmpStatus"))
-        .Attr(QStringLiteral("ДатаРожд"), XmlDate(doc.FieldByName(QStringLiteral("EmpBirthDay"))))
+        .Attr(QStringLiteral("ДатаРожд"), XmlDate(column("EmpBirthDay")))
         .Attr(QStringLiteral("Гражд"), text("CountryCode"));
     person.Add(QStringLiteral("ФИО"))
         .Attr(QStringLiteral("Фамилия"), text("iFamily"))
@@ -201,15 +223,17 @@ void AddCertificate(TXmlElement& root, const TLwQuery& doc, const QList<TNdflLin
     if (!text("Ind").isEmpty() || !text("RegCode").isEmpty()) {
         TXmlElement& address = person.Add(QStringLiteral("АдрМЖРФ"));
         address.Attr(QStringLiteral("Индекс"), text("Ind")).Attr(QStringLiteral("КодРегион"), text("RegCode"));
-        const char* const parts[][2] = {{"Район", "Rajon"},  {"Город", "City"}, {"НаселПункт", "NasPunkt"},
-                                        {"Улица", "Street"}, {"Дом", "BldNum"}, {"Корпус", "KorpNum"},
-                                        {"Кварт", "AprNum"}};
+        static const QPair<QString, const char*> parts[] = {
+            {QStringLiteral("Район"), "Rajon"},         {QStringLiteral("Город"), "City"},
+            {QStringLiteral("НаселПункт"), "NasPunkt"}, {QStringLiteral("Улица"), "Street"},
+            {QStringLiteral("Дом"), "BldNum"},          {QStringLiteral("Корпус"), "KorpNum"},
+            {QStringLiteral("Кварт"), "AprNum"}};
         for (const auto& part : parts)
-            address.AttrIfNotEmpty(QString::fromUtf8(part[0]), text(part[1]));
+            address.AttrIfNotEmpty(part.first, text(part.second));
     }
     TXmlElement& income = document.Add(QStringLiteral("СведДох"));
     income.Attr(QStringLiteral("Ставка"), QStringLiteral("13"));
-    AddIncomes(income, lines, doc);
+    AddIncomes(income, lines, column);
     TXmlElement& totals = income.Add(QStringLiteral("СГДНалПер"));
     totals.Attr(QStringLiteral("СумДохОбщ"), XmlMoney2(money("BasicInc")))
         .Attr(QStringLiteral("НалБаза"), XmlMoney2(money("BasicTaxBase")))
@@ -281,14 +305,15 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
                   QStringLiteral("ORDER BY d.NumReg, d.DocKey")});
     RunQuery(&query, true);
     bool ok = true;
+    TDocColumns column(query);
     for (; !query.Eof(); query.Next()) {
-        const QStringList missing = MissingFields(query);
+        const QStringList missing = MissingFields(column);
         if (!missing.isEmpty()) {
             protocol << missing << QString() << kNdflSeparator;
             ok = false;
             continue;
         }
-        AddCertificate(root, query, lines.value(query.FieldByName(QStringLiteral("DocKey")).AsInteger()), pars);
+        AddCertificate(root, query, column, lines.value(column("DocKey").AsInteger()), pars);
     }
     return ok;
 }

@@ -416,22 +416,17 @@ void TTableRec::BuildSql(int kind, QStringList& lines)
 {
     const QString table = SqlName(TableName());
     if (kind == kRecInsert || kind == kRecUpdate) {
-        QStringList columns, values, assigns;
-        for (TFldRec* f : Fields()) {
-            if (!IsWritable(f))
-                continue;
-            const QString name = SqlName(f->FieldName());
-            const QString value = GetFieldSqlValue(*f);
-            columns.append(name);
-            values.append(value);
-            assigns.append(name + u'=' + value);
-        }
+        const QStringList columns = GetWriteColumns();
+        const QStringList values = GetWriteValues();
         if (columns.isEmpty())
             return;
         if (kind == kRecInsert) {
             lines << QStringLiteral("INSERT INTO ") + table + u'(' << columns.join(u',') << QStringLiteral(") VALUES(")
                   << values.join(u',') << QStringLiteral(")");
         } else {
+            QStringList assigns;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                assigns.append(columns.at(i) + u'=' + values.at(i));
             lines << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET") << assigns.join(u',');
             AddKeyWhere(lines);
         }
@@ -439,6 +434,24 @@ void TTableRec::BuildSql(int kind, QStringList& lines)
         lines << QStringLiteral("DELETE FROM ") + table;
         AddKeyWhere(lines);
     }
+}
+
+QStringList TTableRec::GetWriteColumns() const
+{
+    QStringList columns;
+    for (const TFldRec* f : Fields())
+        if (IsWritable(f))
+            columns.append(SqlName(f->FieldName()));
+    return columns;
+}
+
+QStringList TTableRec::GetWriteValues()
+{
+    QStringList values;
+    for (const TFldRec* f : Fields())
+        if (IsWritable(f))
+            values.append(GetFieldSqlValue(*f));
+    return values;
 }
 
 void TTableRec::AfterBuildSql(int, QStringList&)

@@ -121,6 +121,11 @@ public:
     // The statement of kind 1, 2 or 3 without RETURNING; no lines when an
     // insert or update has no field to write.
     virtual void BuildSql(int kind, QStringList& lines);
+    // The quoted columns and the literals of the fields BuildSql writes, for
+    // a statement that inserts several rows at once (the columns are the
+    // same for every row of one record).
+    QStringList GetWriteColumns() const;
+    QStringList GetWriteValues();
     virtual void AfterBuildSql(int kind, QStringList& lines);
     // The literal of a field in INSERT and UPDATE. May throw Exception (a
     // kind without a literal); the operation then fails and shows it.

@@ -173,3 +173,21 @@ TEST(CodePage, the_characters_1251_cannot_hold_are_named_once_each)
     EXPECT_EQ(Cp1251Losses(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b")),
               QString::fromUcs4(U"\U0001F600"));
 }
+
+// A file written piece by piece is the file of its whole text, and names
+// the same losses.
+TEST(CodePage, text_appended_piece_by_piece_encodes_and_names_losses_as_the_whole)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QStringList pieces{QStringLiteral("Әлі → "),   QStringLiteral("Ә ? 中"),    QString(),
+                             QStringLiteral("Счёт № 5"), smile + QStringLiteral("€"), QStringLiteral("中")};
+    QByteArray bytes = "head";
+    QString losses = QStringLiteral("Ж");
+    for (const QString& piece : pieces)
+        AppendCp1251(bytes, piece, &losses);
+    EXPECT_EQ(bytes, "head" + ToCp1251(pieces.join(QString())));
+    EXPECT_EQ(losses, QStringLiteral("Ж") + Cp1251Losses(pieces.join(QString())));
+    QByteArray without;
+    AppendCp1251(without, pieces.join(QString()));
+    EXPECT_EQ(without, ToCp1251(pieces.join(QString())));
+}

@@ -36,14 +36,15 @@ TEST(SchemaUpdater, applies_files_in_order_and_records_each)
 {
     TestDatabase db;
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("992_b.sql")), "INSERT INTO t VALUES (2);");
-    WriteFile(dir.filePath(QStringLiteral("991_a.sql")), "CREATE TABLE t (a int); INSERT INTO t VALUES (1);");
+    // Named after every file of the real schema, which the database has.
+    WriteFile(dir.filePath(QStringLiteral("999_zz_b.sql")), "INSERT INTO t VALUES (2);");
+    WriteFile(dir.filePath(QStringLiteral("999_zz_a.sql")), "CREATE TABLE t (a int); INSERT INTO t VALUES (1);");
     SchemaUpdater updater(dir.path());
     EXPECT_EQ(updater.Apply(db.Connection()), 2);
     EXPECT_EQ(updater.Apply(db.Connection()), 0);
     EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT string_agg(a::text, ',' ORDER BY a) FROM t")).TextAt(0, 0),
               QStringLiteral("1,2"));
-    EXPECT_EQ(updater.Version(db.Connection()), QStringLiteral("992_b.sql"));
+    EXPECT_EQ(updater.Version(db.Connection()), QStringLiteral("999_zz_b.sql"));
 }
 
 TEST(SchemaUpdater, a_failing_file_leaves_no_trace_and_names_itself)

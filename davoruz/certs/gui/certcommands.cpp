@@ -148,7 +148,7 @@ void CreateCertificatesForCards(const QList<int>& cardKeys, int year)
                     const bool okBefore = run.Ok;
                     const int skipped = run.Skipped;
                     run.Ok = true;
-                    const bool goOn = RunCertificateItem(items.at(index), params, pars, run);
+                    const bool goOn = RunCertificateItems({items.at(index)}, params, pars, run);
                     const bool itemOk = run.Ok;
                     run.Ok = okBefore && itemOk;
                     if (!goOn)

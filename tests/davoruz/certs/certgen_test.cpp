@@ -1,6 +1,7 @@
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/newdocsparams.h"
+#include "libmain/db/lwquery.h"
 #include "libmain/db/querywatch.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/payroll/lockwait.h"
@@ -249,6 +250,48 @@ TEST_F(CertGenTest, a_number_another_user_took_meanwhile_is_never_given_twice)
     EXPECT_EQ(NextDocNumReg(kDocOutgoing, 2025), 1);
 }
 
+// Numbers taken for several certificates at once are those taken one by
+// one: the wanted one when free, else one above the largest, and on.
+TEST_F(CertGenTest, numbers_for_several_certificates_are_those_given_one_by_one)
+{
+    const struct {
+        const char* existing; // outgoing numbers of 2026 already there
+        int wanted;
+        int count;
+        const char* numbers;
+    } cases[] = {{"", 1, 3, "1 2 3"},      {"1", 1, 2, "2 3"}, {"1,3", 2, 3, "2 4 5"}, {"5", 2, 2, "2 3"},
+                 {"2,9", 1, 3, "1 10 11"}, {"4", 0, 2, "5 6"}, {"7,8", 7, 1, "9"}};
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("DELETE FROM IncDocs"));
+        for (const QString& number : QString::fromLatin1(c.existing).split(u',', Qt::SkipEmptyParts))
+            Exec(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, NumReg) VALUES (0, 2026, %1), (1, 2026, %2),"
+                                " (0, 2025, %2)")
+                     .arg(number)
+                     .arg(number.toInt() + 1));
+        TLwQuery query;
+        PgTransaction transaction(database_.Connection());
+        QStringList numbers;
+        for (int number : TakeDocNumRegs(query, kDocOutgoing, 2026, c.wanted, c.count))
+            numbers << QString::number(number);
+        EXPECT_EQ(numbers.join(u' '), QString::fromLatin1(c.numbers)) << c.existing << " " << c.wanted;
+    }
+}
+
+// A card listed twice in one run gets no second certificate of the same
+// branch, though the items are written together: as one by one, the second
+// item finds the first one's (of any branch when it asks for all of them).
+TEST_F(CertGenTest, a_card_listed_twice_in_a_run_gets_no_second_certificate_of_the_same_branch)
+{
+    AddLine(card_, salary_, 1, "1000", 3);
+    TNewDocsParams params = Params();
+    const TCertRun run = Run({{card_, 0}, {card_, 3}, {card_, 0}, {card_, 3}}, params);
+    EXPECT_TRUE(run.Ok) << run.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(run.Made, 2);
+    EXPECT_EQ(run.Skipped, 2);
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws(':', NumReg, Reg, BasicInc)")),
+              QStringLiteral("1:0:1000.0000 2:3:1000.0000"));
+}
+
 TEST_F(CertGenTest, a_failing_last_statement_leaves_no_certificate_and_no_lines_behind)
 {
     AddLine(card_, salary_, 1, "1000");
@@ -371,67 +414,132 @@ protected:
             " (SELECT string_agg('№' || NumReg, ' ') FROM (SELECT NumReg FROM IncDocs GROUP BY NumReg"
             " HAVING COUNT(*)>1) n))"));
     }
+    // Certificates that are not whole: without their tax line, or whose
+    // income is not the sum of their income lines (each card has one line
+    // of 1000).
+    QString Broken()
+    {
+        return Scalar(
+            QStringLiteral("SELECT string_agg('№' || d.NumReg, ' ' ORDER BY d.NumReg) FROM IncDocs d"
+                           " WHERE NOT EXISTS (SELECT 1 FROM IncDocLst1 t WHERE t.DocCode=d.DocKey AND t.LstSum=d.Tax)"
+                           " OR d.BasicInc<>1000 OR (SELECT SUM(l.LstSum) FROM IncDocLst l WHERE l.DocCode=d.DocKey"
+                           " AND l.Kind=0)<>1000 OR (SELECT COUNT(*) FROM IncDocLst l WHERE l.DocCode=d.DocKey)<>1"));
+    }
+    int Certificates() { return Count(QStringLiteral("IncDocs")); }
 };
 
 // The program dies twenty times in the middle of a generation, each time at
 // another statement, in a transaction or between two; each run after it
-// resumes where the last stopped, and at the end every card has exactly one
-// certificate, every number given once, every line of it whole.
-TEST_F(CertRerunTest, reruns_after_kills_give_exactly_one_certificate_per_card)
+// resumes where the last stopped, every certificate in the tables is whole
+// after each death, and at the end every card has exactly one certificate,
+// every number given once.
+TEST_F(CertRerunTest, reruns_after_kills_give_exactly_one_whole_certificate_per_card)
 {
     const QList<TCardRuz> items = Cards(60);
+    // Nine transactions a run; each, even one of cards done before, reads
+    // the lines and the cards, takes the numbering lock and looks for
+    // certificates made meanwhile: every run has more than 35 statements.
+    constexpr int kPerTransaction = 7;
     int made = 0;
-    int stopped = 0;
     for (int kill = 0; kill < 20; ++kill) {
         SessionKiller killer(db_.Params(), database_.Connection().BackendPid());
-        // Spread over the cards: early, in the middle of a card's
-        // transaction, between two cards.
-        killer.KillAt(17 + kill * 11);
+        // Spread over the statements of one transaction and over the run.
+        killer.KillAt(1 + kill * 17 % 35);
         dialogs_.AnswerMessage(mrNo); // "Соединимся снова?": the program is gone
         TNewDocsParams params = Params();
-        params.NumReg = 1;
-        const TCertRun run = Run(items, params);
+        const int before = Certificates();
+        const TCertRun run = CreateCertificatesForCards(items, params, pars_, kPerTransaction);
         EXPECT_EQ(killer.Kills(), 1) << "kill " << kill << " did not land";
         EXPECT_TRUE(run.Stopped) << kill;
         EXPECT_FALSE(run.Ok) << kill;
         EXPECT_EQ(run.Protocol.filter(QStringLiteral("Формирование прервано")).size(), 1) << kill;
-        stopped += run.Stopped ? 1 : 0;
+        EXPECT_EQ(Certificates(), before + run.Made) << kill;
+        EXPECT_EQ(Certificates() % kPerTransaction == 0 || Certificates() == 60, true)
+            << kill << ": a transaction's certificates are written together or not at all";
+        EXPECT_EQ(Broken(), QString()) << kill;
         made += run.Made;
         EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Соединимся снова?")}) << kill;
         dialogs_.Clear();
         database_.Close();
         database_.Open();
     }
-    EXPECT_EQ(stopped, 20);
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 60) << "every kill came after the last card";
     // The last run goes to its end and makes the rest.
     TNewDocsParams params = Params();
-    const TCertRun last = Run(items, params);
+    const TCertRun last = CreateCertificatesForCards(items, params, pars_, kPerTransaction);
     EXPECT_TRUE(last.Ok) << last.Protocol.join(u'\n').toStdString();
     EXPECT_FALSE(last.Stopped);
     EXPECT_EQ(made + last.Made, 60);
     EXPECT_EQ(last.Skipped, made);
     EXPECT_EQ(Faults(), QString());
-    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 60);
-    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncDocs d WHERE NOT EXISTS (SELECT 1 FROM IncDocLst l"
-                                 " WHERE l.DocCode=d.DocKey) OR NOT EXISTS (SELECT 1 FROM IncDocLst1 l"
-                                 " WHERE l.DocCode=d.DocKey)")),
-              0)
-        << "a certificate without its lines";
+    EXPECT_EQ(Broken(), QString());
+    EXPECT_EQ(Certificates(), 60);
+}
+
+// A run of the generation's own size: killed in its second transaction, it
+// leaves the first transaction's certificates whole and none of the second;
+// run again, it makes the rest.
+TEST_F(CertRerunTest, a_kill_in_a_full_transaction_leaves_its_certificates_absent)
+{
+    const int count = 2 * kCertificatesPerTransaction + 20;
+    Exec(
+        QStringLiteral("INSERT INTO IncCards (iYear, CardNum, TabNum, Place, MainSpr, MainCode, iFamily, iName,"
+                       " iPatronymic, Inn, Status, Sex, BirthDay, RefCode, DocNum, CountryCode, CntrCode, Ind, RegCode)"
+                       " SELECT 2026, g, '0042', 7, 3, 1000 + g, 'Карточкина', 'Анна', 'Ивановна', '770512345678',"
+                       " 1, 2, DATE '1980-04-15', %1, '45 07 123456', '643', 643, '125009', '77'"
+                       " FROM generate_series(2, %2) g;"
+                       "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg)"
+                       " SELECT %3, CardKey, 1, 1000, 0, 0 FROM IncCards")
+            .arg(passport_)
+            .arg(count)
+            .arg(salary_));
+    QList<TCardRuz> items;
+    for (const QString& key : Scalar(QStringLiteral("SELECT string_agg(CardKey::text, ',' ORDER BY CardKey)"
+                                                    " FROM IncCards"))
+                                  .split(u','))
+        items.append({key.toInt(), 0});
+    ASSERT_EQ(items.size(), count);
+    SessionKiller killer(db_.Params(), database_.Connection().BackendPid());
+    // The second transaction's reads, lock, look and numbers, then its
+    // certificates' insert.
+    killer.KillAt(8 + 6);
+    dialogs_.AnswerMessage(mrNo);
+    TNewDocsParams params = Params();
+    const TCertRun run = Run(items, params);
+    ASSERT_EQ(killer.Kills(), 1);
+    EXPECT_TRUE(run.Stopped);
+    EXPECT_EQ(run.Made, kCertificatesPerTransaction);
+    EXPECT_EQ(Certificates(), kCertificatesPerTransaction);
+    EXPECT_EQ(Broken(), QString());
+    dialogs_.Clear();
+    database_.Close();
+    database_.Open();
+    TNewDocsParams again = Params();
+    const TCertRun rest = Run(items, again);
+    EXPECT_TRUE(rest.Ok) << rest.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(rest.Made, count - kCertificatesPerTransaction);
+    EXPECT_EQ(Faults(), QString());
+    EXPECT_EQ(Broken(), QString());
 }
 
 // The connection drops once in the middle of a run and the clerk reopens
-// it: asked once, the run goes on, the card in hand is made again on the
-// new session and every card gets its certificate.
+// it: asked once, the run goes on, the transaction in hand is made again on
+// the new session and every card gets its certificate.
 TEST_F(CertRerunTest, a_lost_connection_is_asked_once_and_the_run_goes_on)
 {
     const QList<TCardRuz> items = Cards(8);
-    for (const int at : {3, 40, 47}) {
+    // Three transactions of eight statements: the reads, the lock, the
+    // look, the numbers, the certificates, their lines and tax lines. The
+    // kills: the first one's lock, the second one's certificates, the
+    // third one's lines.
+    for (const int at : {3, 14, 23}) {
         Exec(QStringLiteral("DELETE FROM IncDocLst1; DELETE FROM IncDocLst; DELETE FROM IncDocs"));
         SessionKiller killer(db_.Params(), database_.Connection().BackendPid());
         killer.KillAt(at);
         dialogs_.AnswerMessage(mrYes); // "Соединимся снова?"
         TNewDocsParams params = Params();
-        const TCertRun run = Run(items, params);
+        const TCertRun run = CreateCertificatesForCards(items, params, pars_, 3);
         EXPECT_EQ(killer.Kills(), 1) << at;
         EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Соединимся снова?")}) << at;
         dialogs_.Clear();
@@ -439,6 +547,7 @@ TEST_F(CertRerunTest, a_lost_connection_is_asked_once_and_the_run_goes_on)
         EXPECT_FALSE(run.Stopped) << at;
         EXPECT_EQ(run.Made, 8) << at;
         EXPECT_EQ(Faults(), QString()) << at;
+        EXPECT_EQ(Broken(), QString()) << at;
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumReg::text, ' ' ORDER BY NumReg) FROM IncDocs")),
                   QStringLiteral("1 2 3 4 5 6 7 8"))
             << at;

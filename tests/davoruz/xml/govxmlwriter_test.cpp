@@ -1,0 +1,96 @@
+#include "davoruz/xml/govxmlwriter.h"
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(XmlEscape, escapes_markup_and_blanks_out_control_characters_keeping_tabs_and_line_breaks)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* escaped;
+    } cases[] = {
+        {u"", u""},
+        {u"Школа № 5", u"Школа № 5"},
+        {u"ГБОУ \"Школа\" & <Сад>", u"ГБОУ &quot;Школа&quot; &amp; &lt;Сад&gt;"},
+        {u"О'Нил", u"О&apos;Нил"},
+        {u"&&", u"&amp;&amp;"},
+        {u"<", u"&lt;"},
+        {u"a\tb\r\nc", u"a\tb\r\nc"},
+        {u"a\x01"
+         u"b\x1f",
+         u"a b "},
+        {u"\x7f\xa0", u"\x7f\xa0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlEscape(QString::fromUtf16(c.text)), QString::fromUtf16(c.escaped))
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(XmlMoney2, writes_two_decimals_rounding_halves_away_from_zero)
+{
+    const struct {
+        const char* amount;
+        const char* text;
+    } cases[] = {{"0", "0.00"},
+                 {"1234.5", "1234.50"},
+                 {"1234.005", "1234.01"},
+                 {"1234.0049", "1234.00"},
+                 {"0.995", "1.00"},
+                 {"-0.004", "0.00"},
+                 {"-0.005", "-0.01"},
+                 {"-1234.567", "-1234.57"},
+                 {"10", "10.00"},
+                 {"0.0999", "0.10"},
+                 {"900000000000", "900000000000.00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlMoney2(Currency::Parse(QString::fromLatin1(c.amount))), QString::fromLatin1(c.text)) << c.amount;
+}
+
+// The layout of the authorities' files: declaration, one element a line,
+// two blanks a level, empty elements closed in their own tag, escaped
+// attributes and text, CR LF.
+TEST(GovXmlDocument, writes_the_tree_in_the_readable_layout_of_the_files)
+{
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    TXmlElement& root = doc.Root();
+    root.Attr(QStringLiteral("ИдФайл"), QStringLiteral("A&B"));
+    TXmlElement& deep = root.Add(QStringLiteral("Документ")).Add(QStringLiteral("СвНА"));
+    deep.Add(QStringLiteral("Пусто"));
+    deep.Add(QStringLiteral("Текст"), QStringLiteral("<1>"));
+    deep.Attr(QStringLiteral("ОКТМО"), QStringLiteral("1")).Attr(QStringLiteral("Тлф"), QStringLiteral("2"));
+    deep.Attr(QStringLiteral("ОКТМО"), QStringLiteral("3"));
+    root.Add(QStringLiteral("Конец"));
+    const QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                            "<Файл ИдФайл=\"A&amp;B\">\r\n"
+                                            "  <Документ>\r\n"
+                                            "    <СвНА ОКТМО=\"3\" Тлф=\"2\">\r\n"
+                                            "      <Пусто/>\r\n"
+                                            "      <Текст>&lt;1&gt;</Текст>\r\n"
+                                            "    </СвНА>\r\n"
+                                            "  </Документ>\r\n"
+                                            "  <Конец/>\r\n"
+                                            "</Файл>\r\n");
+    EXPECT_EQ(doc.Text(), expected);
+    EXPECT_EQ(doc.Bytes(), ToCp1251(expected));
+}
+
+// The bytes of a file are its text encoded; the characters code page 1251
+// cannot hold are named, each once, and written as "?".
+TEST(GovXmlDocument, the_bytes_are_the_text_in_code_page_1251_and_name_what_it_cannot_hold)
+{
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    doc.Root().Add(QStringLiteral("ФИО")).Attr(QStringLiteral("Фамилия"), QStringLiteral("Әлиева & 中"));
+    doc.Root().Add(QStringLiteral("Текст"), QStringLiteral("中 ? Ә ") + QString::fromUcs4(U"\U0001F600"));
+    QString losses = QStringLiteral("прежнее");
+    const QByteArray bytes = doc.Bytes(&losses);
+    EXPECT_EQ(bytes, ToCp1251(doc.Text()));
+    EXPECT_EQ(losses, QStringLiteral("Ә中") + QString::fromUcs4(U"\U0001F600"));
+    EXPECT_TRUE(bytes.contains("<\xd4\xc8\xce \xd4\xe0\xec\xe8\xeb\xe8\xff=\"?\xeb\xe8\xe5\xe2\xe0 &amp; ?\"/>"));
+    TGovXmlDocument utf8(QStringLiteral("Файл"), QStringLiteral("UTF-8"));
+    utf8.Root().Attr(QStringLiteral("Имя"), QStringLiteral("中"));
+    EXPECT_EQ(utf8.Bytes(&losses), utf8.Text().toUtf8());
+}
+
+} // namespace
