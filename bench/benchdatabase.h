@@ -7,7 +7,9 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "tests/support/testdatabase.h"
 
+#include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -23,8 +25,12 @@ inline QString BenchServerDurability(PgConnection& c)
         for (const char* setting : {"fsync = on", "full_page_writes = on", "synchronous_commit = on"})
             c.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
         c.Exec(QStringLiteral("SELECT pg_reload_conf()"));
-        // A reload reaches every session at its next statement; this one's
-        // own setting is made at once.
+        // A reload reaches each session when the server has passed it on,
+        // a little later: the label must say what the runs will meet.
+        const QDeadlineTimer deadline(10000);
+        while (c.Exec(QStringLiteral("SELECT current_setting('fsync')")).TextAt(0, 0) != QStringLiteral("on")
+               && !deadline.hasExpired())
+            QThread::msleep(10);
         c.Exec(QStringLiteral("SET synchronous_commit = on"));
     }
     const PgResult r = c.Exec(QStringLiteral("SELECT current_setting('fsync'), current_setting('synchronous_commit')"));
