@@ -193,21 +193,24 @@ bool TTableTransfer::Transfer(const QString& table)
                     slices = TransferSlices(range.TextAt(0, 0).toLongLong(), max);
                 }
             }
+            // The slices are the progress the window shows; the destination
+            // takes them all as one copy, so that it never waits between
+            // them for a copy to end and the next to start.
+            PgCopyInto into(Destination->Connection(), copyIn);
             if (slices.isEmpty())
-                PgCopyStream(Source->Connection(), copyOut(QString()), Destination->Connection(), copyIn);
+                into.From(Source->Connection(), copyOut(QString()));
             for (const TTransferSlice& slice : slices) {
                 Say(QStringLiteral("Копирование таблицы %1 %2:%3(%4)")
                         .arg(table)
                         .arg(slice.From)
                         .arg(slice.To)
                         .arg(max));
-                PgCopyStream(Source->Connection(),
-                             copyOut(QStringLiteral(" WHERE %1>=%2 AND %1<%3")
-                                         .arg(SqlQuoteIdent(key, 1))
-                                         .arg(slice.From)
-                                         .arg(slice.To)),
-                             Destination->Connection(), copyIn);
+                into.From(Source->Connection(), copyOut(QStringLiteral(" WHERE %1>=%2 AND %1<%3")
+                                                            .arg(SqlQuoteIdent(key, 1))
+                                                            .arg(slice.From)
+                                                            .arg(slice.To)));
             }
+            into.Finish();
         }
         // Copied keys keep their values: the counter moves past them.
         if (!key.isEmpty())

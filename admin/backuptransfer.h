@@ -40,7 +40,8 @@ struct TTransferRefusal {
 // database of one server (names compared without case).
 TTransferRefusal CheckTransfer(const TTransferSide& source, const TTransferSide& destination);
 
-// A part of a table's key range copied by one statement: From ≤ key < To.
+// A part of a table's key range read by one statement of the source:
+// From ≤ key < To. The destination takes every part as one copy.
 struct TTransferSlice {
     qint64 From = 0;
     qint64 To = 0;

@@ -1,9 +1,10 @@
 // A table of 1 000 000 rows carried from one database of the server into
-// another by the transfer (the table made again, its rows streamed by COPY in
-// slices of its key range, its index and counter made), beside psql's own
-// "\copy … to stdout" piped into "\copy … from stdin" of the same rows into a
-// bare table, its key added after the load as the transfer adds it: rows per
-// second of both (the goal: the transfer within 1.5 times the pipe's time).
+// another by the transfer (the table made again, its rows read in slices of
+// its key range into one COPY of the destination, its index and counter
+// made), beside psql's own "\copy … to stdout" piped into "\copy … from
+// stdin" of the same rows into a bare table, its key added after the load as
+// the transfer adds it: rows per second of both (the goal: the transfer
+// within 1.5 times the pipe's time).
 //
 //   cmake --build build --target run_transfer_bench
 // Smaller or larger: LW_BENCH_ROWS=100000.

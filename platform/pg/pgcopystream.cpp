@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,18 +65,42 @@ qint64 FinishCopy(pg_conn* conn, const QString& statement)
 
 qint64 PgCopyStream(PgConnection& from, const QString& copyOut, PgConnection& to, const QString& copyIn)
 {
+    PgCopyInto into(to, copyIn);
+    into.From(from, copyOut);
+    return into.Finish();
+}
+
+PgCopyInto::PgCopyInto(PgConnection& to, QString copyIn) : to_(to), copyIn_(std::move(copyIn))
+{
+    StartCopy(to_.Handle(), copyIn_, PGRES_COPY_IN);
+    open_ = true;
+}
+
+PgCopyInto::~PgCopyInto()
+{
+    if (open_)
+        Cancel(QStringLiteral("Копирование прервано"));
+}
+
+void PgCopyInto::Cancel(const QString& reason)
+{
+    open_ = false;
+    PQputCopyEnd(to_.Handle(), reason.toUtf8().constData());
+    try {
+        FinishCopy(to_.Handle(), copyIn_);
+    } catch (const EPgError&) {
+        // The cancel's own failure: the reason for it is the one told.
+    }
+}
+
+void PgCopyInto::From(PgConnection& from, const QString& copyOut)
+{
     pg_conn* source = from.Handle();
-    pg_conn* target = to.Handle();
-    StartCopy(target, copyIn, PGRES_COPY_IN);
+    pg_conn* target = to_.Handle();
     try {
         StartCopy(source, copyOut, PGRES_COPY_OUT);
     } catch (const EPgError& e) {
-        PQputCopyEnd(target, e.Primary().toUtf8().constData());
-        try {
-            FinishCopy(target, copyIn);
-        } catch (const EPgError&) {
-            // The cancel's own failure: the source's error is the one told.
-        }
+        Cancel(e.Primary());
         throw;
     }
     QString broken;
@@ -106,17 +131,25 @@ qint64 PgCopyStream(PgConnection& from, const QString& copyOut, PgConnection& to
     } catch (const EPgError& e) {
         sourceFailed = std::make_unique<EPgError>(e);
     }
-    if (sourceFailed || !broken.isEmpty()) {
-        PQputCopyEnd(target, (sourceFailed ? sourceFailed->Primary() : broken).toUtf8().constData());
-        try {
-            FinishCopy(target, copyIn);
-        } catch (const EPgError&) {
-            if (!sourceFailed)
-                throw;
-        }
-        throw *sourceFailed;
+    if (!sourceFailed && broken.isEmpty())
+        return;
+    open_ = false;
+    PQputCopyEnd(target, (sourceFailed ? sourceFailed->Primary() : broken).toUtf8().constData());
+    try {
+        FinishCopy(target, copyIn_);
+    } catch (const EPgError&) {
+        if (!sourceFailed)
+            throw;
     }
-    if (PQputCopyEnd(target, nullptr) != 1)
-        throw ErrorOf(target, nullptr, copyIn);
-    return FinishCopy(target, copyIn);
+    if (!sourceFailed)
+        throw ErrorOf(target, nullptr, copyIn_);
+    throw *sourceFailed;
+}
+
+qint64 PgCopyInto::Finish()
+{
+    open_ = false;
+    if (PQputCopyEnd(to_.Handle(), nullptr) != 1)
+        throw ErrorOf(to_.Handle(), nullptr, copyIn_);
+    return FinishCopy(to_.Handle(), copyIn_);
 }

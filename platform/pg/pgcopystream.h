@@ -13,3 +13,30 @@
 // (nothing of it stays), and both connections are usable again (a
 // transaction open on either is failed, as with any statement).
 qint64 PgCopyStream(PgConnection& from, const QString& copyOut, PgConnection& to, const QString& copyIn);
+
+// One destination copy ("COPY … FROM STDIN") fed by several source
+// statements in turn, as PgCopyStream feeds it by one: the destination takes
+// all their rows as one statement. A failure of either side throws EPgError
+// as PgCopyStream does and cancels the destination's copy; so does the
+// object's end before Finish (nothing of the copy stays). The connections
+// are not owned and must outlive the object.
+class PgCopyInto {
+public:
+    // Starts the destination's copy; throws its refusal.
+    PgCopyInto(PgConnection& to, QString copyIn);
+    ~PgCopyInto();
+    PgCopyInto(const PgCopyInto&) = delete;
+    PgCopyInto& operator=(const PgCopyInto&) = delete;
+
+    // Streams every row of the source's "COPY (…) TO STDOUT" on.
+    void From(PgConnection& from, const QString& copyOut);
+    // Ends the destination's copy; answers the rows it took.
+    qint64 Finish();
+
+private:
+    void Cancel(const QString& reason);
+
+    PgConnection& to_;
+    QString copyIn_;
+    bool open_ = false;
+};
