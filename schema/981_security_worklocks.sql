@@ -117,17 +117,43 @@ REVOKE ALL ON FUNCTION LwWorkLock(text, bigint, boolean) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION LwWorkLock(text, bigint, boolean) TO lw_users, lw_admins;
 
 -- The work locks of many keys of one kind at once (the employees of a
--- calculation), in the keys' order, so that two takers of overlapping sets
--- never wait for each other crosswise.
+-- calculation's block), in the keys' order, so that two takers of
+-- overlapping sets never wait for each other crosswise: one statement in one
+-- block, not a block per key (a block of 250 employees would open more
+-- subtransactions than a session keeps in its own cache, and every other
+-- session's snapshot would look into the server's list of them). A time-out
+-- names the holder of the first key held by another.
 CREATE OR REPLACE FUNCTION LwWorkLocks(lockname text, lockkeys bigint[]) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
+    previous text := current_setting('lock_timeout');
+    locked text := '#' || lockname;
+    holder text;
     k bigint;
 BEGIN
     PERFORM LwWorkLockAllowed(lockname);
-    FOR k IN SELECT DISTINCT u FROM unnest(lockkeys) u WHERE u IS NOT NULL ORDER BY u LOOP
-        PERFORM LwSerialLockTake('#' || lockname, k, false, false);
-    END LOOP;
+    IF previous = '0' THEN
+        PERFORM set_config('lock_timeout', '20s', true);
+    END IF;
+    BEGIN
+        INSERT INTO LwSerialLock (Name, Key)
+        SELECT DISTINCT locked, u FROM unnest(lockkeys) u
+        WHERE u IS NOT NULL AND NOT EXISTS (SELECT 1 FROM LwSerialLock l WHERE l.Name = locked AND l.Key = u)
+        ORDER BY 2
+        ON CONFLICT DO NOTHING;
+        PERFORM 1 FROM LwSerialLock WHERE Name = locked AND Key = ANY (lockkeys) ORDER BY Key FOR UPDATE;
+    EXCEPTION WHEN lock_not_available THEN
+        PERFORM set_config('lock_timeout', previous, true);
+        FOR k IN SELECT DISTINCT u FROM unnest(lockkeys) u WHERE u IS NOT NULL ORDER BY u LOOP
+            holder := LwSerialLockHolder(locked, k);
+            EXIT WHEN holder <> 'другой пользователь';
+        END LOOP;
+        RAISE EXCEPTION 'Блокировку % держит пользователь %', lockname, COALESCE(holder, 'другой пользователь')
+            USING ERRCODE = 'lock_not_available';
+    END;
+    PERFORM set_config('lock_timeout', previous, true);
+    PERFORM pg_try_advisory_xact_lock_shared(LwSerialLockMark(locked, u))
+    FROM (SELECT DISTINCT u FROM unnest(lockkeys) u WHERE u IS NOT NULL) k;
 END
 $$;
 REVOKE ALL ON FUNCTION LwWorkLocks(text, bigint[]) FROM PUBLIC;

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
 #include "platform/variant.h"
 
 #include <algorithm>
@@ -304,6 +305,22 @@ QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key)
     const QString named = query.Field(0).AsString();
     query.Close();
     return named;
+}
+
+void TakeWorkLock(PgConnection& connection, const QString& kind, qint64 key)
+{
+    connection.ExecParams(QStringLiteral("SELECT LwWorkLock($1, $2::bigint)"), {kind, key});
+}
+
+void TakeWorkLockOfText(PgConnection& connection, const QString& kind, const QString& text)
+{
+    connection.ExecParams(QStringLiteral("SELECT LwWorkLock($1, hashtext($2))"), {kind, text});
+}
+
+QString TryTakeWorkLock(PgConnection& connection, const QString& kind, qint64 key)
+{
+    const PgResult r = connection.ExecParams(QStringLiteral("SELECT LwWorkLock($1, $2::bigint, true)"), {kind, key});
+    return r.IsNullAt(0, 0) ? QString() : r.TextAt(0, 0);
 }
 
 QString ShrNameCommExpr(const QString& prefix)

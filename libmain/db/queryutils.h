@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PgConnection;
 class TLwField;
 class TLwQuery;
 
@@ -115,6 +116,17 @@ QString WorkLockSql(const QString& kind, qint64 key = 0);
 // and name of the row of his login, ShrNameCommExpr), by his login where the
 // book has no row.
 QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key = 0);
+// The same on a connection, inside its transaction of the work the lock
+// guards. TakeWorkLock waits (the server's lock time-out at most, 20 seconds
+// when the session sets none, then a refusal that names the holder:
+// "Блокировку <kind> держит пользователь <holder>", SQLSTATE 55P03);
+// TakeWorkLockOfText keys the lock by a text (the server's hashtext of it);
+// TryTakeWorkLock does not wait: empty when taken, else who holds it
+// ("<login> (<workstation>)", as the server names him). Each throws EPgError
+// when the server refuses the login the kind (SQLSTATE 42501).
+void TakeWorkLock(PgConnection& connection, const QString& kind, qint64 key = 0);
+void TakeWorkLockOfText(PgConnection& connection, const QString& kind, const QString& text);
+QString TryTakeWorkLock(PgConnection& connection, const QString& kind, qint64 key = 0);
 
 // prefix + ShrName, followed by " " + prefix + Comm when Comm is set and
 // differs from ShrName.
