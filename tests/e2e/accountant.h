@@ -25,9 +25,9 @@
 // payroll, the budget classification code, the journal of the settlements
 // with the staff and an operation template for each kind of result (their
 // lines carry the budget classification and the economic code), then the
-// posting configuration, all through the windows of "Бухгалтерия". The
-// accounts the budget-use analysis reads are the administrator's, who sets
-// them in Gatehouse. The accountant works in the same program as the
+// posting configuration, all through the windows of "Бухгалтерия". Her
+// RUZ and the accounts the budget-use analysis reads are the
+// administrator's, who sets them in Gatehouse. The accountant works in the same program as the
 // clerk, on a central server that the chief accountant reaches from a
 // program of her own.
 class AccountantDesk : public FirstMonthOnCentralServer {
@@ -40,25 +40,21 @@ protected:
         FirstMonthOnCentralServer::Seed();
         if (!Joined().isEmpty())
             return;
-        // What the administrator granted the accountant: the Excel reports'
-        // set-up, for the workbooks of her reports, and the head RUZ
-        // "Город", where the chart of accounts is kept and the place's
-        // payroll too.
-        db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, Kind, VarLst FROM DefRights"
-            " WHERE Name='Excel отчеты' AND Path='Справочники' AND IsGrp=0;"
-            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('RUZ', NULL, 0, 1);"
-            "INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES ('Текущий', 'RUZ', 3, 'Центр.;Город');"
-            "UPDATE ZpPlace SET Reg=20 WHERE KeyPlc=1"));
-        GrantHeadRuz(1);
-    }
-
-    // The administrator makes the user of the code one of the head RUZ.
-    void GrantHeadRuz(int usr)
-    {
-        db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Value) SELECT RKey, %1, 'Город'"
-                                             " FROM DefRights WHERE Name='Текущий' AND Path='RUZ'")
-                                  .arg(usr));
+        // The place keeps the payroll of the head RUZ "Город". Its RUZ is set
+        // up with the place itself, by SQL: the place card is Wagebook's
+        // administrators', and neither accountant is one.
+        db_.Connection().Exec(QStringLiteral("UPDATE ZpPlace SET Reg=20 WHERE KeyPlc=1"));
+        // The organisation's first day: the chief accountant, who closes the
+        // months later, has her login and her place too; before either of
+        // them starts Wagebook, the administrator declares in Gatehouse the
+        // RUZ a user works in and grants both the head RUZ "Город", where
+        // the chart of accounts is kept, and the accountant the Excel
+        // reports' set-up. A program takes its rights when it connects.
+        MakeSecondClerk();
+        QProcess administrator;
+        Clerk::StartPlayer(administrator, {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
+                           QStringLiteral("DISABLED_AccountingAdministrator.grants_*"));
+        AwaitSecondClerk(administrator, 180000);
     }
 
 public:
@@ -252,7 +248,7 @@ protected:
     {
         QProcess administrator;
         Clerk::StartPlayer(administrator, {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
-                           QStringLiteral("DISABLED_AnalysisAccountsAdministrator.*"));
+                           QStringLiteral("DISABLED_AccountingAdministrator.writes_*"));
         AwaitSecondClerk(administrator, 180000);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Acc304_05 || '|' || Acc40101, ',')"
                                         " FROM BuhSetAnIspBud")),

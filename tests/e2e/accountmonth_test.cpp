@@ -4,6 +4,7 @@
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/e2e/adminday.h"
 
 #include "payroll/accounting/gui/buhdocwindows.h"
 #include "payroll/accounting/gui/docpostings.h"
@@ -12,6 +13,7 @@
 #include "payroll/accounting/reports/gui/journalopswindow.h"
 #include "payroll/accounting/reports/gui/mainbook0511811window.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
+#include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/payroll/work/gui/fltlines.h"
@@ -34,9 +36,9 @@ class AccountantMonth : public AccountantDesk {};
 // organisation's database, whose owner she logs in as. It runs only in the
 // process the accountant's play starts for it (hence disabled in any other
 // run).
-class AnalysisAccountsAdministrator : public AdmStartTest {
+class AccountingAdministrator : public AdmStartTest, protected GatehouseHands {
 protected:
-    AnalysisAccountsAdministrator() : AdmStartTest(qEnvironmentVariable(AccountantDesk::kAdministratorJoinVariable)) {}
+    AccountingAdministrator() : AdmStartTest(qEnvironmentVariable(AccountantDesk::kAdministratorJoinVariable)) {}
     void SetUp() override
     {
         AdmStartTest::SetUp();
@@ -59,11 +61,38 @@ protected:
         SetAliasResolver(previousResolver_);
         UseAliasFile(QString());
     }
+    // "Утилиты" > "Выполнение запросов": she chooses the database's alias
+    // in the window, types the statement and runs it (Ctrl+E), then leaves
+    // by "Файл" > "Выход" (a typed script keeps the window from Esc). What
+    // the window's result pane said.
+    QString RunInQueryWindow(const QString& statement, const char* shot)
+    {
+        QString title;
+        QString result;
+        clerk_.On(QStringLiteral("formSqlExec"), [&](QWidget* w) {
+            auto* console = qobject_cast<TformSqlExec*>(w);
+            ASSERT_NE(console, nullptr);
+            QApplication::setActiveWindow(console);
+            Clerk::Pick(console, "eAliases", kAlias);
+            title = console->windowTitle();
+            console->eSql()->setFocus();
+            TypeText(console->eSql(), statement);
+            Clerk::Key(console->eSql(), Qt::Key_E, Qt::ControlModifier);
+            result = console->eRes()->toPlainText();
+            Shot(*console, shot);
+            Clerk::ClickMenuItem(console->MainMenu(), "nExit");
+        });
+        Choose("nSqlExec");
+        EXPECT_EQ(title, QStringLiteral("Выполнение запросов"));
+        return result + dialogs_.MessageTexts().join(u'|');
+    }
+    QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
+
     const QString kAlias = QStringLiteral("Бухгалтерия");
     TAliasResolver previousResolver_;
     Clerk clerk_;
 };
-using DISABLED_AnalysisAccountsAdministrator = AnalysisAccountsAdministrator;
+using DISABLED_AccountingAdministrator = AccountingAdministrator;
 
 // The content the accountant gives a posting: quotes, a backslash, a
 // semicolon and a comment mark among Cyrillic letters reach the database
@@ -72,41 +101,87 @@ constexpr const char* kContent = "Зарплата за март: 'аванс' \
 
 } // namespace
 
-// "Утилиты" > "Выполнение запросов": the query window connects through the
-// alias the administrator chooses in it, and the statement she types
-// (Ctrl+E) writes the row of the chart.
-TEST_F(DISABLED_AnalysisAccountsAdministrator, writes_the_accounts_of_the_budget_use_analysis_in_the_query_window)
+// The organisation's first day, before anyone starts Wagebook. A new
+// database declares no RUZ a user works in: she declares the right "RUZ" >
+// "Текущий" in the query window by the catalogue's own function, its values
+// the short names of the city's branches, then grants it in each
+// accountant's rights ("Доступы" > "Пользователи", "Изменить доступ",
+// "Изменить", the check list of the card "Доступ"): the head RUZ "Город"
+// to both, and the Excel reports' set-up to the accountant.
+TEST_F(DISABLED_AccountingAdministrator, grants_the_accountants_the_head_ruz_and_the_excel_reports)
 {
     Open();
-    QString title;
-    QString result;
-    clerk_.On(QStringLiteral("formSqlExec"), [&](QWidget* w) {
-        auto* console = qobject_cast<TformSqlExec*>(w);
-        ASSERT_NE(console, nullptr);
-        QApplication::setActiveWindow(console);
-        Clerk::Pick(console, "eAliases", kAlias);
-        title = console->windowTitle();
-        console->eSql()->setFocus();
-        TypeText(console->eSql(), QStringLiteral("INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101)"
-                                                 " VALUES ('ПЛАН', '304.05', '401.20')"));
-        Clerk::Key(console->eSql(), Qt::Key_E, Qt::ControlModifier);
-        result = console->eRes()->toPlainText();
-        Shot(*console, "administrator-analysis-accounts");
-        // A typed script keeps the window from Esc: "Файл" > "Выход".
-        Clerk::ClickMenuItem(console->MainMenu(), "nExit");
-    });
-    Choose("nSqlExec");
-    EXPECT_EQ(title, QStringLiteral("Выполнение запросов"));
-    EXPECT_EQ(db_.Connection()
-                  .Exec(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Acc304_05 || '|' || Acc40101, ',')"
-                                       " FROM BuhSetAnIspBud"))
-                  .TextAt(0, 0),
+    const QString said = RunInQueryWindow(
+        QStringLiteral("SELECT add_rights_def('RUZ', '', 0, '', '', 1);\n"
+                       "SELECT add_rights_def('Текущий', 'RUZ', 3, (SELECT string_agg(ShrName, ';' ORDER BY Id)"
+                       " FROM LwReg WHERE Id < 100 AND COALESCE(Del, 0) = 0 AND btrim(COALESCE(ShrName, '')) <> ''),"
+                       " '', 0);"),
+        "administrator-ruz-right");
+    // The group row, and the right of a set of the branches 1 to 20 the
+    // database lists.
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(COALESCE(Path, '') || '|' || Name || '|' || Kind || '|'"
+                                  " || COALESCE(VarLst, '') || '|' || COALESCE(DefVal, '') || '|' || IsGrp, ','"
+                                  " ORDER BY IsGrp DESC) FROM DefRights WHERE Path='RUZ' OR (Name='RUZ' AND IsGrp=1)")),
+              QStringLiteral("|RUZ|0|||1,RUZ|Текущий|3|Центр.;Железн.;Заельц.;Калин.;Дзержин.;Октябрь.;Ленин.;Киров.;"
+                             "Первомай.;Совет.;Клещиха;Город||0"))
+        << said.toStdString();
+
+    Choose("NUsers");
+    auto* users = Child<TGridUsrList>();
+    ASSERT_NE(users, nullptr);
+    const QStringList excelReports{QStringLiteral("Просмотр"),  QStringLiteral("Добавление"),
+                                   QStringLiteral("Изменение"), QStringLiteral("Удаление"),
+                                   QStringLiteral("Импорт"),    QStringLiteral("Экспорт")};
+    TGridUsrRight* rights = RightsOf(*users, QStringLiteral("ShrName"), QStringLiteral("kassir"));
+    ASSERT_NE(rights, nullptr);
+    GiveSetRight(clerk_, *rights, QStringLiteral("RUZ"), QStringLiteral("Текущий"), {QStringLiteral("Город")});
+    GiveSetRight(clerk_, *rights, QStringLiteral("Справочники"), QStringLiteral("Excel отчеты"), excelReports);
+    // The window shows what it wrote.
+    EXPECT_EQ(
+        Cell(*rights, RightRow(*rights, QStringLiteral("RUZ"), QStringLiteral("Текущий")), QStringLiteral("Value")),
+        QStringLiteral("Город"));
+    rights->resize(1000, 400);
+    Shot(*rights, "administrator-ruz-grant");
+    rights = RightsOf(*users, QStringLiteral("ShrName"), QStringLiteral("kassir2"));
+    ASSERT_NE(rights, nullptr);
+    GiveSetRight(clerk_, *rights, QStringLiteral("RUZ"), QStringLiteral("Текущий"), {QStringLiteral("Город")});
+    rights->close();
+    users->close();
+
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(u.ShrName || ':' || d.Path || '/' || d.Name || '=' || r.Value, ','"
+                                  " ORDER BY u.UsrCode, d.Path) FROM UsrRights r JOIN DefRights d ON d.RKey=r.DefCode"
+                                  " JOIN UsrList u ON u.UsrCode=r.Usr WHERE d.Path IN ('RUZ', 'Справочники')")),
+              QStringLiteral("kassir:RUZ/Текущий=Город,"
+                             "kassir:Справочники/Excel отчеты=Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт,"
+                             "kassir2:RUZ/Текущий=Город"));
+    // The server finds their RUZ as the programs do: the city's head.
+    EXPECT_EQ(
+        Text(QStringLiteral(
+            "SELECT string_agg(ShrName || '=' || LwCurCou(UsrName::text COLLATE \"default\"), ',' ORDER BY UsrCode)"
+            " FROM UsrList WHERE UsrCode IN (1, 2)")),
+        QStringLiteral("kassir=20,kassir2=20"));
+}
+
+// The accounts of the budget-use analysis, which no window of Wagebook
+// edits, written in the query window once the chart is entered.
+TEST_F(DISABLED_AccountingAdministrator, writes_the_accounts_of_the_budget_use_analysis_in_the_query_window)
+{
+    Open();
+    const QString said = RunInQueryWindow(QStringLiteral("INSERT INTO BuhSetAnIspBud (Plan_Id, Acc304_05, Acc40101)"
+                                                         " VALUES ('ПЛАН', '304.05', '401.20')"),
+                                          "administrator-analysis-accounts");
+    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Acc304_05 || '|' || Acc40101, ',')"
+                                  " FROM BuhSetAnIspBud")),
               QStringLiteral("ПЛАН|304.05|401.20"))
-        << result.toStdString() << dialogs_.MessageTexts().join(u'|').toStdString();
+        << said.toStdString();
 }
 
 TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_the_windows)
 {
+    // The administrator's grant holds from the start: both work in the head
+    // RUZ, where the chart of accounts takes new accounts.
+    EXPECT_EQ(CurCou(), GetHeadCouCode());
+    EXPECT_EQ(CurCou(), 20);
     if (!Joined().isEmpty()) {
         // The chief accountant, in a program of her own, closes March:
         // "Бухгалтерия" > "Проводки", the budget's closing date.
@@ -454,8 +529,6 @@ TEST_F(AccountantMonth, an_accountant_closes_the_paid_month_in_the_books_from_th
             auto* posting = qobject_cast<TFormProv*>(p);
             ASSERT_NE(posting, nullptr);
             modeAtOpen = posting->Mode();
-            // The chief accountant works in the head RUZ as well.
-            GrantHeadRuz(2);
             StartSecondClerk(chief);
             EXPECT_TRUE(QTest::qWaitFor(
                 [this] {

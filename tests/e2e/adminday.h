@@ -17,10 +17,84 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QToolBar>
+
+// The administrator's hands on Gatehouse's lists, whichever database they
+// show: the buttons of a list's bar, its rows by a field, a user's rights
+// ("Доступы" > "Пользователи", "Изменить доступ") and a value given to one
+// of them in the card "Доступ".
+class GatehouseHands {
+protected:
+    // Clicks the button of the list's bar that stands for the action.
+    static void Press(TGridTools& list, QAction* action)
+    {
+        ASSERT_NE(action, nullptr);
+        QWidget* button = list.ButtonBar()->widgetForAction(action);
+        ASSERT_TRUE(button && button->isEnabled()) << action->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The row whose field holds the value; -1 when none.
+    static int RowOf(TFormDataSet& list, const QString& field, const QString& value)
+    {
+        return ListRowOf(list, field, value);
+    }
+    static QString Cell(TFormDataSet& list, int row, const QString& field)
+    {
+        const TLwDataSet* data = list.GetDataSet();
+        return data->RowText(row, data->FieldIndex(field)).trimmed();
+    }
+    // The rights of the users' list row whose field holds the value
+    // ("Изменить доступ").
+    static TGridUsrRight* RightsOf(TGridUsrList& users, const QString& field, const QString& value)
+    {
+        const int row = RowOf(users, field, value);
+        EXPECT_GE(row, 0) << value.toStdString();
+        ClickListRow(users, row);
+        Press(users, users.BtnRights());
+        TGridUsrRight* rights = users.Rights();
+        EXPECT_NE(rights, nullptr);
+        return rights;
+    }
+    // The row of the right of the group in a user's rights; -1 when none.
+    static int RightRow(TGridUsrRight& rights, const QString& path, const QString& name)
+    {
+        for (int row = 0; row < rights.GetDataSet()->RowCount(); ++row)
+            if (Cell(rights, row, QStringLiteral("Path")) == path && Cell(rights, row, QStringLiteral("Name")) == name)
+                return row;
+        return -1;
+    }
+    // Gives the set right of the group the values: its row, "Изменить",
+    // in the card's check list each value ticked and every other one
+    // cleared, "OK".
+    static void GiveSetRight(Clerk& clerk, TGridUsrRight& rights, const QString& path, const QString& name,
+                             const QStringList& values)
+    {
+        const int row = RightRow(rights, path, name);
+        ASSERT_GE(row, 0) << path.toStdString() << " / " << name.toStdString();
+        ClickListRow(rights, row);
+        bool answered = false;
+        clerk.On(QStringLiteral("FormDefRigh"), [values, &answered](QWidget* card) {
+            auto* checks = Clerk::Find<QListWidget>(card, "EChecks");
+            ASSERT_NE(checks, nullptr);
+            ASSERT_TRUE(checks->isVisible());
+            for (int i = 0; i < checks->count(); ++i) {
+                QListWidgetItem* item = checks->item(i);
+                QTest::mouseClick(checks->viewport(), Qt::LeftButton, {}, checks->visualItemRect(item).center());
+                if ((item->checkState() == Qt::Checked) != values.contains(item->text()))
+                    QTest::keyClick(checks, Qt::Key_Space);
+            }
+            Clerk::Click(card, "BtnOk");
+            answered = true;
+        });
+        Clerk::PressTool(&rights, "BtnChange");
+        EXPECT_TRUE(answered) << "no card \"Доступ\" for " << name.toStdString();
+    }
+};
 
 // The administrator at Gatehouse's main window over the organisation's
 // database on the central server, as its owner: the payroll's books as a
@@ -29,7 +103,7 @@
 // nobody hires, Кузнецов, entered there by mistake), but no clerk yet.
 // The logins and groups the administrator makes live on the whole server:
 // each gets a name of this run's own and is dropped at the end.
-class AdministratorsDesk : public AdmStartTest {
+class AdministratorsDesk : public AdmStartTest, protected GatehouseHands {
 protected:
     void SetUp() override
     {
@@ -79,25 +153,6 @@ protected:
             form_->MdiArea()->activeSubWindow() ? form_->MdiArea()->activeSubWindow()->widget() : nullptr);
         EXPECT_NE(list, nullptr) << item;
         return list;
-    }
-    // Clicks the button of the list's bar that stands for the action.
-    static void Press(TGridTools& list, QAction* action)
-    {
-        ASSERT_NE(action, nullptr);
-        QWidget* button = list.ButtonBar()->widgetForAction(action);
-        ASSERT_TRUE(button && button->isEnabled()) << action->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    // The row whose field holds the value; -1 when none.
-    static int RowOf(TFormDataSet& list, const QString& field, const QString& value)
-    {
-        return ListRowOf(list, field, value);
-    }
-    static QString Cell(TFormDataSet& list, int row, const QString& field)
-    {
-        const TLwDataSet* data = list.GetDataSet();
-        return data->RowText(row, data->FieldIndex(field)).trimmed();
     }
     // "Блокировки" is a window of its own the administrator closes again:
     // the play runs while it is shown.

@@ -111,17 +111,6 @@ protected:
             process.waitForFinished();
         }
     }
-    // The rights of the row of the users' list ("Изменить доступ").
-    TGridUsrRight* RightsOf(TGridUsrList& users, const QString& name)
-    {
-        const int row = RowOf(users, QStringLiteral("UsrName"), name);
-        EXPECT_GE(row, 0) << name.toStdString();
-        ClickListRow(users, row);
-        Press(users, users.BtnRights());
-        TGridUsrRight* rights = users.Rights();
-        EXPECT_NE(rights, nullptr);
-        return rights;
-    }
     // The psql of the server's own tools, as the clerk would run it with
     // his password (given through the environment, as psql reads it):
     // its exit status and what it printed.
@@ -220,7 +209,7 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
 
     // The group's rights: every payroll right marked, "Утилиты" >
     // "Максимальные значения".
-    TGridUsrRight* rights = RightsOf(*users, group);
+    TGridUsrRight* rights = RightsOf(*users, QStringLiteral("UsrName"), group);
     ASSERT_NE(rights, nullptr);
     const int payrollRights =
         Text(QStringLiteral("SELECT count(*) FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp,0)=0")).toInt();
@@ -293,7 +282,7 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     // One right taken from the clerk: his own "Настройка расчетов" is "Нет".
     const QString setupRight =
         Text(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Настройка расчетов'"));
-    TGridUsrRight* own = RightsOf(*users, login);
+    TGridUsrRight* own = RightsOf(*users, QStringLiteral("UsrName"), login);
     ASSERT_NE(own, nullptr);
     ClickListRow(*own, RowOf(*own, QStringLiteral("RKey"), setupRight));
     clerk_.On(QStringLiteral("FormDefRigh"), [](QWidget* card) {

@@ -167,13 +167,21 @@ protected:
     // running test in a process of his own on this database.
     void StartSecondClerk(QProcess& other)
     {
-        second_ = NewLogin();
-        SeedClerk(2, second_->Name(), QStringLiteral("kassir2"));
+        MakeSecondClerk();
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         Clerk::StartPlayer(
             other,
             {{QString::fromLatin1(kJoinVariable), db_.Name()}, {QString::fromLatin1(kLoginVariable), second_->Name()}},
             QString::fromLatin1(test->test_suite_name()) + u'.' + QString::fromLatin1(test->name()));
+    }
+    // The second clerk "kassir2": a login of his own, and user 2 with every
+    // payroll right in the place; made once, at the latest when he starts.
+    void MakeSecondClerk()
+    {
+        if (second_)
+            return;
+        second_ = NewLogin();
+        SeedClerk(2, second_->Name(), QStringLiteral("kassir2"));
     }
     // Waits for the second clerk's process to end (stopped after timeout
     // ms), which passed its test.
