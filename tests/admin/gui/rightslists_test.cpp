@@ -276,6 +276,65 @@ TEST_F(RightsWindows, a_users_rights_list_sets_values_defaults_and_extremes)
     list.close();
 }
 
+// A set right given in the card's check list: the card shows the value that
+// applies (here the default) ticked, and what is ticked after the clicks is
+// written in the list's order, whatever order it was clicked in; the card
+// opened again shows it.
+TEST_F(RightsWindows, a_set_right_given_in_the_check_list_writes_the_ticked_values_in_list_order)
+{
+    Open();
+    TGridUsrRight list;
+    list.SetUser(10, clerk_->Name());
+    list.IsChild = true;
+    list.Execute();
+    list.show();
+    const auto ticked = [](QListWidget* checks) {
+        QStringList on;
+        for (int i = 0; i < checks->count(); ++i)
+            if (checks->item(i)->checkState() == Qt::Checked)
+                on << checks->item(i)->text();
+        return on;
+    };
+    const auto click = [](QListWidget* checks, const QString& text) {
+        const QList<QListWidgetItem*> found = checks->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        QTest::mouseClick(checks->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          checks->visualItemRect(found.first()).center());
+        QTest::keyClick(checks, Qt::Key_Space);
+    };
+    QStringList shown;
+    ClickListRow(list, RowOf(list, QStringLiteral("RKey"), 906));
+    {
+        ModalDriver driver([&](QDialog& dialog) {
+            auto& card = static_cast<TFormDefRigh&>(dialog);
+            shown = ticked(card.EChecks());
+            // "В" ticked, "Б" cleared, "А" ticked last.
+            click(card.EChecks(), QStringLiteral("Б"));
+            click(card.EChecks(), QStringLiteral("А"));
+            QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+        });
+        QTest::keyClick(list.Grid(), Qt::Key_Return);
+        EXPECT_EQ(driver.Runs(), 1);
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Б"), QStringLiteral("В")}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT Kind || ':' || Value FROM UsrRights WHERE Usr=10 AND DefCode=906")),
+              QStringLiteral("3:А;В"));
+    const int row = RowOf(list, QStringLiteral("RKey"), 906);
+    EXPECT_EQ(list.GetDataSet()->RowValue(row, list.GetDataSet()->FieldIndex(QStringLiteral("Value"))).toString(),
+              QStringLiteral("А;В"));
+    ClickListRow(list, row);
+    {
+        ModalDriver driver([&](QDialog& dialog) {
+            shown = ticked(static_cast<TFormDefRigh&>(dialog).EChecks());
+            dialog.reject();
+        });
+        QTest::keyClick(list.Grid(), Qt::Key_Return);
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("А"), QStringLiteral("В")}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT Value FROM UsrRights WHERE Usr=10 AND DefCode=906")), QStringLiteral("А;В"));
+    list.close();
+}
+
 TEST_F(RightsWindows, a_second_administrator_sees_the_first_ones_change_on_refresh)
 {
     TGridDefRight& list = OpenCatalogue();
