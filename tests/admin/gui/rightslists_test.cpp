@@ -69,6 +69,15 @@ protected:
                 return row;
         return -1;
     }
+    // The rights of the user 10 ("Доступы пользователя") in the program
+    // opened, shown.
+    void ShowUserRights(TGridUsrRight& list)
+    {
+        list.SetUser(10, clerk_->Name());
+        list.IsChild = true;
+        list.Execute();
+        list.show();
+    }
     QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
     void Press(TGridTools& list, QAction* action)
     {
@@ -232,10 +241,7 @@ TEST_F(RightsWindows, a_users_rights_list_sets_values_defaults_and_extremes)
 {
     Open();
     TGridUsrRight list;
-    list.SetUser(10, clerk_->Name());
-    list.IsChild = true;
-    list.Execute();
-    list.show();
+    ShowUserRights(list);
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Доступы пользователя: ") + clerk_->Name());
     // A set right given no element: "-".
     ClickListRow(list, RowOf(list, QStringLiteral("RKey"), 906));
@@ -284,10 +290,7 @@ TEST_F(RightsWindows, a_set_right_given_in_the_check_list_writes_the_ticked_valu
 {
     Open();
     TGridUsrRight list;
-    list.SetUser(10, clerk_->Name());
-    list.IsChild = true;
-    list.Execute();
-    list.show();
+    ShowUserRights(list);
     const auto ticked = [](QListWidget* checks) {
         QStringList on;
         for (int i = 0; i < checks->count(); ++i)
