@@ -199,6 +199,30 @@ TEST_F(ChartWindow, an_account_added_inside_a_level_takes_the_next_number_and_th
     EXPECT_EQ(CurrentShifr(l, QStringLiteral("Path")), QStringLiteral("20.8"));
 }
 
+// A clerk whom the administrator granted no head RUZ (here the database's
+// one accounting centre, RUZ 1) sees the chart but adds and deletes no
+// account: no "Добавить" nor "Удалить", and Ins and Del open no card.
+TEST_F(ChartWindow, outside_the_head_ruz_the_chart_only_shows_its_accounts)
+{
+    SetCurCou(1);
+    TGridPlan* l = Open();
+    const QString before = Chart();
+    for (const char* name : {"BtnAdd", "BtnDelete"}) {
+        auto* action = l->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(!action || !action->isEnabled()) << name;
+    }
+    ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
+    ModalSteps user;
+    const auto leave = [](QWidget* card) { QTest::keyClick(card, Qt::Key_Escape); };
+    user.Then(QStringLiteral("FormPlan"), leave).Then(QStringLiteral("FormPlan"), leave);
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    QTest::keyClick(l->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(user.Done(), 0);
+    EXPECT_EQ(Chart(), before);
+    EXPECT_GE(RowOf(l, QStringLiteral("31"), QStringLiteral("Path")), 0);
+}
+
 TEST_F(ChartWindow, the_card_refuses_a_point_and_a_number_a_sibling_has)
 {
     TGridPlan* l = Open();
