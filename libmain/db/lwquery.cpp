@@ -64,6 +64,19 @@ bool TLwField::IsNull() const
 
 QString TLwField::AsString() const
 {
+    // Text straight from the result, as Value() would give it, without a
+    // variant: a file of thousands of records reads every text column so.
+    if (OnRow()) {
+        const PgResult& r = query_->Result();
+        const unsigned type = r.ColumnTypeOid(column_);
+        const int row = query_->RecNo() - 1;
+        if (type == PgOid::kText || type == PgOid::kVarchar || type == PgOid::kBpchar) {
+            if (r.IsNullAt(row, column_))
+                return QString();
+            const QString text = r.TextAt(row, column_);
+            return type == PgOid::kText ? text : TrimRight(text);
+        }
+    }
     QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return QString();

@@ -290,7 +290,9 @@ private:
 // string at r + 1 is the one at r without its first byte, so it falls between
 // the strings one byte after r's neighbours in that order, with few or none
 // between: its neighbours are found by a short walk along the links, and a
-// new string always hangs below one of its two neighbours.
+// new string always hangs below one of its two neighbours. Its match is then
+// found on the way up from there. A string that takes the place of the same
+// one is followed, most often, by the string after that one.
 class MatchTree {
 public:
     MatchTree()
@@ -307,6 +309,13 @@ public:
     int matchPosition = 0;
     int matchLength = 0;
 
+    // The ring's first bytes now stand after its end too. Until then, the
+    // strings near the ring's end read there what was never written (a body
+    // shorter than the window and the look-ahead ends first), and a string
+    // is not the last one without its first byte: each is placed by the
+    // search from its tree's root alone, as the plain coder places them.
+    void RingCopied() { copied_ = true; }
+
     // Puts the string at r into its tree. With withMatch, matchPosition and
     // matchLength then tell its longest match; without, they are not set.
     void Insert(int r, bool withMatch)
@@ -315,14 +324,25 @@ public:
         son_[r] = {kNil, kNil};
         const int last = lastInserted_;
         lastInserted_ = r;
+        const int lastSame = lastSame_;
+        lastSame_ = kNil;
+        if (!copied_) {
+            Search(r, key);
+            return;
+        }
         Neighbours near;
+        if (r == ((last + 1) & (kRing - 1)) && lastSame != kNil) {
+            // The last string took the place of the same one: this one is
+            // the string after that, when their last bytes are the same too.
+            const int next = (lastSame + 1) & (kRing - 1);
+            if (dad_[next] != kNil && text[r + kLookAhead - 1] == text[next + kLookAhead - 1]) {
+                TakePlace(next, r);
+                return;
+            }
+        }
         if (r == ((last + 1) & (kRing - 1)) && FindNeighbours(r, key, last, near)) {
             if (near.same != kNil) {
-                const int distance = ((r - near.same) & (kRing - 1)) - 1;
-                Replace(near.same, r);
-                Remember(kNil, -1, kNil, -1);
-                matchLength = kLookAhead;
-                matchPosition = distance;
+                TakePlace(near.same, r);
                 return;
             }
             if (!withMatch) {
@@ -333,41 +353,73 @@ public:
                 Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
                 return;
             }
-            Search(r, key, SearchStart(key, near));
+            PlaceBeside(r, key, near);
             return;
         }
-        Search(r, key, kRing + 1 + text[r]);
+        Search(r, key);
+    }
+
+    // Insert(r, false) for the string after the one placed last, the way
+    // most strings inside a match go: the last one's neighbour before it,
+    // one byte on, is this one's neighbour before it when the string after
+    // that one in order shares less with this one.
+    void InsertNext(int r)
+    {
+        const int last = lastInserted_;
+        const int before = (lastNear_[0] + 1) & (kRing - 1);
+        if (copied_ && r == ((last + 1) & (kRing - 1)) && lastSame_ == kNil && prev_[last] == lastNear_[0]
+            && lastNear_[0] != kNil && lastCommon_[0] > 1 && dad_[before] != kNil) {
+            const int common = lastCommon_[0] - 1;
+            const int after = next_[before];
+            const int afterCommon = nextCommon_[before];
+            if (afterCommon < common) {
+                lastInserted_ = r;
+                son_[r] = {kNil, kNil};
+                // r hangs below one of its neighbours: the right of the one
+                // before when that is free, else the left of the one after.
+                const bool right = son_[before][1] == kNil;
+                Attach(Pick(right, before, after), right, r, common, afterCommon);
+                Remember(before, common, after, afterCommon);
+                return;
+            }
+        }
+        Insert(r, false);
     }
 
     void Delete(int p)
     {
         if (dad_[p] == kNil)
             return;
+        const int before = prev_[p];
+        const int after = next_[p];
         // The strings either side share with each other what both share
         // with p.
-        nextCommon_[prev_[p]] = std::min(nextCommon_[prev_[p]], nextCommon_[p]);
-        next_[prev_[p]] = next_[p];
-        prev_[next_[p]] = prev_[p];
+        nextCommon_[before] = std::min(nextCommon_[before], nextCommon_[p]);
+        next_[before] = quint16(after);
+        prev_[after] = quint16(before);
+        const int left = son_[p][0];
+        const int right = son_[p][1];
         int q;
-        if (son_[p][1] == kNil) {
-            q = son_[p][0];
-        } else if (son_[p][0] == kNil) {
-            q = son_[p][1];
+        if (right == kNil) {
+            q = left;
+        } else if (left == kNil) {
+            q = right;
         } else {
             // The rightmost node of the left subtree: the one before p in
             // order.
-            q = prev_[p];
-            if (q != son_[p][0]) {
+            q = before;
+            if (q != left) {
                 son_[dad_[q]][1] = son_[q][0];
                 dad_[son_[q][0]] = dad_[q];
-                son_[q][0] = son_[p][0];
-                dad_[son_[p][0]] = quint16(q);
+                son_[q][0] = quint16(left);
+                dad_[left] = quint16(q);
             }
-            son_[q][1] = son_[p][1];
-            dad_[son_[p][1]] = quint16(q);
+            son_[q][1] = quint16(right);
+            dad_[right] = quint16(q);
         }
-        dad_[q] = dad_[p];
-        SonSide(dad_[p], p) = quint16(q);
+        const int dad = dad_[p];
+        dad_[q] = quint16(dad);
+        SonSide(dad, p) = quint16(q);
         dad_[p] = kNil;
     }
 
@@ -375,7 +427,11 @@ private:
     static constexpr int kKeyWords = (kLookAhead - 1 + 7) / 8;
     // The longest walk along the order links before the search from the
     // root is the cheaper way.
-    static constexpr int kLongestWalk = 8;
+    static constexpr int kLongestWalk = 32;
+
+    // c ? a : b without a branch: the choices of the tree's upkeep go
+    // either way about as often, and a branch would guess them wrong.
+    static int Pick(bool c, int a, int b) { return b ^ ((a ^ b) & -int(c)); }
 
     static quint64 Word(const uchar* at)
     {
@@ -519,81 +575,70 @@ private:
         return false;
     }
 
-    // Where the search for a string with its neighbours known may start
-    // instead of its tree's root without changing its path below or its
-    // outcome. Its longest match shares l bytes with it (the more of its
-    // neighbours'). Every node above the highest node of the path that
-    // shares l bytes shares fewer, so none of them can be the match: the
-    // search starts at that node. Going up from the neighbour, the common
-    // length of the nodes that lie before it in order does not grow, nor
-    // that of those after it: once each kind has shown one shorter than l
-    // (or has none that shares l at all), no node higher up shares l bytes.
-    int SearchStart(const Key& key, const Neighbours& near) const
+    // The string at r, its neighbours known, hung below one of them, with
+    // the match the search from its tree's root would find. Only the nodes
+    // on that search's path count, and they are the ancestors of r's place;
+    // the longest match shares as much as the more of the neighbours does
+    // (they share the most of all), and among the nodes of the path that
+    // share as much, the nearest is coded. So the path is walked up from
+    // r's place, each node compared. The ancestors that lie before r in
+    // order share ever less with it going up, and so do those after it:
+    // once each kind has shown one that shares less, no node higher up is
+    // a match, and the walk ends.
+    void PlaceBeside(int r, const Key& key, const Neighbours& near)
     {
+        const bool right = near.before != kNil && son_[near.before][1] == kNil;
+        const int parent = right ? near.before : near.after;
+        Attach(parent, right ? 1 : 0, r, near.beforeCommon, near.afterCommon);
+        Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
         const int shared = std::max(near.beforeCommon, near.afterCommon);
+        matchLength = 0;
         if (shared <= kThreshold)
-            return kNil;
-        const int source = near.beforeCommon >= near.afterCommon ? near.before : near.after;
-        bool before = Shares(key, prev_[source], shared);
-        bool after = Shares(key, next_[source], shared);
-        int start = source;
-        for (int node = source; before || after;) {
-            const int up = dad_[node];
-            if (up > kRing)
-                break;
-            const bool upIsBefore = son_[up][1] == node;
+            return;
+        matchLength = shared;
+        int nearest = kRing;
+        bool beforeOpen = true;
+        bool afterOpen = true;
+        for (int node = parent, child = r; node < kRing && (beforeOpen || afterOpen); child = node, node = dad_[node]) {
+            const bool isBefore = son_[node][1] == child;
+            if (!(isBefore ? beforeOpen : afterOpen))
+                continue;
             int common;
-            key.Compare(&text[up + 1], common);
-            if (common >= shared)
-                start = up;
-            else if (upIsBefore)
-                before = false;
+            if (node == near.before)
+                common = near.beforeCommon;
+            else if (node == near.after)
+                common = near.afterCommon;
             else
-                after = false;
-            node = up;
+                key.Compare(&text[node + 1], common);
+            if (common < shared)
+                (isBefore ? beforeOpen : afterOpen) = false;
+            else
+                nearest = std::min(nearest, ((r - node) & (kRing - 1)) - 1);
         }
-        return start;
+        matchPosition = nearest;
     }
 
-    bool Shares(const Key& key, int node, int shared) const
+    // The search down from the root of r's tree, which finds r's place and
+    // its longest match on the way.
+    void Search(int r, const Key& key)
     {
-        if (node == kNil)
-            return false;
-        int common;
-        key.Compare(&text[node + 1], common);
-        return common >= shared;
-    }
-
-    // The search down from start (a tree's root, or a node of the path as
-    // SearchStart finds it; kNil for the root of r's tree).
-    void Search(int r, const Key& key, int start)
-    {
-        if (start == kNil)
-            start = kRing + 1 + text[r];
-        const bool fromRoot = start > kRing;
+        const int root = kRing + 1 + text[r];
         int length = 0;
         int position = matchPosition;
-        int p = start;
-        if (p > kRing) {
-            p = son_[p][1];
-            if (p == kNil) {
-                Attach(start, 1, r, 0, 0);
-                Remember(kNil, -1, kNil, -1);
-                matchLength = 0;
-                return;
-            }
+        int p = son_[root][1];
+        if (p == kNil) {
+            Attach(root, 1, r, 0, 0);
+            Remember(kNil, -1, kNil, -1);
+            matchLength = 0;
+            return;
         }
         for (;;) {
             int common;
-            const int side = fromRoot ? key.CompareNearRoot(&text[p + 1], common) : key.Compare(&text[p + 1], common);
+            const int side = key.CompareNearRoot(&text[p + 1], common);
             const int distance = ((r - p) & (kRing - 1)) - 1;
             if (common >= kLookAhead) {
-                // The same string: the new one takes the old one's place,
-                // the search ending there as a full match.
-                Replace(p, r);
-                Remember(kNil, -1, kNil, -1);
-                matchLength = kLookAhead;
-                matchPosition = distance;
+                // The same string: the search ends there as a full match.
+                TakePlace(p, r);
                 return;
             }
             const bool better = common > kThreshold && (common > length || (common == length && distance < position));
@@ -622,6 +667,19 @@ private:
         }
     }
 
+    // The string at r is the same as the one at same: it takes its place
+    // in the tree and in the order, with its neighbours and their common
+    // lengths, and is its full match.
+    void TakePlace(int same, int r)
+    {
+        matchLength = kLookAhead;
+        matchPosition = ((r - same) & (kRing - 1)) - 1;
+        Replace(same, r);
+        lastSame_ = same;
+        const int before = prev_[r];
+        Remember(before, before == kNil ? -1 : nextCommon_[before], next_[r], next_[r] == kNil ? -1 : nextCommon_[r]);
+    }
+
     // The neighbours of the string just placed, with their common lengths
     // where known (-1 where not).
     void Remember(int before, int beforeCommon, int after, int afterCommon)
@@ -639,6 +697,7 @@ private:
         dad_[r] = quint16(parent);
         if (parent > kRing) {
             prev_[r] = next_[r] = kNil;
+            nextCommon_[r] = 0;
             return;
         }
         const int before = side == 1 ? parent : prev_[parent];
@@ -681,9 +740,13 @@ private:
     // The nodes before and after each in its tree's order (kNil at the ends).
     std::array<quint16, kRing + 1> prev_{};
     std::array<quint16, kRing + 1> next_{};
-    // The common length of each node's string with the next one's.
+    // The common length of each node's string with the next one's (0 for
+    // the last node of a tree).
     std::array<uchar, kRing + 1> nextCommon_{};
     int lastInserted_ = -1;
+    bool copied_ = false;
+    // The node whose place the string placed last took, if it did.
+    int lastSame_ = kNil;
     std::array<int, 2> lastNear_{kNil, kNil};
     std::array<int, 2> lastCommon_{-1, -1};
 };
@@ -745,12 +808,18 @@ void Encode(ByteReader& in, BitWriter& out)
         for (int c; i < lastMatchLength && (c = in.Get()) >= 0; ++i) {
             tree->Delete(s);
             text[s] = uchar(c);
-            if (s < kLookAhead - 1)
+            if (s < kLookAhead - 1) {
                 text[s + kRing] = uchar(c);
+                if (s == kLookAhead - 2)
+                    tree->RingCopied();
+            }
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
             // Only the last string of a match needs its own match found.
-            tree->Insert(r, i + 1 == lastMatchLength);
+            if (i + 1 == lastMatchLength)
+                tree->Insert(r, true);
+            else
+                tree->InsertNext(r);
         }
         while (i++ < lastMatchLength) {
             tree->Delete(s);

@@ -479,11 +479,15 @@ TEST_F(WrapperTest, delivers_character_values_without_trailing_blanks_and_keeps_
     TLwQuery r(QStringLiteral("WORK"));
     RunQueryLines(&r, true,
                   {QStringLiteral("SELECT 'ab  '::varchar(10) AS v, 'ab  '::char(6) AS c, 'ab  '::text AS t, "
-                                  "'  '::varchar(4) AS blank")});
+                                  "'  '::varchar(4) AS blank, NULL::varchar(4) AS nv, NULL::text AS nt, "
+                                  "'Школа № 5 '::varchar(20) AS ru")});
     EXPECT_EQ(r.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("ab"));
     EXPECT_EQ(r.FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("ab"));
     EXPECT_EQ(r.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("ab  ")) << "long text as stored";
     EXPECT_EQ(r.FieldByName(QStringLiteral("blank")).AsString(), QString());
+    EXPECT_TRUE(r.FieldByName(QStringLiteral("nv")).AsString().isNull());
+    EXPECT_TRUE(r.FieldByName(QStringLiteral("nt")).AsString().isNull());
+    EXPECT_EQ(r.FieldByName(QStringLiteral("ru")).AsString(), QStringLiteral("Школа № 5"));
     EXPECT_EQ(r.StoredValue(r.FindField(QStringLiteral("v"))).toString(), QStringLiteral("ab  "));
 }
 

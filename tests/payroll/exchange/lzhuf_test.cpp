@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <thread>
 
@@ -218,12 +219,14 @@ private:
 };
 
 enum class BodyKind {
-    ExportRows, // length-prefixed rows of numbers, dates and 1251 names, as the export writes
-    Random,     // every byte value alike
-    FewLetters, // random over the first `param` letters: many matches of equal length
-    Same,       // one byte value `param` throughout
-    Binary,     // fixed-size little-endian records of counters and amounts
-    Periodic,   // a random piece of `param` bytes over and over
+    ExportRows,     // length-prefixed rows of numbers, dates and 1251 names, as the export writes
+    Random,         // every byte value alike
+    FewLetters,     // random over the first `param` letters: many matches of equal length
+    Same,           // one byte value `param` throughout
+    Binary,         // fixed-size little-endian records of counters and amounts
+    Periodic,       // a random piece of `param` bytes over and over
+    Words,          // words of a short list, runs of blanks and bursts of noise
+    ZerosAndBlanks, // zeros and blanks at random, seven in ten zeros
 };
 
 QByteArray ExportRowsBody(int size)
@@ -283,6 +286,32 @@ QByteArray PinnedBodyBytes(BodyKind kind, int size, int param)
                                             : quint64(record % 5 == 0 ? 0 : random.Below(200000));
             body[i] = char((fields >> (8 * (at % 4))) & 0xff);
         }
+        break;
+    case BodyKind::Words: {
+        // Strings that share long starts with many others, and equally long
+        // matches at many places: the coder's hardest choices.
+        const QByteArray words[] = {
+            "hello ", "world ", "  ", QByteArray(4, '\0'), "\xc8\xe2\xe0\xed ", "12345", "\r\n", QByteArray(70, ' ')};
+        QByteArray text;
+        while (text.size() < size) {
+            const int pick = random.Below(100);
+            if (pick < 5) {
+                for (int n = 1 + random.Below(19); n > 0; --n)
+                    text.append(char(random.Next()));
+            } else if (pick < 7) {
+                text.append(QByteArray(1 + random.Below(299), ' '));
+            } else {
+                text.append(words[random.Below(int(std::size(words)))]);
+            }
+        }
+        return text.left(size);
+    }
+    case BodyKind::ZerosAndBlanks:
+        // A body shorter than the window and the look-ahead: its last
+        // strings reach past the ring's end, where nothing was written
+        // (zeros), while its start holds the first blanks.
+        for (char& c : body)
+            c = random.Below(10) < 7 ? '\0' : ' ';
         break;
     case BodyKind::Periodic: {
         QByteArray piece(param, Qt::Uninitialized);
@@ -382,6 +411,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  "cafd4df69b941a36ea668b5cf3e9d2454527d49b4d323e6c4a2ec87029cbbbe5"},
                       PinnedBody{"four_letters_50000", BodyKind::FewLetters, 50000, 4,
                                  "04f03ac4050c80d2882f7eca41ae934fbcdba74809257204985279a8155a27a1"},
+                      PinnedBody{"three_letters_50000", BodyKind::FewLetters, 50000, 3,
+                                 "763a7c2d33895762cefe837fc60dee391adbdae699989fc84200080b7c5d7a6c"},
+                      PinnedBody{"eight_letters_50000", BodyKind::FewLetters, 50000, 8,
+                                 "ae22627a7db5833dc8169c4df3dd57fb487e97fd648dd6a52c35bb5c2d245083"},
+                      PinnedBody{"words_300000", BodyKind::Words, 300000, 0,
+                                 "b03e862d5569e110da41668490dff135fd33aa313d687cba9a35ee0d421d1893"},
+                      PinnedBody{"zeros_and_blanks_63", BodyKind::ZerosAndBlanks, 63, 2,
+                                 "3fec6126ff3447ddcfd3172b501497cc4d8e92ff38c94d9a6e8cc6ce50430e6f"},
+                      PinnedBody{"zeros_and_blanks_64", BodyKind::ZerosAndBlanks, 64, 10,
+                                 "7aaf70590b08131a4fd4fef98ab52da125c9a809517e6c48af756022aecf748a"},
                       PinnedBody{"blanks_59", BodyKind::Same, 59, ' ',
                                  "d7af7c550eda3d4a4ae225eb1171bb118ecd3ef306a6c8091bf6eefdf2b18ee8"},
                       PinnedBody{"blanks_60", BodyKind::Same, 60, ' ',
