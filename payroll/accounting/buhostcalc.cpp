@@ -154,6 +154,7 @@ void TBuhOstCalc::Characteristics()
              + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
              + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
          QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
+    chartRows_ = query_->RowsAffected();
 }
 
 void TBuhOstCalc::SubAccounts()
@@ -162,15 +163,26 @@ void TBuhOstCalc::SubAccounts()
     // Sub-accounts are always netted to one side: their TypeSaldo is 0
     // whatever the chart says.
     const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Src.SrcFin"));
-    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
+    // A few requested accounts are compared with every account of the
+    // chart; many are met by the heads of each chart account's path, a few
+    // equalities each, as comparing every pair in the case-blind collation
+    // costs more than the rest of the calculation. The table is analyzed
+    // first: taking a work table for a row or so, the planner would compare
+    // the pairs all the same.
+    const bool many = chartRows_ > FewToCompare;
+    Run({many ? QStringLiteral("ANALYZE ") + TableName + u';' : QString(),
+         QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
              + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
              + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo)"),
          QStringLiteral("SELECT DISTINCT 1, Src.Code, Src.Path, Src.Shifr, COALESCE(Dst.BudCode,0), Src.SrcFin, ")
              + (AllAccounts ? QString() : QStringLiteral("Src.RptDel, "))
              + QStringLiteral("Src.Name, Src.TypeSub, Src.TypeBalance, 0"),
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst, buhplan Src"),
-         QStringLiteral("WHERE ") + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Dst.Path"))
-             + QStringLiteral(" AND Dst.TypeSub=1 AND Src.TypeSub<>1")
+         many ? QStringLiteral("FROM buhplan Src")
+                    + AccHeadsLateral(QStringLiteral("Src.Path"), QStringLiteral("SrcUp"), false)
+                    + QStringLiteral(" JOIN ") + TableName + QStringLiteral(" Dst ON Dst.Path=SrcUp.Head WHERE TRUE")
+              : QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst, buhplan Src WHERE ")
+                    + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Dst.Path")),
+         QStringLiteral(" AND Dst.TypeSub=1 AND Src.TypeSub<>1")
              + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) + QStringLiteral(" AND Src.Plan_Id=")
              + BuhCurrentPlanSql() + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0")) + u';',
          // The table's rows are known now: the joins of the table with
@@ -259,50 +271,62 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
     }
     where += (withReg ? RuzConds(reg) : QString()) + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND "));
     const QString sums = TableName + QStringLiteral("_Sums");
-    bool read = false;
-    for (int i = 0; i < spans.size(); ++i) {
-        for (const int s : {1, 2}) {
-            Progress(spans[i].Progress + (s == 1 ? QStringLiteral("дебету") : QStringLiteral("кредиту")));
-            if (!read) {
-                read = true;
-                Run({QStringLiteral("CREATE TEMP TABLE ") + sums
-                         + QStringLiteral(" AS SELECT S.Side, S.Acc COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS "
-                                          "BudCode, ")
-                         + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
-                         + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
-                         + amounts.join(QStringLiteral(", ")),
-                     QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb")
-                         + QStringLiteral("), (2, ") + side("Cre") + QStringLiteral(")) S(Side, Acc")
-                         + (withReg ? QStringLiteral(", Reg") : QString())
-                         + (readCbc ? QStringLiteral(", CBC") : QString()) + u')'
-                         + (withReg ? RuzJoin(reg) : QString()),
-                     where,
-                     QStringLiteral(" GROUP BY S.Side, S.Acc COLLATE \"C\", COALESCE(P.BudCode,0)")
-                         + (withReg ? QStringLiteral(", S.Reg") : QString())
-                         + (withCbc ? QStringLiteral(", ") + cbc : QString())});
-            }
-            SideSums(sums, s, s == 1 ? spans[i].DebColumn : spans[i].CreColumn, i, spans[i].WithCbc);
-        }
+    for (const TPostingSpan& span : spans)
+        for (const QString& side : {QStringLiteral("дебету"), QStringLiteral("кредиту")})
+            Progress(span.Progress + side);
+    Run({QStringLiteral("CREATE TEMP TABLE ") + sums
+             + QStringLiteral(" AS SELECT S.Side, S.Acc COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
+             + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
+             + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
+         QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
+             + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
+             + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
+         where,
+         QStringLiteral(" GROUP BY S.Side, S.Acc COLLATE \"C\", COALESCE(P.BudCode,0)")
+             + (withReg ? QStringLiteral(", S.Reg") : QString()) + (withCbc ? QStringLiteral(", ") + cbc : QString())});
+    // The spans broken down by КБК and those that are not go in a statement
+    // each: a row of one holds no КБК the other could be grouped by.
+    for (const bool cbcSpans : {false, true}) {
+        QList<int> which;
+        for (int i = 0; i < spans.size(); ++i)
+            if (spans[i].WithCbc == cbcSpans)
+                which << i;
+        if (!which.isEmpty())
+            SpanSums(sums, spans, which, cbcSpans);
     }
     Run({QStringLiteral("DROP TABLE ") + sums});
 }
 
-void TBuhOstCalc::SideSums(const QString& sums, int side, const QString& column, int span, bool withCbc)
+void TBuhOstCalc::SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc)
 {
-    const QString amount = QStringLiteral("SUM(Src.Amount%1)").arg(span);
+    // Both sides of the spans meet the accounts in one join (the case-blind
+    // hash of the sums' accounts is the cost of it). A sum that comes to
+    // zero is left empty, as a side of a span is left out where it sums to
+    // nothing: the rows of an account are added up after.
+    QStringList columns;
+    QStringList amounts;
+    QStringList any;
+    for (const int i : which) {
+        for (const int s : {1, 2}) {
+            columns << (s == 1 ? spans[i].DebColumn : spans[i].CreColumn);
+            const QString amount = QStringLiteral("SUM(Src.Amount%1) FILTER (WHERE Src.Side=%2)").arg(i).arg(s);
+            amounts << QStringLiteral("NULLIF(") + amount + QStringLiteral(",0)");
+            any << amount + QStringLiteral("<>0");
+        }
+    }
     Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
              + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
-             + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
+             + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
          QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
              + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amount,
+             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
          QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
-             + QStringLiteral(" Src ON Src.Side=%1 AND (Src.Acc COLLATE ci)=Dst.Path").arg(side),
+             + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
          QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + RequestedAccounts(),
          QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
              + QStringLiteral(", COALESCE(Dst.BudCode,0)")
              + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-         QStringLiteral("HAVING ") + amount + QStringLiteral("<>0")});
+         QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
 }
 
 void TBuhOstCalc::CountAccounts()

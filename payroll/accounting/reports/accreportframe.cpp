@@ -152,9 +152,12 @@ QString RptDelPathCond(const TAccReportCond& cond, const QString& column)
 {
     if (!BuhSchema().HasRptDel)
         return QString();
+    // An array read once before the postings, not a subquery: the planner
+    // prices a subquery's test on every posting side, and would share a
+    // short period's few postings among its workers for it.
     return QStringLiteral(" AND (") + column + QStringLiteral(" IS NULL OR ") + column
-           + QStringLiteral(" NOT IN (SELECT Path FROM buhplan WHERE Path IS NOT NULL AND Plan_Id=") + SqlStr(cond.Plan)
-           + QStringLiteral(" AND COALESCE(RptDel,0)<>0))");
+           + QStringLiteral(" <> ALL (ARRAY(SELECT Path FROM buhplan WHERE Path IS NOT NULL AND Plan_Id=")
+           + SqlStr(cond.Plan) + QStringLiteral(" AND COALESCE(RptDel,0)<>0)))");
 }
 
 QString RptGroupCodeCond(const QString& group, const QString& column)

@@ -55,10 +55,12 @@ QString EitherSideRegCond(bool exact, int code)
            + MakeCouWhere(QString(), code, nullptr, QStringLiteral("Prv.CreReg")) + QStringLiteral("))");
 }
 
-QString ChartJoins()
+// Neither side is an account marked to stay out of reports. The chart is
+// not joined: its few marked accounts are read once, where a join would
+// look up both accounts of every posting in the case-blind collation.
+QString NeitherSideLeftOut(const TAccReportCond& cond)
 {
-    return QStringLiteral(" LEFT OUTER JOIN buhplan Db ON Db.Plan_Id=Prv.Plan_Id AND Db.Path=Prv.Deb"
-                          " LEFT OUTER JOIN buhplan Cr ON Cr.Plan_Id=Prv.Plan_Id AND Cr.Path=Prv.Cre");
+    return RptDelPathCond(cond, QStringLiteral("Prv.Deb")) + RptDelPathCond(cond, QStringLiteral("Prv.Cre"));
 }
 
 QString ZhoCond(int zhoCode)
@@ -258,11 +260,11 @@ QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TO
             + QStringLiteral(",sumprv)"),
         QStringLiteral("SELECT A.acc,") + AccountTopExpr(korrSide) + rowSelect + QStringLiteral(",SUM(Prv.SumPrv)"),
         QStringLiteral("FROM BUHPROV Prv JOIN ") + AccountValues(options.Accounts) + QStringLiteral(" A(n,acc) ON ")
-            + AccTreeColCond(baseSide, QStringLiteral("A.acc")) + ChartJoins(),
+            + AccTreeColCond(baseSide, QStringLiteral("A.acc")),
         QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + ZhoCond(options.ZhoCode)
             + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + PlaceUserCond(options.Place, options.User)
-            + RptDelCond(QStringLiteral("Db")) + RptDelCond(QStringLiteral("Cr"))
-            + EitherSideRegCond(options.WithReg, options.RegCode) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
+            + NeitherSideLeftOut(cond) + EitherSideRegCond(options.WithReg, options.RegCode)
+            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
         QStringLiteral("GROUP BY A.n,A.acc,") + AccountTopExpr(korrSide) + rowGroup};
     if (options.Accounts.isEmpty())
         lines = lines.mid(0, 1);
@@ -365,19 +367,19 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
     };
     const QString deb = axis(QStringLiteral("Prv.Deb"));
     const QString cre = axis(QStringLiteral("Prv.Cre"));
-    RptRunLines(query, {RptTempTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
-                                                   + QStringLiteral(",sumprv numeric(19,4) NULL"))
-                            + u';',
-                        QStringLiteral("INSERT INTO ") + kShaRows + QStringLiteral("(deb,cre,sumprv)"),
-                        QStringLiteral("SELECT ") + deb + u',' + cre + QStringLiteral(",SUM(Prv.SumPrv)"),
-                        QStringLiteral("FROM BUHPROV Prv") + ChartJoins(),
-                        QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-                            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-                            + PlaceUserCond(options.Place, options.User) + ZhoCond(options.ZhoCode)
-                            + EitherSideAccounts(options.Accounts) + EitherSideGroups(cond, options.Groups)
-                            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptDelCond(QStringLiteral("Db"))
-                            + RptDelCond(QStringLiteral("Cr")) + EitherSideRegCond(false, options.RegCode),
-                        QStringLiteral("GROUP BY 1,2")});
+    RptRunLines(query,
+                {RptTempTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
+                                            + QStringLiteral(",sumprv numeric(19,4) NULL"))
+                     + u';',
+                 QStringLiteral("INSERT INTO ") + kShaRows + QStringLiteral("(deb,cre,sumprv)"),
+                 QStringLiteral("SELECT ") + deb + u',' + cre + QStringLiteral(",SUM(Prv.SumPrv)"),
+                 QStringLiteral("FROM BUHPROV Prv"),
+                 QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                     + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + PlaceUserCond(options.Place, options.User)
+                     + ZhoCond(options.ZhoCode) + EitherSideAccounts(options.Accounts)
+                     + EitherSideGroups(cond, options.Groups) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+                     + NeitherSideLeftOut(cond) + EitherSideRegCond(false, options.RegCode),
+                 QStringLiteral("GROUP BY 1,2")});
     const QStringList keys = PivotKeys(query, kShaRows, QStringLiteral("cre"));
     QStringList names;
     for (int i = 0; i < keys.size(); ++i)
@@ -414,7 +416,12 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     // credited correspondents, the credit turnover by the debited ones. RUZ
     // and account are of the sheet's side, the source and the report mark
     // of the correspondent's. Made as a table of its own (see
-    // RptTempTableAs).
+    // RptTempTableAs). Only the postings with a side under the account are
+    // unfolded; the chart is joined for the correspondent's source only
+    // (see NeitherSideLeftOut).
+    const bool bySource = !RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")).isEmpty();
+    const QString eitherSide = QStringLiteral(" AND (") + RptAccountCond(cond, QStringLiteral("Prv.Deb")).mid(5)
+                               + QStringLiteral(" OR ") + RptAccountCond(cond, QStringLiteral("Prv.Cre")).mid(5) + u')';
     RptRunLines(
         query,
         {RptTempTableAs(kDayRows),
@@ -424,13 +431,15 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
              + QStringLiteral(" Korr,S.IsCre,COALESCE(S.CBC,'') CBC,COALESCE(S.CosGU,'') CosGU,"
                               "ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
                               " CROSS JOIN LATERAL (VALUES (1,Prv.Deb,Prv.Cre,Prv.DebCBC,Prv.DebCOSGU,Prv.DebReg),"
-                              "(0,Prv.Cre,Prv.Deb,Prv.CreCBC,Prv.CreCOSGU,Prv.CreReg)) S(IsCre,Own,Korr,CBC,CosGU,Reg)"
-                              " LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=S.Korr WHERE TRUE")
-             + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-             + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptAccountCond(cond, QStringLiteral("S.Own"))
-             + RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc"))
+                              "(0,Prv.Cre,Prv.Deb,Prv.CreCBC,Prv.CreCOSGU,Prv.CreReg)) S(IsCre,Own,Korr,CBC,CosGU,Reg)")
+             + (bySource ? QStringLiteral(" LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=S.Korr")
+                         : QString())
+             + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+             + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+             + eitherSide + RptAccountCond(cond, QStringLiteral("S.Own"))
              + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("S.Reg"))
-             + RptDelCond(QStringLiteral("Acc")),
+             + (bySource ? RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")) + RptDelCond(QStringLiteral("Acc"))
+                         : RptDelPathCond(cond, QStringLiteral("S.Korr"))),
          QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"), RptTempTable(kDayOst, BuhOstColumns()) + u';',
          RptInsertAccounts(cond, kDayOst)});
 
