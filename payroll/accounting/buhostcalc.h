@@ -82,7 +82,14 @@ public:
     int StatementCount() const { return statements_; }
 
 private:
+    // Runs the statement now (after those queued).
     void Run(const QStringList& lines);
+    // Queues the statement for the next round trip: Flush sends what is
+    // queued, Read the queue and the select last, whose rows the query
+    // then holds.
+    void Queue(const QStringList& lines);
+    void Flush();
+    void Read(const QString& select);
     void Characteristics();
     void SubAccounts();
     void StoredBalances();
@@ -121,5 +128,6 @@ private:
     bool few_ = false;
     // The requested rows the chart knows (Characteristics).
     qint64 chartRows_ = 0;
+    QStringList pending_;
     int statements_ = 0;
 };

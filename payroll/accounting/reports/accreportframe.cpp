@@ -177,6 +177,12 @@ QString RptAccountCond(const TAccReportCond& cond, const QString& column)
     return QStringLiteral(" AND ") + AccTreeCond(column, cond.BaseAcc.trimmed());
 }
 
+QString RptEitherSideCond(const TAccReportCond& cond, const QString& debColumn, const QString& creColumn)
+{
+    return QStringLiteral(" AND (") + RptAccountCond(cond, debColumn).mid(5) + QStringLiteral(" OR ")
+           + RptAccountCond(cond, creColumn).mid(5) + u')';
+}
+
 QString RptLevel2Expr(const QString& column)
 {
     const auto part = [&column](int n) {
@@ -221,11 +227,10 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
     PgConnection& connection = query.Database()->Connection();
     const bool own = connection.TransactionDepth() == 0;
     PgTransaction tx(connection);
-    if (own)
-        connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     // A report groups up to millions of postings: with the server's default
     // memory for a sort or hash the grouping spills to disk.
-    connection.Exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+    connection.Exec((own ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ;") : QString())
+                    + QStringLiteral("SET LOCAL work_mem = '64MB'"));
     body();
     tx.Commit();
 }

@@ -100,6 +100,10 @@ QString RptDelPathCond(const TAccReportCond& cond, const QString& column);
 // (groups mode) an account of the group or of a group below it: a posting
 // matches once however many of the group's accounts take it in.
 QString RptAccountCond(const TAccReportCond& cond, const QString& column);
+// A posting with either side under the report's account (RptAccountCond of
+// either column): the postings a report unfolds into their sides, before it
+// keeps the side it reports on.
+QString RptEitherSideCond(const TAccReportCond& cond, const QString& debColumn, const QString& creColumn);
 // The group code column is the group or a group below it.
 QString RptGroupCodeCond(const QString& group, const QString& column);
 

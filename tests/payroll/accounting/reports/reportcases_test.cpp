@@ -194,6 +194,10 @@ TEST_F(ReportCases, each_report_reads_stored_balances_expanded_accounts_marks_jo
          [&] { return Turnover(February(QStringLiteral("201"), 1)); },
          {"0||2000.00 0.00", "1|209|0.00 300.00", "1|303.1|0.00 100.00", "1|303.2|1360.01 10.00", "2||1360.01 410.00",
           "3||2950.01 0.00"}},
+        // Nor has it a turnover: P4 is on its side.
+        {"turnover by account 209",
+         [&] { return Turnover(February(QStringLiteral("209"))); },
+         {"0||0.00 0.00", "2||- -", "3||0.00 0.00"}},
         // Turnover on 303 of every budget: per correspondent, 201 only.
         {"turnover by account 303",
          [&] { return Turnover(February(QStringLiteral("303"))); },
