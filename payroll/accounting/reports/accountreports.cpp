@@ -107,7 +107,6 @@ void BuildOborAcc(TLwQuery& query, const TAccReportCond& cond, const TOborAccOpt
     // sources of financing only; the report mark is taken from the few
     // marked accounts (see RptDelPathCond).
     const QString korr = options.Analytics ? QStringLiteral("S.Korr") : RptLevel2Expr(QStringLiteral("S.Korr"));
-    const bool bySource = !RptSrcFinCond(cond.SrcFin, QStringLiteral("Base")).isEmpty();
     const QString rows =
         QStringLiteral("SELECT ") + korr
         + QStringLiteral(" korr,COALESCE(S.KorrReg,0) Reg,COALESCE(S.KorrCBC,'') CBC,COALESCE(S.KorrCOSGU,'') CosGU,"
@@ -116,15 +115,9 @@ void BuildOborAcc(TLwQuery& query, const TAccReportCond& cond, const TOborAccOpt
                          " CROSS JOIN LATERAL (VALUES (true,Prv.Deb,Prv.DebReg,Prv.Cre,Prv.CreReg,Prv.CreCBC,"
                          "Prv.CreCOSGU),(false,Prv.Cre,Prv.CreReg,Prv.Deb,Prv.DebReg,Prv.DebCBC,Prv.DebCOSGU))"
                          " S(Debit,Base,BaseReg,Korr,KorrReg,KorrCBC,KorrCOSGU)")
-        + (bySource ? QStringLiteral(" LEFT OUTER JOIN buhplan Base ON Base.Plan_Id=Prv.Plan_Id AND S.Base=Base.Path")
-                    : QString())
-        + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-        + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
-        + RptEitherSideCond(cond, QStringLiteral("Prv.Deb"), QStringLiteral("Prv.Cre"))
-        + RptAccountCond(cond, QStringLiteral("S.Base"))
-        + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("S.BaseReg"))
-        + (bySource ? RptDelCond(QStringLiteral("Base")) + RptSrcFinCond(cond.SrcFin, QStringLiteral("Base"))
-                    : RptDelPathCond(cond, QStringLiteral("S.Base")));
+        + RptSideChartJoin(cond, QStringLiteral("S.Base"), QStringLiteral("Base"))
+        + RptSideWhere(cond, QStringLiteral("S.Base"), QStringLiteral("S.BaseReg"), QStringLiteral("S.Base"),
+                       QStringLiteral("Base"));
     QStringList sets{QStringLiteral("(T.korr)")};
     if (options.ByBranch)
         sets << QStringLiteral("(T.korr,T.Reg)");

@@ -177,10 +177,25 @@ QString RptAccountCond(const TAccReportCond& cond, const QString& column)
     return QStringLiteral(" AND ") + AccTreeCond(column, cond.BaseAcc.trimmed());
 }
 
-QString RptEitherSideCond(const TAccReportCond& cond, const QString& debColumn, const QString& creColumn)
+QString RptSideChartJoin(const TAccReportCond& cond, const QString& column, const QString& alias)
 {
-    return QStringLiteral(" AND (") + RptAccountCond(cond, debColumn).mid(5) + QStringLiteral(" OR ")
-           + RptAccountCond(cond, creColumn).mid(5) + u')';
+    if (RptSrcFinCond(cond.SrcFin, alias).isEmpty())
+        return QString();
+    return QStringLiteral(" LEFT OUTER JOIN buhplan ") + alias + QStringLiteral(" ON ") + alias
+           + QStringLiteral(".Plan_Id=Prv.Plan_Id AND ") + alias + QStringLiteral(".Path=") + column;
+}
+
+QString RptSideWhere(const TAccReportCond& cond, const QString& own, const QString& ownReg, const QString& marked,
+                     const QString& alias)
+{
+    // Only the postings with a side under the account are unfolded.
+    const QString eitherSide = QStringLiteral(" AND (") + RptAccountCond(cond, QStringLiteral("Prv.Deb")).mid(5)
+                               + QStringLiteral(" OR ") + RptAccountCond(cond, QStringLiteral("Prv.Cre")).mid(5) + u')';
+    const QString sources = RptSrcFinCond(cond.SrcFin, alias);
+    return QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+           + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+           + eitherSide + RptAccountCond(cond, own) + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, ownReg)
+           + (sources.isEmpty() ? RptDelPathCond(cond, marked) : sources + RptDelCond(alias));
 }
 
 QString RptLevel2Expr(const QString& column)

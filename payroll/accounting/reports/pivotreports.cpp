@@ -421,7 +421,6 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     // RptTempTableAs). Only the postings with a side under the account are
     // unfolded; the chart is joined for the correspondent's source only
     // (see NeitherSideLeftOut).
-    const bool bySource = !RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")).isEmpty();
     const QStringList rows{
         RptTempTableAs(kDayRows),
         QStringLiteral("SELECT DateReg,Korr,IsCre::smallint AS IsCre,CBC,CosGU,SUM(SumPrv) AS SumPrv FROM ("),
@@ -431,15 +430,9 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
                              "ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
                              " CROSS JOIN LATERAL (VALUES (1,Prv.Deb,Prv.Cre,Prv.DebCBC,Prv.DebCOSGU,Prv.DebReg),"
                              "(0,Prv.Cre,Prv.Deb,Prv.CreCBC,Prv.CreCOSGU,Prv.CreReg)) S(IsCre,Own,Korr,CBC,CosGU,Reg)")
-            + (bySource ? QStringLiteral(" LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=S.Korr")
-                        : QString())
-            + QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
-            + RptEitherSideCond(cond, QStringLiteral("Prv.Deb"), QStringLiteral("Prv.Cre"))
-            + RptAccountCond(cond, QStringLiteral("S.Own"))
-            + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("S.Reg"))
-            + (bySource ? RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc")) + RptDelCond(QStringLiteral("Acc"))
-                        : RptDelPathCond(cond, QStringLiteral("S.Korr"))),
+            + RptSideChartJoin(cond, QStringLiteral("S.Korr"), QStringLiteral("Acc"))
+            + RptSideWhere(cond, QStringLiteral("S.Own"), QStringLiteral("S.Reg"), QStringLiteral("S.Korr"),
+                           QStringLiteral("Acc")),
         QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
         RptTempTable(kDayOst, BuhOstColumns()) + u';',
         RptInsertAccounts(cond, kDayOst) + u';'};
