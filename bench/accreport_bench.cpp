@@ -139,8 +139,9 @@ TAccReportCond Week(const QString& acc)
 
 const QString kYearWhere = QStringLiteral(
     " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
-const QString kWeekWhere = QStringLiteral(
-    " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2024-01-08' AND COALESCE(BudCode,0)<>0");
+const QString kWeek = QStringLiteral(
+    " WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2024-01-08' AND COALESCE(BudCode,0)<>0");
+const QString kWeekWhere = QStringLiteral(" FROM BUHPROV") + kWeek;
 
 QString Statement(int level)
 {
@@ -200,17 +201,18 @@ QString DaySheet()
                                        "(SELECT trim_scale(SumRest) FROM RptDayEnd WHERE no=3)"
                                        " FROM RptDayEnd WHERE no=2")});
 }
-// The week's turnovers of 101 by day and correspondent, each side, and
-// the balance before them and after.
+// The week's turnovers of 101 by day and correspondent, each side (both
+// read in one pass), and the balance before them and after.
 const QString kDaySheetHand =
     QStringLiteral("SELECT trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr))||'/'||trim_scale(MAX(O.b)+SUM(Db)-SUM(Cr))"
-                   " FROM (SELECT d,k,SUM(Db) Db,SUM(Cr) Cr FROM (SELECT date_trunc('day',DateReg) d,")
-    + Level2(QStringLiteral("Cre")) + QStringLiteral(" k,ROUND(SumPrv,2) Db,0 Cr") + kWeekWhere
-    + QStringLiteral(" AND (Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.') UNION ALL SELECT "
-                     "date_trunc('day',DateReg),")
-    + Level2(QStringLiteral("Deb")) + QStringLiteral(",0,ROUND(SumPrv,2)") + kWeekWhere
+                   " FROM (SELECT date_trunc('day',DateReg) d,")
+    + Level2(QStringLiteral("S.K"))
+    + QStringLiteral(" k,SUM(ROUND(SumPrv,2)) FILTER (WHERE S.D) Db,SUM(ROUND(SumPrv,2)) FILTER (WHERE NOT S.D) Cr"
+                     " FROM BUHPROV CROSS JOIN LATERAL (VALUES (true,Deb COLLATE \"C\",Cre COLLATE \"C\"),"
+                     "(false,Cre COLLATE \"C\",Deb COLLATE \"C\")) S(D,B,K)")
+    + kWeek
     + QStringLiteral(
-        " AND (Cre COLLATE \"C\"='101' OR left(Cre COLLATE \"C\",4)='101.')) M GROUP BY d,k) T CROSS JOIN (SELECT"
+        " AND (S.B='101' OR left(S.B,4)='101.') GROUP BY 1,2) T CROSS JOIN (SELECT"
         " COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.'),0)-"
         "COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre COLLATE \"C\"='101' OR left(Cre COLLATE \"C\",4)='101.'),0) b"
         " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2024-01-01' AND COALESCE(BudCode,0)<>0) O");
