@@ -35,14 +35,18 @@ QString Turnover()
                         " FROM RptOborRows WHERE no=1")});
 }
 
+// The turnover's rows as one query gives them: the postings with a side
+// under 101 read once, each side summed per correspondent compared byte for
+// byte, then cut to two levels.
 const QString kTurnoverHand = QStringLiteral(
     "SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
-    " SELECT CASE WHEN split_part(K COLLATE \"C.utf8\",'.',3)<>'' THEN split_part(K COLLATE \"C.utf8\",'.',1)||'.'||"
-    "split_part(K COLLATE \"C.utf8\",'.',2) ELSE K END AS K, SUM(Db) Db, SUM(Cr) Cr FROM ("
-    "  SELECT Cre K, ROUND(SumPrv,2) Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН' AND (Deb='101' OR left(Deb,4)='101.')"
-    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
-    "  UNION ALL SELECT Deb, 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН' AND (Cre='101' OR left(Cre,4)='101.')"
-    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M GROUP BY 1) T");
+    " SELECT CASE WHEN split_part(K,'.',3)<>'' THEN split_part(K,'.',1)||'.'||split_part(K,'.',2) ELSE K END AS K,"
+    " SUM(Db) Db, SUM(Cr) Cr FROM ("
+    "  SELECT S.K, SUM(ROUND(SumPrv,2)) FILTER (WHERE S.D) Db, SUM(ROUND(SumPrv,2)) FILTER (WHERE NOT S.D) Cr"
+    "  FROM BUHPROV CROSS JOIN LATERAL (VALUES (true, Deb COLLATE \"C\", Cre COLLATE \"C\"),"
+    "  (false, Cre COLLATE \"C\", Deb COLLATE \"C\")) S(D, B, K) WHERE Plan_Id='ПЛАН' AND (S.B='101' OR "
+    "left(S.B,4)='101.')"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0 GROUP BY S.K) M GROUP BY 1) T");
 
 QString Trial()
 {
@@ -54,14 +58,15 @@ QString Trial()
 }
 
 // The trial balance's turnovers per first-level account as one query
-// would give them: both sides of every posting, by account.
-const QString kTrialHand =
-    QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
-                   " SELECT split_part(K,'.',1), SUM(Db) Db, SUM(Cr) Cr FROM ("
-                   "  SELECT Deb COLLATE \"C\" K, ROUND(SumPrv,2) Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-                   "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
-                   "  UNION ALL SELECT Cre COLLATE \"C\", 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-                   "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M GROUP BY 1) T");
+// would give them: both sides of every posting read once, summed per
+// account byte for byte, then per first level.
+const QString kTrialHand = QStringLiteral(
+    "SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
+    " SELECT split_part(K,'.',1), SUM(Db) Db, SUM(Cr) Cr FROM ("
+    "  SELECT S.K, SUM(ROUND(SumPrv,2)) FILTER (WHERE S.D) Db, SUM(ROUND(SumPrv,2)) FILTER (WHERE NOT S.D) Cr"
+    "  FROM BUHPROV CROSS JOIN LATERAL (VALUES (true, Deb COLLATE \"C\"), (false, Cre COLLATE \"C\")) S(D, K)"
+    "  WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    "  GROUP BY S.K) M GROUP BY 1) T");
 
 const TReportBench kAccountBenches[] = {
     {"turnover of 101", Turnover, &kTurnoverHand},
@@ -134,8 +139,9 @@ TAccReportCond Week(const QString& acc)
 
 const QString kYearWhere = QStringLiteral(
     " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
-const QString kWeekWhere = QStringLiteral(
-    " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2024-01-08' AND COALESCE(BudCode,0)<>0");
+const QString kWeek = QStringLiteral(
+    " WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2024-01-08' AND COALESCE(BudCode,0)<>0");
+const QString kWeekWhere = QStringLiteral(" FROM BUHPROV") + kWeek;
 
 QString Statement(int level)
 {
@@ -147,7 +153,9 @@ QString Statement(int level)
                        {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptOrvEnd WHERE no=1")});
 }
 // Each reference computes the figures its report shows (its rows and
-// columns) and totals them, as plainly as one query would.
+// columns) and totals them, as plainly as one query would, comparing the
+// accounts byte for byte (no two accounts of the year differ in case alone,
+// so the case-blind comparison the reports make gives the same rows).
 
 // An account cut after its second level.
 QString Level2(const QString& column)
@@ -165,7 +173,8 @@ QString StatementHand(bool byDecade)
            + (byDecade ? QStringLiteral("date_trunc('month',DateReg)+LEAST((extract(day FROM DateReg)::int-1)/10,2)"
                                         "*interval '10 day' d,")
                        : QString())
-           + QStringLiteral("SUM(SumPrv) s") + kYearWhere + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.')")
+           + QStringLiteral("SUM(SumPrv) s") + kYearWhere
+           + QStringLiteral(" AND (Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.')")
            + (byDecade ? QStringLiteral(" GROUP BY k,d) T") : QStringLiteral(" GROUP BY k) T"));
 }
 const QString kStatementHand = StatementHand(false);
@@ -179,10 +188,11 @@ QString Chess()
                        {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptShaEnd WHERE no=1")});
 }
 // The week's postings of 101 by debited and credited account.
-const QString kChessHand =
-    QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT ") + Level2(QStringLiteral("Deb"))
-    + QStringLiteral(" d,") + Level2(QStringLiteral("Cre")) + QStringLiteral(" c,SUM(SumPrv) s") + kWeekWhere
-    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.') GROUP BY d,c) T");
+const QString kChessHand = QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT ")
+                           + Level2(QStringLiteral("Deb")) + QStringLiteral(" d,") + Level2(QStringLiteral("Cre"))
+                           + QStringLiteral(" c,SUM(SumPrv) s") + kWeekWhere
+                           + QStringLiteral(" AND (Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.' OR Cre "
+                                            "COLLATE \"C\"='101' OR left(Cre COLLATE \"C\",4)='101.') GROUP BY d,c) T");
 
 QString DaySheet()
 {
@@ -191,18 +201,21 @@ QString DaySheet()
                                        "(SELECT trim_scale(SumRest) FROM RptDayEnd WHERE no=3)"
                                        " FROM RptDayEnd WHERE no=2")});
 }
-// The week's turnovers of 101 by day and correspondent, each side, and
-// the balance before them and after.
+// The week's turnovers of 101 by day and correspondent, each side (both
+// read in one pass), and the balance before them and after.
 const QString kDaySheetHand =
     QStringLiteral("SELECT trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr))||'/'||trim_scale(MAX(O.b)+SUM(Db)-SUM(Cr))"
-                   " FROM (SELECT d,k,SUM(Db) Db,SUM(Cr) Cr FROM (SELECT date_trunc('day',DateReg) d,")
-    + Level2(QStringLiteral("Cre")) + QStringLiteral(" k,ROUND(SumPrv,2) Db,0 Cr") + kWeekWhere
-    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.') UNION ALL SELECT date_trunc('day',DateReg),")
-    + Level2(QStringLiteral("Deb")) + QStringLiteral(",0,ROUND(SumPrv,2)") + kWeekWhere
-    + QStringLiteral(" AND (Cre='101' OR left(Cre,4)='101.')) M GROUP BY d,k) T CROSS JOIN (SELECT"
-                     " COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb='101' OR left(Deb,4)='101.'),0)-"
-                     "COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre='101' OR left(Cre,4)='101.'),0) b"
-                     " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2024-01-01' AND COALESCE(BudCode,0)<>0) O");
+                   " FROM (SELECT date_trunc('day',DateReg) d,")
+    + Level2(QStringLiteral("S.K"))
+    + QStringLiteral(" k,SUM(ROUND(SumPrv,2)) FILTER (WHERE S.D) Db,SUM(ROUND(SumPrv,2)) FILTER (WHERE NOT S.D) Cr"
+                     " FROM BUHPROV CROSS JOIN LATERAL (VALUES (true,Deb COLLATE \"C\",Cre COLLATE \"C\"),"
+                     "(false,Cre COLLATE \"C\",Deb COLLATE \"C\")) S(D,B,K)")
+    + kWeek
+    + QStringLiteral(
+        " AND (S.B='101' OR left(S.B,4)='101.') GROUP BY 1,2) T CROSS JOIN (SELECT"
+        " COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.'),0)-"
+        "COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Cre COLLATE \"C\"='101' OR left(Cre COLLATE \"C\",4)='101.'),0) b"
+        " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2024-01-01' AND COALESCE(BudCode,0)<>0) O");
 
 // The appendix's lines of each journal's accounts with their analytics
 // (the rows the report lists without a base account), counted and summed.
@@ -212,14 +225,14 @@ QString Appendix()
                        {QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum))"
                                        " FROM RptJoPril WHERE NN=2")});
 }
-const QString kAppendixHand =
-    QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(db))||'/'||trim_scale(SUM(cr)) FROM (SELECT SUM(db) db,"
-                   "SUM(cr) cr FROM (SELECT COALESCE(ZhoCode,0) z,COALESCE(Deb,'') a,COALESCE(DebCBC,'') b,"
-                   "COALESCE(DebCOSGU,'') c,SumPrv db,NULL::numeric cr")
-    + kYearWhere
-    + QStringLiteral(" UNION ALL SELECT COALESCE(ZhoCode,0),COALESCE(Cre,''),COALESCE(CreCBC,''),"
-                     "COALESCE(CreCOSGU,''),NULL,SumPrv")
-    + kYearWhere + QStringLiteral(") x GROUP BY z,a,b,c) y");
+const QString kAppendixHand = QStringLiteral(
+    "SELECT COUNT(*)||'/'||trim_scale(SUM(db))||'/'||trim_scale(SUM(cr)) FROM (SELECT SUM(SumPrv) FILTER (WHERE S.D) "
+    "db,"
+    "SUM(SumPrv) FILTER (WHERE NOT S.D) cr FROM BUHPROV CROSS JOIN LATERAL (VALUES"
+    " (true,COALESCE(Deb,'') COLLATE \"C\",COALESCE(DebCBC,'') COLLATE \"C\",COALESCE(DebCOSGU,'') COLLATE \"C\"),"
+    "(false,COALESCE(Cre,'') COLLATE \"C\",COALESCE(CreCBC,'') COLLATE \"C\",COALESCE(CreCOSGU,'') COLLATE \"C\"))"
+    " S(D,a,b,c) WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    " GROUP BY COALESCE(ZhoCode,0),S.a,S.b,S.c) y");
 
 QString JournalTotals()
 {
@@ -294,15 +307,17 @@ QString CosguTurnover()
 }
 
 // The rows the report shows: each side's postings summed per account and
-// КОСГУ, with the account's source of finance from the chart.
+// КОСГУ (both sides read once), with the account's source of finance from
+// the chart.
 const QString kCosguHand = QStringLiteral(
     "SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
     " SELECT M.K, M.G, SUM(Db) Db, SUM(Cr) Cr FROM ("
-    "  SELECT COALESCE(Deb,'') K, COALESCE(DebCOSGU,'') G, SumPrv Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
-    "  UNION ALL SELECT COALESCE(Cre,''), COALESCE(CreCOSGU,''), 0, SumPrv FROM BUHPROV WHERE Plan_Id='ПЛАН'"
-    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M"
-    " LEFT JOIN buhplan A ON A.Path=M.K AND A.Plan_Id='ПЛАН' GROUP BY M.K, M.G, COALESCE(A.SrcFin,0)) T");
+    "  SELECT S.K, S.G, SUM(SumPrv) FILTER (WHERE S.D) Db, SUM(SumPrv) FILTER (WHERE NOT S.D) Cr FROM BUHPROV"
+    "  CROSS JOIN LATERAL (VALUES (true, COALESCE(Deb,'') COLLATE \"C\", COALESCE(DebCOSGU,'') COLLATE \"C\"),"
+    "  (false, COALESCE(Cre,'') COLLATE \"C\", COALESCE(CreCOSGU,'') COLLATE \"C\")) S(D, K, G)"
+    "  WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    "  GROUP BY S.K, S.G) M"
+    " LEFT JOIN buhplan A ON A.Path=(M.K COLLATE ci) AND A.Plan_Id='ПЛАН' GROUP BY M.K, M.G, COALESCE(A.SrcFin,0)) T");
 
 QString Analysis()
 {

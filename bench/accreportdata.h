@@ -159,12 +159,18 @@ inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const QS
     return result;
 }
 
-// The first field of a hand-written query.
+// The first field of a hand-written query, run as a report runs: in its
+// transaction, with the memory a report's grouping gets.
 inline QString HandTotal(const QString& sql)
 {
     TLwQuery q(AccBenchRun().Database->DatabaseName());
-    RunQueryLines(&q, true, {sql});
-    return q.Field(0).AsString();
+    QString result;
+    RunReportTransaction(q, [&] {
+        RunQueryLines(&q, true, {sql});
+        result = q.Field(0).AsString();
+        q.Close();
+    });
+    return result;
 }
 
 // A report beside the hand-written query of its total.

@@ -11,6 +11,8 @@
 #include "payroll/refs/coubranches.h"
 #include "platform/pg/pgconnection.h"
 
+#include <utility>
+
 namespace {
 // The six sums of a breakdown row from its source rows: the opening balance
 // (zero when the stored balances cannot be broken down), the turnovers and
@@ -67,9 +69,31 @@ TBuhOstCalc::~TBuhOstCalc() = default;
 
 void TBuhOstCalc::Run(const QStringList& lines)
 {
+    Flush();
     ++statements_;
     RunQueryLines(query_.get(), false, lines);
     query_->Close();
+}
+
+void TBuhOstCalc::Queue(const QStringList& lines)
+{
+    ++statements_;
+    pending_ << lines.join(u'\n') + u';';
+}
+
+void TBuhOstCalc::Flush()
+{
+    if (pending_.isEmpty())
+        return;
+    const QStringList lines = std::exchange(pending_, {});
+    RunQueryLines(query_.get(), false, lines);
+    query_->Close();
+}
+
+void TBuhOstCalc::Read(const QString& select)
+{
+    ++statements_;
+    RunQueryLines(query_.get(), true, std::exchange(pending_, {}) << select);
 }
 
 void TBuhOstCalc::Progress(const QString& text)
@@ -81,10 +105,8 @@ void TBuhOstCalc::Progress(const QString& text)
 void TBuhOstCalc::FindOstDate()
 {
     Progress(QStringLiteral("Считаем дату остатков"));
-    ++statements_;
-    RunQueryLines(query_.get(), true,
-                  {QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
-                   + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom)});
+    Read(QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
+         + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom));
     OstDate = query_->IsEmpty() ? TDateTime() : query_->Field(0).AsDateTime();
     query_->Close();
 }
@@ -148,12 +170,14 @@ QString TBuhOstCalc::RuzConds(const QString& column) const
 void TBuhOstCalc::Characteristics()
 {
     Progress(QStringLiteral("Проставляем характеристики счетов"));
-    Run({QStringLiteral("UPDATE ") + TableName
-             + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr,"
-                              " Name=Src.Name, SrcFin=Src.SrcFin,")
-             + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
-             + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
-         QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
+    Queue({QStringLiteral("UPDATE ") + TableName
+               + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr,"
+                                " Name=Src.Name, SrcFin=Src.SrcFin,")
+               + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
+               + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
+           QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
+    Flush();
+    chartRows_ = query_->RowsAffected();
 }
 
 void TBuhOstCalc::SubAccounts()
@@ -162,24 +186,36 @@ void TBuhOstCalc::SubAccounts()
     // Sub-accounts are always netted to one side: their TypeSaldo is 0
     // whatever the chart says.
     const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Src.SrcFin"));
-    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
-             + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
-             + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo)"),
-         QStringLiteral("SELECT DISTINCT 1, Src.Code, Src.Path, Src.Shifr, COALESCE(Dst.BudCode,0), Src.SrcFin, ")
-             + (AllAccounts ? QString() : QStringLiteral("Src.RptDel, "))
-             + QStringLiteral("Src.Name, Src.TypeSub, Src.TypeBalance, 0"),
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst, buhplan Src"),
-         QStringLiteral("WHERE ") + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Dst.Path"))
-             + QStringLiteral(" AND Dst.TypeSub=1 AND Src.TypeSub<>1")
-             + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) + QStringLiteral(" AND Src.Plan_Id=")
-             + BuhCurrentPlanSql() + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0")) + u';',
-         // The table's rows are known now: the joins of the table with
-         // itself are planned by them.
-         QStringLiteral("ANALYZE ") + TableName + u';',
-         // A sub-account that is requested itself is counted once.
-         QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" Dst USING ") + TableName
-             + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
-             + QStringLiteral(" AND Dst.OstNN=1 AND Src.OstNN=0")});
+    // A few requested accounts are compared with every account of the
+    // chart; many are met by the heads of each chart account's path, a few
+    // equalities each, as comparing every pair in the case-blind collation
+    // costs more than the rest of the calculation. The table is analyzed
+    // first: taking a work table for a row or so, the planner would compare
+    // the pairs all the same.
+    const bool many = chartRows_ > FewToCompare;
+    Queue({many ? QStringLiteral("ANALYZE ") + TableName + u';' : QString(),
+           QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
+               + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
+               + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo)"),
+           QStringLiteral("SELECT DISTINCT 1, Src.Code, Src.Path, Src.Shifr, COALESCE(Dst.BudCode,0), Src.SrcFin, ")
+               + (AllAccounts ? QString() : QStringLiteral("Src.RptDel, "))
+               + QStringLiteral("Src.Name, Src.TypeSub, Src.TypeBalance, 0"),
+           many ? QStringLiteral("FROM buhplan Src")
+                      + AccHeadsLateral(QStringLiteral("Src.Path"), QStringLiteral("SrcUp"), false)
+                      + QStringLiteral(" JOIN ") + TableName + QStringLiteral(" Dst ON Dst.Path=SrcUp.Head WHERE TRUE")
+                : QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst, buhplan Src WHERE ")
+                      + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Dst.Path")),
+           QStringLiteral(" AND Dst.TypeSub=1 AND Src.TypeSub<>1")
+               + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) + QStringLiteral(" AND Src.Plan_Id=")
+               + BuhCurrentPlanSql() + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0"))
+               + u';',
+           // The table's rows are known now: the joins of the table with
+           // itself are planned by them.
+           QStringLiteral("ANALYZE ") + TableName + u';',
+           // A sub-account that is requested itself is counted once.
+           QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" Dst USING ") + TableName
+               + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
+               + QStringLiteral(" AND Dst.OstNN=1 AND Src.OstNN=0")});
 }
 
 void TBuhOstCalc::StoredBalances()
@@ -187,7 +223,8 @@ void TBuhOstCalc::StoredBalances()
     const QString cbc = ByCbc ? QStringLiteral("COALESCE(Src.CBC,'')") : QString();
     const QString reg = ByReg ? QStringLiteral("COALESCE(Src.Reg,0)") : QString();
     const QString sums = QStringLiteral("SUM(ROUND(Src.DebBeg,2)), SUM(ROUND(Src.CreBeg,2))");
-    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, BudCode, ")
+    Queue(
+        {QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, BudCode, ")
              + (ByCbc ? QStringLiteral("CBC, ") : QString()) + RegPart(QStringLiteral("Reg, "))
              + QStringLiteral("DbBeg, CrBeg)"),
          QStringLiteral("SELECT 2, Dst.Path, COALESCE(Dst.BudCode,0), ")
@@ -259,58 +296,69 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
     }
     where += (withReg ? RuzConds(reg) : QString()) + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND "));
     const QString sums = TableName + QStringLiteral("_Sums");
-    bool read = false;
-    for (int i = 0; i < spans.size(); ++i) {
-        for (const int s : {1, 2}) {
-            Progress(spans[i].Progress + (s == 1 ? QStringLiteral("дебету") : QStringLiteral("кредиту")));
-            if (!read) {
-                read = true;
-                Run({QStringLiteral("CREATE TEMP TABLE ") + sums
-                         + QStringLiteral(" AS SELECT S.Side, S.Acc COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS "
-                                          "BudCode, ")
-                         + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
-                         + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
-                         + amounts.join(QStringLiteral(", ")),
-                     QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb")
-                         + QStringLiteral("), (2, ") + side("Cre") + QStringLiteral(")) S(Side, Acc")
-                         + (withReg ? QStringLiteral(", Reg") : QString())
-                         + (readCbc ? QStringLiteral(", CBC") : QString()) + u')'
-                         + (withReg ? RuzJoin(reg) : QString()),
-                     where,
-                     QStringLiteral(" GROUP BY S.Side, S.Acc COLLATE \"C\", COALESCE(P.BudCode,0)")
-                         + (withReg ? QStringLiteral(", S.Reg") : QString())
-                         + (withCbc ? QStringLiteral(", ") + cbc : QString())});
-            }
-            SideSums(sums, s, s == 1 ? spans[i].DebColumn : spans[i].CreColumn, i, spans[i].WithCbc);
-        }
+    for (const TPostingSpan& span : spans)
+        for (const QString& side : {QStringLiteral("дебету"), QStringLiteral("кредиту")})
+            Progress(span.Progress + side);
+    Queue({QStringLiteral("CREATE TEMP TABLE ") + sums
+               + QStringLiteral(" AS SELECT S.Side, S.Acc COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
+               + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
+               + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
+           QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
+               + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
+               + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
+           where,
+           QStringLiteral(" GROUP BY S.Side, S.Acc COLLATE \"C\", COALESCE(P.BudCode,0)")
+               + (withReg ? QStringLiteral(", S.Reg") : QString())
+               + (withCbc ? QStringLiteral(", ") + cbc : QString())});
+    // The spans broken down by КБК and those that are not go in a statement
+    // each: a row of one holds no КБК the other could be grouped by.
+    for (const bool cbcSpans : {false, true}) {
+        QList<int> which;
+        for (int i = 0; i < spans.size(); ++i)
+            if (spans[i].WithCbc == cbcSpans)
+                which << i;
+        if (!which.isEmpty())
+            SpanSums(sums, spans, which, cbcSpans);
     }
-    Run({QStringLiteral("DROP TABLE ") + sums});
+    Queue({QStringLiteral("DROP TABLE ") + sums});
 }
 
-void TBuhOstCalc::SideSums(const QString& sums, int side, const QString& column, int span, bool withCbc)
+void TBuhOstCalc::SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc)
 {
-    const QString amount = QStringLiteral("SUM(Src.Amount%1)").arg(span);
-    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
-             + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
-             + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
-         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
-             + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-             + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amount,
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
-             + QStringLiteral(" Src ON Src.Side=%1 AND (Src.Acc COLLATE ci)=Dst.Path").arg(side),
-         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + RequestedAccounts(),
-         QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
-             + QStringLiteral(", COALESCE(Dst.BudCode,0)")
-             + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-         QStringLiteral("HAVING ") + amount + QStringLiteral("<>0")});
+    // Both sides of the spans meet the accounts in one join (the case-blind
+    // hash of the sums' accounts is the cost of it). A sum that comes to
+    // zero is left empty, as a side of a span is left out where it sums to
+    // nothing: the rows of an account are added up after.
+    QStringList columns;
+    QStringList amounts;
+    QStringList any;
+    for (const int i : which) {
+        for (const int s : {1, 2}) {
+            columns << (s == 1 ? spans[i].DebColumn : spans[i].CreColumn);
+            const QString amount = QStringLiteral("SUM(Src.Amount%1) FILTER (WHERE Src.Side=%2)").arg(i).arg(s);
+            amounts << QStringLiteral("NULLIF(") + amount + QStringLiteral(",0)");
+            any << amount + QStringLiteral("<>0");
+        }
+    }
+    Queue({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
+               + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
+               + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
+           QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
+               + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+               + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
+           QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
+               + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
+           QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + RequestedAccounts(),
+           QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
+               + QStringLiteral(", COALESCE(Dst.BudCode,0)")
+               + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
+           QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
 }
 
 void TBuhOstCalc::CountAccounts()
 {
-    ++statements_;
-    RunQueryLines(query_.get(), true,
-                  {QStringLiteral("SELECT COUNT(*) FROM ") + TableName
-                   + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2")});
+    Read(QStringLiteral("SELECT COUNT(*) FROM ") + TableName
+         + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2"));
     few_ = query_->Field(0).AsInteger() <= FewAccounts;
     query_->Close();
 }
@@ -322,26 +370,26 @@ void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QS
     const QString cbc = QStringLiteral("COALESCE(") + src + QStringLiteral(".CBC,'')");
     const QString reg = QStringLiteral("COALESCE(") + src + QStringLiteral(".Reg,0)");
     const QString d = dst + u'.';
-    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
-             + (requestedCbc_ ? QStringLiteral("IsCBC, CBC, ") : QString()) + RegPart(QStringLiteral("IsReg, Reg, "))
-             + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
-         QStringLiteral("SELECT ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
-             + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
-             + d + QStringLiteral("SrcFin, ")
-             + (requestedCbc_ ? QStringLiteral("1, ") + cbc + QStringLiteral(", ") : QString())
-             + RegPart(QStringLiteral("1, ") + reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d
-             + QStringLiteral("TypeSub, ") + d + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo, ")
-             + sums.join(QStringLiteral(", ")),
-         QStringLiteral("FROM ")
-             + (under ? UnderJoin(TableName, dst, src)
-                      : TableName + u' ' + dst + QStringLiteral(", ") + TableName + u' ' + src),
-         QStringLiteral("WHERE ") + where,
-         QStringLiteral("GROUP BY ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
-             + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
-             + d + QStringLiteral("SrcFin, ") + (requestedCbc_ ? cbc + QStringLiteral(", ") : QString())
-             + RegPart(reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d + QStringLiteral("TypeSub, ") + d
-             + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo"),
-         QStringLiteral("HAVING ") + AnySumNonZero(src, withBalance)});
+    Queue({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
+               + (requestedCbc_ ? QStringLiteral("IsCBC, CBC, ") : QString()) + RegPart(QStringLiteral("IsReg, Reg, "))
+               + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
+           QStringLiteral("SELECT ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
+               + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
+               + d + QStringLiteral("SrcFin, ")
+               + (requestedCbc_ ? QStringLiteral("1, ") + cbc + QStringLiteral(", ") : QString())
+               + RegPart(QStringLiteral("1, ") + reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d
+               + QStringLiteral("TypeSub, ") + d + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo, ")
+               + sums.join(QStringLiteral(", ")),
+           QStringLiteral("FROM ")
+               + (under ? UnderJoin(TableName, dst, src)
+                        : TableName + u' ' + dst + QStringLiteral(", ") + TableName + u' ' + src),
+           QStringLiteral("WHERE ") + where,
+           QStringLiteral("GROUP BY ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
+               + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
+               + d + QStringLiteral("SrcFin, ") + (requestedCbc_ ? cbc + QStringLiteral(", ") : QString())
+               + RegPart(reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d + QStringLiteral("TypeSub, ")
+               + d + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo"),
+           QStringLiteral("HAVING ") + AnySumNonZero(src, withBalance)});
 }
 
 void TBuhOstCalc::CopySums(int level, const QString& where, bool fromEnds)
@@ -349,29 +397,29 @@ void TBuhOstCalc::CopySums(int level, const QString& where, bool fromEnds)
     const QString ends = fromEnds ? QStringLiteral(" DbEnd=COALESCE(Src.DbEnd,0), CrEnd=COALESCE(Src.CrEnd,0)")
                                   : QStringLiteral(" DbEnd=COALESCE(Src.DbBeg,0)+COALESCE(Src.DbObor,0),"
                                                    " CrEnd=COALESCE(Src.CrBeg,0)+COALESCE(Src.CrObor,0)");
-    Run({QStringLiteral("UPDATE ") + TableName
-             + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
-                              " DbObor=Src.DbObor, CrObor=Src.CrObor,")
-             + ends,
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
-             + QStringLiteral(" AND Src.OstNN=%1 AND Dst.OstNN<>%1 AND ").arg(level) + where + u';',
-         QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=%1").arg(level)});
+    Queue({QStringLiteral("UPDATE ") + TableName
+               + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
+                                " DbObor=Src.DbObor, CrObor=Src.CrObor,")
+               + ends,
+           QStringLiteral("FROM ") + TableName + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
+               + QStringLiteral(" AND Src.OstNN=%1 AND Dst.OstNN<>%1 AND ").arg(level) + where + u';',
+           QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=%1").arg(level)});
 }
 
 void TBuhOstCalc::SumsPerAccount()
 {
     Progress(QStringLiteral("Группируем суммы по субсчетам"));
-    Run({QStringLiteral("INSERT INTO ") + TableName
-             + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor)"),
-         QStringLiteral("SELECT 3, Path, COALESCE(BudCode,0), SUM(DbBeg), SUM(CrBeg), SUM(DbObor), SUM(CrObor) FROM ")
-             + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path, COALESCE(BudCode,0)")});
+    Queue({QStringLiteral("INSERT INTO ") + TableName
+               + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor)"),
+           QStringLiteral("SELECT 3, Path, COALESCE(BudCode,0), SUM(DbBeg), SUM(CrBeg), SUM(DbObor), SUM(CrObor) FROM ")
+               + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path, COALESCE(BudCode,0)")});
     if (requestedCbc_ || ByReg) {
         Progress(QStringLiteral("Добавляем КБК по субсчетам"));
         BreakdownRows(QStringLiteral("Dst"), QStringLiteral("Src"),
                       QStringLiteral("Src.Path=Dst.Path AND ") + kSameBudget
                           + QStringLiteral(" AND Src.OstNN=2 AND Dst.OstNN IN (0,1) AND COALESCE(Dst.TypeSub,0)<>1"));
     }
-    Run({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=2")});
+    Queue({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=2")});
     Progress(QStringLiteral("Проставление сумм по субсчетам"));
     CopySums(3, QStringLiteral("COALESCE(Dst.TypeSub,0)<>1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
                     + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()));
@@ -396,17 +444,17 @@ void TBuhOstCalc::SumsOfSubAccounts()
     const QString end = netted(true, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd")) + QStringLiteral(", ")
                         + netted(false, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd"));
     const bool balances = (Parts & (1 | 4)) != 0;
-    Run({QStringLiteral("INSERT INTO ") + TableName
-             + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
-         QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), ")
-             + (balances ? beg : QStringLiteral("SUM(Sub.DbBeg), SUM(Sub.CrBeg)"))
-             + QStringLiteral(", SUM(Sub.DbObor), SUM(Sub.CrObor), ")
-             + (balances ? end : QStringLiteral("SUM(Sub.DbEnd), SUM(Sub.CrEnd)")),
-         QStringLiteral("FROM ") + UnderJoin(TableName, QStringLiteral("Acc"), QStringLiteral("Sub")),
-         QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
-             + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
-             + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
-         QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
+    Queue({QStringLiteral("INSERT INTO ") + TableName
+               + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
+           QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), ")
+               + (balances ? beg : QStringLiteral("SUM(Sub.DbBeg), SUM(Sub.CrBeg)"))
+               + QStringLiteral(", SUM(Sub.DbObor), SUM(Sub.CrObor), ")
+               + (balances ? end : QStringLiteral("SUM(Sub.DbEnd), SUM(Sub.CrEnd)")),
+           QStringLiteral("FROM ") + UnderJoin(TableName, QStringLiteral("Acc"), QStringLiteral("Sub")),
+           QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
+               + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
+               + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
+           QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
     Progress(QStringLiteral("Проставление сумм по счетам"));
     CopySums(4,
              QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=Src.IsReg"))
@@ -427,7 +475,8 @@ void TBuhOstCalc::SumsOfSubAccounts()
         const QStringList sums = BreakdownSums(QStringLiteral("T"), true);
         const QString keys = QStringLiteral("OstNN, Code, Path, Shifr, COALESCE(BudCode,0), SrcFin, COALESCE(Reg,0),"
                                             " Name, TypeSub, TypeBalance, TypeSaldo");
-        Run({QStringLiteral("INSERT INTO ") + TableName
+        Queue(
+            {QStringLiteral("INSERT INTO ") + TableName
                  + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, IsCBC, IsReg, Reg, Name, TypeSub,"
                                   " TypeBalance, TypeSaldo, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
              QStringLiteral("SELECT OstNN, Code, Path, Shifr, COALESCE(BudCode,0), SrcFin, 0, 1, COALESCE(Reg,0), Name,"
@@ -440,10 +489,8 @@ void TBuhOstCalc::SumsOfSubAccounts()
 
 void TBuhOstCalc::Net(const QString& where)
 {
-    ++statements_;
-    NetSaldo(*query_, TableName, QStringLiteral("TypeBalance"), QStringLiteral("TypeSaldo"), QStringLiteral("DbBeg"),
-             QStringLiteral("CrBeg"), QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), where);
-    query_->Close();
+    Queue(NetSaldoLines(TableName, QStringLiteral("TypeBalance"), QStringLiteral("TypeSaldo"), QStringLiteral("DbBeg"),
+                        QStringLiteral("CrBeg"), QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), where));
 }
 
 void TBuhOstCalc::Calc()
@@ -460,7 +507,7 @@ void TBuhOstCalc::Calc()
     const bool own = connection.TransactionDepth() == 0;
     PgTransaction tx(connection);
     if (own)
-        Run({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
+        Queue({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
     FindOstDate();
     Characteristics();
     SubAccounts();
@@ -488,6 +535,10 @@ void TBuhOstCalc::Calc()
                       ByCbc || requestedCbc_});
     }
     Postings(spans);
+    // The postings are read in a round trip of their own, so that the
+    // progress shown meanwhile says so; the steps before and after them go
+    // to the server together.
+    Flush();
     SumsPerAccount();
     const bool netting = (Parts & (1 | 4)) != 0;
     if (netting) {
@@ -499,6 +550,7 @@ void TBuhOstCalc::Calc()
         Progress(QStringLiteral("Нормализация сальдо счетов"));
         Net(QStringLiteral("OstNN=0 AND TypeSub=1 AND (TypeBalance IN (0,1) OR TypeSaldo<>1)"));
     }
-    Run({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN<>0")});
+    Queue({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN<>0")});
+    Flush();
     tx.Commit();
 }

@@ -61,6 +61,10 @@ public:
     // Up to this many requested accounts their postings are read through
     // the index on the account; more, and the whole period is summed once.
     int FewAccounts = 200;
+    // Up to this many requested accounts their sub-accounts are found by
+    // comparing each with every account of the chart; more, and by the
+    // heads of each chart account's path.
+    int FewToCompare = 4;
     TDateTime OstDate;
     QString CosguTable = QStringLiteral("CosguOst");
 
@@ -78,7 +82,14 @@ public:
     int StatementCount() const { return statements_; }
 
 private:
+    // Runs the statement now (after those queued).
     void Run(const QStringList& lines);
+    // Queues the statement for the next round trip: Flush sends what is
+    // queued, Read the queue and the select last, whose rows the query
+    // then holds.
+    void Queue(const QStringList& lines);
+    void Flush();
+    void Read(const QString& select);
     void Characteristics();
     void SubAccounts();
     void StoredBalances();
@@ -96,8 +107,9 @@ private:
     };
     // The postings of every span, each read once for both of its sides.
     void Postings(const QList<TPostingSpan>& spans);
-    // The sums of one side of a span, from the table ReadPostings made.
-    void SideSums(const QString& sums, int side, const QString& column, int span, bool withCbc);
+    // The sums of both sides of the spans which (of one kind of КБК
+    // breakdown), from the table of sums Postings made.
+    void SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc);
     QString RequestedAccounts() const;
     void SumsPerAccount();
     // fromEnds: closing pairs are the sums of the sources' closing pairs,
@@ -114,5 +126,8 @@ private:
     std::unique_ptr<TLwQuery> query_;
     bool requestedCbc_ = false;
     bool few_ = false;
+    // The requested rows the chart knows (Characteristics).
+    qint64 chartRows_ = 0;
+    QStringList pending_;
     int statements_ = 0;
 };

@@ -157,6 +157,13 @@ void NetSaldo(TLwQuery& query, const QString& table, const QString& typeBalance,
               const QString& dbBeg, const QString& crBeg, const QString& dbEnd, const QString& crEnd,
               const QString& where)
 {
+    RunQueryLines(&query, false, NetSaldoLines(table, typeBalance, typeSaldo, dbBeg, crBeg, dbEnd, crEnd, where));
+}
+
+QStringList NetSaldoLines(const QString& table, const QString& typeBalance, const QString& typeSaldo,
+                          const QString& dbBeg, const QString& crBeg, const QString& dbEnd, const QString& crEnd,
+                          const QString& where)
+{
     // An UPDATE computes every assignment from the row as it was, so the
     // four columns are netted from the values before it.
     QStringList lines{QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"),
@@ -166,7 +173,7 @@ void NetSaldo(TLwQuery& query, const QString& table, const QString& typeBalance,
                       crEnd + u'=' + CreSaldoExpr(typeBalance, typeSaldo, dbEnd, crEnd)};
     if (!where.isEmpty())
         lines << QStringLiteral("WHERE ") + where;
-    RunQueryLines(&query, false, lines);
+    return lines;
 }
 
 void AddDeleteZeroRows(QStringList& lines, bool clear, const QString& table, const QString& c1, const QString& c2,

@@ -59,6 +59,10 @@ QString CreSaldoExpr(const QString& typeBalance, const QString& typeSaldo, const
 void NetSaldo(TLwQuery& query, const QString& table, const QString& typeBalance, const QString& typeSaldo,
               const QString& dbBeg, const QString& crBeg, const QString& dbEnd, const QString& crEnd,
               const QString& where);
+// The statement NetSaldo runs.
+QStringList NetSaldoLines(const QString& table, const QString& typeBalance, const QString& typeSaldo,
+                          const QString& dbBeg, const QString& crBeg, const QString& dbEnd, const QString& crEnd,
+                          const QString& where);
 void AddDeleteZeroRows(QStringList& lines, bool clear, const QString& table, const QString& c1, const QString& c2,
                        const QString& c3, const QString& c4, const QString& c5, const QString& c6,
                        const QString& keyColumn = QString(), int keyValue = 0);

@@ -95,38 +95,29 @@ QStringList ProvAccSelect()
 void BuildOborAcc(TLwQuery& query, const TAccReportCond& cond, const TOborAccOptions& options)
 {
     const int w = PathWidth();
-    RunReportLines(query, {RptTempTable(kOborOst, BuhOstColumns()) + u';',
-                           RptTempTable(kOborRows, QStringLiteral("no smallint NULL, IsAcc smallint NULL,"
-                                                                  " IsReg smallint NULL, Reg int NULL,"
-                                                                  " korr varchar(%1) COLLATE ci NULL,"
-                                                                  " CBC varchar(28) COLLATE ci NULL,"
-                                                                  " CosGU varchar(3) COLLATE ci NULL,"
-                                                                  " comm varchar(70) COLLATE ci NULL,"
-                                                                  " debsum numeric(19,4) NULL,"
-                                                                  " cresum numeric(19,4) NULL")
-                                                       .arg(w))
-                               + u';',
-                           RptInsertAccounts(cond, kOborOst)});
+    RunReportLines(query, {RptTempTable(kOborOst, BuhOstColumns()) + u';', RptInsertAccounts(cond, kOborOst)});
     TRptCalcOptions calc;
     calc.SrcFin = cond.SrcFin;
     CalcReportBalances(cond, kOborOst, calc);
 
-    // Both sides in one pass: the correspondent's account (cut without
-    // analytics), RUZ, КБК and КОСГУ with the base side's amount.
-    QStringList sides;
-    for (const QString& base : {QStringLiteral("Deb"), QStringLiteral("Cre")}) {
-        const QString korr = QStringLiteral("Prv.") + Other(base);
-        const QString account = options.Analytics ? korr : RptLevel2Expr(korr);
-        const bool debit = base == QStringLiteral("Deb");
-        QStringList side{QStringLiteral("SELECT ") + account + QStringLiteral(" korr,COALESCE(") + korr
-                         + QStringLiteral("Reg,0) Reg,COALESCE(") + korr + QStringLiteral("CBC,'') CBC,COALESCE(")
-                         + korr + QStringLiteral("COSGU,'') CosGU,")
-                         + (debit ? QStringLiteral("ROUND(Prv.SumPrv,2) debsum,0 cresum")
-                                  : QStringLiteral("0 debsum,ROUND(Prv.SumPrv,2) cresum"))};
-        side << BaseSidePostings(cond, base);
-        side.last() += RptSrcFinCond(cond.SrcFin, QStringLiteral("Base"));
-        sides << side.join(u'\n');
-    }
+    // Both sides in one pass: each posting with a side under the account is
+    // unfolded into its two sides and kept on the side that falls under
+    // it, with the correspondent's account (cut without analytics), RUZ,
+    // КБК and КОСГУ and the base side's amount. The chart is joined for the
+    // sources of financing only; the report mark is taken from the few
+    // marked accounts (see RptDelPathCond).
+    const QString korr = options.Analytics ? QStringLiteral("S.Korr") : RptLevel2Expr(QStringLiteral("S.Korr"));
+    const QString rows =
+        QStringLiteral("SELECT ") + korr
+        + QStringLiteral(" korr,COALESCE(S.KorrReg,0) Reg,COALESCE(S.KorrCBC,'') CBC,COALESCE(S.KorrCOSGU,'') CosGU,"
+                         "CASE WHEN S.Debit THEN ROUND(Prv.SumPrv,2) ELSE 0 END debsum,"
+                         "CASE WHEN S.Debit THEN 0 ELSE ROUND(Prv.SumPrv,2) END cresum FROM BUHPROV Prv"
+                         " CROSS JOIN LATERAL (VALUES (true,Prv.Deb,Prv.DebReg,Prv.Cre,Prv.CreReg,Prv.CreCBC,"
+                         "Prv.CreCOSGU),(false,Prv.Cre,Prv.CreReg,Prv.Deb,Prv.DebReg,Prv.DebCBC,Prv.DebCOSGU))"
+                         " S(Debit,Base,BaseReg,Korr,KorrReg,KorrCBC,KorrCOSGU)")
+        + RptSideChartJoin(cond, QStringLiteral("S.Base"), QStringLiteral("Base"))
+        + RptSideWhere(cond, QStringLiteral("S.Base"), QStringLiteral("S.BaseReg"), QStringLiteral("S.Base"),
+                       QStringLiteral("Base"));
     QStringList sets{QStringLiteral("(T.korr)")};
     if (options.ByBranch)
         sets << QStringLiteral("(T.korr,T.Reg)");
@@ -155,21 +146,25 @@ void BuildOborAcc(TLwQuery& query, const TAccReportCond& cond, const TOborAccOpt
         cbc = QStringLiteral("CASE WHEN GROUPING(T.CBC)=0 THEN T.CBC END");
         cosgu = QStringLiteral("CASE WHEN GROUPING(T.CosGU)=0 THEN T.CosGU END");
     }
-    RunReportLines(query,
-                   {RptInsertTotals(kOborRows, QStringLiteral("no"), QStringLiteral("comm"), QStringLiteral("debsum"),
-                                    QStringLiteral("cresum"), kOborOst)
-                        + u';',
-                    QStringLiteral("INSERT INTO ") + kOborRows
-                        + QStringLiteral("(no,IsAcc,IsReg,Reg,korr,CBC,CosGU,comm,debsum,cresum)"),
-                    QStringLiteral("SELECT 1,G.IsAcc,G.IsReg,G.Reg,G.korr,G.CBC,G.CosGU,"
-                                   "CASE WHEN G.IsAcc=1 THEN Nm.Name END,G.debsum,G.cresum FROM ("),
-                    QStringLiteral("SELECT ") + isAcc + QStringLiteral(" IsAcc,") + isReg + QStringLiteral(" IsReg,")
-                        + reg + QStringLiteral(" Reg,T.korr,") + cbc + QStringLiteral(" CBC,") + cosgu
-                        + QStringLiteral(" CosGU,SUM(T.debsum) debsum,SUM(T.cresum) cresum FROM ("),
-                    sides.join(QStringLiteral("\nUNION ALL\n")),
-                    QStringLiteral(") T GROUP BY GROUPING SETS (") + sets.join(u',') + QStringLiteral(")) G"),
-                    QStringLiteral("LEFT OUTER JOIN buhplan Nm ON Nm.Path=G.korr")
-                        + RptPlanCond(cond, QStringLiteral("Nm.Plan_Id"))});
+    // The rows are made as a table of their own (see RptTempTableAs), of
+    // the columns' own types; the totals join them.
+    const QString ci = QStringLiteral(" COLLATE ci AS ");
+    RunReportLines(
+        query, {RptTempTableAs(kOborRows),
+                QStringLiteral("SELECT 1::smallint AS no,G.IsAcc::smallint AS IsAcc,G.IsReg::smallint AS IsReg,"
+                               "G.Reg::int AS Reg,G.korr::varchar(%1)")
+                        .arg(w)
+                    + ci + QStringLiteral("korr,G.CBC::varchar(28)") + ci + QStringLiteral("CBC,G.CosGU::varchar(3)")
+                    + ci + QStringLiteral("CosGU,(CASE WHEN G.IsAcc=1 THEN Nm.Name END)::varchar(70)") + ci
+                    + QStringLiteral("comm,G.debsum::numeric(19,4) AS debsum,G.cresum::numeric(19,4) AS cresum FROM ("),
+                QStringLiteral("SELECT ") + isAcc + QStringLiteral(" IsAcc,") + isReg + QStringLiteral(" IsReg,") + reg
+                    + QStringLiteral(" Reg,T.korr,") + cbc + QStringLiteral(" CBC,") + cosgu
+                    + QStringLiteral(" CosGU,SUM(T.debsum) debsum,SUM(T.cresum) cresum FROM ("),
+                rows, QStringLiteral(") T GROUP BY GROUPING SETS (") + sets.join(u',') + QStringLiteral(")) G"),
+                QStringLiteral("LEFT OUTER JOIN buhplan Nm ON Nm.Path=G.korr")
+                    + RptPlanCond(cond, QStringLiteral("Nm.Plan_Id")) + u';',
+                RptInsertTotals(kOborRows, QStringLiteral("no"), QStringLiteral("comm"), QStringLiteral("debsum"),
+                                QStringLiteral("cresum"), kOborOst)});
 }
 
 QStringList OborAccSelect()

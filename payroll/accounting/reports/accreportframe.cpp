@@ -152,9 +152,12 @@ QString RptDelPathCond(const TAccReportCond& cond, const QString& column)
 {
     if (!BuhSchema().HasRptDel)
         return QString();
+    // An array read once before the postings, not a subquery: the planner
+    // prices a subquery's test on every posting side, and would share a
+    // short period's few postings among its workers for it.
     return QStringLiteral(" AND (") + column + QStringLiteral(" IS NULL OR ") + column
-           + QStringLiteral(" NOT IN (SELECT Path FROM buhplan WHERE Path IS NOT NULL AND Plan_Id=") + SqlStr(cond.Plan)
-           + QStringLiteral(" AND COALESCE(RptDel,0)<>0))");
+           + QStringLiteral(" <> ALL (ARRAY(SELECT Path FROM buhplan WHERE Path IS NOT NULL AND Plan_Id=")
+           + SqlStr(cond.Plan) + QStringLiteral(" AND COALESCE(RptDel,0)<>0)))");
 }
 
 QString RptGroupCodeCond(const QString& group, const QString& column)
@@ -172,6 +175,27 @@ QString RptAccountCond(const TAccReportCond& cond, const QString& column)
                + QStringLiteral(" AND ") + RptGroupCodeCond(cond.Group, QStringLiteral("Grp.Grp"))
                + QStringLiteral(" AND ") + AccTreeColCond(column, QStringLiteral("Grp.Acc")) + u')';
     return QStringLiteral(" AND ") + AccTreeCond(column, cond.BaseAcc.trimmed());
+}
+
+QString RptSideChartJoin(const TAccReportCond& cond, const QString& column, const QString& alias)
+{
+    if (RptSrcFinCond(cond.SrcFin, alias).isEmpty())
+        return QString();
+    return QStringLiteral(" LEFT OUTER JOIN buhplan ") + alias + QStringLiteral(" ON ") + alias
+           + QStringLiteral(".Plan_Id=Prv.Plan_Id AND ") + alias + QStringLiteral(".Path=") + column;
+}
+
+QString RptSideWhere(const TAccReportCond& cond, const QString& own, const QString& ownReg, const QString& marked,
+                     const QString& alias)
+{
+    // Only the postings with a side under the account are unfolded.
+    const QString eitherSide = QStringLiteral(" AND (") + RptAccountCond(cond, QStringLiteral("Prv.Deb")).mid(5)
+                               + QStringLiteral(" OR ") + RptAccountCond(cond, QStringLiteral("Prv.Cre")).mid(5) + u')';
+    const QString sources = RptSrcFinCond(cond.SrcFin, alias);
+    return QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+           + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
+           + eitherSide + RptAccountCond(cond, own) + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, ownReg)
+           + (sources.isEmpty() ? RptDelPathCond(cond, marked) : sources + RptDelCond(alias));
 }
 
 QString RptLevel2Expr(const QString& column)
@@ -218,11 +242,10 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
     PgConnection& connection = query.Database()->Connection();
     const bool own = connection.TransactionDepth() == 0;
     PgTransaction tx(connection);
-    if (own)
-        connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     // A report groups up to millions of postings: with the server's default
     // memory for a sort or hash the grouping spills to disk.
-    connection.Exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+    connection.Exec((own ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ;") : QString())
+                    + QStringLiteral("SET LOCAL work_mem = '64MB'"));
     body();
     tx.Commit();
 }

@@ -100,6 +100,15 @@ QString RptDelPathCond(const TAccReportCond& cond, const QString& column);
 // (groups mode) an account of the group or of a group below it: a posting
 // matches once however many of the group's accounts take it in.
 QString RptAccountCond(const TAccReportCond& cond, const QString& column);
+// A report over the postings unfolded into their sides (Prv, each side a
+// row): the chart joined as alias on the side column when the report is
+// for some sources of financing, else nothing; then the conditions: the
+// posting's chart, period and budget, the side own under the report's
+// account with its RUZ ownReg, and the report mark of the side marked (with
+// the sources, from the joined chart).
+QString RptSideChartJoin(const TAccReportCond& cond, const QString& column, const QString& alias);
+QString RptSideWhere(const TAccReportCond& cond, const QString& own, const QString& ownReg, const QString& marked,
+                     const QString& alias);
 // The group code column is the group or a group below it.
 QString RptGroupCodeCond(const QString& group, const QString& column);
 

@@ -18,28 +18,58 @@ QString SumsOfCosguRows()
     return QStringLiteral("SUM(DebBud),SUM(CreBud),SUM(DebNoBud),SUM(CreNoBud)");
 }
 
-// One side's postings summed per account, КБК, КОСГУ, source and RUZ into
-// the raw rows (NN 0); a breakdown not asked for leaves its column NULL.
-QString CosguSideInsert(const TAccReportCond& cond, const TByCosguOptions& options, const QString& side)
+const QString kCosguPostings = QStringLiteral("RptByCosguSums");
+
+// The postings read once, each unfolded into its two sides and summed per
+// side, account, КБК, КОСГУ and RUZ of the side as they are spelled (byte
+// for byte: the case-blind collation over every posting side costs more
+// than the rest of the report), made as a table of their own (see
+// RptTempTableAs); a breakdown not asked for is left NULL.
+QString CosguPostings(const TAccReportCond& cond, const TByCosguOptions& options)
 {
-    const QString prv = QStringLiteral("Prv.") + side;
-    const QString cbc = options.ByCbc ? QStringLiteral("COALESCE(") + prv + QStringLiteral("CBC,'')") : QString();
-    const QString cosgu = options.ByCosgu ? QStringLiteral("COALESCE(") + prv + QStringLiteral("COSGU,'')") : QString();
-    const QString reg = options.ByReg ? QStringLiteral("COALESCE(") + prv + QStringLiteral("Reg,0)") : QString();
-    QString where = QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+    QString where = QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
                     + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-                    + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptDelCond(QStringLiteral("Acc"));
+                    + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"));
     if (!cond.BaseAcc.trimmed().isEmpty())
-        where += QStringLiteral(" AND ") + AccTreeCond(prv, cond.BaseAcc.trimmed());
-    if (const QString src = SrcFinSql(cond.SrcFin, QStringLiteral("Acc.SrcFin")); !src.isEmpty())
-        where += QStringLiteral(" AND ") + src;
+        where += QStringLiteral(" AND ") + AccTreeCond(QStringLiteral("S.Acc"), cond.BaseAcc.trimmed());
     if (!options.Cosgu.trimmed().isEmpty())
-        where += QStringLiteral(" AND left(COALESCE(") + prv + QStringLiteral("COSGU,''),")
-                 + SqlInt(int(options.Cosgu.trimmed().size())) + QStringLiteral(")=") + SqlStr(options.Cosgu.trimmed());
+        where += QStringLiteral(" AND left(COALESCE(S.COSGU,''),") + SqlInt(int(options.Cosgu.trimmed().size()))
+                 + QStringLiteral(")=") + SqlStr(options.Cosgu.trimmed());
     if (options.ZhoCode != 0)
         where += QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(options.ZhoCode);
-    where += MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, prv + QStringLiteral("Reg"));
-    QStringList groups{QStringLiteral("COALESCE(") + prv + QStringLiteral(",'')")};
+    where += MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("S.Reg"));
+    // Only the columns the report reads: a chart of old has no КБК or КОСГУ.
+    const bool readCosgu = options.ByCosgu || !options.Cosgu.trimmed().isEmpty();
+    const auto side = [&](const QString& name) {
+        const QString prv = QStringLiteral("Prv.") + name;
+        return QStringLiteral("('") + name + QStringLiteral("',") + prv + u',' + prv + QStringLiteral("Reg")
+               + (options.ByCbc ? u',' + prv + QStringLiteral("CBC") : QString())
+               + (readCosgu ? u',' + prv + QStringLiteral("COSGU") : QString()) + u')';
+    };
+    return RptTempTableAs(kCosguPostings) + QStringLiteral(" SELECT S.Side,S.Acc COLLATE \"C\" AS Acc,")
+           + (options.ByCbc ? QStringLiteral("S.CBC COLLATE \"C\"") : QStringLiteral("NULL::text"))
+           + QStringLiteral(" AS CBC,")
+           + (options.ByCosgu ? QStringLiteral("S.COSGU COLLATE \"C\"") : QStringLiteral("NULL::text"))
+           + QStringLiteral(" AS COSGU,") + (options.ByReg ? QStringLiteral("S.Reg") : QStringLiteral("NULL::int"))
+           + QStringLiteral(" AS Reg,SUM(Prv.SumPrv) AS SumPrv FROM BUHPROV Prv CROSS JOIN LATERAL (VALUES ")
+           + side(QStringLiteral("Deb")) + u',' + side(QStringLiteral("Cre")) + QStringLiteral(") S(Side,Acc,Reg")
+           + (options.ByCbc ? QStringLiteral(",CBC") : QString()) + (readCosgu ? QStringLiteral(",COSGU") : QString())
+           + u')' + where + QStringLiteral(" GROUP BY 1,2,3,4,5");
+}
+
+// One side's sums per account, КБК, КОСГУ, source and RUZ into the raw rows
+// (NN 0), grouped again in the columns' collation; a breakdown not asked
+// for leaves its column NULL.
+QString CosguSideInsert(const TAccReportCond& cond, const TByCosguOptions& options, const QString& side)
+{
+    const QString cbc = options.ByCbc ? QStringLiteral("COALESCE(P.CBC COLLATE ci,'')") : QString();
+    const QString cosgu = options.ByCosgu ? QStringLiteral("COALESCE(P.COSGU COLLATE ci,'')") : QString();
+    const QString reg = options.ByReg ? QStringLiteral("COALESCE(P.Reg,0)") : QString();
+    QString where = QStringLiteral(" WHERE P.Side=") + SqlStr(side) + RptDelCond(QStringLiteral("Acc"));
+    if (const QString src = SrcFinSql(cond.SrcFin, QStringLiteral("Acc.SrcFin")); !src.isEmpty())
+        where += QStringLiteral(" AND ") + src;
+    const QString acc = QStringLiteral("COALESCE(P.Acc COLLATE ci,'')");
+    QStringList groups{acc};
     for (const QString& g : {cbc, cosgu})
         if (!g.isEmpty())
             groups << g;
@@ -47,11 +77,12 @@ QString CosguSideInsert(const TAccReportCond& cond, const TByCosguOptions& optio
     if (!reg.isEmpty())
         groups << reg;
     return QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,Acc,CBC,COSGU,SrcFin,") + side
-           + QStringLiteral("Bud,Reg) SELECT 0,COALESCE(") + prv + QStringLiteral(",''),")
-           + (cbc.isEmpty() ? QStringLiteral("NULL") : cbc) + u',' + (cosgu.isEmpty() ? QStringLiteral("NULL") : cosgu)
-           + QStringLiteral(",COALESCE(Acc.SrcFin,0),SUM(Prv.SumPrv),") + (reg.isEmpty() ? QStringLiteral("NULL") : reg)
-           + QStringLiteral(" FROM BUHPROV Prv LEFT OUTER JOIN buhplan Acc ON Acc.Path=") + prv
-           + QStringLiteral(" AND Prv.Plan_Id=Acc.Plan_Id ") + where + QStringLiteral(" GROUP BY ") + groups.join(u',');
+           + QStringLiteral("Bud,Reg) SELECT 0,") + acc + u',' + (cbc.isEmpty() ? QStringLiteral("NULL") : cbc) + u','
+           + (cosgu.isEmpty() ? QStringLiteral("NULL") : cosgu)
+           + QStringLiteral(",COALESCE(Acc.SrcFin,0),SUM(P.SumPrv),") + (reg.isEmpty() ? QStringLiteral("NULL") : reg)
+           + QStringLiteral(" FROM ") + kCosguPostings
+           + QStringLiteral(" P LEFT OUTER JOIN buhplan Acc ON Acc.Path=(P.Acc COLLATE ci) AND Acc.Plan_Id=")
+           + SqlStr(cond.Plan) + where + QStringLiteral(" GROUP BY ") + groups.join(u',');
 }
 
 // The breakdown totals (NN 2) over the account rows, grouped by the listed
@@ -88,6 +119,7 @@ void BuildByCosgu(TLwQuery& query, const TAccReportCond& cond, const TByCosguOpt
                                                "DebBud numeric(19,4) NULL,CreBud numeric(19,4) NULL,"
                                                "DebNoBud numeric(19,4) NULL,CreNoBud numeric(19,4) NULL"))
                  + u';';
+    lines << CosguPostings(cond, options) + u';';
     lines << CosguSideInsert(cond, options, QStringLiteral("Deb")) + u';';
     lines << CosguSideInsert(cond, options, QStringLiteral("Cre")) + u';';
     // The sides folded together and split by source: only source 1 is budget

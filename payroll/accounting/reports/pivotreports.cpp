@@ -55,10 +55,12 @@ QString EitherSideRegCond(bool exact, int code)
            + MakeCouWhere(QString(), code, nullptr, QStringLiteral("Prv.CreReg")) + QStringLiteral("))");
 }
 
-QString ChartJoins()
+// Neither side is an account marked to stay out of reports. The chart is
+// not joined: its few marked accounts are read once, where a join would
+// look up both accounts of every posting in the case-blind collation.
+QString NeitherSideLeftOut(const TAccReportCond& cond)
 {
-    return QStringLiteral(" LEFT OUTER JOIN buhplan Db ON Db.Plan_Id=Prv.Plan_Id AND Db.Path=Prv.Deb"
-                          " LEFT OUTER JOIN buhplan Cr ON Cr.Plan_Id=Prv.Plan_Id AND Cr.Path=Prv.Cre");
+    return RptDelPathCond(cond, QStringLiteral("Prv.Deb")) + RptDelPathCond(cond, QStringLiteral("Prv.Cre"));
 }
 
 QString ZhoCond(int zhoCode)
@@ -108,18 +110,20 @@ QString EitherSideGroups(const TAccReportCond& cond, const QStringList& groups)
 // --- the pivot engine ---
 
 QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr,
-                      const QString& where)
+                      const QString& where, const QStringList& before)
 {
     const QString order = orderExpr.isEmpty() ? QStringLiteral("1") : orderExpr;
-    RunQueryLines(
-        &query, true,
-        {QStringLiteral("SELECT ") + keyExpr + QStringLiteral(" FROM ") + table
-         + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + QStringLiteral(" GROUP BY ") + keyExpr
-         + (orderExpr.isEmpty() ? QString()
-                                : u','
-                                      + QString(orderExpr).remove(QRegularExpression(
-                                          QStringLiteral(" (DESC|ASC)\\b"), QRegularExpression::CaseInsensitiveOption)))
-         + QStringLiteral(" ORDER BY ") + order});
+    RunQueryLines(&query, true,
+                  before
+                      + QStringList{QStringLiteral("SELECT ") + keyExpr + QStringLiteral(" FROM ") + table
+                                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+                                    + QStringLiteral(" GROUP BY ") + keyExpr
+                                    + (orderExpr.isEmpty() ? QString()
+                                                           : u','
+                                                                 + QString(orderExpr).remove(QRegularExpression(
+                                                                     QStringLiteral(" (DESC|ASC)\\b"),
+                                                                     QRegularExpression::CaseInsensitiveOption)))
+                                    + QStringLiteral(" ORDER BY ") + order});
     QStringList keys;
     for (query.First(); !query.Eof(); query.Next())
         keys << query.Field(0).AsString();
@@ -233,45 +237,45 @@ QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TO
     const QString korrSide = journal ? QStringLiteral("Prv.Deb") : QStringLiteral("Prv.Cre");
     const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(w);
 
-    // The postings per chosen account, grouped to the level's rows.
+    // The postings per chosen account, grouped to the level's rows, made as
+    // a table of their own (see RptTempTableAs) of the columns' own types.
     QString rowColumns;
-    QString rowNames;
     QString rowSelect;
     QString rowGroup;
     if (level == 1 || level == 2) {
-        rowNames = kOrvPostingNames;
         rowColumns = kOrvPostingColumns;
-        rowSelect = QStringLiteral(",Prv.KeyProv,date_trunc('day',Prv.DateReg),Prv.NumDoc,Prv.Comm,Prv.Table_Id,"
-                                   "Prv.Doc_Id");
-        rowGroup = rowSelect;
+        rowSelect = QStringLiteral(",Prv.KeyProv AS keyprov,date_trunc('day',Prv.DateReg)::timestamp(0) AS datereg,"
+                                   "Prv.NumDoc AS numdoc,Prv.Comm AS comm,Prv.Table_Id AS table_id,"
+                                   "Prv.Doc_Id AS doc_id");
+        rowGroup = QStringLiteral(",Prv.KeyProv,date_trunc('day',Prv.DateReg),Prv.NumDoc,Prv.Comm,Prv.Table_Id,"
+                                  "Prv.Doc_Id");
     } else if (level >= 3) {
         rowColumns = QStringLiteral(",datereg timestamp(0) NULL");
-        rowNames = QStringLiteral(",datereg");
-        rowSelect = u',' + PeriodStartExpr(level, QStringLiteral("Prv.DateReg"));
-        rowGroup = rowSelect;
+        rowGroup = u',' + PeriodStartExpr(level, QStringLiteral("Prv.DateReg"));
+        rowSelect = rowGroup + QStringLiteral("::timestamp(0) AS datereg");
     }
+    const QString accType = QStringLiteral("::varchar(%1) COLLATE ci").arg(w);
+    const QString korr = u'(' + AccountTopExpr(korrSide) + u')' + accType;
     QStringList lines{
-        RptTempTable(kOrvRows, QStringLiteral("base ") + acc + QStringLiteral(",korr ") + acc + rowColumns
-                                   + QStringLiteral(",sumprv numeric(19,4) NULL"))
-            + u';',
-        QStringLiteral("INSERT INTO ") + kOrvRows + QStringLiteral("(base,korr") + rowNames
-            + QStringLiteral(",sumprv)"),
-        QStringLiteral("SELECT A.acc,") + AccountTopExpr(korrSide) + rowSelect + QStringLiteral(",SUM(Prv.SumPrv)"),
+        RptTempTableAs(kOrvRows),
+        QStringLiteral("SELECT A.acc") + accType + QStringLiteral(" AS base,") + korr + QStringLiteral(" AS korr")
+            + rowSelect + QStringLiteral(",SUM(Prv.SumPrv)::numeric(19,4) AS sumprv"),
         QStringLiteral("FROM BUHPROV Prv JOIN ") + AccountValues(options.Accounts) + QStringLiteral(" A(n,acc) ON ")
-            + AccTreeColCond(baseSide, QStringLiteral("A.acc")) + ChartJoins(),
+            + AccTreeColCond(baseSide, QStringLiteral("A.acc")),
         QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + ZhoCond(options.ZhoCode)
             + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + PlaceUserCond(options.Place, options.User)
-            + RptDelCond(QStringLiteral("Db")) + RptDelCond(QStringLiteral("Cr"))
-            + EitherSideRegCond(options.WithReg, options.RegCode) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
-        QStringLiteral("GROUP BY A.n,A.acc,") + AccountTopExpr(korrSide) + rowGroup};
+            + NeitherSideLeftOut(cond) + EitherSideRegCond(options.WithReg, options.RegCode)
+            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
+        QStringLiteral("GROUP BY A.n,A.acc,") + korr + rowGroup + u';'};
     if (options.Accounts.isEmpty())
-        lines = lines.mid(0, 1);
-    RptRunLines(query, lines);
+        lines = QStringList{RptTempTable(kOrvRows, QStringLiteral("base ") + acc + QStringLiteral(",korr ") + acc
+                                                       + rowColumns + QStringLiteral(",sumprv numeric(19,4) NULL"))
+                            + u';'};
 
     // Level 0 spreads the chosen accounts into the columns, the others the
     // correspondents.
     const QString columnKey = level == 0 ? QStringLiteral("base") : QStringLiteral("korr");
-    const QStringList keys = PivotKeys(query, kOrvRows, columnKey);
+    const QStringList keys = PivotKeys(query, kOrvRows, columnKey, {}, {}, lines);
     QString endRow;
     if (level == 1 || level == 2)
         endRow = kOrvPostingColumns;
@@ -365,20 +369,20 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
     };
     const QString deb = axis(QStringLiteral("Prv.Deb"));
     const QString cre = axis(QStringLiteral("Prv.Cre"));
-    RptRunLines(query, {RptTempTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
-                                                   + QStringLiteral(",sumprv numeric(19,4) NULL"))
-                            + u';',
-                        QStringLiteral("INSERT INTO ") + kShaRows + QStringLiteral("(deb,cre,sumprv)"),
-                        QStringLiteral("SELECT ") + deb + u',' + cre + QStringLiteral(",SUM(Prv.SumPrv)"),
-                        QStringLiteral("FROM BUHPROV Prv") + ChartJoins(),
-                        QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
-                            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-                            + PlaceUserCond(options.Place, options.User) + ZhoCond(options.ZhoCode)
-                            + EitherSideAccounts(options.Accounts) + EitherSideGroups(cond, options.Groups)
-                            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptDelCond(QStringLiteral("Db"))
-                            + RptDelCond(QStringLiteral("Cr")) + EitherSideRegCond(false, options.RegCode),
-                        QStringLiteral("GROUP BY 1,2")});
-    const QStringList keys = PivotKeys(query, kShaRows, QStringLiteral("cre"));
+    const QStringList rows{RptTempTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
+                                                      + QStringLiteral(",sumprv numeric(19,4) NULL"))
+                               + u';',
+                           QStringLiteral("INSERT INTO ") + kShaRows + QStringLiteral("(deb,cre,sumprv)"),
+                           QStringLiteral("SELECT ") + deb + u',' + cre + QStringLiteral(",SUM(Prv.SumPrv)"),
+                           QStringLiteral("FROM BUHPROV Prv"),
+                           QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                               + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                               + PlaceUserCond(options.Place, options.User) + ZhoCond(options.ZhoCode)
+                               + EitherSideAccounts(options.Accounts) + EitherSideGroups(cond, options.Groups)
+                               + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + NeitherSideLeftOut(cond)
+                               + EitherSideRegCond(false, options.RegCode),
+                           QStringLiteral("GROUP BY 1,2;")};
+    const QStringList keys = PivotKeys(query, kShaRows, QStringLiteral("cre"), {}, {}, rows);
     QStringList names;
     for (int i = 0; i < keys.size(); ++i)
         names << QStringLiteral("Sum") + QString::number(i);
@@ -414,32 +418,31 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     // credited correspondents, the credit turnover by the debited ones. RUZ
     // and account are of the sheet's side, the source and the report mark
     // of the correspondent's. Made as a table of its own (see
-    // RptTempTableAs).
-    RptRunLines(
-        query,
-        {RptTempTableAs(kDayRows),
-         QStringLiteral("SELECT DateReg,Korr,IsCre::smallint AS IsCre,CBC,CosGU,SUM(SumPrv) AS SumPrv FROM ("),
-         QStringLiteral("SELECT date_trunc('day',Prv.DateReg)::timestamp(0) DateReg,")
-             + AccountLevel2Expr(QStringLiteral("S.Korr"))
-             + QStringLiteral(" Korr,S.IsCre,COALESCE(S.CBC,'') CBC,COALESCE(S.CosGU,'') CosGU,"
-                              "ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
-                              " CROSS JOIN LATERAL (VALUES (1,Prv.Deb,Prv.Cre,Prv.DebCBC,Prv.DebCOSGU,Prv.DebReg),"
-                              "(0,Prv.Cre,Prv.Deb,Prv.CreCBC,Prv.CreCOSGU,Prv.CreReg)) S(IsCre,Own,Korr,CBC,CosGU,Reg)"
-                              " LEFT OUTER JOIN buhplan Acc ON Acc.Plan_Id=Prv.Plan_Id AND Acc.Path=S.Korr WHERE TRUE")
-             + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
-             + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + RptAccountCond(cond, QStringLiteral("S.Own"))
-             + RptSrcFinCond(cond.SrcFin, QStringLiteral("Acc"))
-             + MakeCouWhere(QStringLiteral(" AND"), cond.Reg, nullptr, QStringLiteral("S.Reg"))
-             + RptDelCond(QStringLiteral("Acc")),
-         QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"), RptTempTable(kDayOst, BuhOstColumns()) + u';',
-         RptInsertAccounts(cond, kDayOst)});
+    // RptTempTableAs). Only the postings with a side under the account are
+    // unfolded; the chart is joined for the correspondent's source only
+    // (see NeitherSideLeftOut).
+    const QStringList rows{
+        RptTempTableAs(kDayRows),
+        QStringLiteral("SELECT DateReg,Korr,IsCre::smallint AS IsCre,CBC,CosGU,SUM(SumPrv) AS SumPrv FROM ("),
+        QStringLiteral("SELECT date_trunc('day',Prv.DateReg)::timestamp(0) DateReg,")
+            + AccountLevel2Expr(QStringLiteral("S.Korr"))
+            + QStringLiteral(" Korr,S.IsCre,COALESCE(S.CBC,'') CBC,COALESCE(S.CosGU,'') CosGU,"
+                             "ROUND(Prv.SumPrv,2) SumPrv FROM BUHPROV Prv"
+                             " CROSS JOIN LATERAL (VALUES (1,Prv.Deb,Prv.Cre,Prv.DebCBC,Prv.DebCOSGU,Prv.DebReg),"
+                             "(0,Prv.Cre,Prv.Deb,Prv.CreCBC,Prv.CreCOSGU,Prv.CreReg)) S(IsCre,Own,Korr,CBC,CosGU,Reg)")
+            + RptSideChartJoin(cond, QStringLiteral("S.Korr"), QStringLiteral("Acc"))
+            + RptSideWhere(cond, QStringLiteral("S.Own"), QStringLiteral("S.Reg"), QStringLiteral("S.Korr"),
+                           QStringLiteral("Acc")),
+        QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
+        RptTempTable(kDayOst, BuhOstColumns()) + u';',
+        RptInsertAccounts(cond, kDayOst) + u';'};
 
     // The columns: the debit turnover's correspondents, then the credit's.
     const QString key = QStringLiteral("IsCre||';'||Korr");
     QList<TDayObKorr> korrs;
     QStringList debKeys;
     QStringList creKeys;
-    for (const QString& k : PivotKeys(query, kDayRows, key, QStringLiteral("IsCre DESC,Korr"))) {
+    for (const QString& k : PivotKeys(query, kDayRows, key, QStringLiteral("IsCre DESC,Korr"), {}, rows)) {
         TDayObKorr korr;
         korr.IsCre = k.section(u';', 0, 0) == QStringLiteral("1");
         korr.Korr = k.section(u';', 1);

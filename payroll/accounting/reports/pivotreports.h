@@ -19,9 +19,11 @@ class TLwQuery;
 inline constexpr int kPivotColumnLimit = 1500;
 // The distinct values of keyExpr in the table, ordered by orderExpr (the
 // key itself when empty): the columns of the report, in their order. More
-// than kPivotColumnLimit of them are refused with a message.
+// than kPivotColumnLimit of them are refused with a message. The statements
+// before (each ending in ";"), which fill the table, run first in the same
+// round trip.
 QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr = {},
-                      const QString& where = {});
+                      const QString& where = {}, const QStringList& before = {});
 // One column per key: ",SUM(amount) FILTER (WHERE keyExpr='key') <prefix><n>"
 // with n counted from first.
 QString PivotSums(const QStringList& keys, const QString& keyExpr, const QString& amount, const QString& prefix,

@@ -141,11 +141,14 @@ protected:
     }
 
     // Creates the result table with the requested accounts, runs the
-    // calculator and answers the rows.
-    QString Calculate(const CalcCase& c, int fewAccounts = 200)
+    // calculator and answers the rows; few 0 takes the ways of many
+    // accounts.
+    QString Calculate(const CalcCase& c, int few = 200)
     {
         TBuhOstCalc calc;
-        calc.FewAccounts = fewAccounts;
+        calc.FewAccounts = few;
+        if (few == 0)
+            calc.FewToCompare = 0;
         TLwQuery& q = calc.Query();
         RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + u')'});
         for (const QString& request : QString::fromUtf8(c.requests).split(u',')) {
@@ -192,7 +195,8 @@ TEST_P(BuhOstCalcTest, gives_the_balances_and_turnovers_of_the_requested_account
     const CalcCase& c = GetParam();
     Exec(QString::fromUtf8(c.data));
     EXPECT_EQ(Calculate(c), QString::fromUtf8(c.expected));
-    // The same through the way of many accounts: the whole period summed.
+    // The same through the ways of many accounts: the whole period summed,
+    // the sub-accounts met by the heads of their paths.
     EXPECT_EQ(Calculate(c, 0), QString::fromUtf8(c.expected)) << "summing the whole period";
 }
 

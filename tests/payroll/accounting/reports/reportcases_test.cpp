@@ -1,5 +1,6 @@
 #include "payroll/accounting/reports/accountreports.h"
 #include "payroll/accounting/reports/mainbook.h"
+#include "payroll/accounting/reports/pivotreports.h"
 #include "payroll/accounting/reports/trialbalance.h"
 
 #include "libmain/db/lwquery.h"
@@ -193,6 +194,10 @@ TEST_F(ReportCases, each_report_reads_stored_balances_expanded_accounts_marks_jo
          [&] { return Turnover(February(QStringLiteral("201"), 1)); },
          {"0||2000.00 0.00", "1|209|0.00 300.00", "1|303.1|0.00 100.00", "1|303.2|1360.01 10.00", "2||1360.01 410.00",
           "3||2950.01 0.00"}},
+        // Nor has it a turnover: P4 is on its side.
+        {"turnover by account 209",
+         [&] { return Turnover(February(QStringLiteral("209"))); },
+         {"0||0.00 0.00", "2||- -", "3||0.00 0.00"}},
         // Turnover on 303 of every budget: per correspondent, 201 only.
         {"turnover by account 303",
          [&] { return Turnover(February(QStringLiteral("303"))); },
@@ -202,4 +207,53 @@ TEST_F(ReportCases, each_report_reads_stored_balances_expanded_accounts_marks_jo
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.rows(), c.expected);
     }
+}
+
+// The chess and day sheets take the marks of both sides: a posting with an
+// account kept out of the reports is no part of them, whether or not the
+// sheet reads the chart for the sources of financing.
+TEST_F(ReportCases, the_chess_and_day_sheets_leave_out_postings_of_an_account_kept_out_of_reports)
+{
+    const auto cells = [](TLwQuery& q, const QStringList& names) {
+        QStringList cells;
+        for (const QString& name : names) {
+            const TLwField f = q.FieldByName(name);
+            cells << (f.IsNull()                                ? QString()
+                      : name.startsWith(QStringLiteral("Date")) ? f.AsString().left(10)
+                                                                : Money(q, qPrintable(name)));
+        }
+        return cells.join(u'|');
+    };
+    const auto chess = [&](const TAccReportCond& cond) {
+        TShaOptions options;
+        options.Accounts = {QStringLiteral("201")};
+        return Rows([&](TLwQuery& q) { BuildChessSheet(q, cond, options); }, ChessSelect(),
+                    [&](TLwQuery& q) {
+                        return q.FieldByName(QStringLiteral("path")).AsString().trimmed() + u'|'
+                               + cells(q, {"Sum0", "Sum1", "Sum2", "SumAll"});
+                    });
+    };
+    const auto day = [&](const TAccReportCond& cond) {
+        return Rows([&](TLwQuery& q) { BuildDayObor(q, cond, false); }, DayOborSelect(),
+                    [&](TLwQuery& q) {
+                        return cells(q, {"DateReg", "DSUM0", "DSUM1", "SumDeb", "CSUM2", "CSUM3", "SumCre", "SumRest"});
+                    });
+    };
+    TAccReportCond bySource = February(QStringLiteral("201"));
+    bySource.SrcFin = {1};
+    // Every posting of 201 but P4 (Дт 209): credited 303.1 and 303.2 on
+    // the debit of 201, debited on its credit.
+    const QStringList chessRows{"Дб.201||7.00|1360.01|1367.01", "Дб.303.1|100.00|||100.00", "Дб.303.2|10.00|||10.00",
+                                "Итого|110.00|7.00|1360.01|1477.01"};
+    EXPECT_EQ(chess(February(QString())), chessRows);
+    // 201 opens at 2 000 + 500 and runs by P1, P2, P3 and P5.
+    const QStringList dayRows{"|||||||2500.00",
+                              "2024-02-05||||100.00||100.00|2400.00",
+                              "2024-02-12|||||10.00|10.00|2390.00",
+                              "2024-02-20||1360.01|1360.01||||3750.01",
+                              "2024-02-25|7.00||7.00||||3757.01",
+                              "|7.00|1360.01|1367.01|100.00|10.00|110.00|1257.01",
+                              "|||||||3757.01"};
+    EXPECT_EQ(day(February(QStringLiteral("201"))), dayRows);
+    EXPECT_EQ(day(bySource), dayRows) << "the chart read for the sources";
 }
