@@ -2,6 +2,7 @@
 #include "tests/support/testpaths.h"
 
 #include "platform/exception.h"
+#include "platform/pg/pgerror.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 namespace {
 
 QAtomicInt g_counter;
+// The server's SQLSTATE of a database that exists already.
+const char* const kDuplicateDatabase = "42P04";
 
 QSettings& Info()
 {
@@ -76,12 +79,22 @@ TestDatabase::TestDatabase(const QString& joined)
         return;
     }
     name_ = QStringLiteral("lwt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
-    Administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
     // The template's files are copied as they are: the server's default
     // copies them page by page through its write-ahead log, some 11 MB of
     // log for every test, and takes twice to three times as long.
-    Administer(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
-                   .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString())));
+    const QString create =
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+            .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString()));
+    try {
+        Administer(create);
+    } catch (const EPgError& e) {
+        // A database of this name is left only by a process of the same
+        // number that ended before it dropped its own.
+        if (e.SqlState() != QLatin1String(kDuplicateDatabase))
+            throw;
+        Administer(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
+        Administer(create);
+    }
 }
 
 TestDatabase::~TestDatabase()
@@ -90,6 +103,20 @@ TestDatabase::~TestDatabase()
     if (!owned_)
         return;
     try {
+        // The server refuses to drop a database while a session is still in
+        // it, and even WITH (FORCE) it then looks again only after a tenth of
+        // a second: the sessions a test has just closed are still ending
+        // then, and one drop in three paid that pause. So the sessions left
+        // are ended here and their end awaited in steps of a millisecond
+        // (at most five seconds); the drop then finds the database empty.
+        Administer(QStringLiteral("DO $$ DECLARE deadline timestamptz := clock_timestamp() + interval '5 s'; BEGIN"
+                                  " PERFORM pg_terminate_backend(pid) FROM pg_stat_activity"
+                                  " WHERE datname = %1 AND pid <> pg_backend_pid();"
+                                  " LOOP PERFORM pg_stat_clear_snapshot();"
+                                  " EXIT WHEN NOT EXISTS (SELECT FROM pg_stat_activity WHERE datname = %1)"
+                                  " OR clock_timestamp() > deadline;"
+                                  " PERFORM pg_sleep(0.001); END LOOP; END $$")
+                       .arg(PgQuoteLiteral(name_)));
         Administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
     } catch (...) {
         // The server is stopped after the run anyway, and its folder removed.
