@@ -443,6 +443,30 @@ TEST_F(PgConnectionTest, dates_copied_in_arrive_with_their_time)
         EXPECT_EQ(r.TextAt(i, 0), QLatin1String(texts[i]));
 }
 
+TEST_F(PgConnectionTest, dates_read_are_the_days_the_server_counts_from_the_epoch)
+{
+    // Every 97th day of the calendar's whole range, the ends, and the days
+    // around the leap days that the centuries keep or drop.
+    const PgResult r =
+        c.Exec(QStringLiteral("SELECT d, d - date '1899-12-30', d + time '06:00' FROM ("
+                              " SELECT generate_series(date '0001-01-01', date '9999-12-31', interval '97 days')::date"
+                              " UNION ALL SELECT date '9999-12-31' + k FROM generate_series(-3, 0) k"
+                              " UNION ALL SELECT date '1900-02-28' + k FROM generate_series(0, 2) k"
+                              " UNION ALL SELECT date '2000-02-28' + k FROM generate_series(0, 2) k"
+                              " UNION ALL SELECT date '2100-02-28' + k FROM generate_series(0, 2) k) s(d)"));
+    ASSERT_GT(r.RowCount(), 37000);
+    for (int row = 0; row < r.RowCount(); ++row) {
+        TDateTime day, moment;
+        ASSERT_TRUE(r.DateTimeAt(row, 0, day)) << r.TextAt(row, 0).toStdString();
+        ASSERT_EQ(day.Value(), r.TextAt(row, 1).toDouble()) << r.TextAt(row, 0).toStdString();
+        // Before the epoch the time of day still counts forward from
+        // midnight, and the whole value carries the sign.
+        const double days = r.TextAt(row, 1).toDouble();
+        ASSERT_TRUE(r.DateTimeAt(row, 2, moment)) << r.TextAt(row, 2).toStdString();
+        ASSERT_EQ(moment.Value(), days < 0 ? days - 0.25 : days + 0.25) << r.TextAt(row, 2).toStdString();
+    }
+}
+
 TEST_F(PgConnectionTest, a_refused_copy_fails_its_transaction_and_leaves_the_connection_usable)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (n int)"));
