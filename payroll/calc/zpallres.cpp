@@ -9,6 +9,7 @@
 #include "platform/pg/pgconnection.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,19 +37,21 @@ bool MatchesMonth(TDateTime filter, TDateTime value)
 
 } // namespace
 
-TCodeList DistinctCodes(const TCodeList& codes)
+const TCodeList& DistinctCodes(const TCodeList& codes, TCodeList& spare)
 {
-    TCodeList out(codes);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    if (std::adjacent_find(codes.begin(), codes.end(), std::greater_equal<int>()) == codes.end())
+        return codes;
+    spare = codes;
+    std::sort(spare.begin(), spare.end());
+    spare.erase(std::unique(spare.begin(), spare.end()), spare.end());
+    return spare;
 }
 
 // --- TZpResTab ---------------------------------------------------------------
 
 void TZpResTab::Add(const TZpResult& r)
 {
-    auto& index = byCode_[r.NuCode];
+    TResultCodeIndex::Entry& index = byCode_.Get(r.NuCode);
     index.Total += r.Rez;
     const int row = static_cast<int>(rows_.size());
     if (index.Last >= 0)
@@ -64,18 +67,19 @@ void TZpResTab::Clear()
 {
     rows_.clear();
     next_.clear();
-    byCode_.clear();
+    byCode_.Clear();
 }
 
 double TZpResTab::CodeSum(int code) const
 {
-    const auto it = byCode_.find(code);
-    return it == byCode_.end() ? 0 : it->second.Total;
+    const TResultCodeIndex::Entry* index = byCode_.Find(code);
+    return index ? index->Total : 0;
 }
 
 double TZpResTab::ListSum(const TCodeList& codes) const
 {
-    return DistinctListSum(DistinctCodes(codes));
+    TCodeList spare;
+    return DistinctListSum(DistinctCodes(codes, spare));
 }
 
 double TZpResTab::DistinctListSum(const TCodeList& distinctCodes) const
@@ -141,10 +145,10 @@ double TZpResTab::MaxPerCode(const TCodeList& codes, std::vector<double>& maxima
     if (maxima.size() < codes.size())
         maxima.resize(codes.size(), 0);
     for (size_t i = 0; i < codes.size(); ++i) {
-        const auto it = byCode_.find(codes[i]);
-        if (it == byCode_.end())
+        const TResultCodeIndex::Entry* index = byCode_.Find(codes[i]);
+        if (!index)
             continue;
-        for (int row = it->second.First; row >= 0; row = next_[size_t(row)])
+        for (int row = index->First; row >= 0; row = next_[size_t(row)])
             maxima[i] = std::max(maxima[i], rows_[size_t(row)].Rez);
     }
     double sum = 0;
@@ -391,7 +395,8 @@ double TZpAllRes::PrevMonthsSum(int n, const TCodeList& codes) const
     if (n == 0)
         return ListSum(codes);
     const bool filtered = !kats_.empty() || grp_ != 0;
-    const TCodeList distinct = DistinctCodes(codes);
+    TCodeList spare;
+    const TCodeList& distinct = DistinctCodes(codes, spare);
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) {
         const TZpResTab& view = SumView(m);
@@ -404,7 +409,8 @@ double TZpAllRes::PrevMonthsCalculatedSum(int n, const TCodeList& codes) const
 {
     if (n == 0)
         return CalculatedSum(codes, false);
-    const TCodeList distinct = DistinctCodes(codes);
+    TCodeList spare;
+    const TCodeList& distinct = DistinctCodes(codes, spare);
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) { sum += m.Calculated.DistinctListSum(distinct); });
     return sum;
@@ -481,7 +487,8 @@ double TZpAllRes::YearToDateSum(const TCodeList& codes, int year) const
         return 0;
     const int current = MonthKey(month_);
     const int first = year * 12;
-    const TCodeList distinct = DistinctCodes(codes);
+    TCodeList spare;
+    const TCodeList& distinct = DistinctCodes(codes, spare);
     double sum = 0;
     for (auto it = months_.lower_bound(first); it != months_.end() && it->first <= current; ++it)
         sum += it->second.Reference.DistinctListSum(distinct);
