@@ -424,6 +424,40 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
     }
 }
 
+TEST_F(PgConnectionTest, numbers_and_amounts_copied_in_arrive_exactly)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (k int, n bigint, m numeric(19,4))"));
+    const struct {
+        qint64 number;
+        qint64 raw;       // the amount in ten-thousandths
+        const char* text; // the amount as the server shows it
+    } cases[] = {
+        {0, 0, "0.0000"},
+        {-1, -1, "-0.0001"},
+        {42, 5000, "0.5000"},
+        {-2147483648LL, -123456, "-12.3456"},
+        {9223372036854775807LL, 9223372036854775807LL, "922337203685477.5807"},
+        {-9223372036854775807LL, -9223372036854775807LL, "-922337203685477.5807"},
+        {1000000, 100000000, "10000.0000"},
+        {-7, -70010, "-7.0010"},
+    };
+    PgCopyRows rows;
+    int k = 0;
+    for (const auto& tc : cases) {
+        rows.Add(k++).Add(tc.number).Add(Currency::FromRaw(tc.raw));
+        rows.EndRow();
+    }
+    // Amounts go without their trailing zeros.
+    EXPECT_TRUE(rows.Data().startsWith("0\t0\t0\n1\t-1\t-0.0001\n2\t42\t0.5\n"));
+    c.CopyIn(QStringLiteral("COPY t(k,n,m) FROM STDIN"), rows.Data());
+    const PgResult r = c.Exec(QStringLiteral("SELECT n, m FROM t ORDER BY k"));
+    ASSERT_EQ(r.RowCount(), int(std::size(cases)));
+    for (int i = 0; i < r.RowCount(); ++i) {
+        EXPECT_EQ(r.TextAt(i, 0), QString::number(cases[i].number));
+        EXPECT_EQ(r.TextAt(i, 1), QLatin1String(cases[i].text));
+    }
+}
+
 TEST_F(PgConnectionTest, dates_copied_in_arrive_with_their_time)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (n int, d timestamp)"));
