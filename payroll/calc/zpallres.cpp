@@ -319,11 +319,21 @@ void TZpAllRes::AddResults(const std::vector<TZpResult>& results)
 void TZpAllRes::SetMonth(TDateTime date)
 {
     month_ = FirstDayOfMonth(date);
+    monthKey_ = month_.IsZero() ? 0 : MonthKey(month_);
 }
 
 void TZpAllRes::SetYearMonth(int year, int month)
 {
     month_ = TDateTime::FromDate(year, month, 1);
+    monthKey_ = month_.IsZero() ? 0 : MonthKey(month_);
+}
+
+const TZpResMon& TZpAllRes::CurrentMonth() const
+{
+    if (month_.IsZero())
+        return empty_;
+    const auto it = months_.find(monthKey_);
+    return it == months_.end() ? empty_ : it->second;
 }
 
 const TZpResMon& TZpAllRes::MonthOrEmpty(TDateTime date) const
@@ -341,22 +351,22 @@ const TZpResTab& TZpAllRes::SumView(const TZpResMon& m) const
 
 int TZpAllRes::CountCalculated() const
 {
-    return MonthOrEmpty(month_).Calculated.Count();
+    return CurrentMonth().Calculated.Count();
 }
 
 double TZpAllRes::CodeSum(int code) const
 {
-    return SumView(MonthOrEmpty(month_)).CodeSum(code);
+    return SumView(CurrentMonth()).CodeSum(code);
 }
 
 double TZpAllRes::ListSum(const TCodeList& codes) const
 {
-    return SumView(MonthOrEmpty(month_)).ListSum(codes);
+    return SumView(CurrentMonth()).ListSum(codes);
 }
 
 double TZpAllRes::CalculatedSum(const TCodeList& codes, bool thisCalcOnly) const
 {
-    const TZpResTab& view = MonthOrEmpty(month_).Calculated;
+    const TZpResTab& view = CurrentMonth().Calculated;
     return thisCalcOnly ? view.Sum(codes, clcID_) : view.ListSum(codes);
 }
 
@@ -377,7 +387,7 @@ void TZpAllRes::ForPrevMonths(int n, F&& f) const
 {
     if (n <= 0 || month_.IsZero())
         return;
-    const int current = MonthKey(month_);
+    const int current = monthKey_;
     const int oldest = current - n;
     // Months are keyed in ascending order: walk back from the one before the
     // current month down to the oldest asked, skipping absent months.
@@ -423,7 +433,7 @@ double TZpAllRes::MaxSum(int n, const TCodeList& codes, bool calculated) const
     };
     if (n == 0) {
         std::vector<double> maxima;
-        return view(MonthOrEmpty(month_)).MaxPerCode(codes, maxima);
+        return view(CurrentMonth()).MaxPerCode(codes, maxima);
     }
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) {
@@ -485,7 +495,7 @@ double TZpAllRes::YearToDateSum(const TCodeList& codes, int year) const
 {
     if (month_.IsZero())
         return 0;
-    const int current = MonthKey(month_);
+    const int current = monthKey_;
     const int first = year * 12;
     TCodeList spare;
     const TCodeList& distinct = DistinctCodes(codes, spare);
@@ -563,7 +573,7 @@ void TZpAllRes::CopyRows(PgCopyRows& rows, int empKey, const std::vector<TZpResu
         const Currency amount = WrittenAmount(r);
         rows.Add(r.NuCode).Add(empKey).AddRaw(month(0, r.CalcMY)).AddRaw(month(1, r.RepMY)).Add(r.ClcID);
         rows.Add(r.Podr).Add(r.Kat).Add(r.GrpCode);
-        rows.Add(r.VidOpl).Add(r.Bud).Add(r.Calced ? 1 : 0).AddRaw(amount.ToShortString().toLatin1()).Add(r.ZdCode);
+        rows.Add(r.VidOpl).Add(r.Bud).Add(r.Calced ? 1 : 0).Add(amount).Add(r.ZdCode);
         rows.Add(place).Add(userCode).AddRaw(changedText);
         rows.EndRow();
     }

@@ -176,6 +176,8 @@ public:
 private:
     static int MonthKey(TDateTime d);
     TZpResMon& GetMonth(TDateTime d);
+    // The month of SetMonth, or an empty month.
+    const TZpResMon& CurrentMonth() const;
     const TZpResTab& SumView(const TZpResMon& m) const;
     // The previous n months (the nearest first) that the store has.
     template <typename F>
@@ -197,6 +199,7 @@ private:
     int clcID_ = 0;
     bool monthOnly_ = false;
     TDateTime month_;
+    int monthKey_ = 0; // of month_, which formulas ask for again and again
     std::vector<int> kats_;
     int grp_ = 0;
 };

@@ -44,9 +44,11 @@ TEST(TResultCodeIndex, keeps_every_code_apart_as_it_grows)
         EXPECT_EQ(e->First, c);
         EXPECT_EQ(e->Last, c + 1);
     }
-    for (int c = -5000; c < 5000; ++c)
-        if (!present.count(c))
+    for (int c = -5000; c < 5000; ++c) {
+        if (!present.count(c)) {
             EXPECT_EQ(index.Find(c), nullptr) << c;
+        }
+    }
 }
 
 TEST(TResultCodeIndex, forgets_every_code_at_clear_and_serves_the_next_employee)
