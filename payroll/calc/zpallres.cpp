@@ -318,6 +318,10 @@ void TZpAllRes::AddResults(const std::vector<TZpResult>& results)
 
 void TZpAllRes::SetMonth(TDateTime date)
 {
+    // Every task sets its month, mostly the month set already (a month
+    // set is its own first day; the zero date is a day of December 1899).
+    if (date == month_ && !month_.IsZero())
+        return;
     month_ = FirstDayOfMonth(date);
     monthKey_ = month_.IsZero() ? 0 : MonthKey(month_);
 }

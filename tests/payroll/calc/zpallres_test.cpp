@@ -53,6 +53,32 @@ TEST(TZpAllRes, the_month_only_switch_chooses_between_the_current_and_the_refere
     EXPECT_EQ(store.CodeSum(100), 15);
 }
 
+TEST(TZpAllRes, the_month_set_is_the_month_of_each_date_given)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 1), M(2024, 1), 10));
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 30));
+    const struct {
+        TDateTime date;
+        TDateTime month;
+        double sum;
+    } steps[] = {
+        {TDateTime::FromDate(2024, 3, 15), M(2024, 3), 30},
+        {M(2024, 3), M(2024, 3), 30},
+        {M(2024, 1), M(2024, 1), 10},
+        {M(2024, 1), M(2024, 1), 10},
+        {TDateTime::FromDate(2024, 1, 31), M(2024, 1), 10},
+        {TDateTime::FromDate(2024, 2, 29), M(2024, 2), 0},
+        {TDateTime::FromDate(2024, 3, 1) + 0.5, M(2024, 3), 30},
+    };
+    for (const auto& step : steps) {
+        store.SetMonth(step.date);
+        EXPECT_EQ(store.Month(), step.month) << step.date.Value();
+        EXPECT_EQ(store.CodeSum(100), step.sum) << step.date.Value();
+    }
+}
+
 TEST(TZpAllRes, prev_months_sum_of_zero_months_is_the_list_sum)
 {
     TZpAllRes store;
