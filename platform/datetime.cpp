@@ -38,14 +38,77 @@ qint64 ToMsec(double days)
     return d * kMsecPerDay + (days < 0 ? -ms : ms);
 }
 
+// The days of years 1 to 9999, where the calendar is reckoned here by day
+// numbers (the proleptic Gregorian calendar, as QDate's) instead of through
+// QDate: a calculation converts dates by the hundred thousand. Other years
+// (QDate counts no year 0) go through QDate.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+constexpr qint64 kFirstDay = -693593; // 1 January 1
+constexpr qint64 kLastDay = 2958465;  // 31 December 9999
+// Days from 1 March of year 0 (of the proleptic count) to 30 December 1899.
+constexpr qint64 kEpochFromMarch0 = 693899;
+
+bool IsLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The day count of a date of years 1 to 9999 (valid): the year counted from
+// March, so that the leap day ends it, in 400-year cycles of 146097 days.
+qint64 DayNumber(int year, int month, int day)
+{
+    const int y = month <= 2 ? year - 1 : year;
+    const int cycle = y / 400;
+    const int yearOfCycle = y - cycle * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfCycle = yearOfCycle * 365 + yearOfCycle / 4 - yearOfCycle / 100 + dayOfYear;
+    return qint64(cycle) * 146097 + dayOfCycle - kEpochFromMarch0;
+}
+
+// The date of a day count between kFirstDay and kLastDay.
+void DateOfDay(qint64 days, int& year, int& month, int& day)
+{
+    const qint64 fromMarch0 = days + kEpochFromMarch0;
+    const int cycle = int(fromMarch0 / 146097);
+    const int dayOfCycle = int(fromMarch0 - qint64(cycle) * 146097);
+    const int yearOfCycle = (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
+    const int dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
+    const int monthFromMarch = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    year = yearOfCycle + cycle * 400 + (month <= 2 ? 1 : 0);
+}
+
 } // namespace
 
 TDateTime TDateTime::FromDate(int year, int month, int day)
 {
-    QDate date(year, month, day);
-    if (!date.isValid())
+    TDateTime date;
+    if (!TryFromDate(year, month, day, date))
         throw Exception(QStringLiteral("Неверная дата: %1.%2.%3").arg(day).arg(month).arg(year));
-    return TDateTime(static_cast<double>(kEpoch.daysTo(date)));
+    return date;
+}
+
+bool TDateTime::TryFromDate(int year, int month, int day, TDateTime& out)
+{
+    if (year >= kFirstYear && year <= kLastYear) {
+        if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+            return false;
+        out = TDateTime(static_cast<double>(DayNumber(year, month, day)));
+        return true;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    out = TDateTime(static_cast<double>(kEpoch.daysTo(date)));
+    return true;
 }
 
 TDateTime TDateTime::FromTime(int hour, int minute, int second, int msec)
@@ -116,6 +179,13 @@ QDateTime TDateTime::ToQDateTime() const
 
 void TDateTime::Decode(int& year, int& month, int& day) const
 {
+    if (HasDay(days_)) {
+        const qint64 d = ToMsec(days_) / kMsecPerDay;
+        if (d >= kFirstDay && d <= kLastDay) {
+            DateOfDay(d, year, month, day);
+            return;
+        }
+    }
     ToQDate().getDate(&year, &month, &day);
 }
 

@@ -15,6 +15,8 @@ public:
 
     // Day count of the calendar date; throws Exception for an invalid date.
     static TDateTime FromDate(int year, int month, int day);
+    // The same without the exception: false (out untouched) for an invalid date.
+    static bool TryFromDate(int year, int month, int day, TDateTime& out);
     static TDateTime FromTime(int hour, int minute, int second = 0, int msec = 0);
     static TDateTime FromQDate(const QDate& date);          // invalid date → 0
     static TDateTime FromQDateTime(const QDateTime& value); // local wall time; invalid → 0

@@ -50,16 +50,24 @@ void SetTodayClock(std::function<TDateTime()> clock)
 
 TDateTime FirstDayOfMonth(TDateTime d)
 {
-    QDate q = DayOf(d);
-    return FromDay(QDate(q.year(), q.month(), 1));
+    // By the day count, not through QDate: the calculation asks it for
+    // every result it reads. A value without a day gives 0.
+    int year = 0, month = 0, day = 0;
+    d.Decode(year, month, day);
+    TDateTime first;
+    TDateTime::TryFromDate(year, month, 1, first);
+    return first;
 }
 
 TDateTime LastDayOfMonth(TDateTime d)
 {
     if (d.IsZero())
         return TDateTime();
-    QDate q = DayOf(d);
-    return FromDay(QDate(q.year(), q.month(), q.daysInMonth()));
+    int year = 0, month = 0, day = 0;
+    d.Decode(year, month, day);
+    TDateTime last;
+    TDateTime::TryFromDate(year, month, DaysInMonthOf(year, month), last);
+    return last;
 }
 
 TDateTime FirstDayOfYear(TDateTime d)

@@ -4,6 +4,8 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -15,6 +17,10 @@ constexpr int kSignificant = 15;
 constexpr double kHalfEps = 1e-10;
 // Beyond this many decimals either way a double has nothing left to round.
 constexpr int kMaxDecimals = 340;
+// The powers of ten a double holds exactly.
+constexpr int kExactPowers = 22;
+constexpr double kPow10[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A magnitude as digits × 10^-decimals, with its sign apart.
 struct Decimal {
@@ -23,12 +29,19 @@ struct Decimal {
     int decimals = 0;
 };
 
+// 10^k for 0 <= k <= 38: 10^19 and beyond need the 128 bits.
+constexpr auto kWidePow10 = [] {
+    std::array<unsigned __int128, 39> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k)
+        p[k] = p[k - 1] * 10;
+    return p;
+}();
+
+// 10^k for 0 <= k <= 19.
 quint64 Pow10(int k)
 {
-    quint64 p = 1;
-    while (k-- > 0)
-        p *= 10;
-    return p;
+    return static_cast<quint64>(kWidePow10[static_cast<std::size_t>(k)]);
 }
 
 std::string StripLeadingZeros(std::string s)
@@ -53,9 +66,62 @@ quint64 ReduceMagnitude(quint64 mant, int k, bool truncate)
     return up ? q + 1 : q;
 }
 
+// 10^k as a double: exact up to 10^22, beyond as pow makes it.
+double Pow10Double(int k)
+{
+    return k >= 0 && k <= kExactPowers ? kPow10[k] : std::pow(10.0, k);
+}
+
+// ax (positive, in [1e-8, 1e15)) with 15 significant digits as mant ×
+// 10^exp, worked out on the double's binary digits: ax × 10^s taken exactly
+// in 128 bits and rounded to the nearest integer, a tie to the even one, as
+// the text of 15 digits rounds it. False outside that range (the text does
+// it there).
+bool Decimal15Exact(double ax, quint64& mant, int& exp)
+{
+    if (!(ax >= 1e-8 && ax < 1e15))
+        return false;
+    // ax = m / 2^shift; in this range 3 <= shift <= 79.
+    const auto bits = std::bit_cast<quint64>(ax);
+    const int biased = static_cast<int>(bits >> 52);
+    const quint64 m = (bits & ((quint64(1) << 52) - 1)) | (quint64(1) << 52);
+    const int shift = 1075 - biased;
+    const quint64 low = Pow10(kSignificant - 1), high = Pow10(kSignificant);
+    // s makes ax × 10^s a number of 15 digits before the point; the binary
+    // exponent tells it within one.
+    int s = kSignificant - 1 - (((biased - 1023) * 78913) >> 18);
+    unsigned __int128 scaled = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (s < 0 || s > kExactPowers || attempt > 2)
+            return false;
+        scaled = static_cast<unsigned __int128>(m) * kWidePow10[static_cast<std::size_t>(s)];
+        const unsigned __int128 whole = scaled >> shift;
+        if (whole < low)
+            ++s;
+        else if (whole >= high)
+            --s;
+        else
+            break;
+    }
+    unsigned __int128 q = scaled >> shift;
+    const unsigned __int128 rest = scaled - (q << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0))
+        ++q;
+    if (q == high) {
+        q = low;
+        --s;
+    }
+    mant = static_cast<quint64>(q);
+    exp = -s;
+    return true;
+}
+
 // |x| with 15 significant digits as mant × 10^exp; x must be finite.
 void ToDecimal15(double x, quint64& mant, int& exp)
 {
+    if (Decimal15Exact(std::fabs(x), mant, exp))
+        return;
     char buf[40];
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, kSignificant - 1);
     std::string s(buf, res.ptr);
@@ -66,21 +132,31 @@ void ToDecimal15(double x, quint64& mant, int& exp)
     exp = std::stoi(s.substr(e + 1)) - (kSignificant - 1);
 }
 
+// The units of 10^-decimals that rounding half away from zero gives |x|
+// when |x| × 10^decimals lies within kHalfEps of a half: the half beyond
+// the noise of the computation that made x.
+bool NearHalf(double x, int decimals, quint64& units)
+{
+    const double scaled = std::fabs(x) * Pow10Double(decimals);
+    if (!(scaled < 1e15))
+        return false;
+    const double whole = std::floor(scaled);
+    if (std::fabs(scaled - whole - 0.5) > kHalfEps)
+        return false;
+    units = static_cast<quint64>(whole) + 1;
+    return true;
+}
+
 // x rounded to `decimals` decimals, see the header for the method.
 Decimal RoundDecimal(double x, int decimals, bool truncate)
 {
     Decimal d;
     d.negative = std::signbit(x);
     d.decimals = decimals;
-    if (!truncate) {
-        double scaled = std::fabs(x) * std::pow(10.0, decimals);
-        if (scaled < 1e15) {
-            double whole = std::floor(scaled);
-            if (std::fabs(scaled - whole - 0.5) <= kHalfEps) {
-                d.digits = std::to_string(static_cast<quint64>(whole) + 1);
-                return d;
-            }
-        }
+    quint64 units = 0;
+    if (!truncate && NearHalf(x, decimals, units)) {
+        d.digits = std::to_string(units);
+        return d;
     }
     quint64 mant = 0;
     int exp = 0;
@@ -93,6 +169,40 @@ Decimal RoundDecimal(double x, int decimals, bool truncate)
     if (d.digits == "0")
         d.negative = false;
     return d;
+}
+
+// RoundDecimal's result as a double without its text, where the decimal
+// form is worked out exactly (0 <= decimals <= 22, 1e-8 <= |x| < 1e15, and
+// zero): the rounded magnitude is units × 10^-p with units below 2^53 and
+// 10^p exact, so one division rounds it to the double nearest to the
+// decimal, as reading the text does. False elsewhere.
+bool RoundWithoutText(double x, int decimals, bool truncate, double& out)
+{
+    if (decimals < 0 || decimals > kExactPowers)
+        return false;
+    quint64 units = 0;
+    int scale = decimals; // the value is units / 10^scale
+    if ((truncate || !NearHalf(x, decimals, units)) && x != 0) {
+        quint64 mant = 0;
+        int exp = 0;
+        if (!Decimal15Exact(std::fabs(x), mant, exp))
+            return false;
+        const int k = -(exp + decimals);
+        if (k >= 0) {
+            units = ReduceMagnitude(mant, k, truncate);
+        } else {
+            // Nothing to round: the 15 digits themselves.
+            units = mant;
+            scale = -exp;
+        }
+    }
+    if (units == 0) {
+        out = 0;
+        return true;
+    }
+    const double magnitude = static_cast<double>(units) / kPow10[scale];
+    out = std::signbit(x) ? -magnitude : magnitude;
+    return true;
 }
 
 double DecimalToDouble(const Decimal& d)
@@ -285,7 +395,7 @@ qint64 RoundHalfUp(double x)
 {
     if (!std::isfinite(x))
         throw Exception(QStringLiteral("Недопустимое число для округления"));
-    double r = DecimalToDouble(RoundDecimal(x, 0, false));
+    double r = RoundDigits(x, 0, false);
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
         throw Exception(QStringLiteral("Переполнение при округлении числа"));
     return static_cast<qint64>(r);
@@ -297,6 +407,9 @@ double RoundDigits(double x, int digits, bool truncate)
         return x;
     if (digits < -kMaxDecimals)
         return 0;
+    double rounded = 0;
+    if (RoundWithoutText(x, digits, truncate, rounded))
+        return rounded;
     return DecimalToDouble(RoundDecimal(x, digits, truncate));
 }
 
@@ -308,7 +421,9 @@ Currency RoundDigits(Currency c, int digits, bool truncate)
     const quint64 mag = raw < 0 ? 0ULL - static_cast<quint64>(raw) : static_cast<quint64>(raw);
     const int k = 4 - digits;
     const quint64 q = ReduceMagnitude(mag, k, truncate);
-    if (q != 0 && k > 18)
+    if (q == 0)
+        return Currency();
+    if (k > 18)
         throw Exception(QStringLiteral("Переполнение денежной величины"));
     Currency r = Currency::FromRaw(static_cast<std::int64_t>(q)).MulInt(static_cast<std::int64_t>(Pow10(k)));
     return raw < 0 ? -r : r;

@@ -33,7 +33,7 @@ const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.Z
 // index straight from the server's text: a block holds hundreds of
 // thousands of values, and a field object, a type look-up and a date parse
 // for each cost more than the rest of the reading. A date text met before
-// in the column is not parsed again. A value of a kind not read here goes
+// is not parsed again. A value of a kind not read here goes
 // the generic way, with the same outcome.
 class TBlockRows {
 public:
@@ -41,7 +41,6 @@ public:
     {
         const int n = result_.ColumnCount();
         kinds_.resize(size_t(n), Kind::Other);
-        dates_.resize(size_t(n));
         for (int c = 0; c < n; ++c) {
             switch (result_.ColumnTypeOid(c)) {
             case PgOid::kInt2:
@@ -86,16 +85,21 @@ public:
         const QByteArrayView text = result_.RawAt(row, column);
         if (text.isEmpty())
             return TDateTime();
-        LastDate& last = dates_[size_t(column)];
-        if (last.Length == text.size() && std::memcmp(last.Text, text.data(), size_t(text.size())) == 0)
-            return last.Value;
+        KnownDate* known = nullptr;
+        if (text.size() <= qsizetype(sizeof(KnownDate::Text))) {
+            char key[sizeof(KnownDate::Text)] = {};
+            std::memcpy(key, text.data(), size_t(text.size()));
+            known = &dates_[DateSlot(key)];
+            if (std::memcmp(known->Text, key, sizeof key) == 0)
+                return known->Value;
+        }
         TDateTime d;
         if (!result_.DateTimeAt(row, column, d))
             return Field(row, column).AsDateTime();
-        if (text.size() <= qsizetype(sizeof(last.Text))) {
-            std::memcpy(last.Text, text.data(), size_t(text.size()));
-            last.Length = text.size();
-            last.Value = d;
+        if (known) {
+            std::memset(known->Text, 0, sizeof known->Text);
+            std::memcpy(known->Text, text.data(), size_t(text.size()));
+            known->Value = d;
         }
         return d;
     }
@@ -109,11 +113,23 @@ public:
 
 private:
     enum class Kind : unsigned char { Other, Integer, Numeric, Date };
-    struct LastDate {
-        char Text[32] = {};
-        qsizetype Length = -1;
+    // A date text met before and its value. A block's dates are a few
+    // months over and over, in no order: a text met is looked up in a small
+    // table by its bytes instead of read again. An empty slot's text (all
+    // zeros) is no date's.
+    struct KnownDate {
+        char Text[16] = {};
         TDateTime Value;
     };
+    static constexpr size_t kKnownDates = 64;
+    static size_t DateSlot(const char (&key)[16])
+    {
+        quint64 a = 0, b = 0;
+        std::memcpy(&a, key, 8);
+        std::memcpy(&b, key + 8, 8);
+        const quint64 h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+        return size_t(h >> 58) & (kKnownDates - 1);
+    }
     // The server's text of an integer; NULL (empty) reads as 0.
     static bool Digits(QByteArrayView s, qint64& out)
     {
@@ -141,7 +157,7 @@ private:
     TLwQuery& query_;
     const PgResult& result_;
     std::vector<Kind> kinds_;
-    std::vector<LastDate> dates_;
+    std::vector<KnownDate> dates_ = std::vector<KnownDate>(kKnownDates);
 };
 
 // Reads the result columns of kResultColumns from column first on.

@@ -199,24 +199,27 @@ bool TZdnTable::Select(const TZpRangeItem& step)
 
 bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
 {
-    std::vector<int> temporary;
+    temporary_.clear();
     for (int i : selected_)
         if (tasks_.At(i).Temporary)
-            temporary.push_back(i);
-    std::sort(temporary.rbegin(), temporary.rend());
-    for (int i : temporary)
+            temporary_.push_back(i);
+    std::sort(temporary_.rbegin(), temporary_.rend());
+    for (int i : temporary_)
         tasks_.Delete(i);
-    for (int i = 0; i < tasks_.Count(); ++i)
-        tasks_.At(i).Taken = false;
+    for (TZdnMemItem& t : tasks_)
+        t.Taken = false;
     selected_.clear();
 
+    // Walked in order rather than by index: every step of the order walks
+    // the employee's tasks once per code it takes.
     auto take = [this](int code) {
-        for (int i = 0; i < tasks_.Count(); ++i) {
-            TZdnMemItem& t = tasks_.At(i);
+        int i = 0;
+        for (TZdnMemItem& t : tasks_) {
             if (t.NuCode == code && !t.Taken && !t.Temporary) {
                 t.Taken = true;
                 selected_.push_back(i);
             }
+            ++i;
         }
     };
     take(rzCode);
@@ -276,10 +279,19 @@ bool TZdnTable::PublishValues(TParseData& data)
     const TZdnMemItem* task = Current();
     for (int i = 0; i < kTaskValueCount; ++i)
         data.TaskValues[i] = task ? task->Value(i) : 0;
-    TGlbVariable* kind = data.Parser() ? data.Parser()->Globals().Find(u"ТипОтпуска") : nullptr;
-    if (!kind)
+    if (!data.Parser())
         return false;
-    kind->Assign(task && (task->ZdPrz & 4) ? 0 : 1);
+    // Found once per list of variables: a list keeps its variables until
+    // it is loaded again, which moves its generation.
+    TGlbVarList& globals = data.Parser()->Globals();
+    if (!vacationKind_ || vacationKindList_ != &globals || vacationKindGeneration_ != globals.Generation()) {
+        vacationKind_ = globals.Find(u"ТипОтпуска");
+        vacationKindList_ = &globals;
+        vacationKindGeneration_ = globals.Generation();
+    }
+    if (!vacationKind_)
+        return false;
+    vacationKind_->Assign(task && (task->ZdPrz & 4) ? 0 : 1);
     return true;
 }
 

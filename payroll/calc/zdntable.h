@@ -15,6 +15,8 @@ struct TEmpInputs;
 class TCalcInputReader;
 class TZpRangeItem;
 class TParseData;
+class TGlbVariable;
+class TGlbVarList;
 
 // One task of the employee being calculated.
 struct TZdnMemItem {
@@ -66,6 +68,8 @@ public:
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
     TZdnMemItem& At(int i) { return items_[i]; }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
     const TZdnMemItem& At(int i) const { return items_[i]; }
     int Budget() const { return budget_; }
 
@@ -182,7 +186,12 @@ private:
     int index_ = -1;
     TZdnMemTab tasks_;
     std::vector<int> selected_;
+    std::vector<int> temporary_; // kept to spare an allocation per step
     int cursor_ = -1;
     std::vector<int> newVirtualKeys_;
     QStringList newVirtualSql_;
+    // The system variable ТипОтпуска of the list of variables it was found in.
+    TGlbVariable* vacationKind_ = nullptr;
+    const TGlbVarList* vacationKindList_ = nullptr;
+    int vacationKindGeneration_ = -1;
 };

@@ -9,6 +9,7 @@
 #include "platform/pg/pgconnection.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -36,19 +37,21 @@ bool MatchesMonth(TDateTime filter, TDateTime value)
 
 } // namespace
 
-TCodeList DistinctCodes(const TCodeList& codes)
+const TCodeList& DistinctCodes(const TCodeList& codes, TCodeList& spare)
 {
-    TCodeList out(codes);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    if (std::adjacent_find(codes.begin(), codes.end(), std::greater_equal<int>()) == codes.end())
+        return codes;
+    spare = codes;
+    std::sort(spare.begin(), spare.end());
+    spare.erase(std::unique(spare.begin(), spare.end()), spare.end());
+    return spare;
 }
 
 // --- TZpResTab ---------------------------------------------------------------
 
 void TZpResTab::Add(const TZpResult& r)
 {
-    auto& index = byCode_[r.NuCode];
+    TResultCodeIndex::Entry& index = byCode_.Get(r.NuCode);
     index.Total += r.Rez;
     const int row = static_cast<int>(rows_.size());
     if (index.Last >= 0)
@@ -64,18 +67,19 @@ void TZpResTab::Clear()
 {
     rows_.clear();
     next_.clear();
-    byCode_.clear();
+    byCode_.Clear();
 }
 
 double TZpResTab::CodeSum(int code) const
 {
-    const auto it = byCode_.find(code);
-    return it == byCode_.end() ? 0 : it->second.Total;
+    const TResultCodeIndex::Entry* index = byCode_.Find(code);
+    return index ? index->Total : 0;
 }
 
 double TZpResTab::ListSum(const TCodeList& codes) const
 {
-    return DistinctListSum(DistinctCodes(codes));
+    TCodeList spare;
+    return DistinctListSum(DistinctCodes(codes, spare));
 }
 
 double TZpResTab::DistinctListSum(const TCodeList& distinctCodes) const
@@ -141,10 +145,10 @@ double TZpResTab::MaxPerCode(const TCodeList& codes, std::vector<double>& maxima
     if (maxima.size() < codes.size())
         maxima.resize(codes.size(), 0);
     for (size_t i = 0; i < codes.size(); ++i) {
-        const auto it = byCode_.find(codes[i]);
-        if (it == byCode_.end())
+        const TResultCodeIndex::Entry* index = byCode_.Find(codes[i]);
+        if (!index)
             continue;
-        for (int row = it->second.First; row >= 0; row = next_[size_t(row)])
+        for (int row = index->First; row >= 0; row = next_[size_t(row)])
             maxima[i] = std::max(maxima[i], rows_[size_t(row)].Rez);
     }
     double sum = 0;
@@ -314,12 +318,26 @@ void TZpAllRes::AddResults(const std::vector<TZpResult>& results)
 
 void TZpAllRes::SetMonth(TDateTime date)
 {
+    // Every task sets its month, mostly the month set already (a month
+    // set is its own first day; the zero date is a day of December 1899).
+    if (date == month_ && !month_.IsZero())
+        return;
     month_ = FirstDayOfMonth(date);
+    monthKey_ = month_.IsZero() ? 0 : MonthKey(month_);
 }
 
 void TZpAllRes::SetYearMonth(int year, int month)
 {
     month_ = TDateTime::FromDate(year, month, 1);
+    monthKey_ = month_.IsZero() ? 0 : MonthKey(month_);
+}
+
+const TZpResMon& TZpAllRes::CurrentMonth() const
+{
+    if (month_.IsZero())
+        return empty_;
+    const auto it = months_.find(monthKey_);
+    return it == months_.end() ? empty_ : it->second;
 }
 
 const TZpResMon& TZpAllRes::MonthOrEmpty(TDateTime date) const
@@ -337,22 +355,22 @@ const TZpResTab& TZpAllRes::SumView(const TZpResMon& m) const
 
 int TZpAllRes::CountCalculated() const
 {
-    return MonthOrEmpty(month_).Calculated.Count();
+    return CurrentMonth().Calculated.Count();
 }
 
 double TZpAllRes::CodeSum(int code) const
 {
-    return SumView(MonthOrEmpty(month_)).CodeSum(code);
+    return SumView(CurrentMonth()).CodeSum(code);
 }
 
 double TZpAllRes::ListSum(const TCodeList& codes) const
 {
-    return SumView(MonthOrEmpty(month_)).ListSum(codes);
+    return SumView(CurrentMonth()).ListSum(codes);
 }
 
 double TZpAllRes::CalculatedSum(const TCodeList& codes, bool thisCalcOnly) const
 {
-    const TZpResTab& view = MonthOrEmpty(month_).Calculated;
+    const TZpResTab& view = CurrentMonth().Calculated;
     return thisCalcOnly ? view.Sum(codes, clcID_) : view.ListSum(codes);
 }
 
@@ -373,7 +391,7 @@ void TZpAllRes::ForPrevMonths(int n, F&& f) const
 {
     if (n <= 0 || month_.IsZero())
         return;
-    const int current = MonthKey(month_);
+    const int current = monthKey_;
     const int oldest = current - n;
     // Months are keyed in ascending order: walk back from the one before the
     // current month down to the oldest asked, skipping absent months.
@@ -391,7 +409,8 @@ double TZpAllRes::PrevMonthsSum(int n, const TCodeList& codes) const
     if (n == 0)
         return ListSum(codes);
     const bool filtered = !kats_.empty() || grp_ != 0;
-    const TCodeList distinct = DistinctCodes(codes);
+    TCodeList spare;
+    const TCodeList& distinct = DistinctCodes(codes, spare);
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) {
         const TZpResTab& view = SumView(m);
@@ -404,7 +423,8 @@ double TZpAllRes::PrevMonthsCalculatedSum(int n, const TCodeList& codes) const
 {
     if (n == 0)
         return CalculatedSum(codes, false);
-    const TCodeList distinct = DistinctCodes(codes);
+    TCodeList spare;
+    const TCodeList& distinct = DistinctCodes(codes, spare);
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) { sum += m.Calculated.DistinctListSum(distinct); });
     return sum;
@@ -417,7 +437,7 @@ double TZpAllRes::MaxSum(int n, const TCodeList& codes, bool calculated) const
     };
     if (n == 0) {
         std::vector<double> maxima;
-        return view(MonthOrEmpty(month_)).MaxPerCode(codes, maxima);
+        return view(CurrentMonth()).MaxPerCode(codes, maxima);
     }
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) {
@@ -479,9 +499,10 @@ double TZpAllRes::YearToDateSum(const TCodeList& codes, int year) const
 {
     if (month_.IsZero())
         return 0;
-    const int current = MonthKey(month_);
+    const int current = monthKey_;
     const int first = year * 12;
-    const TCodeList distinct = DistinctCodes(codes);
+    TCodeList spare;
+    const TCodeList& distinct = DistinctCodes(codes, spare);
     double sum = 0;
     for (auto it = months_.lower_bound(first); it != months_.end() && it->first <= current; ++it)
         sum += it->second.Reference.DistinctListSum(distinct);
@@ -556,7 +577,7 @@ void TZpAllRes::CopyRows(PgCopyRows& rows, int empKey, const std::vector<TZpResu
         const Currency amount = WrittenAmount(r);
         rows.Add(r.NuCode).Add(empKey).AddRaw(month(0, r.CalcMY)).AddRaw(month(1, r.RepMY)).Add(r.ClcID);
         rows.Add(r.Podr).Add(r.Kat).Add(r.GrpCode);
-        rows.Add(r.VidOpl).Add(r.Bud).Add(r.Calced ? 1 : 0).AddRaw(amount.ToShortString().toLatin1()).Add(r.ZdCode);
+        rows.Add(r.VidOpl).Add(r.Bud).Add(r.Calced ? 1 : 0).Add(amount).Add(r.ZdCode);
         rows.Add(place).Add(userCode).AddRaw(changedText);
         rows.EndRow();
     }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "payroll/calc/resultcodeindex.h"
 #include "platform/datetime.h"
 
 #include <QString>
 
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 class TLwQuery;
@@ -90,14 +90,9 @@ public:
 private:
     // The rows of a code are chained through next_, in the order added: no
     // list of its own per code, which cost an allocation per code and month.
-    struct CodeIndex {
-        double Total = 0;
-        int First = -1;
-        int Last = -1;
-    };
     std::vector<TZpResult> rows_;
     std::vector<int> next_; // the next row of the same code; -1 after the last
-    std::unordered_map<int, CodeIndex> byCode_;
+    TResultCodeIndex byCode_;
 };
 
 // One month: its three views.
@@ -181,6 +176,8 @@ public:
 private:
     static int MonthKey(TDateTime d);
     TZpResMon& GetMonth(TDateTime d);
+    // The month of SetMonth, or an empty month.
+    const TZpResMon& CurrentMonth() const;
     const TZpResTab& SumView(const TZpResMon& m) const;
     // The previous n months (the nearest first) that the store has.
     template <typename F>
@@ -202,21 +199,24 @@ private:
     int clcID_ = 0;
     bool monthOnly_ = false;
     TDateTime month_;
+    int monthKey_ = 0; // of month_, which formulas ask for again and again
     std::vector<int> kats_;
     int grp_ = 0;
 };
 
-// The codes without repeats, ascending.
-TCodeList DistinctCodes(const TCodeList& codes);
+// The codes without repeats, ascending: the list itself when it is so
+// already (as lists mostly are), else a copy made so in spare.
+const TCodeList& DistinctCodes(const TCodeList& codes, TCodeList& spare);
 
 template <typename F>
 void TZpResTab::ForCodes(const TCodeList& codes, F&& f) const
 {
-    for (int code : DistinctCodes(codes)) {
-        const auto it = byCode_.find(code);
-        if (it == byCode_.end())
+    TCodeList spare;
+    for (int code : DistinctCodes(codes, spare)) {
+        const TResultCodeIndex::Entry* index = byCode_.Find(code);
+        if (!index)
             continue;
-        for (int row = it->second.First; row >= 0; row = next_[size_t(row)])
+        for (int row = index->First; row >= 0; row = next_[size_t(row)])
             f(rows_[size_t(row)]);
     }
 }

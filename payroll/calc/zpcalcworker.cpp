@@ -294,10 +294,12 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
 {
     task_ = &task;
     const int code = item.RzCode;
-    if (owner_.Trace)
-        parser_->AddMessage(QStringLiteral("Начало расчета: Код: %1").arg(task.NuCode));
+    // Timed only for the trace: reading the clock for every task costs.
     QElapsedTimer started;
-    started.start();
+    if (owner_.Trace) {
+        parser_->AddMessage(QStringLiteral("Начало расчета: Код: %1").arg(task.NuCode));
+        started.start();
+    }
     if (task.RepMY.IsZero())
         task.RepMY = owner_.calcMonth_;
     context_->CurNuCode = QString::number(code);
@@ -347,7 +349,7 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
     if (v == 0)
         return;
     AddResult(code, task, v, task.RepMY, hand);
-    if (owner_.Trace)
+    if (owner_.Trace && started.isValid())
         parser_->AddMessage(
             QStringLiteral("Окончание расчета: Код %1, Время: %2").arg(task.NuCode).arg(started.elapsed() % 1000));
 }

@@ -38,8 +38,10 @@ void TZpParser::SetParseData(TParseData* data)
 
 void TZpParser::ClearCompiled()
 {
-    compiled_[0].clear();
-    compiled_[1].clear();
+    for (int mode : {0, 1}) {
+        compiled_[mode].clear();
+        byAddress_[mode].clear();
+    }
 }
 
 std::shared_ptr<const TCompiledFormula> TZpParser::Compile(const QString& text)
@@ -51,14 +53,32 @@ std::shared_ptr<const TCompiledFormula> TZpParser::Compile(const QString& text)
         compiledGlobals_ = globals_.Generation();
         compiledData_ = &data;
     }
-    auto& cache = compiled_[CheckOnly ? 1 : 0];
+    const int mode = CheckOnly ? 1 : 0;
+    auto& byAddress = byAddress_[mode];
+    const bool ownBuffer = text.data_ptr().isMutable();
+    if (ownBuffer) {
+        const auto known = byAddress.find(text.constData());
+        if (known != byAddress.end() && known->second.Text.size() == text.size())
+            return known->second.Program;
+    }
+    auto& cache = compiled_[mode];
+    std::shared_ptr<const TCompiledFormula> program;
     auto found = cache.constFind(text);
-    if (found != cache.constEnd())
-        return *found;
-    if (cache.size() >= kMaxCompiled)
-        cache.clear();
-    std::shared_ptr<const TCompiledFormula> program = CompileFormula(text, data, globals_, CheckOnly);
-    cache.insert(text, program);
+    if (found != cache.constEnd()) {
+        program = *found;
+    } else {
+        if (cache.size() >= kMaxCompiled) {
+            cache.clear();
+            byAddress.clear();
+        }
+        program = CompileFormula(text, data, globals_, CheckOnly);
+        cache.insert(text, program);
+    }
+    if (ownBuffer) {
+        if (byAddress.size() >= size_t(kMaxCompiled))
+            byAddress.clear();
+        byAddress[text.constData()] = TCompiledText{text, program};
+    }
     return program;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class TParseData;
 namespace ZpVm {
@@ -107,6 +108,17 @@ private:
     std::unique_ptr<TParseData> ownData_;
     TGlbVarList globals_;
     QHash<QString, std::shared_ptr<const TCompiledFormula>> compiled_[2];
+    // The compiled formulas by the address of their text, beside compiled_:
+    // a formula's text comes shared from the definitions each time it runs,
+    // and its address finds it without hashing the whole text. The text
+    // kept here holds its buffer, so the address cannot pass to another
+    // text while the entry lives; a text without a buffer of its own (a
+    // literal, raw data) goes by compiled_ alone.
+    struct TCompiledText {
+        QString Text;
+        std::shared_ptr<const TCompiledFormula> Program;
+    };
+    std::unordered_map<const QChar*, TCompiledText> byAddress_[2];
     int compiledNames_ = -1;
     // Evaluations running now (a function may evaluate a formula) and the
     // loop runs the outermost one has made.

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <optional>
 
@@ -676,8 +677,33 @@ PgCopyRows& PgCopyRows::Add(const QString& text)
 
 PgCopyRows& PgCopyRows::Add(qint64 value)
 {
+    // Into the rows at once: a calculation writes a dozen numbers a result.
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     Separate();
-    data_.append(QByteArray::number(value));
+    data_.append(text, end - text);
+    return *this;
+}
+
+PgCopyRows& PgCopyRows::Add(Currency amount)
+{
+    const qint64 raw = amount.Raw();
+    const quint64 magnitude = raw < 0 ? 0ULL - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    char text[32];
+    char* p = text;
+    if (raw < 0)
+        *p++ = '-';
+    p = std::to_chars(p, text + sizeof text, magnitude / Currency::kScale).ptr;
+    quint64 fraction = magnitude % Currency::kScale;
+    if (fraction != 0) {
+        *p++ = '.';
+        for (quint64 unit = Currency::kScale / 10; fraction != 0; unit /= 10) {
+            *p++ = char('0' + fraction / unit);
+            fraction %= unit;
+        }
+    }
+    Separate();
+    data_.append(text, p - text);
     return *this;
 }
 

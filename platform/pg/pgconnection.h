@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/pg/pgerror.h"
 #include "platform/pg/pgresult.h"
@@ -175,6 +176,8 @@ public:
     PgCopyRows& Add(const QString& text);
     PgCopyRows& Add(qint64 value);
     PgCopyRows& Add(int value) { return Add(qint64(value)); }
+    // An amount, exactly: its decimals without the trailing zeros.
+    PgCopyRows& Add(Currency amount);
     // A date (with its time when it has one); the zero date is null.
     PgCopyRows& Add(TDateTime date);
     // A literal the server reads as the column's type (numbers, ISO dates);

@@ -9,24 +9,38 @@
 
 namespace {
 
+// A number field of a date or time text: the server writes digits, read
+// here at once; anything else is read as toInt reads it.
+int NumberField(QByteArrayView s, bool& ok)
+{
+    int v = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return s.toInt(&ok);
+        v = v * 10 + (c - '0');
+    }
+    ok = true;
+    return v;
+}
+
 TDateTime ParseDate(QByteArrayView s, bool& ok)
 {
     // ISO output of DateStyle 'ISO, MDY': YYYY-MM-DD, possibly " BC".
     ok = false;
     if (s.size() < 10 || s[4] != '-' || s[7] != '-')
         return TDateTime();
-    int y = s.sliced(0, 4).toInt(&ok);
+    int y = NumberField(s.sliced(0, 4), ok);
     if (!ok)
         return TDateTime();
-    int m = s.sliced(5, 2).toInt(&ok);
+    int m = NumberField(s.sliced(5, 2), ok);
     if (!ok)
         return TDateTime();
-    int d = s.sliced(8, 2).toInt(&ok);
+    int d = NumberField(s.sliced(8, 2), ok);
     if (!ok)
         return TDateTime();
-    QDate date(y, m, d);
-    ok = date.isValid();
-    return TDateTime::FromQDate(date);
+    TDateTime date;
+    ok = TDateTime::TryFromDate(y, m, d, date);
+    return date;
 }
 
 // "HH:MM:SS[.ffffff]" → fraction of a day.
@@ -35,13 +49,13 @@ double ParseTime(QByteArrayView s, bool& ok)
     ok = false;
     if (s.size() < 8 || s[2] != ':' || s[5] != ':')
         return 0;
-    int h = s.sliced(0, 2).toInt(&ok);
+    int h = NumberField(s.sliced(0, 2), ok);
     if (!ok)
         return 0;
-    int mi = s.sliced(3, 2).toInt(&ok);
+    int mi = NumberField(s.sliced(3, 2), ok);
     if (!ok)
         return 0;
-    int sec = s.sliced(6, 2).toInt(&ok);
+    int sec = NumberField(s.sliced(6, 2), ok);
     if (!ok)
         return 0;
     double frac = 0;

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iomanip>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +54,131 @@ INSTANTIATE_TEST_SUITE_P(RoundDigits, RoundDigitsTable,
                                            RoundCase{0.004, 2, false, 0.0}, RoundCase{0.005, 2, false, 0.01},
                                            RoundCase{99999999.995, 2, false, 100000000.0}),
                          PrintedCaseName());
+
+// Rounding as it is defined: the value's text of 15 significant digits,
+// rounded as text, read back as a double. The program rounds without the
+// text; both must give the same double for every value.
+double RoundThroughText(double x, int digits, bool truncate)
+{
+    const bool negative = std::signbit(x);
+    if (!truncate) {
+        const double scaled = std::fabs(x) * std::pow(10.0, digits);
+        if (scaled < 1e15) {
+            const double whole = std::floor(scaled);
+            if (std::fabs(scaled - whole - 0.5) <= 1e-10) {
+                const double v = std::strtod(
+                    (std::to_string(static_cast<unsigned long long>(whole) + 1) + "e" + std::to_string(-digits))
+                        .c_str(),
+                    nullptr);
+                return negative ? -v : v;
+            }
+        }
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+    const std::string text(buf);
+    const std::size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    mantissa.erase(1, 1); // the point
+    const int exponent = std::stoi(text.substr(e + 1)) - 14;
+    // mantissa × 10^exponent rounded to digits decimals: cut the digits
+    // beyond, then round by what was cut.
+    const int cut = -(exponent + digits);
+    std::string kept = mantissa;
+    std::string dropped;
+    if (cut > 0) {
+        if (cut >= int(mantissa.size())) {
+            kept = "0";
+            dropped = std::string(size_t(cut) - mantissa.size(), '0') + mantissa;
+        } else {
+            kept = mantissa.substr(0, mantissa.size() - size_t(cut));
+            dropped = mantissa.substr(mantissa.size() - size_t(cut));
+        }
+    }
+    bool up = false;
+    if (!dropped.empty()) {
+        if (truncate) // up when the cut part is at least 0.9999 of a unit
+            up = (dropped + "000").substr(0, 4) == "9999";
+        else
+            up = dropped[0] >= '5';
+    }
+    unsigned long long units = std::stoull(kept) + (up ? 1 : 0);
+    if (units == 0)
+        return 0;
+    const int scale = cut > 0 ? digits : -exponent;
+    const double v = std::strtod((std::to_string(units) + "e" + std::to_string(-scale)).c_str(), nullptr);
+    return negative ? -v : v;
+}
+
+// Values of every kind the calculation meets: exact kopecks and halves at
+// each decimal, sums of many terms, products with rates, large and tiny
+// magnitudes, both signs; deterministic.
+std::vector<double> ValuesToRound()
+{
+    std::vector<double> values{0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               0.5,
+                               -0.5,
+                               1e-9,
+                               1e-8,
+                               9.99999999e-9,
+                               999999999999999.0,
+                               1e15,
+                               1e15 + 2,
+                               123456789012344.5,
+                               123456789012345.5,
+                               4503599627370495.5,
+                               1e300};
+    for (int d = 0; d <= 8; ++d)
+        for (long long n : {0LL, 1LL, 2LL, 7LL, 12LL, 99LL, 1234LL, 99999LL, 123456789LL, 999999999999LL})
+            for (double sign : {1.0, -1.0}) {
+                const double scale = std::pow(10.0, d);
+                values.push_back(sign * (double(n) + 0.5) / scale);
+                values.push_back(sign * (double(n) + 0.49999999999) / scale);
+                values.push_back(sign * (double(n) + 0.999999) / scale);
+                values.push_back(sign * double(n) / scale);
+            }
+    std::uint64_t state = 183;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double kopecks = double(next() % 100000000000ULL) / 100.0;
+        values.push_back(kopecks);
+        values.push_back(-kopecks * 0.13);
+        values.push_back(kopecks * 1.5 / 22.0);
+        values.push_back(double(next()) / double(1ULL << 53) * std::pow(10.0, int(next() % 30) - 12));
+        // A double with every bit of its fraction set at random.
+        const double raw =
+            std::bit_cast<double>((next() & ((1ULL << 52) - 1)) | (std::uint64_t(1023 + int(next() % 80) - 40) << 52));
+        values.push_back(i % 2 ? raw : -raw);
+    }
+    double sum = 0;
+    for (int i = 0; i < 1000; ++i) {
+        sum += 0.1 * i + 1234.56 / 7;
+        values.push_back(sum);
+    }
+    return values;
+}
+
+TEST(RoundDigits, gives_what_rounding_the_decimal_text_gives)
+{
+    int compared = 0;
+    for (double x : ValuesToRound())
+        for (int digits = -3; digits <= 10; ++digits)
+            for (bool truncate : {false, true}) {
+                const double expected = RoundThroughText(x, digits, truncate);
+                const double got = RoundDigits(x, digits, truncate);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+                    << std::setprecision(17) << x << " to " << digits << (truncate ? " truncated: " : ": ") << got
+                    << " against " << expected;
+                ++compared;
+            }
+    EXPECT_GT(compared, 2000000);
+}
 
 TEST(RoundHalfUp, rounds_halves_away_from_zero_unlike_the_processor)
 {

@@ -1,5 +1,7 @@
 #include "payroll/calc/calcinputs.h"
 
+#include "libmain/util/dates.h"
+
 #include "tests/payroll/calc/calcdatafixture.h"
 #include "tests/payroll/calc/formulatestdata.h"
 
@@ -113,6 +115,34 @@ TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_o
     EXPECT_TRUE(in[2].OtherCards.empty());
     EXPECT_TRUE(in[2].Closed.empty());
     EXPECT_TRUE(in[2].Values.empty());
+}
+
+TEST_F(CalcInputs, every_date_of_a_block_is_read_as_it_was_written)
+{
+    // Eight years of months for three employees, each result for a month
+    // some months before its own, so that a block meets a hundred dates in
+    // no order: the amount tells which months it was written for.
+    for (int emp = 1; emp <= 3; ++emp)
+        AddEmployee(emp);
+    admin.Exec(QStringLiteral(
+        "INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez,Calced,ZdCode,Kat,GrpCode)"
+        " SELECT 100 + k, e, date '2016-01-01' + make_interval(months => m),"
+        " date '2016-01-01' + make_interval(months => m - (m * 7 + k + e) % 30), 1, m * 100 + (m * 7 + k + e) % 30,"
+        " 0, 0, 20, 30 FROM generate_series(1,3) e, generate_series(0,97) m, generate_series(0,2) k;"
+        "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT e, date '2016-01-01' + make_interval(months => m),"
+        " 1, 9 FROM generate_series(1,3) e, generate_series(0,97) m"));
+    std::vector<TEmpInputs> in;
+    reader.ReadBlock(*qa, {1, 2, 3}, in);
+    ASSERT_EQ(in.size(), 3u);
+    size_t checked = 0;
+    for (const TEmpInputs& emp : in)
+        for (const TZpResult& r : emp.Closed) {
+            const int month = int(r.Rez) / 100, back = int(r.Rez) % 100;
+            ASSERT_EQ(r.CalcMY, IncMonthEx(month, D(2016, 1, 1))) << r.Rez;
+            ASSERT_EQ(r.RepMY, IncMonthEx(month - back, D(2016, 1, 1))) << r.Rez;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 3u * 98 * 3);
 }
 
 TEST_F(CalcInputs, reading_history_from_the_reach_of_the_sums_keeps_their_values)

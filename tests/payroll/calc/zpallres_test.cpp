@@ -53,6 +53,32 @@ TEST(TZpAllRes, the_month_only_switch_chooses_between_the_current_and_the_refere
     EXPECT_EQ(store.CodeSum(100), 15);
 }
 
+TEST(TZpAllRes, the_month_set_is_the_month_of_each_date_given)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 1), M(2024, 1), 10));
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 30));
+    const struct {
+        TDateTime date;
+        TDateTime month;
+        double sum;
+    } steps[] = {
+        {TDateTime::FromDate(2024, 3, 15), M(2024, 3), 30},
+        {M(2024, 3), M(2024, 3), 30},
+        {M(2024, 1), M(2024, 1), 10},
+        {M(2024, 1), M(2024, 1), 10},
+        {TDateTime::FromDate(2024, 1, 31), M(2024, 1), 10},
+        {TDateTime::FromDate(2024, 2, 29), M(2024, 2), 0},
+        {TDateTime::FromDate(2024, 3, 1) + 0.5, M(2024, 3), 30},
+    };
+    for (const auto& step : steps) {
+        store.SetMonth(step.date);
+        EXPECT_EQ(store.Month(), step.month) << step.date.Value();
+        EXPECT_EQ(store.CodeSum(100), step.sum) << step.date.Value();
+    }
+}
+
 TEST(TZpAllRes, prev_months_sum_of_zero_months_is_the_list_sum)
 {
     TZpAllRes store;
@@ -106,6 +132,39 @@ TEST(TZpAllRes, a_code_listed_twice_is_summed_once)
     store.SetMonthOnly(true);
     EXPECT_EQ(store.ListSum({100, 100}), 10);
     EXPECT_EQ(store.PrevMonthsSum(0, {100, 100}), 10);
+}
+
+TEST(TZpAllRes, the_next_employee_sees_only_his_own_results)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    for (int code = 100; code < 140; ++code)
+        for (int m = 1; m <= 3; ++m)
+            store.AddResult(R(code, M(2024, m), M(2024, m), code));
+    store.SetEmployee(8, 1);
+    store.AddResult(R(101, M(2024, 3), M(2024, 3), 5));
+    store.AddResult(R(101, M(2024, 3), M(2024, 2), 7));
+    store.SetMonth(M(2024, 3));
+    EXPECT_EQ(store.CodeSum(100), 0);
+    EXPECT_EQ(store.CodeSum(101), 5);
+    EXPECT_EQ(store.ListSum({100, 101, 139}), 5);
+    EXPECT_EQ(store.CalculatedSum({101}, false), 12);
+    EXPECT_EQ(store.PrevMonthsSum(2, {101, 102}), 7);
+    EXPECT_EQ(store.MonthOrEmpty(M(2024, 1)).Calculated.Count(), 0);
+}
+
+TEST(TZpAllRes, a_list_in_any_order_sums_as_the_same_codes_ascending)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 0.1));
+    store.AddResult(R(200, M(2024, 3), M(2024, 3), 0.2));
+    store.AddResult(R(300, M(2024, 3), M(2024, 3), 0.3));
+    store.SetMonth(M(2024, 3));
+    const double ascending = store.ListSum({100, 200, 300});
+    EXPECT_EQ(store.ListSum({300, 100, 200, 100}), ascending);
+    EXPECT_EQ(store.MonthSum({300, 200, 100, 300}, 0, 0, 0, TDateTime(), M(2024, 3)),
+              store.MonthSum({100, 200, 300}, 0, 0, 0, TDateTime(), M(2024, 3)));
 }
 
 TEST(TZpAllRes, the_category_and_group_filters_limit_earlier_months)

@@ -490,6 +490,37 @@ TEST_F(FormulaTest, reads_a_formula_again_when_the_names_change)
     EXPECT_TRUE(ok);
 }
 
+// Texts of the definitions have buffers of their own, shared each time
+// they run: the parser finds their compiled form by the buffer, and must
+// still never run another text's.
+TEST_F(FormulaTest, a_text_of_its_own_buffer_runs_as_written_whatever_ran_before)
+{
+    QString formula = QString::fromUtf8("НАЧАЛО РЕЗ = 1; КОНЕЦ");
+    EXPECT_EQ(Eval(formula), 1);
+    EXPECT_EQ(Eval(formula), 1);
+    formula.replace(u'1', u'2');
+    EXPECT_EQ(Eval(formula), 2);
+    for (int i = 1; i <= 300; ++i) {
+        const QString text = QString::fromUtf8("НАЧАЛО РЕЗ = %1 * 3; КОНЕЦ").arg(i);
+        ASSERT_EQ(Eval(text), i * 3) << i;
+        ASSERT_EQ(Eval(QString(text)), i * 3) << i; // a shared copy
+    }
+    // A text read before, in a buffer of its own that is freed at once, and
+    // a text of the same length made next (the allocator likes to hand the
+    // same buffer out again).
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(Eval(QString::fromUtf8("НАЧАЛО РЕЗ = 5; КОНЕЦ")), 5) << i;
+        ASSERT_EQ(Eval(QString::fromUtf8("НАЧАЛО РЕЗ = %1; КОНЕЦ").arg(i % 10)), i % 10) << i;
+    }
+    QString named = QString::fromUtf8("НАЧАЛО РЕЗ = Разряд; КОНЕЦ");
+    Eval(named);
+    EXPECT_FALSE(ok);
+    data.addPrz(9, "Разряд", 0);
+    data.NamesChanged();
+    EXPECT_EQ(Eval(named), 7.5);
+    EXPECT_TRUE(ok);
+}
+
 TEST_F(FormulaTest, reads_a_formula_again_when_the_task_parameter_names_change)
 {
     data.TaskValues[0] = 15;

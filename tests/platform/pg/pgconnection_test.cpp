@@ -424,6 +424,40 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
     }
 }
 
+TEST_F(PgConnectionTest, numbers_and_amounts_copied_in_arrive_exactly)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (k int, n bigint, m numeric(19,4))"));
+    const struct {
+        qint64 number;
+        qint64 raw;       // the amount in ten-thousandths
+        const char* text; // the amount as the server shows it
+    } cases[] = {
+        {0, 0, "0.0000"},
+        {-1, -1, "-0.0001"},
+        {42, 5000, "0.5000"},
+        {-2147483648LL, -123456, "-12.3456"},
+        {9223372036854775807LL, 9223372036854775807LL, "922337203685477.5807"},
+        {-9223372036854775807LL, -9223372036854775807LL, "-922337203685477.5807"},
+        {1000000, 100000000, "10000.0000"},
+        {-7, -70010, "-7.0010"},
+    };
+    PgCopyRows rows;
+    int k = 0;
+    for (const auto& tc : cases) {
+        rows.Add(k++).Add(tc.number).Add(Currency::FromRaw(tc.raw));
+        rows.EndRow();
+    }
+    // Amounts go without their trailing zeros.
+    EXPECT_TRUE(rows.Data().startsWith("0\t0\t0\n1\t-1\t-0.0001\n2\t42\t0.5\n"));
+    c.CopyIn(QStringLiteral("COPY t(k,n,m) FROM STDIN"), rows.Data());
+    const PgResult r = c.Exec(QStringLiteral("SELECT n, m FROM t ORDER BY k"));
+    ASSERT_EQ(r.RowCount(), int(std::size(cases)));
+    for (int i = 0; i < r.RowCount(); ++i) {
+        EXPECT_EQ(r.TextAt(i, 0), QString::number(cases[i].number));
+        EXPECT_EQ(r.TextAt(i, 1), QLatin1String(cases[i].text));
+    }
+}
+
 TEST_F(PgConnectionTest, dates_copied_in_arrive_with_their_time)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (n int, d timestamp)"));
@@ -441,6 +475,30 @@ TEST_F(PgConnectionTest, dates_copied_in_arrive_with_their_time)
                                  "2024-02-29 07:05:03.021"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(r.TextAt(i, 0), QLatin1String(texts[i]));
+}
+
+TEST_F(PgConnectionTest, dates_read_are_the_days_the_server_counts_from_the_epoch)
+{
+    // Every 97th day of the calendar's whole range, the ends, and the days
+    // around the leap days that the centuries keep or drop.
+    const PgResult r =
+        c.Exec(QStringLiteral("SELECT d, d - date '1899-12-30', d + time '06:00' FROM ("
+                              " SELECT generate_series(date '0001-01-01', date '9999-12-31', interval '97 days')::date"
+                              " UNION ALL SELECT date '9999-12-31' + k FROM generate_series(-3, 0) k"
+                              " UNION ALL SELECT date '1900-02-28' + k FROM generate_series(0, 2) k"
+                              " UNION ALL SELECT date '2000-02-28' + k FROM generate_series(0, 2) k"
+                              " UNION ALL SELECT date '2100-02-28' + k FROM generate_series(0, 2) k) s(d)"));
+    ASSERT_GT(r.RowCount(), 37000);
+    for (int row = 0; row < r.RowCount(); ++row) {
+        TDateTime day, moment;
+        ASSERT_TRUE(r.DateTimeAt(row, 0, day)) << r.TextAt(row, 0).toStdString();
+        ASSERT_EQ(day.Value(), r.TextAt(row, 1).toDouble()) << r.TextAt(row, 0).toStdString();
+        // Before the epoch the time of day still counts forward from
+        // midnight, and the whole value carries the sign.
+        const double days = r.TextAt(row, 1).toDouble();
+        ASSERT_TRUE(r.DateTimeAt(row, 2, moment)) << r.TextAt(row, 2).toStdString();
+        ASSERT_EQ(moment.Value(), days < 0 ? days - 0.25 : days + 0.25) << r.TextAt(row, 2).toStdString();
+    }
 }
 
 TEST_F(PgConnectionTest, a_refused_copy_fails_its_transaction_and_leaves_the_connection_usable)
