@@ -535,10 +535,11 @@ void TBuhOstCalc::Calc()
                       ByCbc || requestedCbc_});
     }
     Postings(spans);
-    // The postings are read in a round trip of their own, so that the
-    // progress shown meanwhile says so; the steps before and after them go
-    // to the server together.
-    Flush();
+    // Shown, the progress says the postings are being read: they go in a
+    // round trip of their own. Unseen, the steps before and after them go
+    // to the server with them.
+    if (ShowProgress)
+        Flush();
     SumsPerAccount();
     const bool netting = (Parts & (1 | 4)) != 0;
     if (netting) {

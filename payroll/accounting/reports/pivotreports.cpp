@@ -456,10 +456,9 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     calc.SrcFin = cond.SrcFin;
     calc.OpeningOnly = true;
     CalcReportBalances(cond, kDayOst, calc);
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst});
-    const QString opening = SqlMoney(query.Field(0).AsCurrency());
-    query.Close();
+    // Read where it is used, not sent to the client and back.
+    const QString opening =
+        QStringLiteral("(SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst + u')';
     // A passive account counts its balance credit minus debit; a group
     // does when all its accounts are passive.
     QString passive;
@@ -498,22 +497,21 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
                                              "CBC varchar(28) COLLATE ci NULL,CosGU varchar(3) COLLATE ci NULL")
                                   + columns + QStringLiteral(",SumRest numeric(19,4) NULL"))
             + u';',
-        // Days, their КБК rows and the totals of the period in one pass.
+        // Days, their КБК rows and the totals of the period in one pass,
+        // each day with its running balance and the period with its change
+        // (a КБК row has no balance of its own).
         QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,DateReg,IsCBC,CBC,CosGU") + names
-            + QStringLiteral(") SELECT CASE WHEN GROUPING(DateReg)=1 THEN 2 ELSE 1 END,DateReg,")
+            + QStringLiteral(
+                ",SumRest) SELECT G.*,CASE WHEN G.no=2 THEN B.s*(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
+                " WHEN G.IsCBC IS NULL THEN B.s*(SUM(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
+                " OVER (PARTITION BY G.no,G.IsCBC ORDER BY G.DateReg)+B.b) END FROM (SELECT CASE WHEN"
+                " GROUPING(DateReg)=1 THEN 2 ELSE 1 END,DateReg,")
             + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END,CASE WHEN GROUPING(CBC)=0 THEN CBC END,"
                                       "CASE WHEN GROUPING(CosGU)=0 THEN CosGU END")
                      : QStringLiteral("NULL::smallint,NULL,NULL"))
             + sums + QStringLiteral(" FROM ") + kDayRows + QStringLiteral(" GROUP BY GROUPING SETS (") + sets
-            + QStringLiteral(");"),
-        // The running balance of the days, the change of the period.
-        QStringLiteral("UPDATE ") + kDayEnd + QStringLiteral(" D SET SumRest=R.Rest FROM (SELECT DateReg,") + sign
-            + QStringLiteral("*(SUM(COALESCE(SumDeb,0)-COALESCE(SumCre,0)) OVER (ORDER BY DateReg)+") + opening
-            + QStringLiteral(") Rest FROM ") + kDayEnd
-            + QStringLiteral(
-                " WHERE no=1 AND IsCBC IS NULL) R WHERE D.no=1 AND D.IsCBC IS NULL AND D.DateReg=R.DateReg;"),
-        QStringLiteral("UPDATE ") + kDayEnd + QStringLiteral(" SET SumRest=") + sign
-            + QStringLiteral("*(COALESCE(SumDeb,0)-COALESCE(SumCre,0)) WHERE no=2;"),
+            + QStringLiteral(")) G(no,DateReg,IsCBC,CBC,CosGU") + names + QStringLiteral(") CROSS JOIN (SELECT ") + sign
+            + QStringLiteral(" s,") + opening + QStringLiteral(" b) B;"),
         QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 0,") + sign + u'*' + opening
             + QStringLiteral(" UNION ALL SELECT 3,") + sign + u'*' + opening + QStringLiteral("+SumRest FROM ")
             + kDayEnd + QStringLiteral(" WHERE no=2")};
