@@ -166,7 +166,7 @@ private:
                 const int columnCount = r.ColumnCount();
                 for (int row = 0; row < rowCount; ++row) {
                     const qsizetype start = batch.size();
-                    batch.append(4, '\0');
+                    batch.append("\0\0\0\0", 4);
                     for (int c = 0; c < columnCount; ++c) {
                         if (c > 0)
                             batch.append(',');
