@@ -58,22 +58,36 @@ QString QuotedText(QStringView text)
 }
 
 // The number's text as the server gives it, with trailing decimal zeros
-// dropped; ASCII, so the same bytes in code page 1251.
-QByteArray ExactNumber(QByteArrayView raw)
+// dropped: a part of raw, or "0" for a negative zero with a point. ASCII, so
+// the same bytes in code page 1251. The server writes a number in digits,
+// sign, point and exponent only: any other letter is NaN or infinity.
+QByteArrayView ExactNumber(QByteArrayView raw)
 {
-    if (raw.isEmpty() || raw.back() < '0' || raw.back() > '9' || raw.contains("inity") || raw.contains("NaN"))
+    bool point = false;
+    bool exponent = false;
+    bool number = !raw.isEmpty() && raw.back() >= '0' && raw.back() <= '9';
+    for (qsizetype i = 0; number && i < raw.size(); ++i) {
+        const char ch = raw[i];
+        if (ch == '.')
+            point = true;
+        else if (ch == 'e' || ch == 'E')
+            exponent = true;
+        else if ((ch < '0' || ch > '9') && ch != '-' && ch != '+')
+            number = false;
+    }
+    if (!number)
         throw Exception(QStringLiteral("Число ") + QString::fromLatin1(raw)
                         + QStringLiteral(" нельзя записать в файл обмена"));
-    if (!raw.contains('.') || raw.contains('e') || raw.contains('E'))
-        return raw.toByteArray();
+    if (!point || exponent)
+        return raw;
     qsizetype size = raw.size();
     while (raw[size - 1] == '0')
         --size;
     if (raw[size - 1] == '.')
         --size;
     if (raw.first(size) == "-0")
-        return QByteArrayLiteral("0");
-    return raw.first(size).toByteArray();
+        return QByteArrayView("0", 1);
+    return raw.first(size);
 }
 
 bool IsDigits(QByteArrayView text, qsizetype from, qsizetype count)
@@ -124,12 +138,17 @@ bool AppendIsoDate(QByteArray& out, QByteArrayView raw)
 // other text, which takes ExchangeLiteral's road.
 bool AppendAsciiText(QByteArray& out, QByteArrayView raw)
 {
-    for (const char ch : raw)
+    qsizetype firstQuote = -1;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char ch = raw[i];
         if (uchar(ch) >= 0x80 || ch == 0)
             return false;
+        if (ch == '\'' && firstQuote < 0)
+            firstQuote = i;
+    }
     out.append('\'');
     qsizetype start = 0;
-    for (qsizetype quote = raw.indexOf('\''); quote >= 0; quote = raw.indexOf('\'', quote + 1)) {
+    for (qsizetype quote = firstQuote; quote >= 0; quote = raw.indexOf('\'', quote + 1)) {
         out.append(raw.sliced(start, quote + 1 - start));
         out.append('\'');
         start = quote + 1;
@@ -330,11 +349,12 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
 
 void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind)
 {
-    if (result.IsNullAt(row, column)) {
+    // A NULL reads as an empty text: only an empty one needs the question.
+    const QByteArrayView raw = result.RawAt(row, column);
+    if (raw.isEmpty() && result.IsNullAt(row, column)) {
         out.append("NULL", 4);
         return;
     }
-    const QByteArrayView raw = result.RawAt(row, column);
     switch (kind) {
     case TExchangeKind::Integer:
         out.append(raw);

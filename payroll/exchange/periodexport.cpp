@@ -140,6 +140,11 @@ private:
             Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ") + table);
             WriteLenString(ToCp1251(u'#' + table), *body_);
             qint64 written = 0;
+            // Told at each thousandth of the block and at its end: a progress
+            // bar shows no finer step, and a call a row costs a long block
+            // more than its framing.
+            qint64 told = 0;
+            const qint64 progressStep = qMax<qint64>(1, rows / 1000);
             bool first = true;
             std::vector<TExchangeKind> kinds;
             QByteArray batch;
@@ -154,22 +159,28 @@ private:
                     WriteLenString(ToCp1251(names.join(u',')), *body_);
                     first = false;
                 }
-                // The batch's rows as length-prefixed strings, written at once.
-                batch.clear();
-                for (int row = 0; row < r.RowCount(); ++row) {
+                // The batch's rows as length-prefixed strings, written at once
+                // into a buffer that keeps its room from batch to batch.
+                batch.resize(0);
+                const int rowCount = r.RowCount();
+                const int columnCount = r.ColumnCount();
+                for (int row = 0; row < rowCount; ++row) {
                     const qsizetype start = batch.size();
-                    batch.append(4, '\0');
-                    for (int c = 0; c < r.ColumnCount(); ++c) {
+                    batch.append("\0\0\0\0", 4);
+                    for (int c = 0; c < columnCount; ++c) {
                         if (c > 0)
                             batch.append(',');
                         AppendExchangeLiteral(batch, r, row, c, kinds[size_t(c)]);
                     }
                     const quint32 size = quint32(batch.size() - start - 4);
+                    char* count = batch.data() + start;
                     for (int i = 0; i < 4; ++i)
-                        batch[start + i] = char((size >> (8 * i)) & 0xff);
+                        count[i] = char((size >> (8 * i)) & 0xff);
                     ++written;
-                    if (owner_.OnProgress)
+                    if (owner_.OnProgress && written - told >= progressStep) {
+                        told = written;
                         owner_.OnProgress(written, qMax(rows, written));
+                    }
                 }
                 if (body_->write(batch) != batch.size())
                     throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + body_->errorString());
@@ -179,6 +190,8 @@ private:
                     break;
                 Fetch();
             }
+            if (owner_.OnProgress && told != written)
+                owner_.OnProgress(written, qMax(rows, written));
             owner_.written_.append({table, written});
         } else {
             query_.Close();

@@ -48,7 +48,9 @@ public:
     // What the step does meanwhile: "Зачитываем <table>", "Сохраняем <n>
     // записей таблицы <table>".
     std::function<void(const QString& status)> OnStatus;
-    // The rows of the current block written so far and in all.
+    // The rows of the current block written so far and in all: told at each
+    // thousandth of the block's rows (each row of a block under 2 000) and
+    // at its end.
     std::function<void(qint64 position, qint64 maximum)> OnProgress;
 
     // Writes the file. Throws Exception kBadPeriod for a wrong period before

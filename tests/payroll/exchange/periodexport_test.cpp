@@ -172,6 +172,40 @@ TEST_F(PeriodExport, writes_and_tells_a_block_of_many_batches_whole)
     }
 }
 
+// A long block is told in steps of a thousandth of its rows, each further
+// than the last, the last at its end; a short one row by row.
+TEST_F(PeriodExport, tells_a_long_block_in_growing_steps_and_a_short_one_by_row)
+{
+    for (const int results : {0, 20000}) {
+        Exec(QStringLiteral("DELETE FROM ZpRez WHERE EmpCode=9;"
+                            "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, RepMY, Rez)"
+                            " SELECT 9, 1, 10, 1000 + n, '2023-03-01', '2023-03-01', n FROM generate_series(1, ")
+             + QString::number(results) + QStringLiteral(") n"));
+        const qint64 rows = results + 2;
+        TPeriodExport exporter;
+        QStringList statuses;
+        QList<qint64> positions;
+        exporter.OnStatus = [&](const QString& s) { statuses << s; };
+        exporter.OnProgress = [&](qint64 position, qint64 maximum) {
+            if (statuses.last().endsWith(QStringLiteral("таблицы ZpRez"))) {
+                EXPECT_EQ(maximum, rows);
+                positions << position;
+            }
+        };
+        exporter.Run(Params());
+        ASSERT_FALSE(positions.isEmpty()) << rows;
+        EXPECT_EQ(positions.last(), rows);
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            ASSERT_GT(positions[i], positions[i - 1]) << rows;
+        if (rows < 2000)
+            EXPECT_EQ(positions, QList<qint64>({1, 2}));
+        else {
+            EXPECT_EQ(positions.first(), rows / 1000);
+            EXPECT_EQ(positions.size(), 1001);
+        }
+    }
+}
+
 TEST_F(PeriodExport, refuses_a_backward_period_before_touching_the_file)
 {
     TExportParams p = Params();
