@@ -119,9 +119,24 @@ TXmlElement& TXmlElement::AttrIfNotEmpty(const QString& name, const QString& val
 
 TXmlElement& TXmlElement::Add(const QString& name)
 {
-    children_.push_back(std::make_unique<TXmlElement>(name));
-    children_.back()->parent_ = this;
-    return *children_.back();
+    TXmlElement& child = store_->Make(name);
+    child.parent_ = this;
+    if (lastChild_)
+        lastChild_->nextSibling_ = &child;
+    else
+        firstChild_ = &child;
+    lastChild_ = &child;
+    ++childCount_;
+    return child;
+}
+
+const TXmlElement& TXmlElement::Child(int index) const
+{
+    Q_ASSERT(index >= 0 && index < childCount_);
+    const TXmlElement* child = firstChild_;
+    while (index-- > 0)
+        child = child->nextSibling_;
+    return *child;
 }
 
 TXmlElement& TXmlElement::Add(const QString& name, const QString& text)
@@ -164,7 +179,7 @@ void TXmlElement::WriteTo(Sink& sink, int level) const
         PutEscaped(sink, attr.second);
         sink.Put(u'"');
     }
-    if (children_.empty()) {
+    if (!firstChild_) {
         if (text_.isEmpty()) {
             sink.Put(u"/>\r\n");
         } else {
@@ -177,7 +192,7 @@ void TXmlElement::WriteTo(Sink& sink, int level) const
         return;
     }
     sink.Put(u">\r\n");
-    for (const auto& child : children_)
+    for (const TXmlElement* child = firstChild_; child; child = child->nextSibling_)
         child->WriteTo(sink, level + 1);
     PutIndent(sink, level);
     sink.Put(u"</");
@@ -185,8 +200,19 @@ void TXmlElement::WriteTo(Sink& sink, int level) const
     sink.Put(u">\r\n");
 }
 
+TXmlElement& TXmlElementStore::Make(const QString& name)
+{
+    // Some 30 elements a certificate: a block holds several certificates.
+    constexpr std::size_t kBlock = 256;
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlock);
+    }
+    return blocks_.back().emplace_back(name, *this);
+}
+
 TGovXmlDocument::TGovXmlDocument(const QString& rootName, const QString& encoding)
-    : encoding_(encoding), root_(rootName)
+    : encoding_(encoding), root_(rootName, store_)
 {}
 
 QString TGovXmlDocument::Text() const

@@ -7,7 +7,6 @@
 #include <QPair>
 #include <QString>
 
-#include <memory>
 #include <vector>
 
 // The one writer of the files for the tax authority and the pension fund:
@@ -16,9 +15,12 @@
 // indented by two blanks per level below the root, attributes in the order
 // they were added, an element without children closed in its own tag
 // ("<ДохВыч/>"), lines ended by CR LF. Text is escaped as XML requires.
+class TXmlElementStore;
+
 class TXmlElement {
 public:
-    explicit TXmlElement(QString name) : name_(std::move(name)) {}
+    // The element's children are made in the store, which outlives them.
+    TXmlElement(QString name, TXmlElementStore& store) : name_(std::move(name)), store_(&store) {}
 
     const QString& Name() const { return name_; }
     // Adds the attribute (kept in this order; an existing one keeps its
@@ -35,8 +37,8 @@ public:
     TXmlElement& SetText(const QString& text);
     const QString& Text() const { return text_; }
     TXmlElement* Parent() const { return parent_; }
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    const TXmlElement& Child(int index) const { return *children_.at(index); }
+    int ChildCount() const { return childCount_; }
+    const TXmlElement& Child(int index) const;
     QString AttrValue(const QString& name) const;
 
     void Write(QString& out, int level) const;
@@ -49,8 +51,31 @@ private:
     QString name_;
     QString text_;
     QList<QPair<QString, QString>> attrs_;
-    std::vector<std::unique_ptr<TXmlElement>> children_;
+    TXmlElementStore* store_;
     TXmlElement* parent_ = nullptr;
+    // The children, linked in their order: the store owns them.
+    TXmlElement* firstChild_ = nullptr;
+    TXmlElement* lastChild_ = nullptr;
+    TXmlElement* nextSibling_ = nullptr;
+    int childCount_ = 0;
+};
+
+// The elements of one document below its root, made in blocks of many: a
+// file of thousands of certificates costs a few large allocations instead
+// of one per element, and is freed a block at a time. An element stays where
+// it was made until the store goes.
+class TXmlElementStore {
+public:
+    TXmlElementStore() = default;
+    TXmlElementStore(const TXmlElementStore&) = delete;
+    TXmlElementStore& operator=(const TXmlElementStore&) = delete;
+
+    TXmlElement& Make(const QString& name);
+
+private:
+    // Each block is reserved once and never grows past it, so its elements
+    // never move.
+    std::vector<std::vector<TXmlElement>> blocks_;
 };
 
 class TGovXmlDocument {
@@ -58,6 +83,9 @@ public:
     // encoding: "windows-1251" (the text is written in code page 1251) or
     // "UTF-8".
     TGovXmlDocument(const QString& rootName, const QString& encoding = QStringLiteral("windows-1251"));
+    // The root points into the document's own store: it stays in place.
+    TGovXmlDocument(const TGovXmlDocument&) = delete;
+    TGovXmlDocument& operator=(const TGovXmlDocument&) = delete;
 
     TXmlElement& Root() { return root_; }
     // The whole text, lines ended by CR LF.
@@ -69,6 +97,7 @@ public:
 
 private:
     QString encoding_;
+    TXmlElementStore store_;
     TXmlElement root_;
 };
 

@@ -93,4 +93,35 @@ TEST(GovXmlDocument, the_bytes_are_the_text_in_code_page_1251_and_name_what_it_c
     EXPECT_EQ(utf8.Bytes(&losses), utf8.Text().toUtf8());
 }
 
+// A file of thousands of certificates: elements added to parents made long
+// before, by turns, stay where they were made and are written in the order
+// they were added to each parent.
+TEST(GovXmlDocument, a_large_tree_keeps_each_parents_children_in_order_however_they_interleave)
+{
+    constexpr int kEach = 700;
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    TXmlElement& first = doc.Root().Add(QStringLiteral("А"));
+    TXmlElement& second = doc.Root().Add(QStringLiteral("Б"));
+    for (int i = 0; i < kEach; ++i) {
+        first.Add(QStringLiteral("Д")).Attr(QStringLiteral("Н"), QString::number(i));
+        second.Add(QStringLiteral("Д"), QString::number(i)).Add(QStringLiteral("Е"));
+        first.Attr(QStringLiteral("Всего"), QString::number(i + 1));
+    }
+    ASSERT_EQ(first.ChildCount(), kEach);
+    ASSERT_EQ(second.ChildCount(), kEach);
+    EXPECT_EQ(first.Child(kEach - 1).AttrValue(QStringLiteral("Н")), QString::number(kEach - 1));
+    EXPECT_EQ(second.Child(kEach / 2).Child(0).Parent(), &second.Child(kEach / 2));
+    QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Файл>\r\n");
+    expected += QStringLiteral("  <А Всего=\"%1\">\r\n").arg(kEach);
+    for (int i = 0; i < kEach; ++i)
+        expected += QStringLiteral("    <Д Н=\"%1\"/>\r\n").arg(i);
+    expected += QStringLiteral("  </А>\r\n  <Б>\r\n");
+    // An element with children writes them, not its own text.
+    for (int i = 0; i < kEach; ++i)
+        expected += QStringLiteral("    <Д>\r\n      <Е/>\r\n    </Д>\r\n");
+    expected += QStringLiteral("  </Б>\r\n</Файл>\r\n");
+    EXPECT_EQ(doc.Text(), expected);
+    EXPECT_EQ(doc.Bytes(), ToCp1251(expected));
+}
+
 } // namespace
