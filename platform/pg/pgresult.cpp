@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstring>
+
 namespace {
 
 // A number field of a date or time text: the server writes digits, read
@@ -133,6 +135,15 @@ QByteArray ParseBytea(const QByteArray& text)
     return out;
 }
 
+// The text of a field in one call into the client library instead of two
+// (its length is not asked): the connection takes every result in text
+// format, whose values end in a NUL and hold none. NULL reads as empty.
+QByteArrayView FieldText(const PGresult* result, int row, int column)
+{
+    const char* text = PQgetvalue(result, row, column);
+    return QByteArrayView(text, qsizetype(std::strlen(text)));
+}
+
 } // namespace
 
 QVariant PgTextToVariant(unsigned typeOid, const QByteArray& text)
@@ -193,6 +204,8 @@ void PgResult::Clear::operator()(pg_result* r) const
 
 PgResult::PgResult(pg_result* result) : res_(result, Clear())
 {
+    // A binary value may hold NULs: its text would have to be read by length.
+    Q_ASSERT(PQbinaryTuples(result) == 0);
     auto index = std::make_shared<QHash<QString, int>>();
     int n = PQnfields(result);
     // The first of several columns with one name wins, as a lookup by name
@@ -286,8 +299,7 @@ bool PgResult::IsNullAt(int row, int column) const
 
 QByteArrayView PgResult::RawAt(int row, int column) const
 {
-    // The client library gives NULL as an empty text.
-    return QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));
+    return FieldText(res_.get(), row, column);
 }
 
 QString PgResult::TextAt(int row, int column) const
@@ -324,22 +336,25 @@ bool PgResult::IntegerAt(int row, int column, qint64& out) const
     default:
         return false;
     }
-    if (IsNullAt(row, column)) {
+    // Only an empty text can be NULL: the null flag is asked for no other.
+    const QByteArrayView text = FieldText(res_.get(), row, column);
+    if (text.isEmpty() && IsNullAt(row, column)) {
         out = 0;
         return true;
     }
-    return ParseInteger(QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column)), out);
+    return ParseInteger(text, out);
 }
 
 bool PgResult::CurrencyAt(int row, int column, Currency& out) const
 {
     if (ColumnTypeOid(column) != PgOid::kNumeric)
         return false;
-    if (IsNullAt(row, column)) {
+    const QByteArrayView text = FieldText(res_.get(), row, column);
+    if (text.isEmpty() && IsNullAt(row, column)) {
         out = Currency();
         return true;
     }
-    return ParseMoney(QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column)), out);
+    return ParseMoney(text, out);
 }
 
 bool PgResult::DateTimeAt(int row, int column, TDateTime& out) const
@@ -347,11 +362,11 @@ bool PgResult::DateTimeAt(int row, int column, TDateTime& out) const
     const unsigned type = ColumnTypeOid(column);
     if (type != PgOid::kDate && type != PgOid::kTimestamp && type != PgOid::kTimestampTz)
         return false;
-    if (IsNullAt(row, column)) {
+    const QByteArrayView text = FieldText(res_.get(), row, column);
+    if (text.isEmpty() && IsNullAt(row, column)) {
         out = TDateTime();
         return true;
     }
-    const QByteArrayView text(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));
     bool ok = false;
     const TDateTime d = type == PgOid::kDate ? ParseDate(text, ok) : ParseTimestamp(text, ok);
     if (ok)

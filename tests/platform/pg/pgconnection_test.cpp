@@ -396,10 +396,12 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
         {"'2024-03-01 00:00:00'::timestamp", false, false, true},
         {"'infinity'::date", false, false, false},
         {"'abc'::varchar", false, false, false},
+        {"''::varchar", false, false, false}, // empty, not NULL
+        {"'Начислено за март'::text", false, false, false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.expression);
-        const PgResult r = c.Exec(QStringLiteral("SELECT ") + QLatin1String(tc.expression));
+        const PgResult r = c.Exec(QStringLiteral("SELECT ") + QString::fromUtf8(tc.expression));
         const QVariant v = r.ValueAt(0, 0);
         // The raw text is the server's text, empty for NULL.
         EXPECT_EQ(r.RawAt(0, 0).toByteArray(), r.IsNullAt(0, 0) ? QByteArray() : r.TextAt(0, 0).toUtf8());
