@@ -1,5 +1,7 @@
 #include "admin/backup.h"
 
+#include "libmain/db/queryutils.h"
+
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/localserver.h"
@@ -27,16 +29,6 @@ namespace {
 // suite's work locks holds on its name (the second is the name's hash).
 constexpr int kRestoreLockKey = 19162;
 
-// Two administrators never restore one database at once. The lock is held
-// in the database restored, whatever database the administrator works in:
-// the work lock of restores (administrators only), on a session of its own
-// kept in a transaction until the swap, so that no clerk of that database
-// can take it first, as any login who may connect to the maintenance
-// database could take an advisory key there. A database without the work
-// lock (an older version, a database of another program, none to connect
-// to) is guarded by the advisory lock of its name on the maintenance
-// connection, as before. False, with the holder named, when another
-// session holds it.
 // The session that holds the work lock of a restore. It ends by rolling
 // back, which lets the lock go at once, and waits (5 seconds at most) until
 // the server has let the session go too, so that the next restore neither
@@ -80,6 +72,16 @@ private:
     PgConnection lock_;
 };
 
+// Two administrators never restore one database at once. The lock is held
+// in the database restored, whatever database the administrator works in:
+// the work lock of restores (administrators only), on a session of its own
+// kept in a transaction until the swap, so that no clerk of that database
+// can take it first, as any login who may connect to the maintenance
+// database could take an advisory key there. A database without the work
+// lock (an older version, a database of another program, none to connect
+// to) is guarded by the advisory lock of its name on the maintenance
+// connection, as before. False, with the holder named, when another
+// session holds it.
 bool TakeRestoreLock(PgConnection& admin, TRestoreLockSession& session, const PgParams& server, const QString& database)
 {
     PgConnection& lock = session.Connection();
@@ -88,10 +90,10 @@ bool TakeRestoreLock(PgConnection& admin, TRestoreLockSession& session, const Pg
         params[QStringLiteral("dbname")] = database;
         lock.Open(params);
         lock.Exec(QStringLiteral("BEGIN"));
-        const PgResult taken = lock.Exec(QStringLiteral("SELECT LwWorkLock('Restore', 0, true)"));
-        if (taken.IsNullAt(0, 0))
+        const QString holder = TryTakeWorkLock(lock, QStringLiteral("Restore"), 0);
+        if (holder.isEmpty())
             return true;
-        ShowMessage(QStringLiteral("Базу данных %1 уже восстанавливает %2").arg(database, taken.TextAt(0, 0)));
+        ShowMessage(QStringLiteral("Базу данных %1 уже восстанавливает %2").arg(database, holder));
         session.End();
         return false;
     } catch (const Exception&) {

@@ -49,15 +49,10 @@ constexpr qint64 kLastDay = 2958465;  // 31 December 9999
 // Days from 1 March of year 0 (of the proleptic count) to 30 December 1899.
 constexpr qint64 kEpochFromMarch0 = 693899;
 
-bool IsLeapYear(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
 int DaysInMonth(int year, int month)
 {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+    return month == 2 && QDate::isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // The day count of a date of years 1 to 9999 (valid): the year counted from

@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -55,9 +56,9 @@ QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, 
                   NumRegWhere(direction, year)});
     RunQuery(&query, true);
     int max = query.Field(0).AsInteger();
-    QList<int> taken;
+    QSet<int> taken;
     for (const QString& number : query.Field(1).AsString().split(u',', Qt::SkipEmptyParts))
-        taken.append(number.toInt());
+        taken.insert(number.toInt());
     query.Close();
     QList<int> numbers;
     numbers.reserve(count);

@@ -275,10 +275,19 @@ void LockNextCodes(TLwQuery* query)
     RunQueryLines(query, false, {QStringLiteral("SELECT LwSerialLock('NextCode')")});
 }
 
+namespace {
+
+QString WorkLockCall(const QString& kind, qint64 key, bool noWait)
+{
+    return QStringLiteral("SELECT LwWorkLock(") + SqlStr(kind) + u',' + QString::number(key)
+           + (noWait ? QStringLiteral(",true)") : QStringLiteral(")"));
+}
+
+} // namespace
+
 QString TryWorkLock(TLwQuery& query, const QString& kind, qint64 key)
 {
-    query.SetSql(
-        {QStringLiteral("SELECT LwWorkLock(") + SqlStr(kind) + u',' + QString::number(key) + QStringLiteral(",true)")});
+    query.SetSql({WorkLockCall(kind, key, true)});
     RunQuery(&query, true);
     const QString holder = query.Field(0).AsString();
     query.Close();
@@ -287,7 +296,7 @@ QString TryWorkLock(TLwQuery& query, const QString& kind, qint64 key)
 
 QString WorkLockSql(const QString& kind, qint64 key)
 {
-    return QStringLiteral("SELECT LwWorkLock(") + SqlStr(kind) + u',' + QString::number(key) + u')';
+    return WorkLockCall(kind, key, false);
 }
 
 QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key)

@@ -69,10 +69,8 @@ TBuhOstCalc::~TBuhOstCalc() = default;
 
 void TBuhOstCalc::Run(const QStringList& lines)
 {
+    Queue(lines);
     Flush();
-    ++statements_;
-    RunQueryLines(query_.get(), false, lines);
-    query_->Close();
 }
 
 void TBuhOstCalc::Queue(const QStringList& lines)
@@ -167,7 +165,7 @@ QString TBuhOstCalc::RuzConds(const QString& column) const
     return conds;
 }
 
-void TBuhOstCalc::Characteristics()
+qint64 TBuhOstCalc::Characteristics()
 {
     Progress(QStringLiteral("Проставляем характеристики счетов"));
     Queue({QStringLiteral("UPDATE ") + TableName
@@ -177,10 +175,10 @@ void TBuhOstCalc::Characteristics()
                + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
            QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
     Flush();
-    chartRows_ = query_->RowsAffected();
+    return query_->RowsAffected();
 }
 
-void TBuhOstCalc::SubAccounts()
+void TBuhOstCalc::SubAccounts(qint64 chartRows)
 {
     Progress(QStringLiteral("Считываем субсчета для счетов"));
     // Sub-accounts are always netted to one side: their TypeSaldo is 0
@@ -192,7 +190,7 @@ void TBuhOstCalc::SubAccounts()
     // costs more than the rest of the calculation. The table is analyzed
     // first: taking a work table for a row or so, the planner would compare
     // the pairs all the same.
-    const bool many = chartRows_ > FewToCompare;
+    const bool many = chartRows > FewToCompare;
     Queue({many ? QStringLiteral("ANALYZE ") + TableName + u';' : QString(),
            QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
                + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
@@ -509,8 +507,7 @@ void TBuhOstCalc::Calc()
     if (own)
         Queue({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
     FindOstDate();
-    Characteristics();
-    SubAccounts();
+    SubAccounts(Characteristics());
     CountAccounts();
     const bool opening = (Parts & 1) != 0;
     QList<TPostingSpan> spans;

@@ -90,8 +90,9 @@ private:
     void Queue(const QStringList& lines);
     void Flush();
     void Read(const QString& select);
-    void Characteristics();
-    void SubAccounts();
+    // Gives the requested rows the chart knows.
+    qint64 Characteristics();
+    void SubAccounts(qint64 chartRows);
     void StoredBalances();
     // Whether the requested accounts are few enough to be read through
     // their index (few_).
@@ -126,8 +127,6 @@ private:
     std::unique_ptr<TLwQuery> query_;
     bool requestedCbc_ = false;
     bool few_ = false;
-    // The requested rows the chart knows (Characteristics).
-    qint64 chartRows_ = 0;
     QStringList pending_;
     int statements_ = 0;
 };

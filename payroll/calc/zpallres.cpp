@@ -328,24 +328,23 @@ void TZpAllRes::SetMonth(TDateTime date)
 
 void TZpAllRes::SetYearMonth(int year, int month)
 {
-    month_ = TDateTime::FromDate(year, month, 1);
-    monthKey_ = month_.IsZero() ? 0 : MonthKey(month_);
+    SetMonth(TDateTime::FromDate(year, month, 1));
+}
+
+const TZpResMon& TZpAllRes::MonthOfKey(int key) const
+{
+    const auto it = months_.find(key);
+    return it == months_.end() ? empty_ : it->second;
 }
 
 const TZpResMon& TZpAllRes::CurrentMonth() const
 {
-    if (month_.IsZero())
-        return empty_;
-    const auto it = months_.find(monthKey_);
-    return it == months_.end() ? empty_ : it->second;
+    return month_.IsZero() ? empty_ : MonthOfKey(monthKey_);
 }
 
 const TZpResMon& TZpAllRes::MonthOrEmpty(TDateTime date) const
 {
-    if (date.IsZero())
-        return empty_;
-    const auto it = months_.find(MonthKey(date));
-    return it == months_.end() ? empty_ : it->second;
+    return date.IsZero() ? empty_ : MonthOfKey(MonthKey(date));
 }
 
 const TZpResTab& TZpAllRes::SumView(const TZpResMon& m) const

@@ -178,6 +178,8 @@ private:
     TZpResMon& GetMonth(TDateTime d);
     // The month of SetMonth, or an empty month.
     const TZpResMon& CurrentMonth() const;
+    // The month of the key, or the empty month.
+    const TZpResMon& MonthOfKey(int key) const;
     const TZpResTab& SumView(const TZpResMon& m) const;
     // The previous n months (the nearest first) that the store has.
     template <typename F>

@@ -165,16 +165,26 @@ QString RptGroupCodeCond(const QString& group, const QString& column)
     return AccTreeCond(column, group.trimmed());
 }
 
-QString RptAccountCond(const TAccReportCond& cond, const QString& column)
+namespace {
+
+// RptAccountCond without its leading " AND ".
+QString RptAccountExpr(const TAccReportCond& cond, const QString& column)
 {
     if (cond.GroupsMode())
         // EXISTS, not a join: a posting under two accounts of the group (an
         // account and its sub-account, or one in two chosen groups) is one
         // posting still.
-        return QStringLiteral(" AND EXISTS (SELECT 1 FROM BuhAccGrp Grp WHERE Grp.Plan_Id=") + SqlStr(cond.Plan)
+        return QStringLiteral("EXISTS (SELECT 1 FROM BuhAccGrp Grp WHERE Grp.Plan_Id=") + SqlStr(cond.Plan)
                + QStringLiteral(" AND ") + RptGroupCodeCond(cond.Group, QStringLiteral("Grp.Grp"))
                + QStringLiteral(" AND ") + AccTreeColCond(column, QStringLiteral("Grp.Acc")) + u')';
-    return QStringLiteral(" AND ") + AccTreeCond(column, cond.BaseAcc.trimmed());
+    return AccTreeCond(column, cond.BaseAcc.trimmed());
+}
+
+} // namespace
+
+QString RptAccountCond(const TAccReportCond& cond, const QString& column)
+{
+    return QStringLiteral(" AND ") + RptAccountExpr(cond, column);
 }
 
 QString RptSideChartJoin(const TAccReportCond& cond, const QString& column, const QString& alias)
@@ -189,8 +199,8 @@ QString RptSideWhere(const TAccReportCond& cond, const QString& own, const QStri
                      const QString& alias)
 {
     // Only the postings with a side under the account are unfolded.
-    const QString eitherSide = QStringLiteral(" AND (") + RptAccountCond(cond, QStringLiteral("Prv.Deb")).mid(5)
-                               + QStringLiteral(" OR ") + RptAccountCond(cond, QStringLiteral("Prv.Cre")).mid(5) + u')';
+    const QString eitherSide = QStringLiteral(" AND (") + RptAccountExpr(cond, QStringLiteral("Prv.Deb"))
+                               + QStringLiteral(" OR ") + RptAccountExpr(cond, QStringLiteral("Prv.Cre")) + u')';
     const QString sources = RptSrcFinCond(cond.SrcFin, alias);
     return QStringLiteral(" WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))

@@ -256,21 +256,24 @@ QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TO
     }
     const QString accType = QStringLiteral("::varchar(%1) COLLATE ci").arg(w);
     const QString korr = u'(' + AccountTopExpr(korrSide) + u')' + accType;
-    QStringList lines{
-        RptTempTableAs(kOrvRows),
-        QStringLiteral("SELECT A.acc") + accType + QStringLiteral(" AS base,") + korr + QStringLiteral(" AS korr")
-            + rowSelect + QStringLiteral(",SUM(Prv.SumPrv)::numeric(19,4) AS sumprv"),
-        QStringLiteral("FROM BUHPROV Prv JOIN ") + AccountValues(options.Accounts) + QStringLiteral(" A(n,acc) ON ")
-            + AccTreeColCond(baseSide, QStringLiteral("A.acc")),
-        QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id")) + ZhoCond(options.ZhoCode)
-            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + PlaceUserCond(options.Place, options.User)
-            + NeitherSideLeftOut(cond) + EitherSideRegCond(options.WithReg, options.RegCode)
-            + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
-        QStringLiteral("GROUP BY A.n,A.acc,") + korr + rowGroup + u';'};
-    if (options.Accounts.isEmpty())
-        lines = QStringList{RptTempTable(kOrvRows, QStringLiteral("base ") + acc + QStringLiteral(",korr ") + acc
-                                                       + rowColumns + QStringLiteral(",sumprv numeric(19,4) NULL"))
-                            + u';'};
+    // No account chosen: the rows' table stands empty.
+    QStringList lines =
+        options.Accounts.isEmpty()
+            ? QStringList{RptTempTable(kOrvRows, QStringLiteral("base ") + acc + QStringLiteral(",korr ") + acc
+                                                     + rowColumns + QStringLiteral(",sumprv numeric(19,4) NULL"))
+                          + u';'}
+            : QStringList{RptTempTableAs(kOrvRows),
+                          QStringLiteral("SELECT A.acc") + accType + QStringLiteral(" AS base,") + korr
+                              + QStringLiteral(" AS korr") + rowSelect
+                              + QStringLiteral(",SUM(Prv.SumPrv)::numeric(19,4) AS sumprv"),
+                          QStringLiteral("FROM BUHPROV Prv JOIN ") + AccountValues(options.Accounts)
+                              + QStringLiteral(" A(n,acc) ON ") + AccTreeColCond(baseSide, QStringLiteral("A.acc")),
+                          QStringLiteral("WHERE TRUE") + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
+                              + ZhoCond(options.ZhoCode) + RptPeriodCond(cond, QStringLiteral("Prv.DateReg"))
+                              + PlaceUserCond(options.Place, options.User) + NeitherSideLeftOut(cond)
+                              + EitherSideRegCond(options.WithReg, options.RegCode)
+                              + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")),
+                          QStringLiteral("GROUP BY A.n,A.acc,") + korr + rowGroup + u';'};
 
     // Level 0 spreads the chosen accounts into the columns, the others the
     // correspondents.
