@@ -82,10 +82,10 @@ QStringList ResListSql(const TResListQuery& q)
         inner.append(QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")));
 
     QStringList sql;
+    const QString groups = QStringLiteral(
+        "VedCode, NuCode, Name, ZdFmt, NuType, EmpCode, TabNum, Fio, CalcMY, RepMY, Prz, Podr, ClcID, Kat, Bud,"
+        " GrpCode, VidOpl, Place, PlcName, Reg, RegName, ShzName");
     if (q.Summed) {
-        const QString groups = QStringLiteral(
-            "VedCode, NuCode, Name, ZdFmt, NuType, EmpCode, TabNum, Fio, CalcMY, RepMY, Prz, Podr, ClcID, Kat, Bud,"
-            " GrpCode, VidOpl, Place, PlcName, Reg, RegName, ShzName");
         sql << QStringLiteral("SELECT t.*, CASE WHEN t.Calced=1 THEN '*' ELSE ' ' END ClcName, ") + kAttributeNames
             << QStringLiteral("FROM (SELECT ") + groups
                    + QStringLiteral(", MAX(Calced) Calced, SUM(Rez)::float8 Rez, NULL::int KeyRez,")
@@ -99,8 +99,12 @@ QStringList ResListSql(const TResListQuery& q)
     sql << AttributeJoins();
     sql.prepend(QStringLiteral("SELECT * FROM ("));
     sql << QStringLiteral(") x");
-    if (!q.OrderBy.isEmpty())
-        sql << QStringLiteral("ORDER BY ") + q.OrderBy;
+    // Rows the chosen order leaves equal come in one order every time: a
+    // result by its key (the order it was written in), a sum by what it
+    // sums. Left to the server, they come as its plan reads them, and the
+    // list reopened after every change would shuffle them.
+    const QString rowOrder = q.Summed ? groups : QStringLiteral("KeyRez");
+    sql << QStringLiteral("ORDER BY ") + (q.OrderBy.isEmpty() ? rowOrder : q.OrderBy + QStringLiteral(", ") + rowOrder);
     return sql;
 }
 

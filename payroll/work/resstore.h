@@ -14,8 +14,9 @@
 // accounting attributes; summed, one row per code, employee, months,
 // calculation and attributes with the total and no key. where holds the
 // conditions on the aliases res, nu, emp, Zdn, Clc, Plc; orderBy the output
-// columns. pack > 0 keeps the results of the tasks of that pack (inverted:
-// of every other pack); it is ignored when summed.
+// columns, rows it leaves equal then by key (summed: by what they sum).
+// pack > 0 keeps the results of the tasks of that pack (inverted: of every
+// other pack); it is ignored when summed.
 struct TResListQuery {
     bool Summed = false;
     QString Where;

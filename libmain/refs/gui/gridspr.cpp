@@ -4,6 +4,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/db/sortorder.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
@@ -287,10 +288,33 @@ void TGridSpr::PrepareQuery()
     const QString groupBy = GetGroupBySql();
     if (!groupBy.isEmpty())
         sql.append(QStringLiteral("GROUP BY ") + groupBy);
-    const QString order = GetOrderByClause();
+    const QString order = groupBy.isEmpty() ? SteadyOrder(GetOrderBy()) : GetOrderBy();
     if (!order.isEmpty())
-        sql.append(order);
+        sql.append(QStringLiteral("ORDER BY ") + order);
     qSelect()->SetSqlText(sql.join(u'\n'));
+}
+
+QString TGridSpr::SteadyOrder(QString order)
+{
+    // Left to the server, rows come as its plan reads them, and a list
+    // reopened after a change could show them in another order: while the
+    // user has chosen no order the list comes by its first sort choice (the
+    // group and shifr of a book), and rows an order leaves equal by their
+    // codes, as they were made.
+    if (order.isEmpty() && Order().Count() > 0) {
+        const TOrderItem* first = Order().GetItem(0);
+        order = first->FieldName + (first->Desc ? QStringLiteral(" DESC") : QString());
+    }
+    if (!book_ || !book_->HasColumn(kRoleCode))
+        return order;
+    const QString code = book_->AliasPrefix() + book_->ColumnName(kRoleCode);
+    for (QString item : order.split(u',', Qt::SkipEmptyParts)) {
+        bool desc = false;
+        SplitDesc(item, desc);
+        if (item.trimmed().compare(code, Qt::CaseInsensitive) == 0)
+            return order;
+    }
+    return order.isEmpty() ? code : order + u',' + code;
 }
 
 void TGridSpr::GetOrderItems(QStringList& items)

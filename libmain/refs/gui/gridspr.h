@@ -77,6 +77,10 @@ public:
     // Joins of descendants, after the FROM line.
     virtual void DoSelectGroup(QStringList& sql) { Q_UNUSED(sql); }
     virtual QString GetGroupBySql() { return QString(); }
+    // The ORDER BY list of the statement: order (the user's choice, else the
+    // default), else the list's first sort choice; then the book's code
+    // where the order does not name it.
+    QString SteadyOrder(QString order);
     virtual void SetupKeyField();
     virtual void SetupFindField();
     virtual void CheckEmptyFilter();

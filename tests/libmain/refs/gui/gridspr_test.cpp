@@ -74,6 +74,38 @@ TEST_F(PlainBookList, lists_only_its_own_type_and_never_rows_removed_for_good)
     EXPECT_FALSE(l->Button(QStringLiteral("BtnRefresh"))->isVisible());
 }
 
+// Without its index of type and shifr the server reads the book's table in
+// the order it keeps the rows, and a row it rewrote (a change of its name)
+// comes last: the list's order must not follow it.
+TEST_F(PlainBookList, while_no_order_is_chosen_the_rows_come_by_shifr_however_the_server_keeps_them)
+{
+    admin.Exec(QStringLiteral("DROP INDEX reference_type_shifr"));
+    AddRow(6, QStringLiteral("Tax"), QStringLiteral("0"), QStringLiteral("Нулевой"));
+    admin.Exec(QStringLiteral("UPDATE reference SET name='Первый, новый' WHERE code=1"));
+    TGridSpr* l = OpenList(book);
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("0"), QStringLiteral("A"), QStringLiteral("E")}));
+    admin.Exec(QStringLiteral("UPDATE reference SET name='Нулевой, новый' WHERE code=6"));
+    l->Reopen();
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("0"), QStringLiteral("A"), QStringLiteral("E")}));
+}
+
+TEST_F(PlainBookList, rows_the_chosen_order_leaves_equal_come_by_their_codes)
+{
+    admin.Exec(QStringLiteral("DROP INDEX reference_type_shifr"));
+    AddRow(6, QStringLiteral("Tax"), QStringLiteral("G"), QStringLiteral("Пятый"));
+    AddRow(7, QStringLiteral("Tax"), QStringLiteral("F"), QStringLiteral("Пятый"));
+    admin.Exec(QStringLiteral("UPDATE reference SET del=0 WHERE code=5"));
+    TGridSpr* l = OpenList(book);
+    TSetOrder& order = l->Order();
+    for (int i = 0; i < order.Count(); ++i) {
+        order.GetItem(i)->Used = order.GetItem(i)->Caption == book->GetColumnCaption(QStringLiteral("name"));
+        order.GetItem(i)->Desc = true;
+    }
+    l->Reopen();
+    EXPECT_EQ(Shown(l),
+              (QStringList{QStringLiteral("E"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("A")}));
+}
+
 TEST_F(PlainBookList, the_full_view_adds_the_marked_rows_in_italics)
 {
     TGridSpr* l = OpenList(book);
@@ -560,7 +592,7 @@ TEST_F(PlainBookList, each_book_keeps_its_own_window_size_sort_order_and_saved_f
     list.reset();
 
     TGridSpr* f = OpenList(fees);
-    // Unsorted, as read; the taxes' order would put Z first.
+    // By shifr, as no order is chosen; the taxes' order would put Z first.
     EXPECT_EQ(Shown(f), (QStringList{QStringLiteral("D"), QStringLiteral("Z")}));
     EXPECT_NE(f->size(), QSize(700, 500));
     EXPECT_NE(FltIniKey(f->GetFilter()), taxFilter);

@@ -103,9 +103,10 @@ TEST_F(PrzBooks, the_subdivision_book_lists_its_own_and_gives_a_new_definition_i
     EXPECT_EQ(Def(QStringLiteral("Spr"), QStringLiteral("Коэф")).toInt(), 2);
     EXPECT_EQ(Def(QStringLiteral("Fmt"), QStringLiteral("Коэф")).toInt(), 2);
     EXPECT_EQ(Def(QStringLiteral("Prz"), QStringLiteral("Коэф")).toInt(), 1);
-    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("Разр"), QStringLiteral("Коэф")}));
+    // The list comes by shifr.
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("Коэф"), QStringLiteral("Разр")}));
     EXPECT_EQ(ColumnTexts(l, QStringLiteral("Тип значения")),
-              (QStringList{QStringLiteral("Числовой"), QStringLiteral("Логический")}));
+              (QStringList{QStringLiteral("Логический"), QStringLiteral("Числовой")}));
 }
 
 TEST_F(PrzBooks, the_book_of_all_definitions_shows_whom_each_is_for_and_locks_the_type_of_an_existing_one)

@@ -215,7 +215,8 @@ TEST_F(SimpleBooks, the_current_employees_look_up_lists_the_personnel_number_bef
 TEST_F(SimpleBooks, the_document_kinds_list_and_add_only_their_kind)
 {
     TGridSpr* l = OpenList(a->RefList->RefByNumber(kEmpDocRefNumber), nullptr, std::make_unique<TGridEmpDocForm>());
-    EXPECT_EQ(Shown(l, QStringLiteral("Shifr")), (QStringList{QStringLiteral("21"), QStringLiteral("03")}));
+    // The list comes by shifr, whatever order the kinds were made in.
+    EXPECT_EQ(Shown(l, QStringLiteral("Shifr")), (QStringList{QStringLiteral("03"), QStringLiteral("21")}));
     ModalSteps user;
     user.Then(QStringLiteral("IncEmpDocForm"), [](QWidget* w) {
         auto* card = static_cast<TIncEmpDocForm*>(w);
@@ -237,7 +238,7 @@ TEST_F(SimpleBooks, the_document_kinds_list_and_add_only_their_kind)
     EXPECT_EQ(r.ValueAt(0, 2).toString(), QStringLiteral("RR NNNNNNN"));
     EXPECT_EQ(r.ValueAt(0, 3).toString(), QStringLiteral("для мужчин"));
     EXPECT_EQ(Shown(l, QStringLiteral("Shifr")),
-              (QStringList{QStringLiteral("21"), QStringLiteral("03"), QStringLiteral("07")}));
+              (QStringList{QStringLiteral("03"), QStringLiteral("07"), QStringLiteral("21")}));
 }
 
 TEST_F(SimpleBooks, a_doctor_is_added_with_institution_and_post_chosen_from_their_books)

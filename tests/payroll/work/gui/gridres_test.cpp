@@ -50,6 +50,19 @@ TEST_F(GridResTest, the_list_shows_the_payslip_results_of_the_place_and_month_wi
     EXPECT_EQ(Shown(), (QList<int>{1, 2, 5, 3}));
 }
 
+// Results 1 and 2 are of one employee, code and months: the list keeps
+// them in the order they were written, though the server, having rewritten
+// result 1, reads it after 2.
+TEST_F(GridResTest, results_the_order_leaves_equal_come_in_the_order_they_were_written)
+{
+    Exec(QStringLiteral("UPDATE ZpRez SET Rez=1000 WHERE KeyRez=1"));
+    Open();
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3}));
+    Exec(QStringLiteral("UPDATE ZpRez SET Rez=500 WHERE KeyRez=2"));
+    list->Reopen();
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3}));
+}
+
 TEST_F(GridResTest, summing_makes_one_row_of_a_code_employee_month_and_calculation_and_disables_view)
 {
     Open();
