@@ -276,7 +276,7 @@ QString TakeTableLoadLock(TLwQuery& query, const QString& tableName)
 {
     // The work lock of a load, keyed by the table's name: two administrators
     // never empty and fill one table at once.
-    return TryWorkLockNamed(query, QStringLiteral("DbfLoad"), [&] {
+    return TryWorkLock(query, QStringLiteral("DbfLoad"), [&] {
         // hashtext is the server's; the key must be the same in every program.
         TLwQuery hash(query.Database());
         hash.SetSql({QStringLiteral("SELECT hashtext(") + SqlQuoteStr(tableName) + u')'});

@@ -66,7 +66,7 @@ TNdfl6MonthResult CalcNdfl6Month(int year, int month, int reg)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     PgTransaction transaction(database->Connection());
     const int key = LockKey(year, month, reg);
-    const QString holder = TryWorkLockNamed(query, QStringLiteral("IncNdfl6"), key);
+    const QString holder = TryWorkLock(query, QStringLiteral("IncNdfl6"), key);
     if (!holder.isEmpty())
         throw Exception(Ndfl6BusyMessage(year, month, holder));
 

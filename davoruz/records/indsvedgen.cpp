@@ -476,7 +476,7 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
     // The year's packs are numbered by one pass at a time, to its end. A
     // clerk whose packs are being changed by another (a pass, a
     // renumbering, an import) is told who, not kept waiting.
-    const QString holder = TryWorkLockNamed(query, table + QStringLiteral("Packs"), params.Year);
+    const QString holder = TryWorkLock(query, table + QStringLiteral("Packs"), params.Year);
     if (!holder.isEmpty())
         throw Exception(IndSvedPacksBusy(params.Year, holder));
     const bool monthly = params.Form == TIndSvedForm::SvedM;

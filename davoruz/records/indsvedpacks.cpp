@@ -26,7 +26,7 @@ QString PackPeriodCond(const QString& column, int year, int kvart)
 // has it.
 QString TakePackLock(TLwQuery& query, const QString& table, int year)
 {
-    return TryWorkLockNamed(query, table + QStringLiteral("Packs"), year);
+    return TryWorkLock(query, table + QStringLiteral("Packs"), year);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TSvedMOutcome MakeSvedMPack(const TSvedMSelection& selection, int reg)
     PgTransaction transaction(database->Connection());
     // A clerk numbering the year's packs is not waited for behind a dialog:
     // the second is told who holds them.
-    const QString holder = TryWorkLockNamed(query, QStringLiteral("IncSvedMPacks"), selection.Year);
+    const QString holder = TryWorkLock(query, QStringLiteral("IncSvedMPacks"), selection.Year);
     if (!holder.isEmpty())
         throw Exception(IndSvedPacksBusy(selection.Year, holder));
     TSvedMOutcome outcome;

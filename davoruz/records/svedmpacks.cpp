@@ -55,7 +55,7 @@ int RenumberSvedMPacks(int year, int month, int start, int step, int maxSize)
     if (!database)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     PgTransaction transaction(database->Connection());
-    const QString holder = TryWorkLockNamed(query, QStringLiteral("IncSvedMPacks"), year);
+    const QString holder = TryWorkLock(query, QStringLiteral("IncSvedMPacks"), year);
     if (!holder.isEmpty())
         throw Exception(IndSvedPacksBusy(year, holder));
     query.SetSql(

@@ -524,7 +524,7 @@ TPfrImportResult ImportPfrPackFile(TPfrPackForm form, const QString& path, int p
         // The year's packs are not renumbered or generated under the
         // import's feet, nor filled by two imports at once.
         if (!lockedYears.contains(r.Year)) {
-            const QString holder = TryWorkLockNamed(query, tables.Records + QStringLiteral("Packs"), r.Year);
+            const QString holder = TryWorkLock(query, tables.Records + QStringLiteral("Packs"), r.Year);
             if (!holder.isEmpty())
                 throw Exception(PfrPacksBusy(r.Year, holder));
             lockedYears.insert(r.Year);

@@ -299,23 +299,6 @@ QString WorkLockSql(const QString& kind, qint64 key)
     return WorkLockCall(kind, key, false);
 }
 
-QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key)
-{
-    const QString holder = TryWorkLock(query, kind, key);
-    if (holder.isEmpty())
-        return holder;
-    // The server names a holder "<login> (<workstation>)", or by his login.
-    query.SetSql({QStringLiteral("SELECT COALESCE((SELECT ") + ShrNameCommExpr(QStringLiteral("u."))
-                  + QStringLiteral(" FROM UsrList u WHERE COALESCE(u.Del,0)=0 AND (u.UsrName::text=") + SqlStr(holder)
-                  + QStringLiteral(" OR u.UsrName::text||' ('=left(") + SqlStr(holder)
-                  + QStringLiteral(",length(u.UsrName::text)+2)) ORDER BY u.UsrCode LIMIT 1),regexp_replace(")
-                  + SqlStr(holder) + QStringLiteral(",' \\([^()]*\\)$',''))")});
-    RunQuery(&query, true);
-    const QString named = query.Field(0).AsString();
-    query.Close();
-    return named;
-}
-
 void TakeWorkLock(PgConnection& connection, const QString& kind, qint64 key)
 {
     connection.ExecParams(QStringLiteral("SELECT LwWorkLock($1, $2::bigint)"), {kind, key});

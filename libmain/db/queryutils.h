@@ -108,14 +108,11 @@ void LockNextCodes(TLwQuery* query);
 // The server's work lock (kind, key) of the query's transaction
 // (LwWorkLock): the kind must be one the server lists, and the login one who
 // may do that work. TryWorkLock does not wait: empty when the lock was
-// taken, else who holds it. WorkLockSql is the statement that waits for it
+// taken, else who holds it, as every refusal of a lock names him: "<login>
+// (<workstation>)", or his login. WorkLockSql is the statement that waits for it
 // (the server's lock time-out, then a refusal that names the holder).
 QString TryWorkLock(TLwQuery& query, const QString& kind, qint64 key = 0);
 QString WorkLockSql(const QString& kind, qint64 key = 0);
-// TryWorkLock, the holder named as the users' book knows him (the short name
-// and name of the row of his login, ShrNameCommExpr), by his login where the
-// book has no row.
-QString TryWorkLockNamed(TLwQuery& query, const QString& kind, qint64 key = 0);
 // The same on a connection, inside its transaction of the work the lock
 // guards. TakeWorkLock waits (the server's lock time-out at most, 20 seconds
 // when the session sets none, then a refusal that names the holder:

@@ -9,6 +9,7 @@
 #include "tests/libmain/db/twoconnections.h"
 
 #include <QDir>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -205,8 +206,10 @@ TEST_F(DbfTool, a_second_administrator_loading_the_same_table_is_refused_with_th
     b->StartTransaction();
     ASSERT_EQ(TakeTableLoadLock(*qb, DbfTableName(path)), QString());
     EXPECT_FALSE(Load(path));
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Таблицу \"people\" сейчас загружает %1").arg(b->Connection().User())});
+    // Named as every refusal of a lock names its holder: his login and the
+    // workstation his program registered.
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Таблицу \"people\" сейчас загружает %1 (%2)")
+                                                      .arg(b->Connection().User(), QSysInfo::machineHostName())});
     EXPECT_EQ(PeopleNames(), QStringList{QStringLiteral("старая строка")});
     b->Rollback();
     // Once B is done, A loads.

@@ -7,6 +7,8 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include <QSysInfo>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -208,8 +210,10 @@ TEST_F(Transfer, a_second_administrator_carrying_into_the_same_table_is_refused_
     TLwQuery holding(other.get());
     ASSERT_EQ(TakeTableLoadLock(holding, QStringLiteral("\"people\"")), QString());
     EXPECT_FALSE(transfer.Transfer(QStringLiteral("people")));
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Таблицу people сейчас загружает %1").arg(other->Connection().User())});
+    // Named as every refusal of a lock names its holder: his login and the
+    // workstation his program registered.
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Таблицу people сейчас загружает %1 (%2)")
+                                                      .arg(other->Connection().User(), QSysInfo::machineHostName())});
     EXPECT_EQ(DstScalar(QStringLiteral("SELECT count(*) FROM people")), QStringLiteral("1"));
     other->Rollback();
     ASSERT_TRUE(transfer.Transfer(QStringLiteral("people")));

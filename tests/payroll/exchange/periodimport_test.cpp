@@ -304,7 +304,9 @@ TEST_F(PeriodImport, a_session_killed_at_any_step_of_an_import_leaves_the_period
 }
 
 // Another clerk's import holds the lock while its plan is shown: the second
-// is told who he is, as the users' book knows him, not by his login.
+// is told who he is as every refusal of a lock names its holder, by his
+// login, though the users' book knows him by name (the income program's
+// refusals name him so too).
 TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
 {
     ExportMarch(File("march.dat"));
