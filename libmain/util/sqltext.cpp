@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -202,7 +203,7 @@ QString SqlDateTime(TDateTime d)
         text = QStringLiteral("%1/%2/%3")
                    .arg(date.month(), 2, 10, QLatin1Char('0'))
                    .arg(date.day(), 2, 10, QLatin1Char('0'))
-                   .arg(date.year(), 4, 10, QLatin1Char('0'));
+                   .arg(std::abs(date.year()), 4, 10, QLatin1Char('0'));
     if (time.msecsSinceStartOfDay() != 0) {
         if (!text.isEmpty())
             text += u' ';
@@ -212,6 +213,10 @@ QString SqlDateTime(TDateTime d)
                     .arg(time.second(), 2, 10, QLatin1Char('0'))
                     .arg(time.msec(), 3, 10, QLatin1Char('0'));
     }
+    // The server writes a year before Christ as its number and " BC" (QDate's
+    // year -Y is its year Y BC), and reads it so.
+    if (date.year() < 0)
+        text += QStringLiteral(" BC");
     return u'\'' + text + u'\'';
 }
 

@@ -102,17 +102,16 @@ public:
 
     QString Raw(const char* column) const
     {
-        const int c = rows_.ColumnIndex(QString::fromLatin1(column));
-        if (c < 0)
-            throw Exception(QStringLiteral("Поле '%1' не найдено").arg(QString::fromLatin1(column)));
+        const int c = Column(column);
         return rows_.IsNullAt(row_, c) ? QString() : rows_.TextAt(row_, c);
     }
     QString Text(const char* column) const { return Raw(column).trimmed(); }
     int Int(const char* column) const { return Raw(column).trimmed().toInt(); }
+    // The day the server keeps (a day before Christ included); none for NULL.
     QDate Date(const char* column) const
     {
-        const QString raw = Raw(column);
-        return raw.isEmpty() ? QDate() : QDate::fromString(raw.left(10), Qt::ISODate);
+        TDateTime day;
+        return rows_.DateTimeAt(row_, Column(column), day) && !day.IsZero() ? day.ToQDate() : QDate();
     }
 
     void Put(const QString& name, const QString& text)
@@ -172,6 +171,14 @@ public:
     }
 
 private:
+    int Column(const char* column) const
+    {
+        const int c = rows_.ColumnIndex(QString::fromLatin1(column));
+        if (c < 0)
+            throw Exception(QStringLiteral("Поле '%1' не найдено").arg(QString::fromLatin1(column)));
+        return c;
+    }
+
     const PgResult& rows_;
     int row_;
     QList<std::pair<QString, QString>> elements_;

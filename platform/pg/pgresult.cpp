@@ -25,23 +25,50 @@ int NumberField(QByteArrayView s, bool& ok)
     return v;
 }
 
+// The text of a day as DateStyle 'ISO, MDY' writes it: YYYY-MM-DD, with
+// more digits after the year 9999; end is where it ends. A day before
+// Christ carries " BC" at the end of the whole text (after a time and its
+// zone), which the caller strips and passes as beforeChrist: the server's
+// year Y before Christ is QDate's year -Y, as neither counts a year 0.
+TDateTime ParseDay(QByteArrayView s, bool beforeChrist, qsizetype& end, bool& ok)
+{
+    ok = false;
+    const qsizetype dash = s.indexOf('-');
+    if (dash < 4 || s.size() < dash + 6 || s[dash + 3] != '-')
+        return TDateTime();
+    for (qsizetype i = 0; i < dash; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return TDateTime();
+    int y = NumberField(s.first(dash), ok);
+    if (!ok)
+        return TDateTime();
+    int m = NumberField(s.sliced(dash + 1, 2), ok);
+    if (!ok)
+        return TDateTime();
+    int d = NumberField(s.sliced(dash + 4, 2), ok);
+    if (!ok)
+        return TDateTime();
+    end = dash + 6;
+    TDateTime date;
+    ok = TDateTime::TryFromDate(beforeChrist ? -y : y, m, d, date);
+    return date;
+}
+
+// Strips the mark of a day before Christ from the end of the text.
+bool StripBeforeChrist(QByteArrayView& s)
+{
+    if (!s.endsWith(" BC"))
+        return false;
+    s = s.chopped(3);
+    return true;
+}
+
 TDateTime ParseDate(QByteArrayView s, bool& ok)
 {
-    // ISO output of DateStyle 'ISO, MDY': YYYY-MM-DD, possibly " BC".
-    ok = false;
-    if (s.size() < 10 || s[4] != '-' || s[7] != '-')
-        return TDateTime();
-    int y = NumberField(s.sliced(0, 4), ok);
-    if (!ok)
-        return TDateTime();
-    int m = NumberField(s.sliced(5, 2), ok);
-    if (!ok)
-        return TDateTime();
-    int d = NumberField(s.sliced(8, 2), ok);
-    if (!ok)
-        return TDateTime();
-    TDateTime date;
-    ok = TDateTime::TryFromDate(y, m, d, date);
+    const bool beforeChrist = StripBeforeChrist(s);
+    qsizetype end = 0;
+    const TDateTime date = ParseDay(s, beforeChrist, end, ok);
+    ok = ok && end == s.size();
     return date;
 }
 
@@ -75,10 +102,16 @@ double ParseTime(QByteArrayView s, bool& ok)
 // A date with its time of day when the text has one.
 TDateTime ParseTimestamp(QByteArrayView s, bool& ok)
 {
-    TDateTime date = ParseDate(s, ok);
-    if (!ok || s.size() <= 11)
+    const bool beforeChrist = StripBeforeChrist(s);
+    qsizetype end = 0;
+    TDateTime date = ParseDay(s, beforeChrist, end, ok);
+    if (!ok || s.size() <= end + 1)
         return date;
-    double t = ParseTime(s.sliced(11), ok);
+    if (s[end] != ' ') {
+        ok = false;
+        return date;
+    }
+    double t = ParseTime(s.sliced(end + 1), ok);
     return date.Value() < 0 ? date - t : date + t;
 }
 

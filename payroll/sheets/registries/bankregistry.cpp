@@ -20,13 +20,6 @@ TSheetResult Refused(const QString& message)
     return {false, message};
 }
 
-TDateTime RowDate(const PgResult& r, int row, int column)
-{
-    if (r.IsNullAt(row, column))
-        return TDateTime();
-    return TDateTime::FromQDate(QDate::fromString(r.TextAt(row, column).left(10), Qt::ISODate));
-}
-
 // The registry's row held for the operation, so that a second clerk's
 // change of the same registry waits and then sees this one's outcome.
 // Empty when refused: no registry, or a closed one when open is asked.
@@ -244,8 +237,8 @@ TImportResult ImportSheets(PgConnection& connection, int registry, const QList<i
         result.Errors << refusal;
         return result;
     }
-    TDateTime regDate = RowDate(header, 0, 1);
-    if (regDate.Value() == 0)
+    TDateTime regDate;
+    if (!header.DateTimeAt(0, 1, regDate) || regDate.Value() == 0)
         regDate = Today();
     int regBank = header.TextAt(0, 2).toInt();
     int regBud = header.TextAt(0, 3).toInt();

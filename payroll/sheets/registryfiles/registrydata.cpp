@@ -14,11 +14,12 @@
 
 namespace {
 
+// The day the server keeps (a day before Christ included); 0 for NULL.
 TDateTime DateAt(const PgResult& r, int row, int column)
 {
-    if (r.IsNullAt(row, column))
-        return TDateTime();
-    return TDateTime::FromQDate(QDate::fromString(r.TextAt(row, column).left(10), Qt::ISODate));
+    TDateTime day;
+    r.DateTimeAt(row, column, day);
+    return day;
 }
 
 Currency MoneyOf(const PgResult& r, int row, int column)

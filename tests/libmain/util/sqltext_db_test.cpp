@@ -72,6 +72,28 @@ TEST_F(SqlTextOnServer, number_money_date_and_bytes_literals_read_back_unchanged
     EXPECT_EQ(Select(SqlValue(VarNull())).isNull(), true);
 }
 
+// A day the server keeps before Christ, or after the year 9999, is read as
+// that day and written back as it: never as a day of another era.
+TEST_F(SqlTextOnServer, a_day_of_another_era_reads_back_and_goes_back_unchanged)
+{
+    const char* const days[] = {"0001-01-01 BC", "0044-03-15 BC", "4713-11-24 BC", "12345-06-07"};
+    for (const char* day : days) {
+        SCOPED_TRACE(day);
+        const QString text = QString::fromLatin1(day);
+        const TDateTime read = Select(SqlQuoteStr(text) + QStringLiteral("::date")).value<TDateTime>();
+        EXPECT_EQ(read.Value(),
+                  c.ExecParams(QStringLiteral("SELECT $1::date - date '1899-12-30'"), {text}).ValueAt(0, 0).toDouble());
+        EXPECT_EQ(Select(SqlDate(read) + QStringLiteral("::date::text")).toString(), text);
+        // Before the epoch the time of day counts forward from midnight too,
+        // and the whole value carries the sign.
+        const double time = TDateTime::FromTime(6, 30).Value();
+        const TDateTime moment = read.Value() < 0 ? read - time : read + time;
+        EXPECT_EQ(Select(SqlDateTime(moment) + QStringLiteral("::timestamp::text")).toString(),
+                  text.left(text.indexOf(u' ') < 0 ? text.size() : text.indexOf(u' ')) + QStringLiteral(" 06:30:00")
+                      + (text.endsWith(QStringLiteral(" BC")) ? QStringLiteral(" BC") : QString()));
+    }
+}
+
 TEST_F(SqlTextOnServer, masks_match_without_regard_to_case_and_treat_user_wildcards_literally)
 {
     c.Exec(QStringLiteral("CREATE TABLE p (Name varchar(40) COLLATE ci, Path varchar(60) COLLATE ci)"));

@@ -394,7 +394,12 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
         {"'1899-12-30'::date", false, false, true},
         {"'2024-03-01 13:45:07.123'::timestamp", false, false, true},
         {"'2024-03-01 00:00:00'::timestamp", false, false, true},
+        {"'0044-03-15 BC'::date", false, false, true},
+        {"'0044-03-15 10:00:00 BC'::timestamp", false, false, true},
+        {"'0044-03-15 10:00:00+03 BC'::timestamptz", false, false, true},
+        {"'12345-06-07 10:00'::timestamp", false, false, true},
         {"'infinity'::date", false, false, false},
+        {"'-infinity'::timestamp", false, false, false},
         {"'abc'::varchar", false, false, false},
         {"''::varchar", false, false, false}, // empty, not NULL
         {"'Начислено за март'::text", false, false, false},
@@ -489,7 +494,12 @@ TEST_F(PgConnectionTest, dates_read_are_the_days_the_server_counts_from_the_epoc
                               " UNION ALL SELECT date '9999-12-31' + k FROM generate_series(-3, 0) k"
                               " UNION ALL SELECT date '1900-02-28' + k FROM generate_series(0, 2) k"
                               " UNION ALL SELECT date '2000-02-28' + k FROM generate_series(0, 2) k"
-                              " UNION ALL SELECT date '2100-02-28' + k FROM generate_series(0, 2) k) s(d)"));
+                              " UNION ALL SELECT date '2100-02-28' + k FROM generate_series(0, 2) k"
+                              // Days before Christ, after the year 9999, and the
+                              // turn of the eras.
+                              " UNION ALL SELECT date '0001-01-01' - k * 4999 FROM generate_series(1, 300) k"
+                              " UNION ALL SELECT date '9999-12-31' + k * 4999 FROM generate_series(1, 400) k"
+                              " UNION ALL SELECT date '0001-01-01' + k FROM generate_series(-3, 2) k) s(d)"));
     ASSERT_GT(r.RowCount(), 37000);
     for (int row = 0; row < r.RowCount(); ++row) {
         TDateTime day, moment;
