@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-TBytePipe::TBytePipe(qint64 capacity) : capacity_(capacity), input_(*this), output_(*this)
+TBytePipe::TBytePipe(qint64 capacity) : capacity_(capacity), input_(*this, true), output_(*this, false)
 {
     // Unbuffered: QIODevice's own buffers would hold bytes back from the
     // other end.

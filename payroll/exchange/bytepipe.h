@@ -33,29 +33,19 @@ public:
     void EndReading();
 
 private:
-    class TInput : public QIODevice {
+    // One end of the pipe: the writer's or the reader's.
+    class TEnd : public QIODevice {
     public:
-        explicit TInput(TBytePipe& pipe) : pipe_(pipe) {}
+        TEnd(TBytePipe& pipe, bool writing) : pipe_(pipe), writing_(writing) {}
         bool isSequential() const override { return true; }
 
     protected:
-        qint64 readData(char*, qint64) override { return -1; }
-        qint64 writeData(const char* data, qint64 size) override { return pipe_.Push(data, size); }
+        qint64 readData(char* data, qint64 size) override { return writing_ ? -1 : pipe_.Pop(data, size); }
+        qint64 writeData(const char* data, qint64 size) override { return writing_ ? pipe_.Push(data, size) : -1; }
 
     private:
         TBytePipe& pipe_;
-    };
-    class TOutput : public QIODevice {
-    public:
-        explicit TOutput(TBytePipe& pipe) : pipe_(pipe) {}
-        bool isSequential() const override { return true; }
-
-    protected:
-        qint64 readData(char* data, qint64 size) override { return pipe_.Pop(data, size); }
-        qint64 writeData(const char*, qint64) override { return -1; }
-
-    private:
-        TBytePipe& pipe_;
+        const bool writing_;
     };
 
     qint64 Push(const char* data, qint64 size);
@@ -69,6 +59,6 @@ private:
     qint64 readFromFront_ = 0;
     bool writingEnded_ = false;
     bool readingEnded_ = false;
-    TInput input_;
-    TOutput output_;
+    TEnd input_;
+    TEnd output_;
 };

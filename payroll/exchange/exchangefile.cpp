@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QIODevice>
 
+#include <cstring>
+
 namespace {
 
 constexpr char kBegHeader[] = "BegHeader";
@@ -90,6 +92,21 @@ QByteArrayView ExactNumber(QByteArrayView raw)
     return raw.first(size);
 }
 
+// Room for size more bytes at the end of out, written in place: one call
+// into the byte array for a whole literal instead of one for each piece.
+char* Grow(QByteArray& out, qsizetype size)
+{
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    return out.data() + at;
+}
+
+char* Put(char* to, QByteArrayView bytes)
+{
+    std::memcpy(to, bytes.data(), size_t(bytes.size()));
+    return to + bytes.size();
+}
+
 bool IsDigits(QByteArrayView text, qsizetype from, qsizetype count)
 {
     for (qsizetype i = from; i < from + count; ++i)
@@ -121,40 +138,77 @@ bool AppendIsoDate(QByteArray& out, QByteArrayView raw)
                 return false;
         }
     }
+    const bool time = size > 10 && (raw.sliced(11, 8) != "00:00:00" || raw.sliced(19).count('0') != fraction);
+    // 'MM/DD/YYYY' and " HH:NN:SS.ZZZ" before the closing quote.
+    char* to = Grow(out, time ? 25 : 12);
     const char date[] = {'\'', raw[5], raw[6], '/', raw[8], raw[9], '/', raw[0], raw[1], raw[2], raw[3]};
-    out.append(date, sizeof date);
-    if (size > 10 && (raw.sliced(11, 8) != "00:00:00" || raw.sliced(19).count('0') != fraction)) {
-        out.append(' ');
-        out.append(raw.sliced(11, 8));
+    to = Put(to, QByteArrayView(date, sizeof date));
+    if (time) {
+        *to++ = ' ';
+        to = Put(to, raw.sliced(11, 8));
         const char msec[] = {'.', fraction > 0 ? raw[20] : '0', fraction > 1 ? raw[21] : '0',
                              fraction > 2 ? raw[22] : '0'};
-        out.append(msec, sizeof msec);
+        to = Put(to, QByteArrayView(msec, sizeof msec));
     }
-    out.append('\'');
+    *to = '\'';
     return true;
 }
 
-// Text all of ASCII, quoted with its inner quotes doubled; false for any
-// other text, which takes ExchangeLiteral's road.
-bool AppendAsciiText(QByteArray& out, QByteArrayView raw)
+// The code page 1251 byte of the Russian letter whose UTF-8 bytes are lead
+// and next, or 0 for any other character: А-Я and а-я are 0xC0-0xFF in
+// order, Ё 0xA8, ё 0xB8.
+uchar RussianLetter(uchar lead, uchar next)
 {
-    qsizetype firstQuote = -1;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const char ch = raw[i];
-        if (uchar(ch) >= 0x80 || ch == 0)
+    if (lead == 0xD0 && next >= 0x90 && next <= 0xBF)
+        return uchar(next + 0x30); // U+0410-U+043F
+    if (lead == 0xD1 && next >= 0x80 && next <= 0x8F)
+        return uchar(next + 0x70); // U+0440-U+044F
+    if (lead == 0xD0 && next == 0x81)
+        return 0xA8;
+    if (lead == 0xD1 && next == 0x91)
+        return 0xB8;
+    return 0;
+}
+
+// Text of ASCII and Russian letters (the server's UTF-8), quoted with its
+// inner quotes doubled, in code page 1251; false for any other text, which
+// takes ExchangeLiteral's road.
+bool AppendPlainText(QByteArray& out, QByteArrayView raw)
+{
+    qsizetype quotes = 0;
+    qsizetype letters = 0;
+    const auto* bytes = reinterpret_cast<const uchar*>(raw.data());
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar ch = bytes[i];
+        if (ch >= 0x80) {
+            if (i + 1 == size || RussianLetter(ch, bytes[i + 1]) == 0)
+                return false;
+            ++letters;
+            ++i;
+        } else if (ch == 0) {
             return false;
-        if (ch == '\'' && firstQuote < 0)
-            firstQuote = i;
+        } else {
+            quotes += ch == '\'';
+        }
     }
-    out.append('\'');
-    qsizetype start = 0;
-    for (qsizetype quote = firstQuote; quote >= 0; quote = raw.indexOf('\'', quote + 1)) {
-        out.append(raw.sliced(start, quote + 1 - start));
-        out.append('\'');
-        start = quote + 1;
+    char* to = Grow(out, size - letters + quotes + 2);
+    *to++ = '\'';
+    if (quotes == 0 && letters == 0) {
+        to = Put(to, raw);
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            const uchar ch = bytes[i];
+            if (ch >= 0x80) {
+                *to++ = char(RussianLetter(ch, bytes[++i]));
+                continue;
+            }
+            *to++ = char(ch);
+            if (ch == '\'')
+                *to++ = '\'';
+        }
     }
-    out.append(raw.sliced(start));
-    out.append('\'');
+    *to = '\'';
     return true;
 }
 
@@ -349,9 +403,8 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
 
 void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind)
 {
-    // A NULL reads as an empty text: only an empty one needs the question.
-    const QByteArrayView raw = result.RawAt(row, column);
-    if (raw.isEmpty() && result.IsNullAt(row, column)) {
+    QByteArrayView raw;
+    if (!result.RawUnlessNullAt(row, column, raw)) {
         out.append("NULL", 4);
         return;
     }
@@ -367,7 +420,7 @@ void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int
         return;
     case TExchangeKind::Text:
     case TExchangeKind::Other:
-        if (AppendAsciiText(out, raw))
+        if (AppendPlainText(out, raw))
             return;
         break;
     case TExchangeKind::Date:

@@ -78,7 +78,7 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
 
 // The same literal in code page 1251, appended to out: the bytes of
 // ToCp1251(ExchangeLiteral(…)), written straight from the server's text
-// where the value is ASCII text, a number, a boolean or a date of the usual
-// form, so that an export's rows cost no text conversion. Throws as
-// ExchangeLiteral does.
+// where the value is text of ASCII and Russian letters, a number, a boolean
+// or a date of the usual form, so that an export's rows cost no text
+// conversion. Throws as ExchangeLiteral does.
 void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind);

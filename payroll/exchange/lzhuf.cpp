@@ -175,22 +175,14 @@ public:
     // The next byte, or -1 at the end.
     int Get()
     {
-        if (at_ == size_) {
-            size_ = device_.read(buffer_.data(), buffer_.size());
-            if (size_ < 0)
-                Fail(kReadError);
-            crc_ = Crc32(buffer_.constData(), size_, crc_);
-            total_ += size_;
-            at_ = 0;
-            if (size_ == 0)
-                return -1;
-        }
-        return uchar(buffer_.constData()[at_++]);
+        if (at_ == end_ && !Refill())
+            return -1;
+        return *at_++;
     }
     // Nothing is left to read, neither in the buffer nor on the device.
     bool Exhausted()
     {
-        if (at_ < size_)
+        if (at_ < end_)
             return false;
         char c;
         return device_.read(&c, 1) <= 0;
@@ -201,10 +193,23 @@ public:
     quint32 Crc() const { return crc_; }
 
 private:
+    // The next chunk; false at the end.
+    bool Refill()
+    {
+        const qint64 size = device_.read(buffer_.data(), buffer_.size());
+        if (size < 0)
+            Fail(kReadError);
+        crc_ = Crc32(buffer_.constData(), size, crc_);
+        total_ += size;
+        at_ = reinterpret_cast<const uchar*>(buffer_.constData());
+        end_ = at_ + size;
+        return size > 0;
+    }
+
     QIODevice& device_;
     QByteArray buffer_;
-    qint64 size_ = 0;
-    qint64 at_ = 0;
+    const uchar* at_ = nullptr;
+    const uchar* end_ = nullptr;
     qint64 total_ = 0;
     quint32 crc_ = 0;
 };
@@ -297,9 +302,8 @@ class MatchTree {
 public:
     MatchTree()
     {
-        for (auto& node : son_)
-            node = {kNil, kNil};
-        std::fill(dad_.begin(), dad_.end(), quint16(kNil));
+        son_.fill(quint16(kNil));
+        up_.fill(quint16(kOut));
         std::fill(prev_.begin(), prev_.end(), quint16(kNil));
         std::fill(next_.begin(), next_.end(), quint16(kNil));
     }
@@ -321,7 +325,7 @@ public:
     void Insert(int r, bool withMatch)
     {
         const Key key(&text[r + 1]);
-        son_[r] = {kNil, kNil};
+        ClearSons(r);
         const int last = lastInserted_;
         lastInserted_ = r;
         const int lastSame = lastSame_;
@@ -335,7 +339,7 @@ public:
             // The last string took the place of the same one: this one is
             // the string after that, when their last bytes are the same too.
             const int next = (lastSame + 1) & (kRing - 1);
-            if (dad_[next] != kNil && text[r + kLookAhead - 1] == text[next + kLookAhead - 1]) {
+            if (up_[next] != kOut && text[r + kLookAhead - 1] == text[next + kLookAhead - 1]) {
                 TakePlace(next, r);
                 return;
             }
@@ -345,15 +349,9 @@ public:
                 TakePlace(near.same, r);
                 return;
             }
-            if (!withMatch) {
-                if (near.before != kNil && son_[near.before][1] == kNil)
-                    Attach(near.before, 1, r, near.beforeCommon, near.afterCommon);
-                else
-                    Attach(near.after, 0, r, near.beforeCommon, near.afterCommon);
-                Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
-                return;
-            }
-            PlaceBeside(r, key, near);
+            HangBeside(r, near.before, near.beforeCommon, near.after, near.afterCommon);
+            if (withMatch)
+                MatchFromPlace(r, key, near);
             return;
         }
         Search(r, key);
@@ -368,18 +366,14 @@ public:
         const int last = lastInserted_;
         const int before = (lastNear_[0] + 1) & (kRing - 1);
         if (copied_ && r == ((last + 1) & (kRing - 1)) && lastSame_ == kNil && prev_[last] == lastNear_[0]
-            && lastNear_[0] != kNil && lastCommon_[0] > 1 && dad_[before] != kNil) {
+            && lastNear_[0] != kNil && lastCommon_[0] > 1 && up_[before] != kOut) {
             const int common = lastCommon_[0] - 1;
             const int after = next_[before];
             const int afterCommon = nextCommon_[before];
             if (afterCommon < common) {
                 lastInserted_ = r;
-                son_[r] = {kNil, kNil};
-                // r hangs below one of its neighbours: the right of the one
-                // before when that is free, else the left of the one after.
-                const bool right = son_[before][1] == kNil;
-                Attach(Pick(right, before, after), right, r, common, afterCommon);
-                Remember(before, common, after, afterCommon);
+                ClearSons(r);
+                HangBeside(r, before, common, after, afterCommon);
                 return;
             }
         }
@@ -388,7 +382,7 @@ public:
 
     void Delete(int p)
     {
-        if (dad_[p] == kNil)
+        if (up_[p] == kOut)
             return;
         const int before = prev_[p];
         const int after = next_[p];
@@ -397,30 +391,22 @@ public:
         nextCommon_[before] = std::min(nextCommon_[before], nextCommon_[p]);
         next_[before] = quint16(after);
         prev_[after] = quint16(before);
-        const int left = son_[p][0];
-        const int right = son_[p][1];
-        int q;
-        if (right == kNil) {
-            q = left;
-        } else if (left == kNil) {
-            q = right;
-        } else {
+        const int left = son_[Left(p)];
+        const int right = son_[Right(p)];
+        // A son takes p's place when p has at most one.
+        int q = Pick(left == kNil, right, left);
+        if ((left != kNil) & (right != kNil)) {
             // The rightmost node of the left subtree: the one before p in
-            // order.
+            // order, a right son unless it is the left son itself.
             q = before;
             if (q != left) {
-                son_[dad_[q]][1] = son_[q][0];
-                dad_[son_[q][0]] = dad_[q];
-                son_[q][0] = quint16(left);
-                dad_[left] = quint16(q);
+                Link(up_[q], son_[Left(q)]);
+                Link(Left(q), left);
             }
-            son_[q][1] = quint16(right);
-            dad_[right] = quint16(q);
+            Link(Right(q), right);
         }
-        const int dad = dad_[p];
-        dad_[q] = quint16(dad);
-        SonSide(dad, p) = quint16(q);
-        dad_[p] = kNil;
+        Link(up_[p], q);
+        up_[p] = kOut;
     }
 
 private:
@@ -429,8 +415,9 @@ private:
     // root is the cheaper way.
     static constexpr int kLongestWalk = 32;
 
-    // c ? a : b without a branch: the choices of the tree's upkeep go
-    // either way about as often, and a branch would guess them wrong.
+    // c ? a : b without a branch, which the compiler would make of the
+    // plain choice: the tree's upkeep chooses either way about as often,
+    // and a branch would guess wrong half the time.
     static int Pick(bool c, int a, int b) { return b ^ ((a ^ b) & -int(c)); }
 
     static quint64 Word(const uchar* at)
@@ -526,7 +513,7 @@ private:
             if (from == kNil)
                 continue;
             int node = (from + 1) & (kRing - 1);
-            if (dad_[node] == kNil)
+            if (up_[node] == kOut)
                 continue;
             int common;
             if (from == lastNear_[side] && lastCommon_[side] > 1) {
@@ -575,8 +562,8 @@ private:
         return false;
     }
 
-    // The string at r, its neighbours known, hung below one of them, with
-    // the match the search from its tree's root would find. Only the nodes
+    // The match the search from its tree's root would find for the string
+    // at r, hung beside its neighbours near. Only the nodes
     // on that search's path count, and they are the ancestors of r's place;
     // the longest match shares as much as the more of the neighbours does
     // (they share the most of all), and among the nodes of the path that
@@ -585,12 +572,8 @@ private:
     // order share ever less with it going up, and so do those after it:
     // once each kind has shown one that shares less, no node higher up is
     // a match, and the walk ends.
-    void PlaceBeside(int r, const Key& key, const Neighbours& near)
+    void MatchFromPlace(int r, const Key& key, const Neighbours& near)
     {
-        const bool right = near.before != kNil && son_[near.before][1] == kNil;
-        const int parent = right ? near.before : near.after;
-        Attach(parent, right ? 1 : 0, r, near.beforeCommon, near.afterCommon);
-        Remember(near.before, near.beforeCommon, near.after, near.afterCommon);
         const int shared = std::max(near.beforeCommon, near.afterCommon);
         matchLength = 0;
         if (shared <= kThreshold)
@@ -599,8 +582,10 @@ private:
         int nearest = kRing;
         bool beforeOpen = true;
         bool afterOpen = true;
-        for (int node = parent, child = r; node < kRing && (beforeOpen || afterOpen); child = node, node = dad_[node]) {
-            const bool isBefore = son_[node][1] == child;
+        for (int slot = up_[r]; Owner(slot) < kRing && (beforeOpen || afterOpen); slot = up_[Owner(slot)]) {
+            // Coming up from a right son, the node lies before r in order.
+            const int node = Owner(slot);
+            const bool isBefore = slot == Right(node);
             if (!(isBefore ? beforeOpen : afterOpen))
                 continue;
             int common;
@@ -625,9 +610,11 @@ private:
         const int root = kRing + 1 + text[r];
         int length = 0;
         int position = matchPosition;
-        int p = son_[root][1];
+        int p = son_[Right(root)];
         if (p == kNil) {
-            Attach(root, 1, r, 0, 0);
+            Link(Right(root), r);
+            prev_[r] = next_[r] = kNil;
+            nextCommon_[r] = 0;
             Remember(kNil, -1, kNil, -1);
             matchLength = 0;
             return;
@@ -644,7 +631,7 @@ private:
             const bool better = common > kThreshold && (common > length || (common == length && distance < position));
             length = better ? common : length;
             position = better ? distance : position;
-            const int next = son_[p][side];
+            const int next = son_[Left(p) + side];
             if (next == kNil) {
                 // The parent is one neighbour in order; the other's common
                 // length is still to be found.
@@ -652,13 +639,10 @@ private:
                 int otherCommon = 0;
                 if (other != kNil)
                     key.Compare(&text[other + 1], otherCommon);
-                if (side == 1) {
-                    Attach(p, side, r, common, otherCommon);
-                    Remember(p, common, other, otherCommon);
-                } else {
-                    Attach(p, side, r, otherCommon, common);
-                    Remember(other, otherCommon, p, common);
-                }
+                if (side == 1)
+                    HangBeside(r, p, common, other, otherCommon);
+                else
+                    HangBeside(r, other, otherCommon, p, common);
                 matchLength = length;
                 matchPosition = position;
                 return;
@@ -688,38 +672,33 @@ private:
         lastCommon_ = {beforeCommon, afterCommon};
     }
 
-    // r becomes the son on side of parent, and so its neighbour in order;
-    // beforeCommon and afterCommon are its common lengths with the nodes
-    // before and after it.
-    void Attach(int parent, int side, int r, int beforeCommon, int afterCommon)
+    // The string at r, between before and after in its tree's order (at
+    // least one of them a node), hangs below one of them: the right of the
+    // one before when that is free, else the left of the one after (of two
+    // neighbours in a binary search tree, one always has that side free).
+    // beforeCommon and afterCommon are its common lengths with them.
+    void HangBeside(int r, int before, int beforeCommon, int after, int afterCommon)
     {
-        son_[parent][side] = quint16(r);
-        dad_[r] = quint16(parent);
-        if (parent > kRing) {
-            prev_[r] = next_[r] = kNil;
-            nextCommon_[r] = 0;
-            return;
-        }
-        const int before = side == 1 ? parent : prev_[parent];
-        const int after = side == 1 ? next_[parent] : parent;
+        // kNil's right slot reads as empty, and is not chosen then.
+        const bool right = (before != kNil) & (son_[Right(before)] == kNil);
+        Link(Pick(right, Right(before), Left(after)), r);
         prev_[r] = quint16(before);
         next_[r] = quint16(after);
         next_[before] = quint16(r);
         prev_[after] = quint16(r);
-        nextCommon_[before] = uchar(beforeCommon);
-        nextCommon_[r] = uchar(afterCommon);
+        nextCommon_[before] = quint16(beforeCommon);
+        nextCommon_[r] = quint16(afterCommon);
+        Remember(before, beforeCommon, after, afterCommon);
     }
 
     // Node r takes p's place: its sons, its father, its neighbours, and p
     // leaves the tree.
     void Replace(int p, int r)
     {
-        son_[r] = son_[p];
-        dad_[r] = dad_[p];
-        dad_[son_[p][0]] = quint16(r);
-        dad_[son_[p][1]] = quint16(r);
-        SonSide(dad_[p], p) = quint16(r);
-        dad_[p] = kNil;
+        Link(Left(r), son_[Left(p)]);
+        Link(Right(r), son_[Right(p)]);
+        Link(up_[p], r);
+        up_[p] = kOut;
         prev_[r] = prev_[p];
         next_[r] = next_[p];
         next_[prev_[p]] = quint16(r);
@@ -727,22 +706,51 @@ private:
         nextCommon_[r] = nextCommon_[p];
     }
 
-    quint16& SonSide(int parent, int child)
+    // A node's sons are kept in slots: its left son in slot 2 × node, its
+    // right son in the next. Each node knows the slot that holds it, which
+    // names its father and the side it hangs on in one number, so that a
+    // node is unhooked or replaced without asking its father on which side.
+    static int Left(int node)
     {
-        return son_[parent][1] == child ? son_[parent][1] : son_[parent][0];
+        return 2 * node;
+    }
+    static int Right(int node)
+    {
+        return 2 * node + 1;
+    }
+    static int Owner(int slot)
+    {
+        return slot >> 1;
+    }
+    // The slot of a node outside the trees: kNil's left, never read.
+    static constexpr int kOut = 2 * kNil;
+
+    // node (or kNil) is now the son in slot.
+    void Link(int slot, int node)
+    {
+        son_[slot] = quint16(node);
+        up_[node] = quint16(slot);
+    }
+    void ClearSons(int node)
+    {
+        son_[Left(node)] = kNil;
+        son_[Right(node)] = kNil;
     }
 
-    // The left and right son of each node; nodes past the ring are the roots
-    // of the trees of each leading byte, which use only their right son.
-    // Sixteen bits keep the whole tree in the first-level cache.
-    std::array<std::array<quint16, 2>, kRing + 257> son_{};
-    std::array<quint16, kRing + 1> dad_{};
+    // The sons' slots of each node; nodes past the ring are the roots of the
+    // trees of each leading byte, which use only their right son. Sixteen
+    // bits keep the whole tree in the first-level cache.
+    std::array<quint16, 2 * (kRing + 257)> son_{};
+    // The slot that holds each node (kOut while it is in no tree).
+    std::array<quint16, kRing + 1> up_{};
     // The nodes before and after each in its tree's order (kNil at the ends).
     std::array<quint16, kRing + 1> prev_{};
     std::array<quint16, kRing + 1> next_{};
     // The common length of each node's string with the next one's (0 for
     // the last node of a tree).
-    std::array<uchar, kRing + 1> nextCommon_{};
+    // Not a byte wide: a store of bytes could be any of the tree's fields
+    // for the compiler, which would then read them all again.
+    std::array<quint16, kRing + 1> nextCommon_{};
     int lastInserted_ = -1;
     bool copied_ = false;
     // The node whose place the string placed last took, if it did.

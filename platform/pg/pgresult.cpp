@@ -406,3 +406,9 @@ bool PgResult::DateTimeAt(int row, int column, TDateTime& out) const
         out = d;
     return ok;
 }
+
+bool PgResult::RawUnlessNullAt(int row, int column, QByteArrayView& raw) const
+{
+    raw = FieldText(res_.get(), row, column);
+    return !raw.isEmpty() || !IsNullAt(row, column);
+}

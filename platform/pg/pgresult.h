@@ -62,6 +62,11 @@ public:
     bool CurrencyAt(int row, int column, Currency& out) const;  // numeric
     bool DateTimeAt(int row, int column, TDateTime& out) const; // date, timestamp
 
+    // The value's text as RawAt gives it, and false for NULL: the null flag
+    // is asked only of an empty text, so a value costs one call into the
+    // client library. The row and column must exist.
+    bool RawUnlessNullAt(int row, int column, QByteArrayView& raw) const;
+
 private:
     struct Clear {
         void operator()(pg_result* r) const;

@@ -260,6 +260,34 @@ TEST(ExchangeLiteral, is_written_in_code_page_1251_as_it_reads_for_any_moment)
         }
 }
 
+// Text goes from the server's UTF-8 straight into code page 1251 where it
+// holds ASCII and Russian letters: every character up to U+04FF and a few
+// beyond, alone, beside a quote and beside Russian letters, reads as
+// ExchangeLiteral reckons it through the text, the ones 1251 cannot hold
+// spelt out by their codes.
+TEST(ExchangeLiteral, is_written_in_code_page_1251_as_it_reads_for_any_character)
+{
+    TestDatabase db;
+    const PgResult r = db.Connection().Exec(
+        QStringLiteral("SELECT chr(i), chr(i) || '''', 'Ж' || chr(i) || 'ё' || chr(i), ''''::text || chr(i) || 'Ёя'"
+                       " FROM (SELECT generate_series(1, 1279) i UNION ALL SELECT unnest(ARRAY[8364, 8470, 8482,"
+                       " 65279, 128512])) s"));
+    ASSERT_EQ(r.RowCount(), 1284);
+    for (int row = 0; row < r.RowCount(); ++row)
+        for (int c = 0; c < r.ColumnCount(); ++c) {
+            const TExchangeKind kind = ExchangeKindOf(r.ColumnTypeOid(c));
+            ASSERT_EQ(kind, TExchangeKind::Text);
+            QByteArray bytes;
+            AppendExchangeLiteral(bytes, r, row, c, kind);
+            ASSERT_EQ(bytes, ToCp1251(ExchangeLiteral(r, row, c, kind))) << r.TextAt(row, c).toStdString();
+        }
+    // Russian text takes the straight road: each letter one byte.
+    QByteArray bytes;
+    const PgResult names = db.Connection().Exec(QStringLiteral("SELECT 'Ёлкин О''Нил ё'::varchar(20)"));
+    AppendExchangeLiteral(bytes, names, 0, 0, TExchangeKind::Text);
+    EXPECT_EQ(bytes, QByteArray("'\xa8\xeb\xea\xe8\xed \xce''\xcd\xe8\xeb \xb8'"));
+}
+
 TEST(ExchangeLiteral, refuses_a_number_that_has_no_literal)
 {
     TestDatabase db;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <ostream>
 #include <thread>
@@ -448,3 +450,309 @@ INSTANTIATE_TEST_SUITE_P(
                       PinnedBody{"period_4097", BodyKind::Periodic, 20000, 4097,
                                  "dcc991788986287c62a1b205bc0c078453aa48716c4fe79d8638f847a44ee40d"}),
     [](const ::testing::TestParamInfo<PinnedBody>& info) { return std::string(info.param.name); });
+
+// The coder finds its matches by shortcuts that must give what the plain
+// coder gives: a search from the root of a binary tree per leading byte for
+// every string, the tree's nodes deleted by taking their predecessor. This is
+// that plain coder, written the short way, so that the coder's bytes can be
+// compared with it over many more bodies than are pinned.
+namespace {
+
+class PlainCoder {
+public:
+    QByteArray Pack(const QByteArray& body)
+    {
+        QByteArray out("@LHC");
+        const quint32 crc = Crc32(body.constData(), body.size());
+        for (const quint32 v : {quint32(body.size()), crc})
+            for (int i = 0; i < 4; ++i)
+                out.append(char((v >> (8 * i)) & 0xff));
+        out_ = &out;
+        qsizetype at = 0;
+        auto next = [&] { return at < body.size() ? int(uchar(body[at++])) : -1; };
+        int s = 0;
+        int r = kN - kF;
+        std::fill(text_.begin(), text_.begin() + r, uchar(' '));
+        int len = 0;
+        for (int c; len < kF && (c = next()) >= 0; ++len)
+            text_[r + len] = uchar(c);
+        if (len == 0)
+            return out;
+        for (int i = 1; i <= kF; ++i)
+            Insert(r - i);
+        Insert(r);
+        do {
+            matchLength_ = std::min(matchLength_, len);
+            if (matchLength_ <= 2) {
+                matchLength_ = 1;
+                PutSymbol(text_[r]);
+            } else {
+                PutSymbol(253 + matchLength_);
+                PutPosition(matchPosition_);
+            }
+            const int last = matchLength_;
+            int i = 0;
+            for (int c; i < last && (c = next()) >= 0; ++i) {
+                Delete(s);
+                text_[s] = uchar(c);
+                if (s < kF - 1)
+                    text_[s + kN] = uchar(c);
+                s = (s + 1) % kN;
+                r = (r + 1) % kN;
+                Insert(r);
+            }
+            for (; i < last; ++i) {
+                Delete(s);
+                s = (s + 1) % kN;
+                r = (r + 1) % kN;
+                if (--len > 0)
+                    Insert(r);
+            }
+        } while (len > 0);
+        if (bits_ > 0)
+            out.append(char(acc_ << (8 - bits_)));
+        return out;
+    }
+
+private:
+    static constexpr int kN = 4096;
+    static constexpr int kF = 60;
+    static constexpr int kNil = kN;
+    static constexpr int kSymbols = 314;
+    static constexpr int kNodes = 2 * kSymbols - 1;
+    static constexpr int kRoot = kNodes - 1;
+
+    void Insert(int r)
+    {
+        int p = kN + 1 + text_[r];
+        int cmp = 1;
+        right_[r] = left_[r] = kNil;
+        matchLength_ = 0;
+        for (;;) {
+            int& son = cmp >= 0 ? right_[p] : left_[p];
+            if (son == kNil) {
+                son = r;
+                dad_[r] = p;
+                return;
+            }
+            p = son;
+            int i = 1;
+            while (i < kF && (cmp = text_[r + i] - text_[p + i]) == 0)
+                ++i;
+            const int distance = ((r - p) & (kN - 1)) - 1;
+            if (i > 2 && (i > matchLength_ || (i == matchLength_ && distance < matchPosition_))) {
+                matchLength_ = i;
+                matchPosition_ = distance;
+            }
+            if (i >= kF)
+                break;
+        }
+        // The same string: r takes p's place.
+        dad_[r] = dad_[p];
+        left_[r] = left_[p];
+        right_[r] = right_[p];
+        dad_[left_[p]] = r;
+        dad_[right_[p]] = r;
+        SonOf(dad_[p], p) = r;
+        dad_[p] = kNil;
+    }
+
+    void Delete(int p)
+    {
+        if (dad_[p] == kNil)
+            return;
+        int q;
+        if (right_[p] == kNil) {
+            q = left_[p];
+        } else if (left_[p] == kNil) {
+            q = right_[p];
+        } else {
+            q = left_[p];
+            if (right_[q] != kNil) {
+                while (right_[q] != kNil)
+                    q = right_[q];
+                right_[dad_[q]] = left_[q];
+                dad_[left_[q]] = dad_[q];
+                left_[q] = left_[p];
+                dad_[left_[p]] = q;
+            }
+            right_[q] = right_[p];
+            dad_[right_[p]] = q;
+        }
+        dad_[q] = dad_[p];
+        SonOf(dad_[p], p) = q;
+        dad_[p] = kNil;
+    }
+
+    int& SonOf(int parent, int child) { return right_[parent] == child ? right_[parent] : left_[parent]; }
+
+    void Put(quint32 code, int length)
+    {
+        for (int b = length - 1; b >= 0; --b) {
+            acc_ = (acc_ << 1) | ((code >> b) & 1);
+            if (++bits_ == 8) {
+                out_->append(char(acc_));
+                acc_ = 0;
+                bits_ = 0;
+            }
+        }
+    }
+
+    void PutSymbol(int symbol)
+    {
+        quint64 code = 0;
+        int length = 0;
+        for (int k = parent_[symbol + kNodes]; k != kRoot; k = parent_[k])
+            code |= quint64(k & 1) << length++;
+        for (int b = length - 1; b >= 0; --b)
+            Put(quint32((code >> b) & 1), 1);
+        Update(symbol);
+    }
+
+    // The upper six bits by the fixed prefix code (lengths 3 to 8, each code
+    // the one before plus one unit of its own length), the lower six as
+    // they are.
+    void PutPosition(int position)
+    {
+        auto length = [](int upper) {
+            return upper < 1 ? 3 : upper < 4 ? 4 : upper < 12 ? 5 : upper < 24 ? 6 : upper < 48 ? 7 : 8;
+        };
+        const int upper = position >> 6;
+        quint32 code = 0;
+        for (int i = 0; i < upper; ++i)
+            code += 0x100u >> length(i);
+        Put(code >> (8 - length(upper)), length(upper));
+        Put(quint32(position & 0x3f), 6);
+    }
+
+    void Update(int symbol)
+    {
+        if (freq_[kRoot] == 0x8000)
+            Rebuild();
+        int c = parent_[symbol + kNodes];
+        do {
+            const unsigned k = ++freq_[c];
+            int l = c + 1;
+            if (k > freq_[l]) {
+                while (k > freq_[++l]) {
+                }
+                --l;
+                freq_[c] = freq_[l];
+                freq_[l] = k;
+                const int i = son_[c];
+                parent_[i] = l;
+                if (i < kNodes)
+                    parent_[i + 1] = l;
+                const int j = son_[l];
+                son_[l] = i;
+                parent_[j] = c;
+                if (j < kNodes)
+                    parent_[j + 1] = c;
+                son_[c] = j;
+                c = l;
+            }
+        } while ((c = parent_[c]) != 0);
+    }
+
+    void Rebuild()
+    {
+        int j = 0;
+        for (int i = 0; i < kNodes; ++i)
+            if (son_[i] >= kNodes) {
+                freq_[j] = (freq_[i] + 1) / 2;
+                son_[j] = son_[i];
+                ++j;
+            }
+        for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+            const unsigned f = freq_[i] + freq_[i + 1];
+            int k = n - 1;
+            while (f < freq_[k])
+                --k;
+            ++k;
+            for (int m = n; m > k; --m) {
+                freq_[m] = freq_[m - 1];
+                son_[m] = son_[m - 1];
+            }
+            freq_[k] = f;
+            son_[k] = i;
+        }
+        for (int i = 0; i < kNodes; ++i) {
+            const int k = son_[i];
+            parent_[k] = i;
+            if (k < kNodes)
+                parent_[k + 1] = i;
+        }
+    }
+
+    std::array<uchar, kN + kF - 1> text_{};
+    std::array<int, kN + 257> right_ = [] {
+        std::array<int, kN + 257> a;
+        a.fill(kNil);
+        return a;
+    }();
+    std::array<int, kN + 1> left_{};
+    std::array<int, kN + 1> dad_ = [] {
+        std::array<int, kN + 1> a;
+        a.fill(kNil);
+        return a;
+    }();
+    int matchPosition_ = 0;
+    int matchLength_ = 0;
+    std::array<unsigned, kNodes + 1> freq_ = [] {
+        std::array<unsigned, kNodes + 1> f{};
+        for (int i = 0; i < kSymbols; ++i)
+            f[i] = 1;
+        for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j)
+            f[j] = f[i] + f[i + 1];
+        f[kNodes] = 0xffff;
+        return f;
+    }();
+    std::array<int, kNodes + kSymbols> parent_ = [] {
+        std::array<int, kNodes + kSymbols> p{};
+        for (int i = 0; i < kSymbols; ++i)
+            p[i + kNodes] = i;
+        for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j)
+            p[i] = p[i + 1] = j;
+        p[kRoot] = 0;
+        return p;
+    }();
+    std::array<int, kNodes> son_ = [] {
+        std::array<int, kNodes> s{};
+        for (int i = 0; i < kSymbols; ++i)
+            s[i] = i + kNodes;
+        for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j)
+            s[j] = i;
+        return s;
+    }();
+    QByteArray* out_ = nullptr;
+    quint64 acc_ = 0;
+    int bits_ = 0;
+};
+
+} // namespace
+
+// Bodies of every kind the pinned ones have, of random sizes (some shorter
+// than the window and the look-ahead) and parameters, and pieces cut at
+// random from a long body of rows: the coder's bytes are the plain coder's.
+TEST(LzhPack, packs_as_the_plain_coder_does_over_generated_bodies)
+{
+    BodyRandom random(20261216);
+    const QByteArray rows = PinnedBodyBytes(BodyKind::ExportRows, 400000, 0);
+    const BodyKind kinds[] = {BodyKind::Random, BodyKind::FewLetters, BodyKind::Same,          BodyKind::Binary,
+                              BodyKind::Words,  BodyKind::Periodic,   BodyKind::ZerosAndBlanks};
+    for (int round = 0; round < 48; ++round) {
+        const int size = random.Below(4) == 0 ? random.Below(4300) : random.Below(60000);
+        QByteArray body;
+        if (round % 3 == 0) {
+            body = rows.mid(random.Below(int(rows.size()) - size), size);
+        } else {
+            const BodyKind kind = kinds[random.Below(int(std::size(kinds)))];
+            const int param = kind == BodyKind::Same       ? random.Below(256)
+                              : kind == BodyKind::Periodic ? 1 + random.Below(5000)
+                                                           : 2 + random.Below(7);
+            body = PinnedBodyBytes(kind, size, param);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << body.size() << " bytes");
+        ASSERT_EQ(Pack(body), PlainCoder().Pack(body));
+    }
+}

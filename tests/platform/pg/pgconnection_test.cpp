@@ -410,6 +410,10 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
         const QVariant v = r.ValueAt(0, 0);
         // The raw text is the server's text, empty for NULL.
         EXPECT_EQ(r.RawAt(0, 0).toByteArray(), r.IsNullAt(0, 0) ? QByteArray() : r.TextAt(0, 0).toUtf8());
+        // The same text, and false for NULL alone (not for an empty text).
+        QByteArrayView raw("unset");
+        EXPECT_EQ(r.RawUnlessNullAt(0, 0, raw), !r.IsNullAt(0, 0));
+        EXPECT_EQ(raw.toByteArray(), r.RawAt(0, 0).toByteArray());
         qint64 i = 77;
         Currency m = Currency::FromInt(77);
         TDateTime d(77);
