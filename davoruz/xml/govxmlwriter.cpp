@@ -186,6 +186,8 @@ TXmlElement& TXmlElement::Add(QStringView name)
 void TXmlElement::AddPart(TXmlPart& part)
 {
     Q_ASSERT(!written_ && part.root_);
+    if (!part.root_)
+        return;
     int level = 1;
     for (const TXmlElement* above = parent_; above; above = above->parent_)
         ++level;

@@ -67,7 +67,6 @@ private:
     // The attributes and the children, linked in their order: the store
     // owns them.
     TGovXmlAttr* firstAttr_ = nullptr;
-    TGovXmlAttr* lastAttr_ = nullptr;
     TXmlElement* parent_ = nullptr;
     TXmlElement* firstChild_ = nullptr;
     TXmlElement* lastChild_ = nullptr;
@@ -119,7 +118,8 @@ public:
     TXmlPart(const TXmlPart&) = delete;
     TXmlPart& operator=(const TXmlPart&) = delete;
 
-    // Drops what the part held and starts it anew with its root element.
+    // Drops what the part held (the elements taken from it before are
+    // gone) and starts it anew with its root element.
     TXmlElement& Start(QStringView rootName);
 
 private:
