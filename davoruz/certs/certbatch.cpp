@@ -370,7 +370,7 @@ void WriteCertificates(TLwQuery& query, TTableRec& doc, const QStringList& colum
     }
     if (ready.isEmpty())
         return;
-    const QList<int> numbers = TakeDocNumRegs(query, kDocOutgoing, params.Year, params.NumReg, int(ready.size()));
+    const QList<int> numbers = DocNumRegsUnderLock(query, kDocOutgoing, params.Year, params.NumReg, int(ready.size()));
     const qsizetype numberColumn = columns.indexOf(SqlName(doc.FieldByName(QStringLiteral("NumReg"))->FieldName()));
     for (qsizetype i = 0; i < ready.size(); ++i)
         ready[i].Values[numberColumn] = SqlInt(numbers.at(i));
@@ -404,14 +404,6 @@ QString HasCertificateCondition(const QString& card, const QString& reg, int yea
 QList<TCardResult> MakeCertificates(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars)
 {
     QList<TCardResult> results(items.size());
-    QStringList missing;
-    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), missing) > 0) {
-        for (TCardResult& result : results) {
-            result.Outcome = TCardOutcome::Refused;
-            result.Protocol = missing;
-        }
-        return results;
-    }
     if (items.isEmpty())
         return results;
     TIncDocRec doc;

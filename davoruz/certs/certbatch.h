@@ -28,7 +28,8 @@ struct TCardResult {
 // does, the numbers given in the items' order; one result per item, in
 // that order. params.NumReg moves past the last number written. A database
 // error, or a card that is not there, leaves as an exception with nothing
-// written.
+// written. The caller has checked the requisites
+// (CertificateRequisiteNames) once for its whole run.
 QList<TCardResult> MakeCertificates(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars);
 
 // The condition that the card (an SQL expression) has an outgoing

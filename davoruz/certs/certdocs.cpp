@@ -48,6 +48,11 @@ int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted)
 QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, int count)
 {
     LockNextCodes(&query);
+    return DocNumRegsUnderLock(query, direction, year, wanted, count);
+}
+
+QList<int> DocNumRegsUnderLock(TLwQuery& query, int direction, int year, int wanted, int count)
+{
     // Numbers given one by one rise, and after the first taken one they
     // stand above every number there is: only the wanted ones can be taken.
     query.SetSql({QStringLiteral("SELECT MAX(NumReg), string_agg(DISTINCT NumReg::text, ',')")

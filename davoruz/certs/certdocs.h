@@ -32,6 +32,9 @@ int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted);
 // else the largest + 1, the next one wanting the number after it. Same lock
 // and transaction as TakeDocNumReg.
 QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, int count);
+// The numbers TakeDocNumRegs gives, for a caller whose transaction holds
+// the next-code lock already (LockNextCodes): the lock is not asked again.
+QList<int> DocNumRegsUnderLock(TLwQuery& query, int direction, int year, int wanted, int count);
 
 // Whether the live IncDocs has the column (asked of the table's record).
 bool IncDocsHasColumn(const QString& name);

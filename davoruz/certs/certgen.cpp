@@ -60,6 +60,8 @@ const QStringList& CertificateRequisiteNames()
 bool CreateCertificateFromCard(int cardKey, TNewDocsParams& params, QStringList& protocol, int ruz,
                                const TSqlTStrings& pars)
 {
+    if (CheckEnterpriseParameters(pars, CertificateRequisiteNames(), protocol) > 0)
+        return false;
     const TCardResult result = MakeCertificates({{cardKey, ruz}}, params, pars).constFirst();
     protocol << result.Protocol;
     return result.Outcome != TCardOutcome::Refused;

@@ -60,7 +60,9 @@ int ItemsWithCertificate(const QList<TCardRuz>& items, int year);
 // made. When the connection was lost and the clerk reopened it (the query
 // wrapper asks "Соединимся снова?"), the items, whose transaction went with
 // the old session, are made once more; when the clerk declined, the first
-// of them is told lost and false says that the run must stop.
+// of them is told lost and false says that the run must stop. The run has
+// checked the requisites (CertificateRequisiteNames) before its first
+// items: a run without them writes nothing.
 bool RunCertificateItems(const QList<TCardRuz>& items, TNewDocsParams& params, const TSqlTStrings& pars, TCertRun& run);
 // The lines a run ends its protocol with: the items left out as done
 // before and, for a stopped run, what was left undone.

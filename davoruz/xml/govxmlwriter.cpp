@@ -3,7 +3,16 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+// One attribute of an element, made in the document's store.
+struct TGovXmlAttr {
+    QStringView Name;
+    QStringView Value;
+    TGovXmlAttr* Next = nullptr;
+};
 
 namespace {
 
@@ -13,6 +22,51 @@ struct TTextSink {
     QString& Out;
     void Put(QStringView text) { Out.append(text); }
     void Put(char16_t c) { Out.append(QChar(c)); }
+};
+
+// Copies n characters. The names and values of a file are mostly a few
+// characters each and there are hundreds of thousands of them: a short text
+// goes in two copies of a fixed size, which overlap, without a call.
+void CopyText(char16_t* out, const char16_t* in, std::size_t n)
+{
+    if (n > 16) {
+        std::memcpy(out, in, n * sizeof(char16_t));
+    } else if (n >= 8) {
+        std::memcpy(out, in, 8 * sizeof(char16_t));
+        std::memcpy(out + n - 8, in + n - 8, 8 * sizeof(char16_t));
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4 * sizeof(char16_t));
+        std::memcpy(out + n - 4, in + n - 4, 4 * sizeof(char16_t));
+    } else if (n >= 2) {
+        std::memcpy(out, in, 2 * sizeof(char16_t));
+        std::memcpy(out + n - 2, in + n - 2, 2 * sizeof(char16_t));
+    } else if (n == 1) {
+        *out = *in;
+    }
+}
+
+// The text of a part, put together in a buffer that keeps its room from
+// part to part.
+struct TPartSink {
+    std::vector<char16_t>& Room;
+    std::size_t Size = 0;
+    char16_t* Reserve(std::size_t more)
+    {
+        if (Size + more > Room.size())
+            Room.resize(std::max(2 * Room.size(), Size + more + 4096));
+        return Room.data() + Size;
+    }
+    void Put(QStringView text)
+    {
+        const auto n = std::size_t(text.size());
+        CopyText(Reserve(n), text.utf16(), n);
+        Size += n;
+    }
+    void Put(char16_t c)
+    {
+        *Reserve(1) = c;
+        ++Size;
+    }
 };
 
 struct TCp1251Sink {
@@ -31,13 +85,13 @@ struct TCp1251Sink {
 // Puts the text escaped as XmlEscape does; text with nothing to escape, as
 // nearly all is, goes in whole.
 template <class Sink>
-void PutEscaped(Sink& sink, const QString& text)
+void PutEscaped(Sink& sink, QStringView text)
 {
     const auto plain = [](char16_t c) {
         return c >= 0x20 ? c != u'&' && c != u'<' && c != u'>' && c != u'\'' && c != u'"'
                          : c == u'\t' || c == u'\n' || c == u'\r';
     };
-    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const begin = text.utf16();
     const char16_t* const end = begin + text.size();
     const char16_t* run = begin;
     for (const char16_t* p = begin; p != end; ++p) {
@@ -79,6 +133,14 @@ void PutIndent(Sink& sink, int level)
 }
 
 template <class Sink>
+void PutEndTag(Sink& sink, QStringView name)
+{
+    sink.Put(u"</");
+    sink.Put(name);
+    sink.Put(u">\r\n");
+}
+
+template <class Sink>
 void PutDeclaration(Sink& sink, const QString& encoding)
 {
     sink.Put(u"<?xml version=\"1.0\" encoding=\"");
@@ -88,7 +150,7 @@ void PutDeclaration(Sink& sink, const QString& encoding)
 
 } // namespace
 
-QString XmlEscape(const QString& text)
+QString XmlEscape(QStringView text)
 {
     QString out;
     out.reserve(text.size());
@@ -97,29 +159,47 @@ QString XmlEscape(const QString& text)
     return out;
 }
 
-TXmlElement& TXmlElement::Attr(const QString& name, const QString& value)
+TXmlElement& TXmlElement::Attr(QStringView name, QStringView value)
 {
-    for (auto& attr : attrs_)
-        if (attr.first == name) {
-            attr.second = value;
+    Q_ASSERT(!written_);
+    TGovXmlAttr** tail = &firstAttr_;
+    for (; *tail; tail = &(*tail)->Next)
+        if ((*tail)->Name == name) {
+            (*tail)->Value = store_->Keep(value);
             return *this;
         }
-    // Room for the few attributes an element of these files has, in one
-    // allocation.
-    if (attrs_.isEmpty())
-        attrs_.reserve(4);
-    attrs_.append({name, value});
+    *tail = &store_->MakeAttr(name, value);
     return *this;
 }
 
-TXmlElement& TXmlElement::AttrIfNotEmpty(const QString& name, const QString& value)
+TXmlElement& TXmlElement::AttrIfNotEmpty(QStringView name, QStringView value)
 {
     return value.isEmpty() ? *this : Attr(name, value);
 }
 
-TXmlElement& TXmlElement::Add(const QString& name)
+TXmlElement& TXmlElement::Add(QStringView name)
 {
-    TXmlElement& child = store_->Make(name);
+    Q_ASSERT(!written_);
+    return Link(store_->Make(name));
+}
+
+void TXmlElement::AddPart(TXmlPart& part)
+{
+    Q_ASSERT(!written_ && part.root_);
+    if (!part.root_)
+        return;
+    int level = 1;
+    for (const TXmlElement* above = parent_; above; above = above->parent_)
+        ++level;
+    TPartSink sink{part.text_};
+    part.root_->WriteTo(sink, level);
+    TXmlElement& child = Link(store_->Make(part.root_->name_));
+    child.text_ = store_->Keep(QStringView(part.text_.data(), qsizetype(sink.Size)));
+    child.written_ = true;
+}
+
+TXmlElement& TXmlElement::Link(TXmlElement& child)
+{
     child.parent_ = this;
     if (lastChild_)
         lastChild_->nextSibling_ = &child;
@@ -139,22 +219,23 @@ const TXmlElement& TXmlElement::Child(int index) const
     return *child;
 }
 
-TXmlElement& TXmlElement::Add(const QString& name, const QString& text)
+TXmlElement& TXmlElement::Add(QStringView name, QStringView text)
 {
     return Add(name).SetText(text);
 }
 
-TXmlElement& TXmlElement::SetText(const QString& text)
+TXmlElement& TXmlElement::SetText(QStringView text)
 {
-    text_ = text;
+    Q_ASSERT(!written_);
+    text_ = store_->Keep(text);
     return *this;
 }
 
-QString TXmlElement::AttrValue(const QString& name) const
+QString TXmlElement::AttrValue(QStringView name) const
 {
-    for (const auto& attr : attrs_)
-        if (attr.first == name)
-            return attr.second;
+    for (const TGovXmlAttr* attr = firstAttr_; attr; attr = attr->Next)
+        if (attr->Name == name)
+            return attr->Value.toString();
     return QString();
 }
 
@@ -167,16 +248,20 @@ void TXmlElement::Write(QString& out, int level) const
 template <class Sink>
 void TXmlElement::WriteTo(Sink& sink, int level) const
 {
+    if (written_) {
+        sink.Put(text_);
+        return;
+    }
     // Put piece by piece: a file of thousands of certificates is written
     // without a temporary string per line.
     PutIndent(sink, level);
     sink.Put(u'<');
     sink.Put(name_);
-    for (const auto& attr : attrs_) {
+    for (const TGovXmlAttr* attr = firstAttr_; attr; attr = attr->Next) {
         sink.Put(u' ');
-        sink.Put(attr.first);
+        sink.Put(attr->Name);
         sink.Put(u"=\"");
-        PutEscaped(sink, attr.second);
+        PutEscaped(sink, attr->Value);
         sink.Put(u'"');
     }
     if (!firstChild_) {
@@ -185,9 +270,7 @@ void TXmlElement::WriteTo(Sink& sink, int level) const
         } else {
             sink.Put(u'>');
             PutEscaped(sink, text_);
-            sink.Put(u"</");
-            sink.Put(name_);
-            sink.Put(u">\r\n");
+            PutEndTag(sink, name_);
         }
         return;
     }
@@ -195,24 +278,104 @@ void TXmlElement::WriteTo(Sink& sink, int level) const
     for (const TXmlElement* child = firstChild_; child; child = child->nextSibling_)
         child->WriteTo(sink, level + 1);
     PutIndent(sink, level);
-    sink.Put(u"</");
-    sink.Put(name_);
-    sink.Put(u">\r\n");
+    PutEndTag(sink, name_);
 }
 
-TXmlElement& TXmlElementStore::Make(const QString& name)
+// Nothing made in the store is destroyed one by one: the blocks go whole.
+static_assert(std::is_trivially_destructible_v<TXmlElement>);
+static_assert(std::is_trivially_destructible_v<TGovXmlAttr>);
+
+namespace {
+
+// Some 30 elements of a certificate with their attributes and values take
+// a few kilobytes: a block holds a dozen certificates.
+constexpr std::size_t kStoreBlock = 64 * 1024;
+
+} // namespace
+
+void* TXmlElementStore::Allocate(std::size_t bytes, std::size_t alignment)
 {
-    // Some 30 elements a certificate: a block holds several certificates.
-    constexpr std::size_t kBlock = 256;
-    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(kBlock);
+    void* place = next_;
+    std::size_t room = std::size_t(end_ - next_);
+    if (place && std::align(alignment, bytes, place, room)) {
+        next_ = static_cast<std::byte*>(place) + bytes;
+        return place;
     }
-    return blocks_.back().emplace_back(name, *this);
+    // A long text gets a block of its own, and the block being filled
+    // stays the one to fill. A block of new[] is aligned for every kind
+    // made here.
+    if (bytes > kStoreBlock / 4)
+        return large_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(bytes)).get();
+    std::byte* block = blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(kStoreBlock)).get();
+    next_ = block + bytes;
+    end_ = block + kStoreBlock;
+    return block;
+}
+
+void TXmlElementStore::Clear()
+{
+    large_.clear();
+    if (blocks_.empty())
+        return;
+    blocks_.resize(1);
+    next_ = blocks_.front().get();
+    end_ = next_ + kStoreBlock;
+}
+
+QStringView TXmlElementStore::Keep(QStringView text)
+{
+    if (text.isEmpty())
+        return QStringView();
+    auto* kept = static_cast<char16_t*>(Allocate(std::size_t(text.size()) * sizeof(char16_t), alignof(char16_t)));
+    CopyText(kept, text.utf16(), std::size_t(text.size()));
+    return QStringView(kept, text.size());
+}
+
+namespace {
+
+// The room of an object and of the characters that follow it in the store.
+template <class T>
+std::size_t WithText(qsizetype characters)
+{
+    return sizeof(T) + std::size_t(characters) * sizeof(char16_t);
+}
+
+// The characters after the object in the room WithText gave.
+template <class T>
+char16_t* TextAfter(void* room)
+{
+    return reinterpret_cast<char16_t*>(static_cast<std::byte*>(room) + sizeof(T));
+}
+
+} // namespace
+
+// An element or an attribute is made in one piece with its name and value.
+TXmlElement& TXmlElementStore::Make(QStringView name)
+{
+    void* room = Allocate(WithText<TXmlElement>(name.size()), alignof(TXmlElement));
+    char16_t* text = TextAfter<TXmlElement>(room);
+    CopyText(text, name.utf16(), std::size_t(name.size()));
+    return *new (room) TXmlElement(QStringView(text, name.size()), *this);
+}
+
+TGovXmlAttr& TXmlElementStore::MakeAttr(QStringView name, QStringView value)
+{
+    void* room = Allocate(WithText<TGovXmlAttr>(name.size() + value.size()), alignof(TGovXmlAttr));
+    char16_t* text = TextAfter<TGovXmlAttr>(room);
+    CopyText(text, name.utf16(), std::size_t(name.size()));
+    CopyText(text + name.size(), value.utf16(), std::size_t(value.size()));
+    return *new (room) TGovXmlAttr{QStringView(text, name.size()), QStringView(text + name.size(), value.size())};
+}
+
+TXmlElement& TXmlPart::Start(QStringView rootName)
+{
+    store_.Clear();
+    root_ = &store_.Make(rootName);
+    return *root_;
 }
 
 TGovXmlDocument::TGovXmlDocument(const QString& rootName, const QString& encoding)
-    : encoding_(encoding), root_(rootName, store_)
+    : encoding_(encoding), root_(&store_.Make(rootName))
 {}
 
 QString TGovXmlDocument::Text() const
@@ -220,7 +383,7 @@ QString TGovXmlDocument::Text() const
     QString out;
     TTextSink sink{out};
     PutDeclaration(sink, encoding_);
-    root_.WriteTo(sink, 0);
+    root_->WriteTo(sink, 0);
     return out;
 }
 
@@ -234,11 +397,16 @@ QByteArray TGovXmlDocument::Bytes(QString* losses) const
         losses->clear();
     TCp1251Sink sink{bytes, losses};
     PutDeclaration(sink, encoding_);
-    root_.WriteTo(sink, 0);
+    root_->WriteTo(sink, 0);
     return bytes;
 }
 
 QString XmlMoney2(Currency c)
+{
+    return QStringView(TXmlAmount(c)).toString();
+}
+
+TXmlAmount::TXmlAmount(Currency c)
 {
     std::int64_t raw = c.Raw();
     const bool negative = raw < 0;
@@ -248,8 +416,7 @@ QString XmlMoney2(Currency c)
     if (raw % 100 >= 50)
         ++cents;
     // Written from the right: every amount of a file comes through here.
-    char16_t text[32];
-    char16_t* const end = text + std::size(text);
+    char16_t* const end = text_ + kRoom;
     char16_t* p = end;
     *--p = char16_t(u'0' + cents % 10);
     *--p = char16_t(u'0' + cents / 10 % 10);
@@ -261,5 +428,5 @@ QString XmlMoney2(Currency c)
     } while (whole != 0);
     if (negative && cents != 0)
         *--p = u'-';
-    return QString(reinterpret_cast<const QChar*>(p), end - p);
+    start_ = int(p - text_);
 }

@@ -3,10 +3,11 @@
 #include "platform/currency.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
+#include <QStringView>
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 // The one writer of the files for the tax authority and the pension fund:
@@ -15,31 +16,38 @@
 // indented by two blanks per level below the root, attributes in the order
 // they were added, an element without children closed in its own tag
 // ("<ДохВыч/>"), lines ended by CR LF. Text is escaped as XML requires.
+//
+// Names, values and texts are copied into the document when they are given:
+// the views a caller passes need not outlive the call.
 class TXmlElementStore;
+class TXmlPart;
+struct TGovXmlAttr;
 
 class TXmlElement {
 public:
-    // The element's children are made in the store, which outlives them.
-    TXmlElement(QString name, TXmlElementStore& store) : name_(std::move(name)), store_(&store) {}
-
-    const QString& Name() const { return name_; }
+    QStringView Name() const { return name_; }
     // Adds the attribute (kept in this order; an existing one keeps its
     // place and takes the new value).
-    TXmlElement& Attr(const QString& name, const QString& value);
+    TXmlElement& Attr(QStringView name, QStringView value);
     // Adds the attribute only when the value is not empty.
-    TXmlElement& AttrIfNotEmpty(const QString& name, const QString& value);
+    TXmlElement& AttrIfNotEmpty(QStringView name, QStringView value);
     // A new last child.
-    TXmlElement& Add(const QString& name);
+    TXmlElement& Add(QStringView name);
     // A new last child holding the text (an empty text: an empty element).
-    TXmlElement& Add(const QString& name, const QString& text);
+    TXmlElement& Add(QStringView name, QStringView text);
     // The element's own text, written between its tags when it has no
     // children.
-    TXmlElement& SetText(const QString& text);
-    const QString& Text() const { return text_; }
+    TXmlElement& SetText(QStringView text);
+    // A new last child: the part's tree as it stands now. The document keeps
+    // the text the tree writes, not its elements: the child is that text
+    // (its name is the part's root's, and it has no attributes or children
+    // to look at or to change). The part may then be started anew.
+    void AddPart(TXmlPart& part);
+    QStringView Text() const { return text_; }
     TXmlElement* Parent() const { return parent_; }
     int ChildCount() const { return childCount_; }
     const TXmlElement& Child(int index) const;
-    QString AttrValue(const QString& name) const;
+    QString AttrValue(QStringView name) const;
 
     void Write(QString& out, int level) const;
     // Writes the element to the sink (Put of text and of one character):
@@ -48,34 +56,78 @@ public:
     void WriteTo(Sink& sink, int level) const;
 
 private:
-    QString name_;
-    QString text_;
-    QList<QPair<QString, QString>> attrs_;
+    friend class TXmlElementStore;
+    // Made by the store only, with a name it keeps.
+    TXmlElement(QStringView name, TXmlElementStore& store) : name_(name), store_(&store) {}
+    TXmlElement& Link(TXmlElement& child);
+
+    QStringView name_;
+    QStringView text_;
     TXmlElementStore* store_;
+    // The attributes and the children, linked in their order: the store
+    // owns them.
+    TGovXmlAttr* firstAttr_ = nullptr;
     TXmlElement* parent_ = nullptr;
-    // The children, linked in their order: the store owns them.
     TXmlElement* firstChild_ = nullptr;
     TXmlElement* lastChild_ = nullptr;
     TXmlElement* nextSibling_ = nullptr;
     int childCount_ = 0;
+    // A part added whole: text_ is what it writes, its lines indented.
+    bool written_ = false;
 };
 
-// The elements of one document below its root, made in blocks of many: a
-// file of thousands of certificates costs a few large allocations instead
-// of one per element, and is freed a block at a time. An element stays where
-// it was made until the store goes.
+// Everything of one document: its elements, their attributes and the text
+// of names, values and texts, laid one after another in blocks of many, in
+// the order they were made. A file of thousands of certificates costs a few
+// hundred large allocations instead of several per element, is written by
+// a walk that mostly goes forward in memory, and is freed a block at a
+// time. Nothing made here moves or is freed before the store goes.
 class TXmlElementStore {
 public:
     TXmlElementStore() = default;
     TXmlElementStore(const TXmlElementStore&) = delete;
     TXmlElementStore& operator=(const TXmlElementStore&) = delete;
 
-    TXmlElement& Make(const QString& name);
+    TXmlElement& Make(QStringView name);
+    TGovXmlAttr& MakeAttr(QStringView name, QStringView value);
+    // A copy of the text that lives as long as the store (or until Clear).
+    QStringView Keep(QStringView text);
+    // Drops everything made here; the first block is used again.
+    void Clear();
 
 private:
-    // Each block is reserved once and never grows past it, so its elements
-    // never move.
-    std::vector<std::vector<TXmlElement>> blocks_;
+    void* Allocate(std::size_t bytes, std::size_t alignment);
+
+    // Blocks of one size, the first of them used again after Clear; a long
+    // text has a block of its own among the large ones.
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<std::unique_ptr<std::byte[]>> large_;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+};
+
+// One of many like parts of a document (a certificate of a file of
+// thousands), built apart and added whole (TXmlElement::AddPart). Each part
+// is built in the same small store, used again from part to part, so its
+// elements stay in the processor's cache while they are made and written,
+// and the document holds only the parts' text instead of a tree of all of
+// them.
+class TXmlPart {
+public:
+    TXmlPart() = default;
+    TXmlPart(const TXmlPart&) = delete;
+    TXmlPart& operator=(const TXmlPart&) = delete;
+
+    // Drops what the part held (the elements taken from it before are
+    // gone) and starts it anew with its root element.
+    TXmlElement& Start(QStringView rootName);
+
+private:
+    friend class TXmlElement;
+    TXmlElementStore store_;
+    TXmlElement* root_ = nullptr;
+    // The text of the part, written here before the document keeps it.
+    std::vector<char16_t> text_;
 };
 
 class TGovXmlDocument {
@@ -83,11 +135,11 @@ public:
     // encoding: "windows-1251" (the text is written in code page 1251) or
     // "UTF-8".
     TGovXmlDocument(const QString& rootName, const QString& encoding = QStringLiteral("windows-1251"));
-    // The root points into the document's own store: it stays in place.
+    // The root lives in the document's own store: it stays in place.
     TGovXmlDocument(const TGovXmlDocument&) = delete;
     TGovXmlDocument& operator=(const TGovXmlDocument&) = delete;
 
-    TXmlElement& Root() { return root_; }
+    TXmlElement& Root() { return *root_; }
     // The whole text, lines ended by CR LF.
     QString Text() const;
     // The bytes of the file in the declared encoding. Characters that code
@@ -98,12 +150,25 @@ public:
 private:
     QString encoding_;
     TXmlElementStore store_;
-    TXmlElement root_;
+    TXmlElement* root_;
 };
 
 // Escapes &, <, >, ' and " as entity references.
-QString XmlEscape(const QString& text);
+QString XmlEscape(QStringView text);
 
 // An amount with two decimals (halves away from zero), "." and no
 // thousands separator, as the authorities' files write money.
 QString XmlMoney2(Currency c);
+
+// The text XmlMoney2 gives, made in place without a string of its own: the
+// amounts of a file are added as values (TXmlElement::Attr copies them).
+class TXmlAmount {
+public:
+    explicit TXmlAmount(Currency c);
+    operator QStringView() const { return QStringView(text_ + start_, kRoom - start_); }
+
+private:
+    static constexpr int kRoom = 32;
+    char16_t text_[kRoom];
+    int start_;
+};

@@ -5,6 +5,7 @@
 #include "davoruz/xml/govxmlwriter.h"
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
@@ -12,11 +13,16 @@
 #include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,35 +50,117 @@ QString XmlDate(const TLwField& field)
     // dd.MM.yyyy, put together without a format to parse: a file asks it
     // twice a certificate.
     const QDate day = date.ToQDate();
+    if (day.isValid() && day.year() >= 1 && day.year() <= 9999) {
+        char16_t text[10];
+        const auto two = [&text](int at, int n) {
+            text[at] = char16_t(u'0' + n / 10);
+            text[at + 1] = char16_t(u'0' + n % 10);
+        };
+        two(0, day.day());
+        text[2] = u'.';
+        two(3, day.month());
+        text[5] = u'.';
+        two(6, day.year() / 100);
+        two(8, day.year() % 100);
+        return QString(reinterpret_cast<const QChar*>(text), qsizetype(std::size(text)));
+    }
     const auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
     return two(day.day()) + u'.' + two(day.month()) + u'.' + QString::number(day.year()).rightJustified(4, u'0');
 }
 
-QHash<int, QList<TNdflLine>> ReadLines(TLwQuery& query, const QList<int>& keys)
+// A line's month in two digits; the months of a year are taken from a table
+// (a file writes one a line).
+QString MonthText(int month)
 {
-    query.SetSql({QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Inc.Shifr IncShifr,Lst.Kind,Lst.LstSum,"
-                                 "Ded.Shifr DedShifr,Lst.DedSum"),
-                  QStringLiteral("FROM IncDocLst Lst"),
-                  QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
-                  QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
-                  QStringLiteral("WHERE Lst.DocCode = ANY (") + SqlIntArrayText(keys)
-                      + QStringLiteral(") AND Lst.Kind IN (0,2)"),
-                  QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
-    RunQuery(&query, true);
-    QHash<int, QList<TNdflLine>> lines;
-    for (; !query.Eof(); query.Next()) {
-        TNdflLine line;
-        line.Month = query.Field(1).AsInteger();
-        line.IncShifr = query.Field(2).AsString().trimmed();
-        line.Kind = query.Field(3).AsInteger();
-        line.LstSum = query.Field(4).AsCurrency();
-        line.DedShifr = query.Field(5).AsString().trimmed();
-        line.DedSum = query.Field(6).AsCurrency();
-        lines[query.Field(0).AsInteger()].append(line);
-    }
-    query.Close();
-    return lines;
+    static const QString months[] = {
+        QStringLiteral("00"), QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
+        QStringLiteral("05"), QStringLiteral("06"), QStringLiteral("07"), QStringLiteral("08"), QStringLiteral("09"),
+        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
+    if (month >= 0 && month < int(std::size(months)))
+        return months[month];
+    return QString::number(month).rightJustified(2, u'0');
 }
+
+// The income and deduction lines of the certificates, read at once and
+// taken a certificate at a time straight from the result: a file of
+// thousands of certificates has some ten lines each, and only the lines of
+// the certificate being written are made.
+class TNdflLineReader {
+public:
+    explicit TNdflLineReader(const QList<int>& keys)
+    {
+        query_.SetSql({QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Lst.IncCode,Inc.Shifr IncShifr,Lst.Kind,"
+                                      "Lst.LstSum,Lst.DedCode,Ded.Shifr DedShifr,Lst.DedSum"),
+                       QStringLiteral("FROM IncDocLst Lst"),
+                       QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
+                       QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
+                       QStringLiteral("WHERE Lst.DocCode = ANY (") + SqlIntArrayText(keys)
+                           + QStringLiteral(") AND Lst.Kind IN (0,2)"),
+                       QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
+        RunQuery(&query_, true);
+        // The lines of a certificate stand together: where they begin.
+        const PgResult& r = query_.Result();
+        for (int row = 0; row < r.RowCount(); ++row) {
+            const int doc = Integer(r, row, 0);
+            if (row == 0 || doc != Integer(r, row - 1, 0))
+                firstRow_.insert(doc, row);
+        }
+    }
+
+    // The lines of the certificate, in their order.
+    const std::vector<TNdflLine>& LinesOf(int docKey)
+    {
+        lines_.clear();
+        const auto first = firstRow_.constFind(docKey);
+        if (first == firstRow_.constEnd())
+            return lines_;
+        const PgResult& r = query_.Result();
+        for (int row = *first; row < r.RowCount() && Integer(r, row, 0) == docKey; ++row) {
+            TNdflLine& line = lines_.emplace_back();
+            line.Month = Integer(r, row, 1);
+            line.IncShifr = Shifr(r, row, 2, 3);
+            line.Kind = Integer(r, row, 4);
+            line.LstSum = Money(r, row, 5);
+            line.DedShifr = Shifr(r, row, 6, 7);
+            line.DedSum = Money(r, row, 8);
+        }
+        return lines_;
+    }
+
+private:
+    // A whole number or an amount of the row (0 for NULL).
+    static int Integer(const PgResult& r, int row, int column)
+    {
+        qint64 value = 0;
+        r.IntegerAt(row, column, value);
+        return int(value);
+    }
+    static Currency Money(const PgResult& r, int row, int column)
+    {
+        Currency value;
+        r.CurrencyAt(row, column, value);
+        return value;
+    }
+
+    // The code of a line's income or deduction (key: its column of the
+    // type's key, by which the code is joined): the few codes of a file are
+    // read once each, and their lines share the text.
+    QString Shifr(const PgResult& r, int row, int key, int shifr)
+    {
+        if (r.IsNullAt(row, key))
+            return QString();
+        const int code = Integer(r, row, key);
+        auto found = codes_.constFind(code);
+        if (found == codes_.constEnd())
+            found = codes_.insert(code, r.TextAt(row, shifr).trimmed());
+        return *found;
+    }
+
+    TLwQuery query_;
+    QHash<int, int> firstRow_;
+    QHash<int, QString> codes_;
+    std::vector<TNdflLine> lines_;
+};
 
 // The query's columns by name, each looked up once: a file of thousands of
 // certificates asks every row for some sixty of them. Names are keyed by
@@ -92,6 +180,24 @@ private:
     const TLwQuery& doc_;
     QHash<const char*, int> columns_;
 };
+
+// Whether the field's text is empty once trimmed. A text with a character
+// that is plainly no blank is told so from the server's bytes, without the
+// text being made: a file asks it of every certificate's required fields.
+bool IsBlank(const TLwField& field)
+{
+    const QByteArrayView raw = field.DataSet().Result().RawAt(field.DataSet().RecNo() - 1, field.Index());
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Bytes past ASCII may be a blank of Unicode's: those are told by
+        // the text itself.
+        if (byte >= 0x80)
+            break;
+        if (byte > u' ')
+            return false;
+    }
+    return field.AsString().trimmed().isEmpty();
+}
 
 // The missing fields of one certificate, as protocol lines under its header.
 QStringList MissingFields(TDocColumns& column)
@@ -125,10 +231,10 @@ QStringList MissingFields(TDocColumns& column)
         bool missing = false;
         switch (r.kind) {
         case Required::Text:
-            missing = field.AsString().trimmed().isEmpty();
+            missing = IsBlank(field);
             break;
         case Required::Number:
-            missing = field.AsString().trimmed().isEmpty() || field.AsInteger() == 0;
+            missing = IsBlank(field) || field.AsInteger() == 0;
             break;
         case Required::Date:
             missing = field.AsDateTime().IsZero();
@@ -151,20 +257,20 @@ bool IsPropertyDeduction(const QString& code)
     return code == u"311" || code == u"312" || code == u"318";
 }
 
-void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, TDocColumns& column)
+void AddIncomes(TXmlElement& income, const std::vector<TNdflLine>& lines, TDocColumns& column)
 {
     TXmlElement& incomes = income.Add(QStringLiteral("ДохВыч"));
     for (const TNdflLine& line : lines) {
         if (line.Kind != 0 || line.IncShifr.isEmpty() || line.LstSum == Currency())
             continue;
         TXmlElement& sum = incomes.Add(QStringLiteral("СвСумДох"));
-        sum.Attr(QStringLiteral("Месяц"), QString::number(line.Month).rightJustified(2, u'0'))
+        sum.Attr(QStringLiteral("Месяц"), MonthText(line.Month))
             .Attr(QStringLiteral("КодДоход"), line.IncShifr)
-            .Attr(QStringLiteral("СумДоход"), XmlMoney2(line.LstSum));
+            .Attr(QStringLiteral("СумДоход"), TXmlAmount(line.LstSum));
         if (!line.DedShifr.isEmpty() && line.DedSum != Currency())
             sum.Add(QStringLiteral("СвСумВыч"))
                 .Attr(QStringLiteral("КодВычет"), line.DedShifr)
-                .Attr(QStringLiteral("СумВычет"), XmlMoney2(line.DedSum));
+                .Attr(QStringLiteral("СумВычет"), TXmlAmount(line.DedSum));
     }
     TXmlElement* deductions = nullptr;
     bool property = false;
@@ -175,7 +281,7 @@ void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, TDocColumns&
             deductions = &income.Add(QStringLiteral("НалВычССИ"));
         deductions->Add(QStringLiteral("ПредВычССИ"))
             .Attr(QStringLiteral("КодВычет"), line.DedShifr)
-            .Attr(QStringLiteral("СумВычет"), XmlMoney2(line.DedSum));
+            .Attr(QStringLiteral("СумВычет"), TXmlAmount(line.DedSum));
         property = property || IsPropertyDeduction(line.DedShifr);
     }
     // The notice confirms the right to any property deduction of the
@@ -187,21 +293,27 @@ void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, TDocColumns&
             .Attr(QStringLiteral("ИФНСУвед"), column("CNO").AsString().trimmed());
 }
 
-void AddCertificate(TXmlElement& root, const TLwQuery& doc, TDocColumns& column, const QList<TNdflLine>& lines,
-                    const TSqlTStrings& pars)
+// What every certificate of a file takes from the enterprise's parameters
+// and from the columns the certificates have, looked up once a file.
+struct TFileValues {
+    QString Gni;
+    QString Oktmo;
+    bool HasTaxSend = false;
+};
+
+void AddCertificate(TXmlPart& part, TDocColumns& column, const std::vector<TNdflLine>& lines, const TFileValues& file)
 {
     const auto text = [&column](const char* name) { return column(name).AsString().trimmed(); };
     const auto money = [&column](const char* name) { return column(name).AsCurrency(); };
-    TXmlElement& document = root.Add(QStringLiteral("Документ"));
+    TXmlElement& document = part.Start(QStringLiteral("Документ"));
     document.Attr(QStringLiteral("КНД"), QStringLiteral("1151078"))
         .Attr(QStringLiteral("ДатаДок"), XmlDate(column("DateReg")))
         .Attr(QStringLiteral("ОтчетГод"), text("iYear"))
         .Attr(QStringLiteral("НомСпр"), text("NumReg"))
         .Attr(QStringLiteral("Признак"), QStringLiteral("1"))
-        .Attr(QStringLiteral("КодНО"), EnterpriseValue(pars, kParGni));
+        .Attr(QStringLiteral("КодНО"), file.Gni);
     TXmlElement& agent = document.Add(QStringLiteral("СвНА"));
-    agent.Attr(QStringLiteral("ОКТМО"), EnterpriseValue(pars, kParOktmo))
-        .AttrIfNotEmpty(QStringLiteral("Тлф"), text("SenderPhone"));
+    agent.Attr(QStringLiteral("ОКТМО"), file.Oktmo).AttrIfNotEmpty(QStringLiteral("Тлф"), text("SenderPhone"));
     agent.Add(QStringLiteral("СвНАЮЛ"))
         .Attr(QStringLiteral("НаимОрг"), text("SenderName"))
         .Attr(QStringLiteral("ИННЮЛ"), text("SenderInn"))
@@ -235,11 +347,11 @@ void AddCertificate(TXmlElement& root, const TLwQuery& doc, TDocColumns& column,
     income.Attr(QStringLiteral("Ставка"), QStringLiteral("13"));
     AddIncomes(income, lines, column);
     TXmlElement& totals = income.Add(QStringLiteral("СГДНалПер"));
-    totals.Attr(QStringLiteral("СумДохОбщ"), XmlMoney2(money("BasicInc")))
-        .Attr(QStringLiteral("НалБаза"), XmlMoney2(money("BasicTaxBase")))
+    totals.Attr(QStringLiteral("СумДохОбщ"), TXmlAmount(money("BasicInc")))
+        .Attr(QStringLiteral("НалБаза"), TXmlAmount(money("BasicTaxBase")))
         .Attr(QStringLiteral("НалИсчисл"), Roubles(money("TaxCalc")))
         .Attr(QStringLiteral("НалУдерж"), Roubles(money("Tax")));
-    if (doc.FindField(QStringLiteral("TaxSend")) >= 0 && money("TaxSend") > Currency())
+    if (file.HasTaxSend && money("TaxSend") > Currency())
         totals.Attr(QStringLiteral("НалПеречисл"), Roubles(money("TaxSend")));
     totals.Attr(QStringLiteral("НалУдержЛиш"), Roubles(money("DutyOrg")))
         .Attr(QStringLiteral("НалНеУдерж"), Roubles(money("DutyMen")));
@@ -298,14 +410,33 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
     if (keys.isEmpty())
         return true;
     TLwQuery query;
-    const QHash<int, QList<TNdflLine>> lines = ReadLines(query, keys);
+    // The certificates and their lines are read at one moment: a
+    // certificate another clerk changes meanwhile is written whole as it
+    // was, its lines with it.
+    std::optional<PgTransaction> snapshot;
+    if (TLwVirtualDatabase* db = query.Database()) {
+        PgConnection& connection = db->Connection();
+        const bool own = connection.TransactionDepth() == 0;
+        snapshot.emplace(connection);
+        // The lines of thousands of certificates are sorted in memory, not
+        // on disk.
+        if (own)
+            connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
+                                           "SET LOCAL work_mem = '64MB'"));
+    }
+    TNdflLineReader lines(keys);
     query.SetSql({QStringLiteral("SELECT d.*, t.Shifr EmpDocID FROM IncDocs d"),
                   QStringLiteral("LEFT OUTER JOIN IncTypes t ON (t.IncKey=d.EmpDocCode AND t.Kind=20)"),
                   QStringLiteral("WHERE d.DocKey = ANY (") + SqlIntArrayText(keys) + u')',
                   QStringLiteral("ORDER BY d.NumReg, d.DocKey")});
     RunQuery(&query, true);
+    if (snapshot)
+        snapshot->Commit();
     bool ok = true;
     TDocColumns column(query);
+    const TFileValues file{EnterpriseValue(pars, kParGni), EnterpriseValue(pars, kParOktmo),
+                           query.FindField(QStringLiteral("TaxSend")) >= 0};
+    TXmlPart certificate;
     for (; !query.Eof(); query.Next()) {
         const QStringList missing = MissingFields(column);
         if (!missing.isEmpty()) {
@@ -313,7 +444,8 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
             ok = false;
             continue;
         }
-        AddCertificate(root, query, column, lines.value(column("DocKey").AsInteger()), pars);
+        AddCertificate(certificate, column, lines.LinesOf(column("DocKey").AsInteger()), file);
+        root.AddPart(certificate);
     }
     return ok;
 }

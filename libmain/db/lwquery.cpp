@@ -59,6 +59,10 @@ QVariant TLwField::Value() const
 
 bool TLwField::IsNull() const
 {
+    // Asked of the result itself: a value that is there is never made only
+    // to be told from NULL.
+    if (OnRow())
+        return query_->Result().IsNullAt(query_->RecNo() - 1, column_);
     return VarIsEmptyOrNull(Value());
 }
 

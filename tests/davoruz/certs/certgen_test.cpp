@@ -580,6 +580,48 @@ TEST_F(CertRerunTest, a_certificate_another_clerk_commits_meanwhile_is_not_made_
     EXPECT_EQ(Faults(), QString());
 }
 
+// Counts the statements of the main thread that take the numbering lock.
+class NumberingLocks {
+public:
+    NumberingLocks()
+    {
+        current_ = this;
+        saved_ = SetQueryWatcher(TQueryWatcher{nullptr, &Before, nullptr, nullptr});
+    }
+    ~NumberingLocks()
+    {
+        SetQueryWatcher(saved_);
+        current_ = nullptr;
+    }
+    int Taken() const { return taken_; }
+
+private:
+    static void Before(const TLwQuery& query, const TQueryRec&)
+    {
+        if (current_ && query.SqlText().contains(QStringLiteral("LwSerialLock('NextCode')")))
+            ++current_->taken_;
+    }
+
+    static inline NumberingLocks* current_ = nullptr;
+    TQueryWatcher saved_;
+    int taken_ = 0;
+};
+
+// Each transaction of a run asks for the numbering lock once: the look for
+// certificates made meanwhile and the numbers are taken under the same one.
+TEST_F(CertRerunTest, each_transaction_of_a_run_takes_the_numbering_lock_once)
+{
+    const QList<TCardRuz> items = Cards(7);
+    NumberingLocks locks;
+    TNewDocsParams params = Params();
+    const TCertRun run = CreateCertificatesForCards(items, params, pars_, 3);
+    EXPECT_TRUE(run.Ok) << run.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(run.Made, 7);
+    EXPECT_EQ(locks.Taken(), 3);
+    EXPECT_EQ(Faults(), QString());
+    EXPECT_EQ(Broken(), QString());
+}
+
 // Without the skip a card gets another certificate, as the clerk chose.
 TEST_F(CertRerunTest, the_clerk_may_still_ask_for_another_certificate)
 {

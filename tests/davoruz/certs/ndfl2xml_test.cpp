@@ -118,6 +118,27 @@ TEST_F(Ndfl2XmlTest, the_figures_and_the_elements_of_a_certificate_follow_its_li
     EXPECT_LT(text.indexOf(QStringLiteral("НомСпр=\"1\"")), text.indexOf(QStringLiteral("НомСпр=\"2\"")));
 }
 
+// The file goes by number, the lines are found by certificate: each
+// certificate keeps its own lines whatever the order of numbers and keys.
+TEST_F(Ndfl2XmlTest, each_certificate_takes_its_own_lines_when_numbers_and_keys_run_apart)
+{
+    Exec(QStringLiteral("UPDATE IncDocs SET NumReg=3 WHERE DocKey=%1").arg(first_));
+    AddDocLine(second_, 0, 7, salary_, "1234.5", 0, "0");
+    QStringList protocol;
+    const QString text = Build({first_, second_}, protocol);
+    const qsizetype second = text.indexOf(QStringLiteral("<Документ КНД=\"1151078\" ДатаДок=\"01.02.2027\""
+                                                         " ОтчетГод=\"2026\" НомСпр=\"2\""));
+    const qsizetype first = text.indexOf(QStringLiteral("НомСпр=\"3\""));
+    ASSERT_GE(second, 0) << text.toStdString();
+    ASSERT_GT(first, second);
+    const QString secondText = text.mid(second, first - second);
+    const QString firstText = text.mid(first);
+    EXPECT_EQ(secondText.count(QStringLiteral("<СвСумДох ")), 1);
+    EXPECT_TRUE(secondText.contains(QStringLiteral("<СвСумДох Месяц=\"07\" КодДоход=\"2000\" СумДоход=\"1234.50\"/>")));
+    EXPECT_EQ(firstText.count(QStringLiteral("<СвСумДох ")), 3);
+    EXPECT_EQ(firstText.count(QStringLiteral("<ПредВычССИ ")), 2);
+}
+
 TEST_F(Ndfl2XmlTest, the_property_notice_is_written_for_any_property_deduction_of_the_certificate)
 {
     const struct {

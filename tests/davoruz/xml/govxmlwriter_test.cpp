@@ -124,4 +124,80 @@ TEST(GovXmlDocument, a_large_tree_keeps_each_parents_children_in_order_however_t
     EXPECT_EQ(doc.Bytes(), ToCp1251(expected));
 }
 
+// The names, values and texts a caller gives are copied: the strings may
+// change or go as soon as the call returns.
+TEST(GovXmlDocument, keeps_its_own_copy_of_every_name_value_and_text)
+{
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    {
+        QString name = QStringLiteral("Сведения");
+        QString value = QStringLiteral("первое");
+        QString text = QStringLiteral("текст");
+        TXmlElement& element = doc.Root().Add(name, text);
+        element.Attr(QStringLiteral("Номер"), value);
+        name.fill(u'x');
+        value.fill(u'y');
+        text.fill(u'z');
+        element.Attr(QStringLiteral("Номер"), value.left(1) + QStringLiteral("2"));
+    }
+    EXPECT_EQ(doc.Text(), QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Файл>\r\n"
+                                         "  <Сведения Номер=\"y2\">текст</Сведения>\r\n</Файл>\r\n"));
+}
+
+// Parts of a file of thousands of certificates are built one by one in the
+// same part and added whole: the document writes exactly what the same
+// tree built in place writes, at any depth, with values long enough to
+// need room of their own and characters code page 1251 cannot hold.
+TEST(GovXmlDocument, parts_added_whole_write_as_the_same_tree_built_in_place)
+{
+    const QString longValue = QString(20000, u'д') + QStringLiteral("&<\"");
+    const struct {
+        int number;
+        QString surname;
+        int lines;
+    } certificates[] = {
+        {1, QStringLiteral("Иванова"), 3},
+        {2, QStringLiteral("О'Нил & <Ко>"), 0},
+        {3, longValue, 1},
+        {4, QStringLiteral("Әлиева"), 12},
+    };
+    const auto fill = [](TXmlElement& document, const auto& c) {
+        document.Attr(QStringLiteral("НомСпр"), QString::number(c.number));
+        document.Add(QStringLiteral("ФИО")).Attr(QStringLiteral("Фамилия"), c.surname);
+        TXmlElement& incomes = document.Add(QStringLiteral("ДохВыч"));
+        for (int i = 1; i <= c.lines; ++i)
+            incomes.Add(QStringLiteral("СвСумДох"))
+                .Attr(QStringLiteral("Месяц"), QString::number(i))
+                .Add(QStringLiteral("СвСумВыч"), QStringLiteral("%1.00").arg(i * 100));
+        document.Add(QStringLiteral("Примечание"), c.surname.left(3));
+    };
+    TGovXmlDocument inPlace(QStringLiteral("Файл"));
+    TGovXmlDocument byParts(QStringLiteral("Файл"));
+    TXmlPart part;
+    for (TGovXmlDocument* doc : {&inPlace, &byParts}) {
+        doc->Root().Attr(QStringLiteral("ИдФайл"), QStringLiteral("1"));
+        doc->Root().Add(QStringLiteral("СвРекв")).Attr(QStringLiteral("ОКТМО"), QStringLiteral("45382000"));
+    }
+    TXmlElement& deepInPlace = inPlace.Root().Add(QStringLiteral("Пачка")).Add(QStringLiteral("Справки"));
+    TXmlElement& deepByParts = byParts.Root().Add(QStringLiteral("Пачка")).Add(QStringLiteral("Справки"));
+    for (const auto& c : certificates) {
+        fill(inPlace.Root().Add(QStringLiteral("Документ")), c);
+        fill(part.Start(QStringLiteral("Документ")), c);
+        byParts.Root().AddPart(part);
+        fill(deepInPlace.Add(QStringLiteral("Документ")), c);
+        fill(part.Start(QStringLiteral("Документ")), c);
+        deepByParts.AddPart(part);
+    }
+    EXPECT_EQ(byParts.Text(), inPlace.Text());
+    QString lossesInPlace, lossesByParts;
+    EXPECT_EQ(byParts.Bytes(&lossesByParts), inPlace.Bytes(&lossesInPlace));
+    EXPECT_EQ(lossesByParts, QStringLiteral("Ә"));
+    EXPECT_EQ(lossesByParts, lossesInPlace);
+    EXPECT_EQ(byParts.Root().ChildCount(), 2 + 4);
+    EXPECT_EQ(deepByParts.ChildCount(), 4);
+    EXPECT_EQ(deepByParts.Child(3).Name(), QStringLiteral("Документ"));
+    EXPECT_TRUE(inPlace.Text().contains(QStringLiteral("      <Документ НомСпр=\"3\">\r\n        <ФИО Фамилия=\"")
+                                        + QString(20000, u'д') + QStringLiteral("&amp;&lt;&quot;\"/>")));
+}
+
 } // namespace
