@@ -93,9 +93,11 @@ private:
     // Gives the requested rows the chart knows.
     qint64 Characteristics();
     void SubAccounts(qint64 chartRows);
+    // The statement that gives the planner the table's rows.
+    QString Analyze() const;
     void StoredBalances();
     // Whether the requested accounts are few enough to be read through
-    // their index (few_).
+    // their index (few_), and whether any asks for one budget (budgets_).
     void CountAccounts();
     // A span of posting dates (a condition on P.DateReg), the columns its
     // debit and credit sums go to, and whether they are broken down by КБК.
@@ -118,7 +120,9 @@ private:
     // dst's (joined by their heads), else where joins them.
     void BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds = false,
                        bool under = false);
-    void CopySums(int level, const QString& where, bool fromEnds = false);
+    // Sets the sums of the rows where meets the rows of the select sums
+    // (Path, BudCode and the six sums).
+    void CopySums(const QStringList& sums, const QString& where, bool fromEnds = false);
     void SumsOfSubAccounts();
     void Net(const QString& where);
     QString RuzJoin(const QString& column) const;
@@ -127,6 +131,9 @@ private:
     std::unique_ptr<TLwQuery> query_;
     bool requestedCbc_ = false;
     bool few_ = false;
+    // A requested account asks for one budget: the postings are summed per
+    // budget.
+    bool budgets_ = false;
     QStringList pending_;
     int statements_ = 0;
 };
