@@ -110,12 +110,17 @@ QString CosguBreakdown(const QStringList& columns, const QString& notNull)
 
 void BuildByCosgu(TLwQuery& query, const TAccReportCond& cond, const TByCosguOptions& options)
 {
+    // The account, КБК and КОСГУ compare without regard to case, as the
+    // chart's do: the sides folded together and the breakdowns are grouped
+    // by them, and an account spelled one way on the debit and another on
+    // the credit is one row.
     QStringList lines;
     lines << RptTempTable(kByCosguTable,
                           QStringLiteral("IsAll smallint NULL,IsAcc smallint NULL,IsCbc smallint NULL,IsCosgu smallint "
                                          "NULL,IsReg smallint NULL,Reg int NULL,NN smallint NULL,Acc varchar(")
                               + QString::number(qMax(PathWidth(), 1))
-                              + QStringLiteral(") NULL,CBC varchar(20) NULL,COSGU varchar(3) NULL,SrcFin int NULL,"
+                              + QStringLiteral(") COLLATE ci NULL,CBC varchar(20) COLLATE ci NULL,"
+                                               "COSGU varchar(3) COLLATE ci NULL,SrcFin int NULL,"
                                                "DebBud numeric(19,4) NULL,CreBud numeric(19,4) NULL,"
                                                "DebNoBud numeric(19,4) NULL,CreNoBud numeric(19,4) NULL"))
                  + u';';
