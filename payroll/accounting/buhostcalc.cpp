@@ -111,11 +111,16 @@ void TBuhOstCalc::Progress(const QString& text)
         ShowProgressMessage(text);
 }
 
+QString TBuhOstCalc::OstDateSelect() const
+{
+    return QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
+           + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom);
+}
+
 void TBuhOstCalc::FindOstDate()
 {
     Progress(QStringLiteral("Считаем дату остатков"));
-    Read(QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
-         + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom));
+    Read(OstDateSelect());
     OstDate = query_->IsEmpty() ? TDateTime() : query_->Field(0).AsDateTime();
     query_->Close();
 }
@@ -178,15 +183,21 @@ QString TBuhOstCalc::RuzConds(const QString& column) const
 
 qint64 TBuhOstCalc::Characteristics()
 {
+    // The closing date and the characteristics in one round trip: the
+    // accounts the chart knows are counted as they are updated.
+    Progress(QStringLiteral("Считаем дату остатков"));
     Progress(QStringLiteral("Проставляем характеристики счетов"));
-    Queue({QStringLiteral("UPDATE ") + TableName
-               + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr,"
-                                " Name=Src.Name, SrcFin=Src.SrcFin,")
-               + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
-               + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
-           QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
-    Flush();
-    return query_->RowsAffected();
+    Read(QStringLiteral("WITH Known AS (UPDATE ") + TableName
+         + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr, Name=Src.Name, SrcFin=Src.SrcFin,")
+         + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
+         + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"
+                          " FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=")
+         + BuhCurrentPlanSql() + QStringLiteral(" RETURNING 1) SELECT (") + OstDateSelect()
+         + QStringLiteral("), (SELECT COUNT(*) FROM Known)"));
+    OstDate = query_->Field(0).AsDateTime();
+    const qint64 known = query_->Field(1).AsLargeInt();
+    query_->Close();
+    return known;
 }
 
 QString TBuhOstCalc::Analyze() const
@@ -315,37 +326,51 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
                  + QStringLiteral("))");
     }
     where += (withReg ? RuzConds(reg) : QString()) + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND "));
-    const QString sums = TableName + QStringLiteral("_Sums");
     for (const TPostingSpan& span : spans)
         for (const QString& side : {QStringLiteral("дебету"), QStringLiteral("кредиту")})
             Progress(span.Progress + side);
-    Queue({QStringLiteral("CREATE TEMP TABLE ") + sums + QStringLiteral(" AS SELECT S.Acc COLLATE \"C\" AS Acc, ")
-               + (budgets_ ? QStringLiteral("COALESCE(P.BudCode,0) AS BudCode, ") : QString())
-               + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
-               + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
-           QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
-               + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
-               + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
-           where,
-           QStringLiteral(" GROUP BY S.Acc COLLATE \"C\"")
-               + (budgets_ ? QStringLiteral(", COALESCE(P.BudCode,0)") : QString())
-               + (withReg ? QStringLiteral(", S.Reg") : QString())
-               + (withCbc ? QStringLiteral(", ") + cbc : QString())});
+    const QStringList select{
+        QStringLiteral("SELECT S.Acc COLLATE \"C\" AS Acc, ")
+            + (budgets_ ? QStringLiteral("COALESCE(P.BudCode,0) AS BudCode, ") : QString())
+            + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
+            + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
+        QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
+            + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
+            + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
+        where,
+        QStringLiteral(" GROUP BY S.Acc COLLATE \"C\"")
+            + (budgets_ ? QStringLiteral(", COALESCE(P.BudCode,0)") : QString())
+            + (withReg ? QStringLiteral(", S.Reg") : QString()) + (withCbc ? QStringLiteral(", ") + cbc : QString())};
     // The spans broken down by КБК and those that are not go in a statement
     // each: a row of one holds no КБК the other could be grouped by.
+    QList<QList<int>> groups;
     for (const bool cbcSpans : {false, true}) {
         QList<int> which;
         for (int i = 0; i < spans.size(); ++i)
             if (spans[i].WithCbc == cbcSpans)
                 which << i;
         if (!which.isEmpty())
-            SpanSums(sums, spans, which, cbcSpans);
+            groups << which;
     }
+    // A few accounts' postings are read through the index, on one process
+    // at any rate: where one statement takes the sums, they are a part of
+    // it, not a table made and dropped for it.
+    if (few_ && groups.size() == 1) {
+        SpanSums(QStringList{QStringLiteral("WITH Sums AS (")} + select + QStringList{QStringLiteral(")")},
+                 QStringLiteral("Sums"), spans, groups.first());
+        return;
+    }
+    const QString sums = TableName + QStringLiteral("_Sums");
+    Queue(QStringList{QStringLiteral("CREATE TEMP TABLE ") + sums + QStringLiteral(" AS")} + select);
+    for (const QList<int>& which : groups)
+        SpanSums({}, sums, spans, which);
     Queue({QStringLiteral("DROP TABLE ") + sums});
 }
 
-void TBuhOstCalc::SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc)
+void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const QList<TPostingSpan>& spans,
+                           const QList<int>& which)
 {
+    const bool withCbc = spans[which.first()].WithCbc;
     // Both sides of the spans meet the accounts in one join (the case-blind
     // hash of the sums' accounts is the cost of it). A sum that comes to
     // zero is left empty, as a side of a span is left out where it sums to
@@ -361,22 +386,24 @@ void TBuhOstCalc::SpanSums(const QString& sums, const QList<TPostingSpan>& spans
             any << amount + QStringLiteral("<>0");
         }
     }
-    Queue({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
-               + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
-               + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
-           QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
-               + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-               + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
-           QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
-               + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
-           QStringLiteral("WHERE ")
-               + (budgets_ ? QStringLiteral("(COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
-                           : QStringLiteral("TRUE"))
-               + RequestedAccounts(),
-           QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
-               + QStringLiteral(", COALESCE(Dst.BudCode,0)")
-               + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-           QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
+    Queue(with
+          + QStringList{
+              QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
+                  + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
+                  + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
+              QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
+                  + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+                  + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
+              QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
+                  + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
+              QStringLiteral("WHERE ")
+                  + (budgets_ ? QStringLiteral("(COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
+                              : QStringLiteral("TRUE"))
+                  + RequestedAccounts(),
+              QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
+                  + QStringLiteral(", COALESCE(Dst.BudCode,0)")
+                  + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
+              QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
 }
 
 void TBuhOstCalc::CountAccounts()
@@ -537,7 +564,6 @@ void TBuhOstCalc::Calc()
     PgTransaction tx(connection);
     if (own)
         Queue({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
-    FindOstDate();
     SubAccounts(Characteristics());
     CountAccounts();
     const bool opening = (Parts & 1) != 0;

@@ -90,8 +90,10 @@ private:
     void Queue(const QStringList& lines);
     void Flush();
     void Read(const QString& select);
-    // Gives the requested rows the chart knows.
+    // Finds the closing date (see FindOstDate) and gives the requested rows
+    // the chart's characteristics; answers the rows the chart knows.
     qint64 Characteristics();
+    QString OstDateSelect() const;
     void SubAccounts(qint64 chartRows);
     // The statement that gives the planner the table's rows.
     QString Analyze() const;
@@ -111,8 +113,10 @@ private:
     // The postings of every span, each read once for both of its sides.
     void Postings(const QList<TPostingSpan>& spans);
     // The sums of both sides of the spans which (of one kind of КБК
-    // breakdown), from the table of sums Postings made.
-    void SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc);
+    // breakdown), from the sums Postings made: a table, or the query with
+    // names in front of the statement.
+    void SpanSums(const QStringList& with, const QString& sums, const QList<TPostingSpan>& spans,
+                  const QList<int>& which);
     QString RequestedAccounts() const;
     void SumsPerAccount();
     // fromEnds: closing pairs are the sums of the sources' closing pairs,
