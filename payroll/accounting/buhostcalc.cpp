@@ -372,7 +372,8 @@ void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const Q
 {
     const bool withCbc = spans[which.first()].WithCbc;
     // Both sides of the spans meet the accounts in one join (the case-blind
-    // hash of the sums' accounts is the cost of it). A sum that comes to
+    // hash of the sums' accounts is the cost of it), and are grouped by the
+    // rows' own paths byte for byte. A sum that comes to
     // zero is left empty, as a side of a span is left out where it sums to
     // nothing: the rows of an account are added up after.
     QStringList columns;
@@ -391,7 +392,7 @@ void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const Q
               QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
                   + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
                   + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
-              QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
+              QStringLiteral("SELECT 2, Dst.Path COLLATE \"C\", ") + RegPart(QStringLiteral("Src.Reg, "))
                   + QStringLiteral("COALESCE(Dst.BudCode,0), ")
                   + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
               QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
@@ -400,7 +401,7 @@ void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const Q
                   + (budgets_ ? QStringLiteral("(COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
                               : QStringLiteral("TRUE"))
                   + RequestedAccounts(),
-              QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
+              QStringLiteral("GROUP BY Dst.Path COLLATE \"C\"") + RegPart(QStringLiteral(", Src.Reg"))
                   + QStringLiteral(", COALESCE(Dst.BudCode,0)")
                   + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
               QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
@@ -450,18 +451,22 @@ void TBuhOstCalc::CopySums(const QStringList& sums, const QString& where, bool f
     // The sums are met with the rows in the statement that makes them: no
     // rows of sums are written to the table and read back, and the join is
     // planned on what the grouping gives, not on what the table held when
-    // it was last analyzed.
+    // it was last analyzed. The sums are grouped by the paths of the rows
+    // they are for, copied from those rows: they are met byte for byte,
+    // without hashing each path in the case-blind collation.
     const QString ends = fromEnds ? QStringLiteral(" DbEnd=COALESCE(Src.DbEnd,0), CrEnd=COALESCE(Src.CrEnd,0)")
                                   : QStringLiteral(" DbEnd=COALESCE(Src.DbBeg,0)+COALESCE(Src.DbObor,0),"
                                                    " CrEnd=COALESCE(Src.CrBeg,0)+COALESCE(Src.CrObor,0)");
-    Queue(QStringList{QStringLiteral("UPDATE ") + TableName
-                          + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
-                                           " DbObor=Src.DbObor, CrObor=Src.CrObor,")
-                          + ends,
-                      QStringLiteral("FROM (")}
-          + sums
-          + QStringList{QStringLiteral(") Src WHERE Src.Path=Dst.Path AND COALESCE(Dst.BudCode,0)=Src.BudCode AND ")
-                        + where});
+    Queue(
+        QStringList{QStringLiteral("UPDATE ") + TableName
+                        + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
+                                         " DbObor=Src.DbObor, CrObor=Src.CrObor,")
+                        + ends,
+                    QStringLiteral("FROM (")}
+        + sums
+        + QStringList{
+            QStringLiteral(") Src WHERE Src.Path=(Dst.Path COLLATE \"C\") AND COALESCE(Dst.BudCode,0)=Src.BudCode AND ")
+            + where});
 }
 
 void TBuhOstCalc::SumsPerAccount()
@@ -474,9 +479,9 @@ void TBuhOstCalc::SumsPerAccount()
                           + QStringLiteral(" AND Src.OstNN=2 AND Dst.OstNN IN (0,1) AND COALESCE(Dst.TypeSub,0)<>1"));
     }
     Progress(QStringLiteral("Проставление сумм по субсчетам"));
-    CopySums({QStringLiteral("SELECT Path, COALESCE(BudCode,0) AS BudCode, SUM(DbBeg) AS DbBeg, SUM(CrBeg) AS CrBeg,"
-                             " SUM(DbObor) AS DbObor, SUM(CrObor) AS CrObor FROM ")
-              + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path, COALESCE(BudCode,0)")},
+    CopySums({QStringLiteral("SELECT Path COLLATE \"C\" AS Path, COALESCE(BudCode,0) AS BudCode, SUM(DbBeg) AS DbBeg,"
+                             " SUM(CrBeg) AS CrBeg, SUM(DbObor) AS DbObor, SUM(CrObor) AS CrObor FROM ")
+              + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path COLLATE \"C\", COALESCE(BudCode,0)")},
              QStringLiteral("Dst.OstNN<>2 AND COALESCE(Dst.TypeSub,0)<>1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
                  + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()));
     Queue({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=2")});
@@ -504,7 +509,7 @@ void TBuhOstCalc::SumsOfSubAccounts()
         + netted(false, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd")) + QStringLiteral(" AS CrEnd");
     const bool balances = (Parts & (1 | 4)) != 0;
     Progress(QStringLiteral("Проставление сумм по счетам"));
-    CopySums({QStringLiteral("SELECT Acc.Path, COALESCE(Acc.BudCode,0) AS BudCode, ")
+    CopySums({QStringLiteral("SELECT Acc.Path COLLATE \"C\" AS Path, COALESCE(Acc.BudCode,0) AS BudCode, ")
                   + (balances ? beg : QStringLiteral("SUM(Sub.DbBeg) AS DbBeg, SUM(Sub.CrBeg) AS CrBeg"))
                   + QStringLiteral(", SUM(Sub.DbObor) AS DbObor, SUM(Sub.CrObor) AS CrObor, ")
                   + (balances ? end : QStringLiteral("SUM(Sub.DbEnd) AS DbEnd, SUM(Sub.CrEnd) AS CrEnd")),
@@ -512,7 +517,7 @@ void TBuhOstCalc::SumsOfSubAccounts()
               QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
                   + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
                   + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
-              QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")},
+              QStringLiteral("GROUP BY Acc.Path COLLATE \"C\", COALESCE(Acc.BudCode,0)")},
              QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
                  + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()),
              true);

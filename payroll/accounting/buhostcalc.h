@@ -125,7 +125,8 @@ private:
     void BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds = false,
                        bool under = false);
     // Sets the sums of the rows where meets the rows of the select sums
-    // (Path, BudCode and the six sums).
+    // (Path, BudCode and the six sums), each grouped by the path of the row
+    // it is for, byte for byte.
     void CopySums(const QStringList& sums, const QString& where, bool fromEnds = false);
     void SumsOfSubAccounts();
     void Net(const QString& where);
