@@ -225,7 +225,11 @@ void TBuhOstCalc::SubAccounts(qint64 chartRows)
            QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
                + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
                + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo)"),
-           QStringLiteral("SELECT DISTINCT 1, Src.Code, Src.Path, Src.Shifr, COALESCE(Dst.BudCode,0), Src.SrcFin, ")
+           // A sub-account under two requested accounts is one row: one
+           // of its chart's code and budget, not of all its texts compared
+           // in the collation.
+           QStringLiteral("SELECT DISTINCT ON (Src.Code, COALESCE(Dst.BudCode,0)) 1, Src.Code, Src.Path, Src.Shifr,"
+                          " COALESCE(Dst.BudCode,0), Src.SrcFin, ")
                + (AllAccounts ? QString() : QStringLiteral("Src.RptDel, "))
                + QStringLiteral("Src.Name, Src.TypeSub, Src.TypeBalance, 0"),
            many ? QStringLiteral("FROM buhplan Src")
