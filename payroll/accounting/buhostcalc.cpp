@@ -295,10 +295,11 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
     // comparing the codes byte for byte (hashing a million codes in the
     // case-blind collation costs more than the rest of the work); the few
     // sums meet the accounts, and are grouped again, in the collation. The
-    // sums go into a table of their own: the server shares the reading of
-    // the postings among its workers only where a statement makes a table,
-    // not where it inserts into one. A few accounts: only their own
-    // postings are read, through the index on either side's account.
+    // sums of the whole period go into a table of their own: the server
+    // shares the reading of the postings among its workers only where a
+    // statement makes a table, not where it inserts into one. A few
+    // accounts: only their own postings are read, through the index on
+    // either side's account.
     bool withCbc = false;
     QStringList dates;
     QStringList amounts;
@@ -377,9 +378,9 @@ void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const Q
     const bool withCbc = spans[which.first()].WithCbc;
     // Both sides of the spans meet the accounts in one join (the case-blind
     // hash of the sums' accounts is the cost of it), and are grouped by the
-    // rows' own paths byte for byte. A sum that comes to
-    // zero is left empty, as a side of a span is left out where it sums to
-    // nothing: the rows of an account are added up after.
+    // rows' own paths byte for byte. A sum that comes to zero is left
+    // empty, as a side of a span is left out where it sums to nothing: the
+    // rows of an account are added up after.
     QStringList columns;
     QStringList amounts;
     QStringList any;
