@@ -49,15 +49,26 @@ QString AnySumNonZero(const QString& src, bool withBalance)
         .arg(src);
 }
 
+// The column of the posting sums that holds a span's sums of one side (1
+// debit, 2 credit).
+QString SpanAmount(int span, int side)
+{
+    return QStringLiteral("Amount%1_%2").arg(span).arg(side);
+}
+
 const QString kSameBudget = QStringLiteral("COALESCE(Dst.BudCode,0)=COALESCE(Src.BudCode,0)");
 
 // The rows sub of a table beside the rows acc of the accounts above them,
-// joined by the heads of sub's path.
+// joined by the heads of sub's path. The heads are made first, in a
+// subquery the planner keeps whole (OFFSET 0): left to choose, it may pair
+// every row with every account of the same budget and make the heads of
+// each pair.
 QString UnderJoin(const QString& table, const QString& acc, const QString& sub)
 {
-    return table + u' ' + sub + AccHeadsLateral(sub + QStringLiteral(".Path"), sub + QStringLiteral("Up"), false)
-           + QStringLiteral(" JOIN ") + table + u' ' + acc + QStringLiteral(" ON ") + acc + QStringLiteral(".Path=")
-           + sub + QStringLiteral("Up.Head");
+    return QStringLiteral("(SELECT ") + sub + QStringLiteral(".*, ") + sub + QStringLiteral("Up.Head FROM ") + table
+           + u' ' + sub + AccHeadsLateral(sub + QStringLiteral(".Path"), sub + QStringLiteral("Up"), false)
+           + QStringLiteral(" OFFSET 0) ") + sub + QStringLiteral(" JOIN ") + table + u' ' + acc
+           + QStringLiteral(" ON ") + acc + QStringLiteral(".Path=") + sub + QStringLiteral(".Head");
 }
 
 } // namespace
@@ -100,11 +111,16 @@ void TBuhOstCalc::Progress(const QString& text)
         ShowProgressMessage(text);
 }
 
+QString TBuhOstCalc::OstDateSelect() const
+{
+    return QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
+           + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom);
+}
+
 void TBuhOstCalc::FindOstDate()
 {
     Progress(QStringLiteral("Считаем дату остатков"));
-    Read(QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
-         + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom));
+    Read(OstDateSelect());
     OstDate = query_->IsEmpty() ? TDateTime() : query_->Field(0).AsDateTime();
     query_->Close();
 }
@@ -167,15 +183,29 @@ QString TBuhOstCalc::RuzConds(const QString& column) const
 
 qint64 TBuhOstCalc::Characteristics()
 {
+    // The closing date and the characteristics in one round trip: the
+    // accounts the chart knows are counted as they are updated.
+    Progress(QStringLiteral("Считаем дату остатков"));
     Progress(QStringLiteral("Проставляем характеристики счетов"));
-    Queue({QStringLiteral("UPDATE ") + TableName
-               + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr,"
-                                " Name=Src.Name, SrcFin=Src.SrcFin,")
-               + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
-               + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
-           QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
-    Flush();
-    return query_->RowsAffected();
+    Read(QStringLiteral("WITH Known AS (UPDATE ") + TableName
+         + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr, Name=Src.Name, SrcFin=Src.SrcFin,")
+         + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
+         + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"
+                          " FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=")
+         + BuhCurrentPlanSql() + QStringLiteral(" RETURNING 1) SELECT (") + OstDateSelect()
+         + QStringLiteral("), (SELECT COUNT(*) FROM Known)"));
+    OstDate = query_->Field(0).AsDateTime();
+    const qint64 known = query_->Field(1).AsLargeInt();
+    query_->Close();
+    return known;
+}
+
+QString TBuhOstCalc::Analyze() const
+{
+    // The columns the joins and conditions test: gathering the statistics of
+    // the other case-blind texts (sorting them in the collation) costs more
+    // than the rest of the statement.
+    return QStringLiteral("ANALYZE ") + TableName + QStringLiteral(" (OstNN, Code, Path, BudCode, TypeSub);");
 }
 
 void TBuhOstCalc::SubAccounts(qint64 chartRows)
@@ -191,11 +221,15 @@ void TBuhOstCalc::SubAccounts(qint64 chartRows)
     // first: taking a work table for a row or so, the planner would compare
     // the pairs all the same.
     const bool many = chartRows > FewToCompare;
-    Queue({many ? QStringLiteral("ANALYZE ") + TableName + u';' : QString(),
+    Queue({many ? Analyze() : QString(),
            QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
                + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
                + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo)"),
-           QStringLiteral("SELECT DISTINCT 1, Src.Code, Src.Path, Src.Shifr, COALESCE(Dst.BudCode,0), Src.SrcFin, ")
+           // A sub-account under two requested accounts is one row: one
+           // of its chart's code and budget, not of all its texts compared
+           // in the collation.
+           QStringLiteral("SELECT DISTINCT ON (Src.Code, COALESCE(Dst.BudCode,0)) 1, Src.Code, Src.Path, Src.Shifr,"
+                          " COALESCE(Dst.BudCode,0), Src.SrcFin, ")
                + (AllAccounts ? QString() : QStringLiteral("Src.RptDel, "))
                + QStringLiteral("Src.Name, Src.TypeSub, Src.TypeBalance, 0"),
            many ? QStringLiteral("FROM buhplan Src")
@@ -209,7 +243,7 @@ void TBuhOstCalc::SubAccounts(qint64 chartRows)
                + u';',
            // The table's rows are known now: the joins of the table with
            // itself are planned by them.
-           QStringLiteral("ANALYZE ") + TableName + u';',
+           Analyze(),
            // A sub-account that is requested itself is counted once.
            QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" Dst USING ") + TableName
                + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
@@ -255,23 +289,27 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
     if (spans.isEmpty())
         return;
     // Every posting of the spans is read once: each gives a row for its
-    // debit and one for its credit side, and each span's amounts are summed
-    // apart. The sums are grouped per account of the side (with its budget,
-    // RUZ and КБК) comparing the codes byte for byte (hashing a million codes
-    // in the case-blind collation costs more than the rest of the work); the
-    // few sums meet the accounts, and are grouped again, in the collation.
-    // The sums go into a table of their own: the server shares the reading
-    // of the postings among its workers only where a statement makes a
-    // table, not where it inserts into one. A few accounts: only their own
-    // postings are read, through the index on either side's account.
+    // debit and one for its credit side, and each span's amounts of each
+    // side are summed apart. The sums are grouped per account (with its
+    // RUZ and КБК, and its budget where a requested account asks for one)
+    // comparing the codes byte for byte (hashing a million codes in the
+    // case-blind collation costs more than the rest of the work); the few
+    // sums meet the accounts, and are grouped again, in the collation. The
+    // sums of the whole period go into a table of their own: the server
+    // shares the reading of the postings among its workers only where a
+    // statement makes a table, not where it inserts into one. A few
+    // accounts: only their own postings are read, through the index on
+    // either side's account.
     bool withCbc = false;
     QStringList dates;
     QStringList amounts;
     for (int i = 0; i < spans.size(); ++i) {
         withCbc = withCbc || spans[i].WithCbc;
         dates << u'(' + spans[i].DateCond + u')';
-        amounts
-            << QStringLiteral("SUM(CASE WHEN %1 THEN ROUND(P.SumPrv,2) END) AS Amount%2").arg(spans[i].DateCond).arg(i);
+        for (const int side : {1, 2})
+            amounts << QStringLiteral("SUM(ROUND(P.SumPrv,2)) FILTER (WHERE S.Side=%1 AND %2) AS %3")
+                           .arg(side)
+                           .arg(spans[i].DateCond, SpanAmount(i, side));
     }
     const QString reg = QStringLiteral("S.Reg");
     const bool withReg = ByReg || !RuzConds(reg).isEmpty();
@@ -293,71 +331,94 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
                  + QStringLiteral("))");
     }
     where += (withReg ? RuzConds(reg) : QString()) + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND "));
-    const QString sums = TableName + QStringLiteral("_Sums");
     for (const TPostingSpan& span : spans)
         for (const QString& side : {QStringLiteral("дебету"), QStringLiteral("кредиту")})
             Progress(span.Progress + side);
-    Queue({QStringLiteral("CREATE TEMP TABLE ") + sums
-               + QStringLiteral(" AS SELECT S.Side, S.Acc COLLATE \"C\" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
-               + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
-               + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
-           QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
-               + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
-               + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
-           where,
-           QStringLiteral(" GROUP BY S.Side, S.Acc COLLATE \"C\", COALESCE(P.BudCode,0)")
-               + (withReg ? QStringLiteral(", S.Reg") : QString())
-               + (withCbc ? QStringLiteral(", ") + cbc : QString())});
+    const QStringList select{
+        QStringLiteral("SELECT S.Acc COLLATE \"C\" AS Acc, ")
+            + (budgets_ ? QStringLiteral("COALESCE(P.BudCode,0) AS BudCode, ") : QString())
+            + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
+            + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
+        QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
+            + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
+            + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
+        where,
+        QStringLiteral(" GROUP BY S.Acc COLLATE \"C\"")
+            + (budgets_ ? QStringLiteral(", COALESCE(P.BudCode,0)") : QString())
+            + (withReg ? QStringLiteral(", S.Reg") : QString()) + (withCbc ? QStringLiteral(", ") + cbc : QString())};
     // The spans broken down by КБК and those that are not go in a statement
     // each: a row of one holds no КБК the other could be grouped by.
+    QList<QList<int>> groups;
     for (const bool cbcSpans : {false, true}) {
         QList<int> which;
         for (int i = 0; i < spans.size(); ++i)
             if (spans[i].WithCbc == cbcSpans)
                 which << i;
         if (!which.isEmpty())
-            SpanSums(sums, spans, which, cbcSpans);
+            groups << which;
     }
+    // A few accounts' postings are read through the index, on one process
+    // at any rate: where one statement takes the sums, they are a part of
+    // it, not a table made and dropped for it.
+    if (few_ && groups.size() == 1) {
+        SpanSums(QStringList{QStringLiteral("WITH Sums AS (")} + select + QStringList{QStringLiteral(")")},
+                 QStringLiteral("Sums"), spans, groups.first());
+        return;
+    }
+    const QString sums = TableName + QStringLiteral("_Sums");
+    Queue(QStringList{QStringLiteral("CREATE TEMP TABLE ") + sums + QStringLiteral(" AS")} + select);
+    for (const QList<int>& which : groups)
+        SpanSums({}, sums, spans, which);
     Queue({QStringLiteral("DROP TABLE ") + sums});
 }
 
-void TBuhOstCalc::SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc)
+void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const QList<TPostingSpan>& spans,
+                           const QList<int>& which)
 {
+    const bool withCbc = spans[which.first()].WithCbc;
     // Both sides of the spans meet the accounts in one join (the case-blind
-    // hash of the sums' accounts is the cost of it). A sum that comes to
-    // zero is left empty, as a side of a span is left out where it sums to
-    // nothing: the rows of an account are added up after.
+    // hash of the sums' accounts is the cost of it), and are grouped by the
+    // rows' own paths byte for byte. A sum that comes to zero is left
+    // empty, as a side of a span is left out where it sums to nothing: the
+    // rows of an account are added up after.
     QStringList columns;
     QStringList amounts;
     QStringList any;
     for (const int i : which) {
         for (const int s : {1, 2}) {
             columns << (s == 1 ? spans[i].DebColumn : spans[i].CreColumn);
-            const QString amount = QStringLiteral("SUM(Src.Amount%1) FILTER (WHERE Src.Side=%2)").arg(i).arg(s);
+            const QString amount = QStringLiteral("SUM(Src.") + SpanAmount(i, s) + u')';
             amounts << QStringLiteral("NULLIF(") + amount + QStringLiteral(",0)");
             any << amount + QStringLiteral("<>0");
         }
     }
-    Queue({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
-               + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
-               + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
-           QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
-               + QStringLiteral("COALESCE(Dst.BudCode,0), ")
-               + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
-           QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
-               + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
-           QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") + RequestedAccounts(),
-           QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
-               + QStringLiteral(", COALESCE(Dst.BudCode,0)")
-               + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
-           QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
+    Queue(with
+          + QStringList{
+              QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
+                  + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
+                  + (withCbc ? QStringLiteral("CBC, ") : QString()) + columns.join(QStringLiteral(", ")) + u')',
+              QStringLiteral("SELECT 2, Dst.Path COLLATE \"C\", ") + RegPart(QStringLiteral("Src.Reg, "))
+                  + QStringLiteral("COALESCE(Dst.BudCode,0), ")
+                  + (withCbc ? QStringLiteral("Src.CBC COLLATE ci, ") : QString()) + amounts.join(QStringLiteral(", ")),
+              QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN ") + sums
+                  + QStringLiteral(" Src ON (Src.Acc COLLATE ci)=Dst.Path"),
+              QStringLiteral("WHERE ")
+                  + (budgets_ ? QStringLiteral("(COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
+                              : QStringLiteral("TRUE"))
+                  + RequestedAccounts(),
+              QStringLiteral("GROUP BY Dst.Path COLLATE \"C\"") + RegPart(QStringLiteral(", Src.Reg"))
+                  + QStringLiteral(", COALESCE(Dst.BudCode,0)")
+                  + (withCbc ? QStringLiteral(", Src.CBC COLLATE ci") : QString()),
+              QStringLiteral("HAVING ") + any.join(QStringLiteral(" OR "))});
 }
 
 void TBuhOstCalc::CountAccounts()
 {
-    Read(QStringLiteral("SELECT COUNT(*) FROM ") + TableName
-         + QStringLiteral(" WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2"));
+    Read(QStringLiteral("SELECT COUNT(*) FILTER (WHERE COALESCE(TypeSub,0)<>1 AND OstNN<>2),"
+                        " COALESCE(bool_or(COALESCE(BudCode,0)<>0),false) FROM ")
+         + TableName);
     few_ = query_->Field(0).AsInteger() <= FewAccounts;
+    budgets_ = query_->Field(1).AsBoolean();
     query_->Close();
 }
 
@@ -390,37 +451,45 @@ void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QS
            QStringLiteral("HAVING ") + AnySumNonZero(src, withBalance)});
 }
 
-void TBuhOstCalc::CopySums(int level, const QString& where, bool fromEnds)
+void TBuhOstCalc::CopySums(const QStringList& sums, const QString& where, bool fromEnds)
 {
+    // The sums are met with the rows in the statement that makes them: no
+    // rows of sums are written to the table and read back, and the join is
+    // planned on what the grouping gives, not on what the table held when
+    // it was last analyzed. The sums are grouped by the paths of the rows
+    // they are for, copied from those rows: they are met byte for byte,
+    // without hashing each path in the case-blind collation.
     const QString ends = fromEnds ? QStringLiteral(" DbEnd=COALESCE(Src.DbEnd,0), CrEnd=COALESCE(Src.CrEnd,0)")
                                   : QStringLiteral(" DbEnd=COALESCE(Src.DbBeg,0)+COALESCE(Src.DbObor,0),"
                                                    " CrEnd=COALESCE(Src.CrBeg,0)+COALESCE(Src.CrObor,0)");
-    Queue({QStringLiteral("UPDATE ") + TableName
-               + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
-                                " DbObor=Src.DbObor, CrObor=Src.CrObor,")
-               + ends,
-           QStringLiteral("FROM ") + TableName + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
-               + QStringLiteral(" AND Src.OstNN=%1 AND Dst.OstNN<>%1 AND ").arg(level) + where + u';',
-           QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=%1").arg(level)});
+    Queue(
+        QStringList{QStringLiteral("UPDATE ") + TableName
+                        + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
+                                         " DbObor=Src.DbObor, CrObor=Src.CrObor,")
+                        + ends,
+                    QStringLiteral("FROM (")}
+        + sums
+        + QStringList{
+            QStringLiteral(") Src WHERE Src.Path=(Dst.Path COLLATE \"C\") AND COALESCE(Dst.BudCode,0)=Src.BudCode AND ")
+            + where});
 }
 
 void TBuhOstCalc::SumsPerAccount()
 {
     Progress(QStringLiteral("Группируем суммы по субсчетам"));
-    Queue({QStringLiteral("INSERT INTO ") + TableName
-               + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor)"),
-           QStringLiteral("SELECT 3, Path, COALESCE(BudCode,0), SUM(DbBeg), SUM(CrBeg), SUM(DbObor), SUM(CrObor) FROM ")
-               + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path, COALESCE(BudCode,0)")});
     if (requestedCbc_ || ByReg) {
         Progress(QStringLiteral("Добавляем КБК по субсчетам"));
         BreakdownRows(QStringLiteral("Dst"), QStringLiteral("Src"),
                       QStringLiteral("Src.Path=Dst.Path AND ") + kSameBudget
                           + QStringLiteral(" AND Src.OstNN=2 AND Dst.OstNN IN (0,1) AND COALESCE(Dst.TypeSub,0)<>1"));
     }
-    Queue({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=2")});
     Progress(QStringLiteral("Проставление сумм по субсчетам"));
-    CopySums(3, QStringLiteral("COALESCE(Dst.TypeSub,0)<>1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
-                    + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()));
+    CopySums({QStringLiteral("SELECT Path COLLATE \"C\" AS Path, COALESCE(BudCode,0) AS BudCode, SUM(DbBeg) AS DbBeg,"
+                             " SUM(CrBeg) AS CrBeg, SUM(DbObor) AS DbObor, SUM(CrObor) AS CrObor FROM ")
+              + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path COLLATE \"C\", COALESCE(BudCode,0)")},
+             QStringLiteral("Dst.OstNN<>2 AND COALESCE(Dst.TypeSub,0)<>1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
+                 + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()));
+    Queue({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=2")});
 }
 
 void TBuhOstCalc::SumsOfSubAccounts()
@@ -437,26 +506,25 @@ void TBuhOstCalc::SumsOfSubAccounts()
         return QStringLiteral("SUM(")
                + (debit ? DebSaldoExpr(type, netted0, db, cr) : CreSaldoExpr(type, netted0, db, cr)) + u')';
     };
-    const QString beg = netted(true, QStringLiteral("Sub.DbBeg"), QStringLiteral("Sub.CrBeg")) + QStringLiteral(", ")
-                        + netted(false, QStringLiteral("Sub.DbBeg"), QStringLiteral("Sub.CrBeg"));
-    const QString end = netted(true, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd")) + QStringLiteral(", ")
-                        + netted(false, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd"));
+    const QString beg =
+        netted(true, QStringLiteral("Sub.DbBeg"), QStringLiteral("Sub.CrBeg")) + QStringLiteral(" AS DbBeg, ")
+        + netted(false, QStringLiteral("Sub.DbBeg"), QStringLiteral("Sub.CrBeg")) + QStringLiteral(" AS CrBeg");
+    const QString end =
+        netted(true, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd")) + QStringLiteral(" AS DbEnd, ")
+        + netted(false, QStringLiteral("Sub.DbEnd"), QStringLiteral("Sub.CrEnd")) + QStringLiteral(" AS CrEnd");
     const bool balances = (Parts & (1 | 4)) != 0;
-    Queue({QStringLiteral("INSERT INTO ") + TableName
-               + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
-           QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), ")
-               + (balances ? beg : QStringLiteral("SUM(Sub.DbBeg), SUM(Sub.CrBeg)"))
-               + QStringLiteral(", SUM(Sub.DbObor), SUM(Sub.CrObor), ")
-               + (balances ? end : QStringLiteral("SUM(Sub.DbEnd), SUM(Sub.CrEnd)")),
-           QStringLiteral("FROM ") + UnderJoin(TableName, QStringLiteral("Acc"), QStringLiteral("Sub")),
-           QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
-               + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
-               + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
-           QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
     Progress(QStringLiteral("Проставление сумм по счетам"));
-    CopySums(4,
-             QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=Src.IsReg"))
-                 + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=Src.IsCBC") : QString()),
+    CopySums({QStringLiteral("SELECT Acc.Path COLLATE \"C\" AS Path, COALESCE(Acc.BudCode,0) AS BudCode, ")
+                  + (balances ? beg : QStringLiteral("SUM(Sub.DbBeg) AS DbBeg, SUM(Sub.CrBeg) AS CrBeg"))
+                  + QStringLiteral(", SUM(Sub.DbObor) AS DbObor, SUM(Sub.CrObor) AS CrObor, ")
+                  + (balances ? end : QStringLiteral("SUM(Sub.DbEnd) AS DbEnd, SUM(Sub.CrEnd) AS CrEnd")),
+              QStringLiteral("FROM ") + UnderJoin(TableName, QStringLiteral("Acc"), QStringLiteral("Sub")),
+              QStringLiteral("WHERE ") + sameBudget + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
+                  + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
+                  + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
+              QStringLiteral("GROUP BY Acc.Path COLLATE \"C\", COALESCE(Acc.BudCode,0)")},
+             QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
+                 + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()),
              true);
     if (requestedCbc_ || ByReg) {
         Progress(QStringLiteral("Добавляем КБК по счетам"));
@@ -506,7 +574,6 @@ void TBuhOstCalc::Calc()
     PgTransaction tx(connection);
     if (own)
         Queue({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
-    FindOstDate();
     SubAccounts(Characteristics());
     CountAccounts();
     const bool opening = (Parts & 1) != 0;

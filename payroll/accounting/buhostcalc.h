@@ -90,12 +90,16 @@ private:
     void Queue(const QStringList& lines);
     void Flush();
     void Read(const QString& select);
-    // Gives the requested rows the chart knows.
+    // Finds the closing date (see FindOstDate) and gives the requested rows
+    // the chart's characteristics; answers the rows the chart knows.
     qint64 Characteristics();
+    QString OstDateSelect() const;
     void SubAccounts(qint64 chartRows);
+    // The statement that gives the planner the table's rows.
+    QString Analyze() const;
     void StoredBalances();
     // Whether the requested accounts are few enough to be read through
-    // their index (few_).
+    // their index (few_), and whether any asks for one budget (budgets_).
     void CountAccounts();
     // A span of posting dates (a condition on P.DateReg), the columns its
     // debit and credit sums go to, and whether they are broken down by КБК.
@@ -109,8 +113,10 @@ private:
     // The postings of every span, each read once for both of its sides.
     void Postings(const QList<TPostingSpan>& spans);
     // The sums of both sides of the spans which (of one kind of КБК
-    // breakdown), from the table of sums Postings made.
-    void SpanSums(const QString& sums, const QList<TPostingSpan>& spans, const QList<int>& which, bool withCbc);
+    // breakdown), from the sums Postings made: a table, or the query with
+    // names in front of the statement.
+    void SpanSums(const QStringList& with, const QString& sums, const QList<TPostingSpan>& spans,
+                  const QList<int>& which);
     QString RequestedAccounts() const;
     void SumsPerAccount();
     // fromEnds: closing pairs are the sums of the sources' closing pairs,
@@ -118,7 +124,10 @@ private:
     // dst's (joined by their heads), else where joins them.
     void BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds = false,
                        bool under = false);
-    void CopySums(int level, const QString& where, bool fromEnds = false);
+    // Sets the sums of the rows where meets the rows of the select sums
+    // (Path, BudCode and the six sums), each grouped by the path of the row
+    // it is for, byte for byte.
+    void CopySums(const QStringList& sums, const QString& where, bool fromEnds = false);
     void SumsOfSubAccounts();
     void Net(const QString& where);
     QString RuzJoin(const QString& column) const;
@@ -127,6 +136,9 @@ private:
     std::unique_ptr<TLwQuery> query_;
     bool requestedCbc_ = false;
     bool few_ = false;
+    // A requested account asks for one budget: the postings are summed per
+    // budget.
+    bool budgets_ = false;
     QStringList pending_;
     int statements_ = 0;
 };

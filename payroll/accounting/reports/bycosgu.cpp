@@ -57,32 +57,30 @@ QString CosguPostings(const TAccReportCond& cond, const TByCosguOptions& options
            + u')' + where + QStringLiteral(" GROUP BY 1,2,3,4,5");
 }
 
-// One side's sums per account, КБК, КОСГУ, source and RUZ into the raw rows
-// (NN 0), grouped again in the columns' collation; a breakdown not asked
+// The account rows (NN 1): both sides' sums per account, КБК, КОСГУ and
+// RUZ, grouped in the columns' collation and split by the source of the
+// side's account (only source 1 is budget money); a breakdown not asked
 // for leaves its column NULL.
-QString CosguSideInsert(const TAccReportCond& cond, const TByCosguOptions& options, const QString& side)
+QString CosguAccountRows(const TAccReportCond& cond, const TByCosguOptions& options)
 {
-    const QString cbc = options.ByCbc ? QStringLiteral("COALESCE(P.CBC COLLATE ci,'')") : QString();
-    const QString cosgu = options.ByCosgu ? QStringLiteral("COALESCE(P.COSGU COLLATE ci,'')") : QString();
-    const QString reg = options.ByReg ? QStringLiteral("COALESCE(P.Reg,0)") : QString();
-    QString where = QStringLiteral(" WHERE P.Side=") + SqlStr(side) + RptDelCond(QStringLiteral("Acc"));
+    const QString cbc = options.ByCbc ? QStringLiteral("COALESCE(P.CBC COLLATE ci,'')") : QStringLiteral("NULL");
+    const QString cosgu = options.ByCosgu ? QStringLiteral("COALESCE(P.COSGU COLLATE ci,'')") : QStringLiteral("NULL");
+    const QString reg = options.ByReg ? QStringLiteral("COALESCE(P.Reg,0)") : QStringLiteral("NULL::int");
+    QString where = QStringLiteral(" WHERE TRUE") + RptDelCond(QStringLiteral("Acc"));
     if (const QString src = SrcFinSql(cond.SrcFin, QStringLiteral("Acc.SrcFin")); !src.isEmpty())
         where += QStringLiteral(" AND ") + src;
-    const QString acc = QStringLiteral("COALESCE(P.Acc COLLATE ci,'')");
-    QStringList groups{acc};
-    for (const QString& g : {cbc, cosgu})
-        if (!g.isEmpty())
-            groups << g;
-    groups << QStringLiteral("COALESCE(Acc.SrcFin,0)");
-    if (!reg.isEmpty())
-        groups << reg;
-    return QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,Acc,CBC,COSGU,SrcFin,") + side
-           + QStringLiteral("Bud,Reg) SELECT 0,") + acc + u',' + (cbc.isEmpty() ? QStringLiteral("NULL") : cbc) + u','
-           + (cosgu.isEmpty() ? QStringLiteral("NULL") : cosgu)
-           + QStringLiteral(",COALESCE(Acc.SrcFin,0),SUM(P.SumPrv),") + (reg.isEmpty() ? QStringLiteral("NULL") : reg)
-           + QStringLiteral(" FROM ") + kCosguPostings
+    const auto sum = [](const char* side, bool budget) {
+        return QStringLiteral("COALESCE(SUM(P.SumPrv) FILTER (WHERE P.Side='%1' AND COALESCE(Acc.SrcFin,0)%2),0)")
+            .arg(QLatin1String(side), budget ? QStringLiteral("=1") : QStringLiteral("<>1"));
+    };
+    return QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,IsAcc,Acc,CBC,COSGU,") + kCosguSums
+           + QStringLiteral(",Reg) SELECT 1,1,COALESCE(P.Acc COLLATE ci,''),") + cbc + u',' + cosgu + u','
+           + sum("Deb", true) + u',' + sum("Cre", true) + u',' + sum("Deb", false) + u',' + sum("Cre", false) + u','
+           + reg + QStringLiteral(" FROM ") + kCosguPostings
            + QStringLiteral(" P LEFT OUTER JOIN buhplan Acc ON Acc.Path=(P.Acc COLLATE ci) AND Acc.Plan_Id=")
-           + SqlStr(cond.Plan) + where + QStringLiteral(" GROUP BY ") + groups.join(u',');
+           + SqlStr(cond.Plan) + where + QStringLiteral(" GROUP BY COALESCE(P.Acc COLLATE ci,'')")
+           + (options.ByCbc ? u',' + cbc : QString()) + (options.ByCosgu ? u',' + cosgu : QString())
+           + (options.ByReg ? u',' + reg : QString());
 }
 
 // The breakdown totals (NN 2) over the account rows, grouped by the listed
@@ -110,28 +108,22 @@ QString CosguBreakdown(const QStringList& columns, const QString& notNull)
 
 void BuildByCosgu(TLwQuery& query, const TAccReportCond& cond, const TByCosguOptions& options)
 {
+    // The account, КБК and КОСГУ compare without regard to case, as the
+    // chart's do: the sides folded together and the breakdowns are grouped
+    // by them, and an account spelled one way on the debit and another on
+    // the credit is one row.
     QStringList lines;
     lines << RptTempTable(kByCosguTable,
                           QStringLiteral("IsAll smallint NULL,IsAcc smallint NULL,IsCbc smallint NULL,IsCosgu smallint "
                                          "NULL,IsReg smallint NULL,Reg int NULL,NN smallint NULL,Acc varchar(")
                               + QString::number(qMax(PathWidth(), 1))
-                              + QStringLiteral(") NULL,CBC varchar(20) NULL,COSGU varchar(3) NULL,SrcFin int NULL,"
+                              + QStringLiteral(") COLLATE ci NULL,CBC varchar(20) COLLATE ci NULL,"
+                                               "COSGU varchar(3) COLLATE ci NULL,SrcFin int NULL,"
                                                "DebBud numeric(19,4) NULL,CreBud numeric(19,4) NULL,"
                                                "DebNoBud numeric(19,4) NULL,CreNoBud numeric(19,4) NULL"))
                  + u';';
     lines << CosguPostings(cond, options) + u';';
-    lines << CosguSideInsert(cond, options, QStringLiteral("Deb")) + u';';
-    lines << CosguSideInsert(cond, options, QStringLiteral("Cre")) + u';';
-    // The sides folded together and split by source: only source 1 is budget
-    // money.
-    lines << QStringLiteral("INSERT INTO ") + kByCosguTable + QStringLiteral("(NN,IsAcc,Acc,CBC,COSGU,") + kCosguSums
-                 + QStringLiteral(",Reg) SELECT 1,1,Acc,CBC,COSGU,"
-                                  "SUM(CASE SrcFin WHEN 1 THEN COALESCE(DebBud,0) ELSE 0 END),"
-                                  "SUM(CASE SrcFin WHEN 1 THEN COALESCE(CreBud,0) ELSE 0 END),"
-                                  "SUM(CASE SrcFin WHEN 1 THEN 0 ELSE COALESCE(DebBud,0) END),"
-                                  "SUM(CASE SrcFin WHEN 1 THEN 0 ELSE COALESCE(CreBud,0) END),Reg FROM ")
-                 + kByCosguTable + QStringLiteral(" GROUP BY Acc,CBC,COSGU,Reg;");
-    lines << QStringLiteral("DELETE FROM ") + kByCosguTable + QStringLiteral(" WHERE NN=0;");
+    lines << CosguAccountRows(cond, options) + u';';
     const bool cbc = options.ByCbc;
     const bool cosgu = options.ByCosgu;
     if (cbc)

@@ -137,13 +137,25 @@ QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyE
     return keys;
 }
 
-QString PivotSums(const QStringList& keys, const QString& keyExpr, const QString& amount, const QString& prefix,
-                  int first)
+QString PivotKeyJoin(const QStringList& keys, const QString& keyExpr)
+{
+    if (keys.isEmpty())
+        return QString();
+    // Each row finds its key once, by a hash of the keys: a filter per
+    // column would compare every row with every key in the collation.
+    QStringList values;
+    for (int i = 0; i < keys.size(); ++i)
+        values << u'(' + SqlInt(i) + u',' + SqlStr(keys.at(i)) + u')';
+    return QStringLiteral(" LEFT JOIN (VALUES ") + values.join(u',')
+           + QStringLiteral(") PivotCol(PivotNo,PivotKey) ON PivotCol.PivotKey=") + keyExpr;
+}
+
+QString PivotSums(int count, const QString& amount, const QString& prefix, int first)
 {
     QString sql;
-    for (int i = 0; i < keys.size(); ++i)
-        sql += QStringLiteral(",SUM(") + amount + QStringLiteral(") FILTER (WHERE ") + keyExpr + u'='
-               + SqlStr(keys.at(i)) + QStringLiteral(") ") + prefix + QString::number(first + i);
+    for (int i = first; i < first + count; ++i)
+        sql += QStringLiteral(",SUM(") + amount + QStringLiteral(") FILTER (WHERE PivotCol.PivotNo=") + SqlInt(i)
+               + QStringLiteral(") ") + prefix + QString::number(i);
     return sql;
 }
 
@@ -284,7 +296,8 @@ QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TO
         endRow = kOrvPostingColumns;
     else if (level >= 3)
         endRow = QStringLiteral(",datereg timestamp(0) NULL,dateend timestamp(0) NULL");
-    const QString sums = PivotSums(keys, columnKey, QStringLiteral("sumprv"), QStringLiteral("Sum"));
+    const QString sums = PivotSums(int(keys.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"));
+    const QString rowsWithKeys = kOrvRows + PivotKeyJoin(keys, columnKey);
     QStringList names;
     for (int i = 0; i < keys.size(); ++i)
         names << QStringLiteral("Sum") + QString::number(i);
@@ -300,7 +313,7 @@ QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TO
               << QStringLiteral("SELECT GROUPING(korr),korr,CASE WHEN GROUPING(korr)=0 THEN 1 END,"
                                 "CASE WHEN GROUPING(korr)=0 THEN korr ELSE ")
                      + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" END") + sums
-                     + QStringLiteral(",SUM(sumprv) FROM ") + kOrvRows
+                     + QStringLiteral(",SUM(sumprv) FROM ") + rowsWithKeys
                      + QStringLiteral(" GROUP BY GROUPING SETS ((korr),())") + u';';
     } else {
         QString rows;
@@ -326,8 +339,8 @@ QStringList BuildOrvReport(TLwQuery& query, const TAccReportCond& cond, const TO
                                 " WHEN GROUPING(datereg)=1 THEN 2 ELSE 1 END,CASE WHEN GROUPING(base)=1 THEN ")
                      + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" WHEN GROUPING(datereg)=1 THEN ")
                      + SqlStr(QStringLiteral("Всего")) + QStringLiteral(" END") + select + sums
-                     + QStringLiteral(",SUM(sumprv) FROM ") + kOrvRows + QStringLiteral(" GROUP BY GROUPING SETS ((")
-                     + group + QStringLiteral("),(base),())) G") + u';'
+                     + QStringLiteral(",SUM(sumprv) FROM ") + rowsWithKeys
+                     + QStringLiteral(" GROUP BY GROUPING SETS ((") + group + QStringLiteral("),(base),())) G") + u';'
               << QStringLiteral("INSERT INTO ") + kOrvEnd
                      + QStringLiteral("(no,base,nobase,Acc) SELECT 0,base,0,base FROM ") + kOrvEnd
                      + QStringLiteral(" WHERE nobase=2;");
@@ -401,8 +414,9 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
          QStringLiteral("INSERT INTO ") + kShaEnd + QStringLiteral("(no,path") + sumNames + QStringLiteral(",SumAll)"),
          QStringLiteral("SELECT GROUPING(deb),CASE WHEN GROUPING(deb)=1 THEN ") + SqlStr(QStringLiteral("Итого"))
              + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб.")) + QStringLiteral("||deb END")
-             + PivotSums(keys, QStringLiteral("cre"), QStringLiteral("sumprv"), QStringLiteral("Sum"))
-             + QStringLiteral(",SUM(sumprv) FROM ") + kShaRows + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())")});
+             + PivotSums(int(keys.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"))
+             + QStringLiteral(",SUM(sumprv) FROM ") + kShaRows + PivotKeyJoin(keys, QStringLiteral("cre"))
+             + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())")});
     return keys;
 }
 
@@ -443,14 +457,15 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
     // The columns: the debit turnover's correspondents, then the credit's.
     const QString key = QStringLiteral("IsCre||';'||Korr");
     QList<TDayObKorr> korrs;
-    QStringList debKeys;
-    QStringList creKeys;
-    for (const QString& k : PivotKeys(query, kDayRows, key, QStringLiteral("IsCre DESC,Korr"), {}, rows)) {
+    int debCount = 0;
+    int creCount = 0;
+    const QStringList keys = PivotKeys(query, kDayRows, key, QStringLiteral("IsCre DESC,Korr"), {}, rows);
+    for (const QString& k : keys) {
         TDayObKorr korr;
         korr.IsCre = k.section(u';', 0, 0) == QStringLiteral("1");
         korr.Korr = k.section(u';', 1);
         korr.Field = (korr.IsCre ? QStringLiteral("DSUM") : QStringLiteral("CSUM")) + QString::number(korrs.size());
-        (korr.IsCre ? debKeys : creKeys) << k;
+        ++(korr.IsCre ? debCount : creCount);
         korrs << korr;
     }
 
@@ -483,15 +498,14 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
         if (!k.IsCre)
             names += u',' + k.Field;
     names += QStringLiteral(",SumCre");
-    QString columns = PivotColumns(int(debKeys.size()), QStringLiteral("DSUM"))
-                      + QStringLiteral(",SumDeb numeric(19,4) NULL")
-                      + PivotColumns(int(creKeys.size()), QStringLiteral("CSUM"), int(debKeys.size()))
+    QString columns = PivotColumns(debCount, QStringLiteral("DSUM")) + QStringLiteral(",SumDeb numeric(19,4) NULL")
+                      + PivotColumns(creCount, QStringLiteral("CSUM"), debCount)
                       + QStringLiteral(",SumCre numeric(19,4) NULL");
-    const QString sums =
-        PivotSums(debKeys, key, QStringLiteral("SumPrv"), QStringLiteral("DSUM"))
-        + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=1)")
-        + PivotSums(creKeys, key, QStringLiteral("SumPrv"), QStringLiteral("CSUM"), int(debKeys.size()))
-        + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=0)");
+    // The debit turnover's keys come first: a key's index is its column's.
+    const QString sums = PivotSums(debCount, QStringLiteral("SumPrv"), QStringLiteral("DSUM"))
+                         + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=1)")
+                         + PivotSums(creCount, QStringLiteral("SumPrv"), QStringLiteral("CSUM"), debCount)
+                         + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=0)");
     QString sets = QStringLiteral("(DateReg),()");
     if (byCbc)
         sets += QStringLiteral(",(DateReg,CBC,CosGU)");
@@ -512,9 +526,10 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
             + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END,CASE WHEN GROUPING(CBC)=0 THEN CBC END,"
                                       "CASE WHEN GROUPING(CosGU)=0 THEN CosGU END")
                      : QStringLiteral("NULL::smallint,NULL,NULL"))
-            + sums + QStringLiteral(" FROM ") + kDayRows + QStringLiteral(" GROUP BY GROUPING SETS (") + sets
-            + QStringLiteral(")) G(no,DateReg,IsCBC,CBC,CosGU") + names + QStringLiteral(") CROSS JOIN (SELECT ") + sign
-            + QStringLiteral(" s,") + opening + QStringLiteral(" b) B;"),
+            + sums + QStringLiteral(" FROM ") + kDayRows + PivotKeyJoin(keys, key)
+            + QStringLiteral(" GROUP BY GROUPING SETS (") + sets + QStringLiteral(")) G(no,DateReg,IsCBC,CBC,CosGU")
+            + names + QStringLiteral(") CROSS JOIN (SELECT ") + sign + QStringLiteral(" s,") + opening
+            + QStringLiteral(" b) B;"),
         QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 0,") + sign + u'*' + opening
             + QStringLiteral(" UNION ALL SELECT 3,") + sign + u'*' + opening + QStringLiteral("+SumRest FROM ")
             + kDayEnd + QStringLiteral(" WHERE no=2")};

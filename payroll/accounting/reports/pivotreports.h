@@ -24,10 +24,14 @@ inline constexpr int kPivotColumnLimit = 1500;
 // round trip.
 QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr = {},
                       const QString& where = {}, const QStringList& before = {});
-// One column per key: ",SUM(amount) FILTER (WHERE keyExpr='key') <prefix><n>"
-// with n counted from first.
-QString PivotSums(const QStringList& keys, const QString& keyExpr, const QString& amount, const QString& prefix,
-                  int first = 0);
+// The rows' place among the keys: " LEFT JOIN (VALUES (0,'key0'),...)
+// PivotCol(PivotNo,PivotKey) ON PivotCol.PivotKey=keyExpr", to follow the
+// table the rows come from; PivotCol.PivotNo is the key's index, NULL for
+// a row of none. Empty without keys.
+QString PivotKeyJoin(const QStringList& keys, const QString& keyExpr);
+// One column for each of count keys from first: ",SUM(amount) FILTER
+// (WHERE PivotCol.PivotNo=n) <prefix><n>" (see PivotKeyJoin).
+QString PivotSums(int count, const QString& amount, const QString& prefix, int first = 0);
 // The declarations ",<prefix><n> numeric(19,4) NULL" of those columns.
 QString PivotColumns(int count, const QString& prefix, int first = 0);
 

@@ -209,16 +209,27 @@ TEST_F(BuhOstCalcTest, a_run_is_a_fixed_number_of_statements_whatever_the_accoun
     Exec(QString::fromUtf8(small.data));
     Calculate(small);
     const int few = statements_;
-    // Five hundred more accounts below 101, each with postings on both sides.
-    Exec(
-        QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, TypeSub, TypeBalance, TypeSaldo)"
-                       " SELECT 'ПЛАН', '101.' || (100 + g), (100 + g)::text, 0, 0, 0 FROM generate_series(1, 500) g;"
-                       "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, DebCBC, DebReg, Cre, CreReg, SumPrv, BudCode)"
-                       " SELECT 'ПЛАН', '2024-02-10', '101.' || (100 + g % 500), 'A', g % 3, '101.' || (101 + g % 499),"
-                       " g % 2, g, 1 + g % 2 FROM generate_series(1, 5000) g"));
+    // Some hundreds more accounts below 101, each with postings on both
+    // sides: past a few accounts the whole period is summed once (its sums
+    // a table of their own), however many accounts there are.
+    const auto more = [&](int from, int count) {
+        Exec(QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, TypeSub, TypeBalance, TypeSaldo)"
+                            " SELECT 'ПЛАН', '101.' || g, g::text, 0, 0, 0 FROM generate_series(%1, %2) g;"
+                            "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, DebCBC, DebReg, Cre, CreReg, SumPrv, BudCode)"
+                            " SELECT 'ПЛАН', '2024-02-10', '101.' || (%1 + g % %3), 'A', g % 3,"
+                            " '101.' || (%1 + (g + 1) % %3), g % 2, g, 1 + g % 2 FROM generate_series(1, 10 * %3) g")
+                 .arg(from)
+                 .arg(from + count - 1)
+                 .arg(count));
+    };
+    more(101, 500);
     Calculate(small);
-    EXPECT_EQ(statements_, few);
-    EXPECT_LE(statements_, 25);
+    const int many = statements_;
+    more(601, 1000);
+    Calculate(small);
+    EXPECT_EQ(statements_, many);
+    EXPECT_LE(few, many);
+    EXPECT_LE(many, 25);
 }
 
 TEST_F(BuhOstCalcTest, a_breakdown_asked_of_balances_without_kbk_carries_turnovers_only)

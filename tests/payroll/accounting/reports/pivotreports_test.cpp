@@ -246,6 +246,26 @@ TEST_F(PivotReportTest, TheChessSheetCutsEveryAxisToTwoLevels)
                                  "1|Итого|510.00|100.50|1234645.67|1235256.17"}));
 }
 
+// Accounts compare without regard to case: a correspondent spelled two ways
+// is one column, and both its amounts are in it.
+TEST_F(PivotReportTest, ACorrespondentSpelledInTwoCasesIsOneColumnOfBothAmounts)
+{
+    Exec(QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo, SrcFin)"
+                        " VALUES ('ПЛАН','Ж01','Ж01','Забалансовый',0,0,0,1);"
+                        "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Comm, Deb, DebReg, Cre, CreReg, SumPrv,"
+                        " BudCode) VALUES ('ПЛАН','2024-02-26','8','Приход','101.2',5,'ж01',5,3,1),"
+                        " ('ПЛАН','2024-02-27','9','Приход','101.2',5,'Ж01',5,4,1)"));
+    QStringList columns;
+    const QStringList rows =
+        BuildAndRead([&](TLwQuery& q) { columns = BuildChessSheet(q, February(QString()), TShaOptions()); },
+                     ChessSelect(), {"no", "path", "Sum0", "Sum1", "Sum2", "Sum3", "SumAll"});
+    ASSERT_EQ(columns.size(), 4);
+    EXPECT_EQ(columns.last().toUpper(), QStringLiteral("Ж01"));
+    // 101.2 is debited 500,00 from 101.1 and 3,00 + 4,00 from Ж01.
+    EXPECT_EQ(rows.at(1), QStringLiteral("0|Дб.101.2|500.00|||7.00|507.00"));
+    EXPECT_EQ(rows.last(), QStringLiteral("1|Итого|510.00|100.50|1234645.67|7.00|1235263.17"));
+}
+
 TEST_F(PivotReportTest, WithSubAccountsTheChosenAccountsKeepTheirPaths)
 {
     TShaOptions options;

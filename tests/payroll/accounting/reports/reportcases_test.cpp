@@ -1,4 +1,5 @@
 #include "payroll/accounting/reports/accountreports.h"
+#include "payroll/accounting/reports/bycosgu.h"
 #include "payroll/accounting/reports/mainbook.h"
 #include "payroll/accounting/reports/pivotreports.h"
 #include "payroll/accounting/reports/trialbalance.h"
@@ -117,6 +118,25 @@ protected:
                                + q.FieldByName(QStringLiteral("Base")).AsString().trimmed() + u'/'
                                + q.FieldByName(QStringLiteral("Korr")).AsString().trimmed() + u'|' + Money(q, "DebSum")
                                + u' ' + Money(q, "CreSum");
+                    });
+    }
+    // The turnover by КОСГУ: "first column|DebBud CreBud DebNoBud CreNoBud"
+    // per row, the first column as the window shows it.
+    static QStringList ByCosgu(const TAccReportCond& cond, const TByCosguOptions& options)
+    {
+        return Rows([&](TLwQuery& q) { BuildByCosgu(q, cond, options); }, ByCosguSelect(),
+                    [](TLwQuery& q) {
+                        const auto field = [&](const char* name) { return q.FieldByName(QString::fromLatin1(name)); };
+                        TByCosguRow row;
+                        row.IsAll = field("IsAll").AsInteger() != 0;
+                        row.IsAcc = field("IsAcc").AsInteger() != 0;
+                        row.IsCbc = field("IsCbc").AsInteger() != 0;
+                        row.IsCosgu = field("IsCosgu").AsInteger() != 0;
+                        row.Acc = field("Acc").AsString();
+                        row.Cbc = field("CBC").AsString();
+                        row.Cosgu = field("COSGU").AsString();
+                        return ByCosguRowText(row).trimmed() + u'|' + Money(q, "DebBud") + u' ' + Money(q, "CreBud")
+                               + u' ' + Money(q, "DebNoBud") + u' ' + Money(q, "CreNoBud");
                     });
     }
     // Turnover by account: "no|correspondent|Дт Кт" per row.
@@ -256,4 +276,53 @@ TEST_F(ReportCases, the_chess_and_day_sheets_leave_out_postings_of_an_account_ke
                               "|||||||3757.01"};
     EXPECT_EQ(day(February(QStringLiteral("201"))), dayRows);
     EXPECT_EQ(day(bySource), dayRows) << "the chart read for the sources";
+}
+
+// The chart's accounts and the КБК compare without regard to case
+// everywhere: an account or a КБК spelled one way on the debit and another
+// on the credit is one row of the turnover by КОСГУ, not two.
+TEST_F(ReportCases, the_kosgu_turnover_counts_an_account_and_a_kbk_spelled_in_two_cases_once)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo, SrcFin, RptDel)"
+        " VALUES ('ПЛАН','Ж01','Ж01','Забалансовый',0,0,0,1,0);"
+        "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebCBC, DebCOSGU, Cre, SumPrv, BudCode) VALUES"
+        " ('ПЛАН','2024-02-26','6','ж01','кбк1','211','201',50,1);"
+        "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, Cre, CreCBC, CreCOSGU, SumPrv, BudCode) VALUES"
+        " ('ПЛАН','2024-02-27','7','201','Ж01','КБК1','211',20,1)"));
+    const auto options = [](bool byAcc, bool byCbc, bool byCosgu) {
+        TByCosguOptions o;
+        o.ByAcc = byAcc;
+        o.ByCbc = byCbc;
+        o.ByCosgu = byCosgu;
+        return o;
+    };
+    // Every account is of source 1 (budget money); 209's side is kept out.
+    // 201: Дт P3 + P5 + P7 = 1 387,01, Кт P1 + P2 + P4 + P6 = 460,00.
+    // Ж01: Дт 50,00 (P6, "ж01"), Кт 20,00 (P7, "Ж01"). The КБК "кбк1" of
+    // P6's debit and "КБК1" of P7's credit are one КБК, КОСГУ 211 on both.
+    const QString total = QStringLiteral("ВСЕГО|1547.01 1847.01 0.00 0.00");
+    struct Case {
+        const char* what;
+        TByCosguOptions options;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"by account",
+         options(true, false, false),
+         {"201|1387.01 460.00 0.00 0.00", "303.1|100.00 7.00 0.00 0.00", "303.2|10.00 1360.01 0.00 0.00",
+          "Ж01|50.00 20.00 0.00 0.00", total}},
+        {"by КБК and КОСГУ",
+         options(false, true, true),
+         {"|1497.01 1827.01 0.00 0.00", "|1497.01 1827.01 0.00 0.00", "КБК1|50.00 20.00 0.00 0.00",
+          "КБК1-211|50.00 20.00 0.00 0.00", total}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Either spelling may stand for the account or the КБК.
+        QStringList rows;
+        for (const QString& row : ByCosgu(February(QString()), c.options))
+            rows << row.toUpper();
+        EXPECT_EQ(rows, c.expected);
+    }
 }
