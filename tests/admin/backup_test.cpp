@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -141,17 +142,24 @@ TEST_F(BackupTest, a_swap_whose_last_rename_fails_keeps_the_old_database_under_i
     // same transaction.
     PgConnection intruder;
     TRestoreSteps steps;
+    // Other test processes restore meanwhile: this restore's sessions carry
+    // a name of this process.
+    PgParams restoring = Server();
+    restoring[QStringLiteral("application_name")] =
+        QStringLiteral("lw_backup_test_%1").arg(QCoreApplication::applicationPid());
     steps.ReleaseOwn = [&] {
         // The running restore's copy (named by its live session).
-        const PgResult copy = Admin().Exec(
+        const PgResult copy = Admin().ExecParams(
             QStringLiteral("SELECT datname::text FROM pg_database WHERE datname LIKE 'lw\\_restore\\_%' AND"
-                           " substring(datname from '[0-9]+$')::int IN (SELECT pid FROM pg_stat_activity)"));
+                           " substring(datname from '[0-9]+$')::int IN"
+                           " (SELECT pid FROM pg_stat_activity WHERE application_name = $1)"),
+            {restoring.value(QStringLiteral("application_name"))});
         ASSERT_EQ(copy.RowCount(), 1);
         PgParams params = Server();
         params[QStringLiteral("dbname")] = copy.TextAt(0, 0);
         intruder.Open(params);
     };
-    EXPECT_THROW(Restore(db_.Name(), steps), Exception);
+    EXPECT_THROW(RestoreDatabase(restoring, db_.Name(), file_, false, steps), Exception);
     EXPECT_EQ(Dump(db_.Name()), changed);
     EXPECT_EQ(Leftovers(), 0);
 }

@@ -61,13 +61,15 @@ protected:
                  .arg(sheet)
                  .arg(SqlQuoteStr(date)));
     }
-    // "Id Korr Cnt SumDox SumDed SumTax DateSend" of the month's records, by Korr.
+    // "Id Korr Cnt SumDox SumDed SumTax DateSend" of the month's records, by
+    // Korr and branch (two branches' records share their Korr).
     QString Records(int month = 2)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(concat_ws(' ', ID, Korr, Cnt, SumDox::numeric(19,2),"
-                                     " SumDed::numeric(19,2), SumTax::numeric(19,2), DateSend), '; ' ORDER BY Korr)"
-                                     " FROM IncNdfl6 WHERE CalcMY=make_date(2026,%1,1)")
-                          .arg(month));
+        return Scalar(
+            QStringLiteral("SELECT string_agg(concat_ws(' ', ID, Korr, Cnt, SumDox::numeric(19,2),"
+                           " SumDed::numeric(19,2), SumTax::numeric(19,2), DateSend), '; ' ORDER BY Korr, Reg)"
+                           " FROM IncNdfl6 WHERE CalcMY=make_date(2026,%1,1)")
+                .arg(month));
     }
     // "VedCode DateDox DateUd DatePer SumDox SumTax" of a record's lines.
     QString Lines(int id)
