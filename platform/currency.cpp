@@ -3,7 +3,7 @@
 #include "platform/exception.h"
 
 #include <cmath>
-#include <iterator>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -97,37 +97,46 @@ Currency Currency::Parse(const QString& text)
     return c;
 }
 
-QString Currency::ToString() const
+char* Currency::WriteText(char* text, bool shortened) const
 {
-    // Written from the right into a buffer in one pass: every amount the
-    // programs send to the server or write into a file comes through here.
-    unsigned long long mag =
+    // Written from the right in one pass: every amount the programs send to
+    // the server or write into a file comes through here.
+    const unsigned long long mag =
         raw_ < 0 ? 0ULL - static_cast<unsigned long long>(raw_) : static_cast<unsigned long long>(raw_);
-    char16_t text[32];
-    char16_t* const end = text + std::size(text);
-    char16_t* p = end;
+    char digits[kMaxText];
+    char* const end = digits + kMaxText;
+    char* p = end;
     unsigned long long fraction = mag % kScale;
-    for (int digit = 0; digit < 4; ++digit, fraction /= 10)
-        *--p = char16_t(u'0' + fraction % 10);
-    *--p = u'.';
+    int decimals = 4;
+    if (shortened)
+        for (; decimals > 0 && fraction % 10 == 0; --decimals)
+            fraction /= 10;
+    for (int digit = 0; digit < decimals; ++digit, fraction /= 10)
+        *--p = char('0' + fraction % 10);
+    if (decimals > 0)
+        *--p = '.';
     unsigned long long whole = mag / kScale;
     do {
-        *--p = char16_t(u'0' + whole % 10);
+        *--p = char('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
     if (raw_ < 0)
-        *--p = u'-';
-    return QString(reinterpret_cast<const QChar*>(p), end - p);
+        *--p = '-';
+    const auto size = end - p;
+    std::memcpy(text, p, size_t(size));
+    return text + size;
+}
+
+QString Currency::ToString() const
+{
+    char text[kMaxText];
+    return QString::fromLatin1(text, WriteText(text, false) - text);
 }
 
 QString Currency::ToShortString() const
 {
-    QString text = ToString();
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
+    char text[kMaxText];
+    return QString::fromLatin1(text, WriteText(text, true) - text);
 }
 
 Currency Currency::operator-() const

@@ -29,6 +29,11 @@ public:
     QString ToString() const;
     // Exact text with trailing zero decimals dropped: "-12.34", "5".
     QString ToShortString() const;
+    // The text of ToString (or, short, of ToShortString) written into text,
+    // which holds kMaxText characters; answers the end of what was written.
+    // Allocates nothing, for writers of many amounts.
+    static constexpr int kMaxText = 24;
+    char* WriteText(char* text, bool shortened) const;
 
     Currency operator-() const;
     Currency& operator+=(Currency other);

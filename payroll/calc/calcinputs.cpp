@@ -40,47 +40,37 @@ public:
     explicit TBlockRows(TLwQuery& query) : query_(query), result_(query.Result())
     {
         const int n = result_.ColumnCount();
-        kinds_.resize(size_t(n), Kind::Other);
-        for (int c = 0; c < n; ++c) {
-            switch (result_.ColumnTypeOid(c)) {
-            case PgOid::kInt2:
-            case PgOid::kInt4:
-            case PgOid::kInt8:
-                kinds_[size_t(c)] = Kind::Integer;
-                break;
-            case PgOid::kNumeric:
-                kinds_[size_t(c)] = Kind::Numeric;
-                break;
-            case PgOid::kDate:
-                kinds_[size_t(c)] = Kind::Date;
-                break;
-            default:
-                break;
-            }
-        }
+        kinds_.reserve(size_t(n));
+        for (int c = 0; c < n; ++c)
+            kinds_.push_back(result_.ColumnKind(c));
     }
     int Count() const { return result_.RowCount(); }
 
     int Int(int row, int column) const
     {
         qint64 v = 0;
-        if (kinds_[size_t(column)] == Kind::Integer && Digits(result_.RawAt(row, column), v))
+        if (result_.IntegerAt(row, column, kinds_[size_t(column)], v))
             return int(v);
         return Field(row, column).AsInteger();
     }
     double Float(int row, int column) const
     {
+        const Kind kind = kinds_[size_t(column)];
+        double d = 0;
         qint64 i = 0;
         Currency c;
-        if (kinds_[size_t(column)] == Kind::Integer && Digits(result_.RawAt(row, column), i))
+        if (result_.FloatAt(row, column, kind, d))
+            return d;
+        if (result_.IntegerAt(row, column, kind, i))
             return double(i);
-        if (kinds_[size_t(column)] == Kind::Numeric && result_.CurrencyAt(row, column, c))
+        if (result_.CurrencyAt(row, column, kind, c))
             return c.ToDouble();
         return Field(row, column).AsFloat();
     }
     TDateTime Date(int row, int column)
     {
-        if (kinds_[size_t(column)] != Kind::Date)
+        const Kind kind = kinds_[size_t(column)];
+        if (kind != Kind::Date)
             return Field(row, column).AsDateTime();
         const QByteArrayView text = result_.RawAt(row, column);
         if (text.isEmpty())
@@ -94,7 +84,7 @@ public:
                 return known->Value;
         }
         TDateTime d;
-        if (!result_.DateTimeAt(row, column, d))
+        if (!result_.DateTimeAt(row, column, kind, d))
             return Field(row, column).AsDateTime();
         if (known) {
             std::memset(known->Text, 0, sizeof known->Text);
@@ -106,13 +96,13 @@ public:
     Currency Money(int row, int column) const
     {
         Currency c;
-        if (kinds_[size_t(column)] == Kind::Numeric && result_.CurrencyAt(row, column, c))
+        if (result_.CurrencyAt(row, column, kinds_[size_t(column)], c))
             return c;
         return Field(row, column).AsCurrency();
     }
 
 private:
-    enum class Kind : unsigned char { Other, Integer, Numeric, Date };
+    using Kind = PgResult::Kind;
     // A date text met before and its value. A block's dates are a few
     // months over and over, in no order: a text met is looked up in a small
     // table by its bytes instead of read again. An empty slot's text (all
@@ -129,24 +119,6 @@ private:
         std::memcpy(&b, key + 8, 8);
         const quint64 h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
         return size_t(h >> 58) & (kKnownDates - 1);
-    }
-    // The server's text of an integer; NULL (empty) reads as 0.
-    static bool Digits(QByteArrayView s, qint64& out)
-    {
-        qsizetype i = 0;
-        const bool negative = !s.isEmpty() && s[0] == '-';
-        if (negative)
-            ++i;
-        if (s.size() - i > 18)
-            return false;
-        qint64 v = 0;
-        for (; i < s.size(); ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return false;
-            v = v * 10 + (s[i] - '0');
-        }
-        out = negative ? -v : v;
-        return !negative || s.size() > 1;
     }
     TLwField Field(int row, int column) const
     {
@@ -180,23 +152,54 @@ TZpResult ReadResult(TBlockRows& q, int row, int first)
     return r;
 }
 
+// A result's place in its employee's history: its month and key, and its
+// index in the order read.
+struct THistoryPlace {
+    double CalcMY;
+    int Key;
+    int Read;
+};
+
 // Puts results in the order of their months, the latest first, and of their
-// keys within a month.
-void SortHistory(std::vector<TZpResult>& results, const std::vector<int>& keys)
+// keys within a month. The results were read in one pass over the block's
+// rows; they are put in order here, within the employee's own memory,
+// through a list of small places and a spare list whose memory serves the
+// next employee.
+void SortHistory(std::vector<TZpResult>& results, const std::vector<int>& keys, std::vector<THistoryPlace>& places,
+                 std::vector<TZpResult>& spare)
 {
-    std::vector<size_t> order(results.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (!(results[a].CalcMY == results[b].CalcMY))
-            return results[b].CalcMY < results[a].CalcMY;
-        return keys[a] < keys[b];
-    });
-    std::vector<TZpResult> sorted;
-    sorted.reserve(results.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(results[i]));
-    results.swap(sorted);
+    places.clear();
+    for (size_t i = 0; i < results.size(); ++i)
+        places.push_back(THistoryPlace{results[i].CalcMY.Value(), keys[i], int(i)});
+    const auto before = [](const THistoryPlace& a, const THistoryPlace& b) {
+        if (a.CalcMY != b.CalcMY)
+            return b.CalcMY < a.CalcMY;
+        return a.Key < b.Key;
+    };
+    if (std::is_sorted(places.begin(), places.end(), before))
+        return;
+    std::sort(places.begin(), places.end(), before);
+    spare.clear();
+    for (const THistoryPlace& p : places)
+        spare.push_back(results[size_t(p.Read)]);
+    results.swap(spare);
+}
+
+// Empties the entries for a block of keys. An entry of the block before
+// keeps the memory of its history lists, which hold some hundred results
+// each and are filled again at about the same size.
+void ResetEntries(const std::vector<int>& keys, std::vector<TEmpInputs>& out)
+{
+    out.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::vector<TZpResult> closed = std::move(out[i].Closed), otherClosed = std::move(out[i].OtherClosed);
+        out[i] = TEmpInputs();
+        closed.clear();
+        otherClosed.clear();
+        out[i].Closed = std::move(closed);
+        out[i].OtherClosed = std::move(otherClosed);
+        out[i].Emp.KeyEmp = keys[i];
+    }
 }
 
 TZdnMemItem ReadTask(TBlockRows& q, int row, const std::function<int(int)>& nuType)
@@ -403,12 +406,9 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
 
 void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, std::vector<TEmpInputs>& out) const
 {
-    out.clear();
-    out.resize(keys.size());
+    ResetEntries(keys, out);
     if (keys.empty())
         return;
-    for (size_t i = 0; i < keys.size(); ++i)
-        out[i].Emp.KeyEmp = keys[i];
     query.Close();
     query.SetSqlText(BlockSql(keys));
     RunQuery(&query, true);
@@ -479,9 +479,11 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         in.OtherClosed.push_back(ReadResult(q, row, 1));
         otherKeys[size_t(&in - out.data())].push_back(q.Int(row, 13));
     });
+    std::vector<THistoryPlace> places;
+    std::vector<TZpResult> spare;
     for (size_t i = 0; i < out.size(); ++i) {
-        SortHistory(out[i].Closed, closedKeys[i]);
-        SortHistory(out[i].OtherClosed, otherKeys[i]);
+        SortHistory(out[i].Closed, closedKeys[i], places, spare);
+        SortHistory(out[i].OtherClosed, otherKeys[i], places, spare);
     }
     forRows(kValues, [&](TEmpInputs& in) { in.Values.push_back(TValPrzList::ReadRow(query)); });
     forEachRow(kAbsences, [&](TEmpInputs& in, TBlockRows& q, int row) {

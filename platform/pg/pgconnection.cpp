@@ -675,35 +675,29 @@ PgCopyRows& PgCopyRows::Add(const QString& text)
     return *this;
 }
 
+char* PgCopyRows::Separate(char* text)
+{
+    if (rowOpen_)
+        *text++ = '\t';
+    rowOpen_ = true;
+    return text;
+}
+
 PgCopyRows& PgCopyRows::Add(qint64 value)
 {
-    // Into the rows at once: a calculation writes a dozen numbers a result.
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    Separate();
+    // Into the rows at once, with the tab before it: a calculation writes a
+    // dozen numbers a result.
+    char text[1 + 24];
+    const char* const end = std::to_chars(Separate(text), text + sizeof text, value).ptr;
     data_.append(text, end - text);
     return *this;
 }
 
 PgCopyRows& PgCopyRows::Add(Currency amount)
 {
-    const qint64 raw = amount.Raw();
-    const quint64 magnitude = raw < 0 ? 0ULL - static_cast<quint64>(raw) : static_cast<quint64>(raw);
-    char text[32];
-    char* p = text;
-    if (raw < 0)
-        *p++ = '-';
-    p = std::to_chars(p, text + sizeof text, magnitude / Currency::kScale).ptr;
-    quint64 fraction = magnitude % Currency::kScale;
-    if (fraction != 0) {
-        *p++ = '.';
-        for (quint64 unit = Currency::kScale / 10; fraction != 0; unit /= 10) {
-            *p++ = char('0' + fraction / unit);
-            fraction %= unit;
-        }
-    }
-    Separate();
-    data_.append(text, p - text);
+    char text[1 + Currency::kMaxText];
+    const char* const end = amount.WriteText(Separate(text), true);
+    data_.append(text, end - text);
     return *this;
 }
 

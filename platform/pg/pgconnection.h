@@ -192,6 +192,9 @@ public:
 
 private:
     void Separate();
+    // Writes the tab before a column into text unless the column is its
+    // row's first; answers where the column's text goes.
+    char* Separate(char* text);
     QByteArray data_;
     int rows_ = 0;
     bool rowOpen_ = false;

@@ -115,46 +115,69 @@ TDateTime ParseTimestamp(QByteArrayView s, bool& ok)
     return date.Value() < 0 ? date - t : date + t;
 }
 
-// The server's text of an integer: optional minus, digits.
-bool ParseInteger(QByteArrayView s, qint64& out)
+// The server's text of an integer, read up to the NUL that ends it:
+// optional minus, digits.
+bool ParseInteger(const char* s, qint64& out)
 {
-    qsizetype i = 0;
-    const bool negative = !s.isEmpty() && s[0] == '-';
+    const bool negative = *s == '-';
     if (negative)
-        ++i;
-    if (i == s.size() || s.size() - i > 18)
-        return false; // no digits, or more than certainly fit
+        ++s;
     qint64 v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        v = v * 10 + (s[i] - '0');
+    int digits = 0;
+    for (; s[digits] >= '0' && s[digits] <= '9'; ++digits) {
+        if (digits == 18)
+            return false; // more than certainly fit
+        v = v * 10 + (s[digits] - '0');
     }
+    if (digits == 0 || s[digits] != '\0')
+        return false;
     out = negative ? -v : v;
     return true;
 }
 
 // The server's text of a numeric of at most four decimals, as exact money:
 // what Currency::TryParse makes of it, for the texts the server writes.
-bool ParseMoney(QByteArrayView s, Currency& out)
+// A whole part of more than fourteen digits is declined.
+bool ParseMoney(const char* s, Currency& out)
 {
-    const qsizetype dot = s.indexOf('.');
-    const QByteArrayView whole = dot < 0 ? s : s.first(dot);
-    const QByteArrayView decimals = dot < 0 ? QByteArrayView() : s.sliced(dot + 1);
+    const bool negative = *s == '-';
+    if (negative)
+        ++s;
     qint64 units = 0;
-    if (decimals.size() > 4 || !ParseInteger(whole, units) || units > 99999999999999 || units < -99999999999999)
-        return false;
-    qint64 fraction = 0;
-    for (qsizetype i = 0; i < 4; ++i) {
-        const char c = i < decimals.size() ? decimals[i] : '0';
-        if (c < '0' || c > '9')
+    int digits = 0;
+    for (; s[digits] >= '0' && s[digits] <= '9'; ++digits) {
+        if (digits == 14)
             return false;
-        fraction = fraction * 10 + (c - '0');
+        units = units * 10 + (s[digits] - '0');
     }
-    const bool negative = !whole.isEmpty() && whole[0] == '-';
-    const qint64 raw = (negative ? -units : units) * Currency::kScale + fraction;
+    if (digits == 0)
+        return false;
+    s += digits;
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (*s == '.')
+        for (++s; *s >= '0' && *s <= '9'; ++s, ++decimals) {
+            if (decimals == 4)
+                return false;
+            fraction = fraction * 10 + (*s - '0');
+        }
+    if (*s != '\0')
+        return false;
+    for (; decimals < 4; ++decimals)
+        fraction *= 10;
+    const qint64 raw = units * Currency::kScale + fraction;
     out = Currency::FromRaw(negative ? -raw : raw);
     return true;
+}
+
+// The server's text of a real or double precision value, as ValueAt reads it.
+bool ParseFloat(const char* s, double& out)
+{
+    bool ok = false;
+    const double v = QByteArrayView(s).toDouble(&ok);
+    if (ok)
+        out = v;
+    return ok;
 }
 
 QByteArray ParseBytea(const QByteArray& text)
@@ -175,6 +198,21 @@ QByteArrayView FieldText(const PGresult* result, int row, int column)
 {
     const char* text = PQgetvalue(result, row, column);
     return QByteArrayView(text, qsizetype(std::strlen(text)));
+}
+
+// Reads a value of a number or a date with parse, which leaves out alone
+// when it declines the text. The server never writes such a value as an
+// empty text, so an empty one is NULL, read as zero, and the null flag is
+// not asked.
+template <typename T, typename Parse>
+bool ReadValue(const PGresult* result, int row, int column, T& out, Parse parse)
+{
+    const char* text = PQgetvalue(result, row, column);
+    if (*text == '\0') {
+        out = T();
+        return true;
+    }
+    return parse(text, out);
 }
 
 } // namespace
@@ -358,53 +396,76 @@ QVariant PgResult::Value(int row, const QString& column) const
     return ValueAt(row, c);
 }
 
-bool PgResult::IntegerAt(int row, int column, qint64& out) const
+PgResult::Kind PgResult::ColumnKind(int column) const
 {
     switch (ColumnTypeOid(column)) {
     case PgOid::kInt2:
     case PgOid::kInt4:
     case PgOid::kInt8:
     case PgOid::kOid:
-        break;
+        return Kind::Integer;
+    case PgOid::kNumeric:
+        return Kind::Numeric;
+    case PgOid::kFloat4:
+    case PgOid::kFloat8:
+        return Kind::Float;
+    case PgOid::kDate:
+        return Kind::Date;
+    case PgOid::kTimestamp:
+    case PgOid::kTimestampTz:
+        return Kind::Timestamp;
     default:
-        return false;
+        return Kind::Other;
     }
-    // Only an empty text can be NULL: the null flag is asked for no other.
-    const QByteArrayView text = FieldText(res_.get(), row, column);
-    if (text.isEmpty() && IsNullAt(row, column)) {
-        out = 0;
-        return true;
-    }
-    return ParseInteger(text, out);
+}
+
+bool PgResult::IntegerAt(int row, int column, qint64& out) const
+{
+    return IntegerAt(row, column, ColumnKind(column), out);
 }
 
 bool PgResult::CurrencyAt(int row, int column, Currency& out) const
 {
-    if (ColumnTypeOid(column) != PgOid::kNumeric)
-        return false;
-    const QByteArrayView text = FieldText(res_.get(), row, column);
-    if (text.isEmpty() && IsNullAt(row, column)) {
-        out = Currency();
-        return true;
-    }
-    return ParseMoney(text, out);
+    return CurrencyAt(row, column, ColumnKind(column), out);
+}
+
+bool PgResult::FloatAt(int row, int column, double& out) const
+{
+    return FloatAt(row, column, ColumnKind(column), out);
 }
 
 bool PgResult::DateTimeAt(int row, int column, TDateTime& out) const
 {
-    const unsigned type = ColumnTypeOid(column);
-    if (type != PgOid::kDate && type != PgOid::kTimestamp && type != PgOid::kTimestampTz)
+    return DateTimeAt(row, column, ColumnKind(column), out);
+}
+
+bool PgResult::IntegerAt(int row, int column, Kind kind, qint64& out) const
+{
+    return kind == Kind::Integer && ReadValue(res_.get(), row, column, out, ParseInteger);
+}
+
+bool PgResult::CurrencyAt(int row, int column, Kind kind, Currency& out) const
+{
+    return kind == Kind::Numeric && ReadValue(res_.get(), row, column, out, ParseMoney);
+}
+
+bool PgResult::FloatAt(int row, int column, Kind kind, double& out) const
+{
+    return kind == Kind::Float && ReadValue(res_.get(), row, column, out, ParseFloat);
+}
+
+bool PgResult::DateTimeAt(int row, int column, Kind kind, TDateTime& out) const
+{
+    if (kind != Kind::Date && kind != Kind::Timestamp)
         return false;
-    const QByteArrayView text = FieldText(res_.get(), row, column);
-    if (text.isEmpty() && IsNullAt(row, column)) {
-        out = TDateTime();
-        return true;
-    }
-    bool ok = false;
-    const TDateTime d = type == PgOid::kDate ? ParseDate(text, ok) : ParseTimestamp(text, ok);
-    if (ok)
-        out = d;
-    return ok;
+    return ReadValue(res_.get(), row, column, out, [kind](const char* text, TDateTime& value) {
+        bool ok = false;
+        const QByteArrayView s(text);
+        const TDateTime d = kind == Kind::Date ? ParseDate(s, ok) : ParseTimestamp(s, ok);
+        if (ok)
+            value = d;
+        return ok;
+    });
 }
 
 bool PgResult::RawUnlessNullAt(int row, int column, QByteArrayView& raw) const

@@ -60,12 +60,24 @@ public:
     // column must exist.
     bool IntegerAt(int row, int column, qint64& out) const;     // smallint, integer, bigint, oid
     bool CurrencyAt(int row, int column, Currency& out) const;  // numeric
+    bool FloatAt(int row, int column, double& out) const;       // real, double precision
     bool DateTimeAt(int row, int column, TDateTime& out) const; // date, timestamp
 
     // The value's text as RawAt gives it, and false for NULL: the null flag
     // is asked only of an empty text, so a value costs one call into the
     // client library. The row and column must exist.
     bool RawUnlessNullAt(int row, int column, QByteArrayView& raw) const;
+
+    // The kinds of column the typed readers take. A reader of many rows asks
+    // a column's kind once and passes it to the readers below, which then
+    // ask the client library nothing but the value's text: the kind passed
+    // must be the column's (ColumnKind), it is not checked.
+    enum class Kind : unsigned char { Other, Integer, Numeric, Float, Date, Timestamp };
+    Kind ColumnKind(int column) const;
+    bool IntegerAt(int row, int column, Kind kind, qint64& out) const;
+    bool CurrencyAt(int row, int column, Kind kind, Currency& out) const;
+    bool FloatAt(int row, int column, Kind kind, double& out) const;
+    bool DateTimeAt(int row, int column, Kind kind, TDateTime& out) const;
 
 private:
     struct Clear {

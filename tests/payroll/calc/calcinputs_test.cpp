@@ -232,3 +232,99 @@ TEST_F(CalcInputs, the_period_data_of_an_employee_is_prepared_from_its_block)
     EXPECT_EQ(data.FixedDays.CountDays(qa.get(), 1, 0, D(2024, 3, 1), D(2024, 3, 31), true, true), 3);
     EXPECT_EQ(SqlMonStatementCount(), before);
 }
+
+TEST_F(CalcInputs, each_history_comes_latest_month_first_and_in_the_order_written_within_a_month)
+{
+    // Two cards of one person and a third employee; results written month
+    // by month in a shuffled order, several a month, so that the order the
+    // server keeps them in is neither by month nor by key.
+    AddEmployee(1, QStringLiteral("Петров"), 0, 100);
+    AddEmployee(2, QStringLiteral("Петров"), 0, 100);
+    AddEmployee(3);
+    const int months[] = {5, 1, 9, 3, 12, 7, 2, 11, 4, 8, 6, 10};
+    int amount = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int m : months)
+            for (int emp = 1; emp <= 3; ++emp)
+                AddClosedResult(emp, 100 + round, D(2023, m, 1), D(2023, (m + round) % 12 + 1, 1), ++amount);
+    admin.Exec(QStringLiteral("UPDATE ZpRez SET RepMY=CalcMY WHERE EmpCode=3 AND Rez::int % 5 = 0"));
+    // The order by an independent reading: the server's sort of the same rows.
+    auto expected = [&](int emp) {
+        const PgResult r =
+            admin.Exec(QStringLiteral("SELECT Rez FROM ZpRez WHERE EmpCode=%1 ORDER BY CalcMY DESC, KeyRez").arg(emp));
+        std::vector<double> amounts;
+        for (int row = 0; row < r.RowCount(); ++row)
+            amounts.push_back(r.TextAt(row, 0).toDouble());
+        return amounts;
+    };
+    auto amounts = [](const std::vector<TZpResult>& results) {
+        std::vector<double> out;
+        for (const TZpResult& r : results)
+            out.push_back(r.Rez);
+        return out;
+    };
+    std::vector<TEmpInputs> in;
+    reader.ReadBlock(*qa, {1, 2, 3}, in);
+    ASSERT_EQ(in.size(), 3u);
+    for (int emp = 1; emp <= 3; ++emp) {
+        EXPECT_EQ(amounts(in[size_t(emp - 1)].Closed), expected(emp)) << emp;
+        ASSERT_EQ(in[size_t(emp - 1)].Closed.size(), 36u);
+    }
+    EXPECT_EQ(amounts(in[0].OtherClosed), expected(2));
+    EXPECT_EQ(amounts(in[1].OtherClosed), expected(1));
+    EXPECT_TRUE(in[2].OtherClosed.empty());
+}
+
+TEST_F(CalcInputs, a_block_read_over_the_block_before_holds_only_its_own_employees)
+{
+    AddEmployee(1, QStringLiteral("Петров"), 0, 100);
+    AddEmployee(2, QStringLiteral("Петров"), 0, 100);
+    AddEmployee(3, QStringLiteral("Сидоров"));
+    AddTask({.emp = 1, .code = 100, .pSum = 1});
+    AddTask({.emp = 3, .code = 100, .pSum = 3});
+    for (int m = 1; m <= 6; ++m) {
+        AddClosedResult(1, 100, D(2023, m, 1), D(2023, m, 1), 10 + m);
+        AddClosedResult(2, 100, D(2023, m, 1), D(2023, m, 1), 20 + m);
+    }
+    AddClosedResult(3, 100, D(2023, 1, 1), D(2023, 1, 1), 31);
+    auto fresh = [&](std::vector<int> keys) {
+        std::vector<TEmpInputs> in;
+        reader.ReadBlock(*qa, keys, in);
+        return in;
+    };
+    auto same = [](const TEmpInputs& a, const TEmpInputs& b) {
+        auto amounts = [](const std::vector<TZpResult>& results) {
+            std::vector<std::pair<double, double>> out;
+            for (const TZpResult& r : results)
+                out.emplace_back(r.CalcMY.Value(), r.Rez);
+            return out;
+        };
+        EXPECT_EQ(a.Emp.KeyEmp, b.Emp.KeyEmp);
+        EXPECT_EQ(a.Emp.Fio, b.Emp.Fio);
+        EXPECT_EQ(a.Found, b.Found);
+        EXPECT_EQ(a.Tasks.size(), b.Tasks.size());
+        EXPECT_EQ(amounts(a.Closed), amounts(b.Closed));
+        EXPECT_EQ(a.OtherCards, b.OtherCards);
+        EXPECT_EQ(amounts(a.OtherClosed), amounts(b.OtherClosed));
+    };
+    std::vector<TEmpInputs> in;
+    reader.ReadBlock(*qa, {1, 2, 3}, in);
+    ASSERT_EQ(in[0].Closed.size(), 6u);
+    // The third employee lands where the first was: nothing of the first stays.
+    reader.ReadBlock(*qa, {3}, in);
+    ASSERT_EQ(in.size(), 1u);
+    same(in[0], fresh({3})[0]);
+    EXPECT_EQ(in[0].Closed.size(), 1u);
+    EXPECT_TRUE(in[0].OtherClosed.empty());
+    // A card that does not exist is no one's.
+    reader.ReadBlock(*qa, {2, 4}, in);
+    ASSERT_EQ(in.size(), 2u);
+    same(in[0], fresh({2})[0]);
+    EXPECT_FALSE(in[1].Found);
+    EXPECT_TRUE(in[1].Closed.empty());
+    EXPECT_TRUE(in[1].Tasks.empty());
+    reader.ReadBlock(*qa, {1, 2, 3}, in);
+    const std::vector<TEmpInputs> again = fresh({1, 2, 3});
+    for (size_t i = 0; i < 3; ++i)
+        same(in[i], again[i]);
+}

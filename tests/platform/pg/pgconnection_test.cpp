@@ -369,40 +369,49 @@ TEST_F(PgConnectionTest, rows_copied_in_arrive_as_they_were_given)
     EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t FROM STDIN"), QByteArray()), 0);
 }
 
-// The typed readers give what ValueAt gives, or leave the value to it.
+// The typed readers give what ValueAt gives, or leave the value to it; told
+// the column's kind, they read the same.
 TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
 {
     const struct {
         const char* expression;
-        bool integer, money, date; // the reader that takes it
+        bool integer, money, floating, date; // the reader that takes it
     } cases[] = {
-        {"NULL::int", true, false, false},
-        {"(-2147483648)::int", true, false, false},
-        {"32767::smallint", true, false, false},
-        {"-922337203685477580::bigint", true, false, false},
-        {"9223372036854775807::bigint", false, false, false}, // 19 digits: left to ValueAt
-        {"NULL::numeric", false, true, false},
-        {"-0.5::numeric(19,4)", false, true, false},
-        {"-12.3456::numeric(19,4)", false, true, false},
-        {"1234567.8::numeric", false, true, false},
-        {"42::numeric", false, true, false},
-        {"0.12345::numeric", false, false, false}, // five decimals: a double
-        {"'NaN'::numeric", false, false, false},
-        {"123456789012345.5::numeric", false, false, false}, // beyond the fast range
-        {"NULL::date", false, false, true},
-        {"'2024-02-29'::date", false, false, true},
-        {"'1899-12-30'::date", false, false, true},
-        {"'2024-03-01 13:45:07.123'::timestamp", false, false, true},
-        {"'2024-03-01 00:00:00'::timestamp", false, false, true},
-        {"'0044-03-15 BC'::date", false, false, true},
-        {"'0044-03-15 10:00:00 BC'::timestamp", false, false, true},
-        {"'0044-03-15 10:00:00+03 BC'::timestamptz", false, false, true},
-        {"'12345-06-07 10:00'::timestamp", false, false, true},
-        {"'infinity'::date", false, false, false},
-        {"'-infinity'::timestamp", false, false, false},
-        {"'abc'::varchar", false, false, false},
-        {"''::varchar", false, false, false}, // empty, not NULL
-        {"'Начислено за март'::text", false, false, false},
+        {"NULL::int", true, false, false, false},
+        {"(-2147483648)::int", true, false, false, false},
+        {"32767::smallint", true, false, false, false},
+        {"-922337203685477580::bigint", true, false, false, false},
+        {"999999999999999999::bigint", true, false, false, false},
+        {"9223372036854775807::bigint", false, false, false, false}, // 19 digits: left to ValueAt
+        {"NULL::numeric", false, true, false, false},
+        {"-0.5::numeric(19,4)", false, true, false, false},
+        {"-12.3456::numeric(19,4)", false, true, false, false},
+        {"1234567.8::numeric", false, true, false, false},
+        {"42::numeric", false, true, false, false},
+        {"99999999999999.9999::numeric", false, true, false, false},
+        {"-99999999999999.9999::numeric", false, true, false, false},
+        {"0.12345::numeric", false, false, false, false}, // five decimals: a double
+        {"'NaN'::numeric", false, false, false, false},
+        {"123456789012345.5::numeric", false, false, false, false}, // beyond the fast range
+        {"NULL::float8", false, false, true, false},
+        {"0.1::float8", false, false, true, false},
+        {"-1.5e300::float8", false, false, true, false},
+        {"30000::float8", false, false, true, false},
+        {"2.5::real", false, false, true, false},
+        {"NULL::date", false, false, false, true},
+        {"'2024-02-29'::date", false, false, false, true},
+        {"'1899-12-30'::date", false, false, false, true},
+        {"'2024-03-01 13:45:07.123'::timestamp", false, false, false, true},
+        {"'2024-03-01 00:00:00'::timestamp", false, false, false, true},
+        {"'0044-03-15 BC'::date", false, false, false, true},
+        {"'0044-03-15 10:00:00 BC'::timestamp", false, false, false, true},
+        {"'0044-03-15 10:00:00+03 BC'::timestamptz", false, false, false, true},
+        {"'12345-06-07 10:00'::timestamp", false, false, false, true},
+        {"'infinity'::date", false, false, false, false},
+        {"'-infinity'::timestamp", false, false, false, false},
+        {"'abc'::varchar", false, false, false, false},
+        {"''::varchar", false, false, false, false}, // empty, not NULL
+        {"'Начислено за март'::text", false, false, false, false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.expression);
@@ -414,24 +423,34 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
         QByteArrayView raw("unset");
         EXPECT_EQ(r.RawUnlessNullAt(0, 0, raw), !r.IsNullAt(0, 0));
         EXPECT_EQ(raw.toByteArray(), r.RawAt(0, 0).toByteArray());
-        qint64 i = 77;
-        Currency m = Currency::FromInt(77);
-        TDateTime d(77);
-        ASSERT_EQ(r.IntegerAt(0, 0, i), tc.integer);
-        ASSERT_EQ(r.CurrencyAt(0, 0, m), tc.money);
-        ASSERT_EQ(r.DateTimeAt(0, 0, d), tc.date);
-        if (tc.integer)
-            EXPECT_EQ(i, VarIsEmptyOrNull(v) ? 0 : v.toLongLong());
-        else
-            EXPECT_EQ(i, 77);
-        if (tc.money)
-            EXPECT_EQ(m.Raw(), VarIsEmptyOrNull(v) ? 0 : v.value<Currency>().Raw());
-        else
-            EXPECT_EQ(m.Raw(), 770000);
-        if (tc.date)
-            EXPECT_EQ(d.Value(), VarIsEmptyOrNull(v) ? 0 : v.value<TDateTime>().Value());
-        else
-            EXPECT_EQ(d.Value(), 77);
+        const PgResult::Kind kind = r.ColumnKind(0);
+        for (bool told : {false, true}) {
+            SCOPED_TRACE(told ? "told the kind" : "asking the kind");
+            qint64 i = 77;
+            Currency m = Currency::FromInt(77);
+            double f = 77;
+            TDateTime d(77);
+            ASSERT_EQ(told ? r.IntegerAt(0, 0, kind, i) : r.IntegerAt(0, 0, i), tc.integer);
+            ASSERT_EQ(told ? r.CurrencyAt(0, 0, kind, m) : r.CurrencyAt(0, 0, m), tc.money);
+            ASSERT_EQ(told ? r.FloatAt(0, 0, kind, f) : r.FloatAt(0, 0, f), tc.floating);
+            ASSERT_EQ(told ? r.DateTimeAt(0, 0, kind, d) : r.DateTimeAt(0, 0, d), tc.date);
+            if (tc.integer)
+                EXPECT_EQ(i, VarIsEmptyOrNull(v) ? 0 : v.toLongLong());
+            else
+                EXPECT_EQ(i, 77);
+            if (tc.money)
+                EXPECT_EQ(m.Raw(), VarIsEmptyOrNull(v) ? 0 : v.value<Currency>().Raw());
+            else
+                EXPECT_EQ(m.Raw(), 770000);
+            if (tc.floating)
+                EXPECT_EQ(f, VarIsEmptyOrNull(v) ? 0 : v.toDouble());
+            else
+                EXPECT_EQ(f, 77);
+            if (tc.date)
+                EXPECT_EQ(d.Value(), VarIsEmptyOrNull(v) ? 0 : v.value<TDateTime>().Value());
+            else
+                EXPECT_EQ(d.Value(), 77);
+        }
     }
 }
 
