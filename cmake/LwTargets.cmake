@@ -84,12 +84,31 @@ function(lw_collect_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# lw_moc_if_declared(TARGET source...): moc runs for a target only when one
+# of its sources declares objects for it. A target without any would still
+# get a moc step and a source that includes nothing, compiled with its
+# precompiled header: 56 of the 114 targets had none, and their steps took
+# some 50 s of a cold build on 2 cores.
+function(lw_moc_if_declared target)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.(h|cpp)$")
+      file(STRINGS ${src} found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*moc" LIMIT_COUNT 1)
+      if(found)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # lw_add_library(NAME DIRS dir... [EXCLUDE regex...] [LINKS target...] [GUI])
 function(lw_add_library name)
   cmake_parse_arguments(ARG "GUI" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+  set(declared ${sources})
   lw_unity_sources(${name} sources)
   add_library(${name} STATIC ${sources})
+  lw_moc_if_declared(${name} ${declared})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
@@ -104,8 +123,10 @@ endfunction()
 function(lw_add_program name)
   cmake_parse_arguments(ARG "CONSOLE" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+  set(declared ${sources})
   lw_unity_sources(${name} sources)
   add_executable(${name} ${sources})
+  lw_moc_if_declared(${name} ${declared})
   target_compile_options(${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   if(ARG_CONSOLE)
@@ -115,9 +136,28 @@ function(lw_add_program name)
   endif()
 endfunction()
 
+# lw_test_folder(FOLDER LINKS target... [DEPENDS target...])
+# What the tests of FOLDER (below the source folder, without its subfolders)
+# test: their objects stand on those libraries alone, and the folder's own
+# executable (see lw_add_test_executable) links nothing else, so a test that
+# reaches a library it does not name fails to link there. DEPENDS names
+# programs its tests run. Call before the executable that holds the folder.
+function(lw_test_folder folder)
+  cmake_parse_arguments(ARG "" "" "LINKS;DEPENDS" ${ARGN})
+  set_property(GLOBAL PROPERTY LW_TEST_FOLDER_LINKS_${folder} ${ARG_LINKS})
+  set_property(GLOBAL PROPERTY LW_TEST_FOLDER_DEPENDS_${folder} ${ARG_DEPENDS})
+endfunction()
+
 # lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
 #                        [TIMEOUT seconds] [COST weight] [GROUP tests]
 #                        [APART suite...] [LABELS label...])
+# The tests of each folder are a target of their own, <folder>_objects (the
+# folder's path with "_" for "/", e.g. tests_libmain_db_objects), compiled
+# against what lw_test_folder names for the folder (else LINKS), and an
+# executable of the folder's tests alone, <folder> (tests/folders/, built
+# only when named): `cmake --build build --target tests_libmain_db` builds
+# that folder's tests and the libraries they test, and nothing else. NAME
+# links the objects of all its folders.
 # Every GoogleTest suite of the executable becomes one CTest entry that runs
 # the suite's tests in one process (cmake/LwTestEntries.cmake); suites of
 # fewer than GROUP tests (default 20; 1: none) share one. DATABASE
@@ -144,24 +184,63 @@ function(lw_add_test_executable name)
       set(ARG_COST 1)
     endif()
   endif()
+  if(ARG_GUI)
+    set(main lw_testmain_gui)
+    set(pch ${LW_PCH_GUI})
+  else()
+    set(main lw_testmain)
+    set(pch ${LW_PCH_CORE})
+  endif()
+  # The executables have no sources of their own: nothing for moc.
+  add_executable(${name})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE ${main})
+
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
-  if(ARG_GUI)
-    list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/main/guimain.cpp)
-  else()
-    list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/main/coremain.cpp)
-  endif()
-  lw_unity_sources(${name} sources)
-  add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE ${LW_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} lw_testsupport GTest::gtest GTest::gmock)
-  # The printers by the include path, not by the clone's absolute path: that
-  # would be written into the precompiled header's source, and no other
-  # clone would take the header, or any object built on it, from the cache.
-  if(ARG_GUI)
-    target_precompile_headers(${name} PRIVATE ${LW_PCH_GUI} <gtest/gtest.h> <tests/support/qtprinters.h>)
-  else()
-    target_precompile_headers(${name} PRIVATE ${LW_PCH_CORE} <gtest/gtest.h> <tests/support/qtprinters.h>)
-  endif()
+  set(folders)
+  foreach(src IN LISTS sources)
+    get_filename_component(dir ${src} DIRECTORY)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    list(APPEND folders ${folder})
+    list(APPEND "sources_${folder}" ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    set(cpp ${sources_${folder}})
+    list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+    if(NOT cpp)
+      # Headers alone (the fixtures of the folders below): the folders that
+      # include them compile them.
+      continue()
+    endif()
+    set(folder_sources ${sources_${folder}})
+    string(REPLACE "/" "_" target ${folder})
+    get_property(links GLOBAL PROPERTY LW_TEST_FOLDER_LINKS_${folder})
+    if(NOT links)
+      set(links ${ARG_LINKS})
+    endif()
+    lw_unity_sources(${target}_objects folder_sources)
+    add_library(${target}_objects OBJECT ${folder_sources})
+    lw_moc_if_declared(${target}_objects ${sources_${folder}})
+    target_compile_options(${target}_objects PRIVATE ${LW_WARNINGS})
+    target_link_libraries(${target}_objects PUBLIC ${links} lw_testsupport GTest::gtest GTest::gmock)
+    # The printers by the include path, not by the clone's absolute path: that
+    # would be written into the precompiled header's source, and no other
+    # clone would take the header, or any object built on it, from the cache.
+    target_precompile_headers(${target}_objects PRIVATE ${pch} <gtest/gtest.h> <tests/support/qtprinters.h>)
+    target_link_libraries(${name} PRIVATE ${target}_objects)
+
+    add_executable(${target} EXCLUDE_FROM_ALL)
+    target_link_libraries(${target} PRIVATE ${target}_objects ${main})
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/folders)
+    add_dependencies(lw_test_folders ${target})
+    get_property(depends GLOBAL PROPERTY LW_TEST_FOLDER_DEPENDS_${folder})
+    if(depends)
+      add_dependencies(${target} ${depends})
+      add_dependencies(${name} ${depends})
+    endif()
+  endforeach()
+
   set(props)
   if(ARG_DATABASE)
     list(APPEND props FIXTURES_REQUIRED pgserver)

@@ -1,7 +1,7 @@
 #include "libmain/comp/gridtoolbarstyle.h"
 
 #include "libmain/settings/lwinifile.h"
-#include "tests/libmain/forms/sizedform.h"
+#include "tests/libmain/comp/sizedform.h"
 
 #include "tests/libmain/comp/actionnames.h"
 

@@ -2,7 +2,7 @@
 
 #include "libmain/comp/lwstyle.h"
 #include "libmain/settings/lwinifile.h"
-#include "tests/libmain/forms/sizedform.h"
+#include "tests/libmain/comp/sizedform.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

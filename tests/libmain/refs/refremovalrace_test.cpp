@@ -1,15 +1,10 @@
-#include "libmain/books/railrefs.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/refusage.h"
 
-#include "platform/pg/pgerror.h"
-#include "tests/libmain/refs/refsupport.h"
+#include "tests/libmain/refs/clerkrace.h"
 #include "tests/support/casenames.h"
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -46,91 +41,6 @@ void PrintTo(const RaceCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-// Session A (a clerk) removes a book's entry while another clerk, on a
-// connection of his own, writes a row that needs it.
-class ClerkRace : public RefsTest {
-protected:
-    // After the test's tables are made and given to the clerks.
-    void OpenWriter()
-    {
-        removerPid = a->Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).ValueAt(0, 0).toInt();
-        PgParams params = db.Params();
-        params[QStringLiteral("user")] = clerkB->Name();
-        writer.Open(params);
-        writerPid = writer.Exec(QStringLiteral("SELECT pg_backend_pid()")).ValueAt(0, 0).toInt();
-    }
-    void TearDown() override
-    {
-        writer.Close();
-        RefsTest::TearDown();
-    }
-
-    // Waits, on a connection of its own, until the session is held by a
-    // lock, or until done is set (it will never be held then).
-    void WaitUntilHeld(int pid, const std::atomic<bool>& done)
-    {
-        PgConnection watcher;
-        watcher.Open(db.Params());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done && std::chrono::steady_clock::now() < limit) {
-            const PgResult r = watcher.ExecParams(
-                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1 AND wait_event_type = 'Lock'"),
-                {pid});
-            if (r.ValueAt(0, 0).toInt() > 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    // Runs remove in session A with the clerk's statement either written
-    // and not yet committed before it (committed once the removal waits for
-    // him), or written from inside the removal's transaction (the removal
-    // goes on once the clerk waits for it; inside is the hook the removal
-    // calls there). Gives the server's refusal of the clerk's statement.
-    QString Race(bool writerFirst, const QString& statement, std::function<void()>& inside,
-                 const std::function<void()>& remove)
-    {
-        QString refusal;
-        std::atomic<bool> removalDone{false};
-        std::atomic<bool> writerDone{false};
-        std::thread other;
-        if (writerFirst) {
-            writer.Exec(QStringLiteral("BEGIN"));
-            writer.Exec(statement);
-            other = std::thread([&] {
-                WaitUntilHeld(removerPid, removalDone);
-                writer.Exec(QStringLiteral("COMMIT"));
-            });
-        } else {
-            inside = [&] {
-                if (other.joinable())
-                    return;
-                other = std::thread([&] {
-                    try {
-                        writer.Exec(statement);
-                    } catch (const EPgError& e) {
-                        refusal = e.Primary();
-                    }
-                    writerDone = true;
-                });
-                WaitUntilHeld(writerPid, writerDone);
-            };
-        }
-        remove();
-        removalDone = true;
-        if (other.joinable())
-            other.join();
-        inside = nullptr;
-        return refusal;
-    }
-
-    QString Scalar(const QString& sql) { return admin.Exec(sql).ValueAt(0, 0).toString(); }
-
-    PgConnection writer;
-    int removerPid = 0;
-    int writerPid = 0;
-};
 
 // City 5 is unused; city 1 takes its place when it is folded. The other
 // clerk writes order 9 of city 5.
@@ -381,73 +291,3 @@ INSTANTIATE_TEST_SUITE_P(Clerks, GroupMemberRace,
                                            GroupRaceCase{"a_member_added_during_a_fold_waits_and_is_refused",
                                                          Removal::Fold, First::Removal, kNewMember, true, ""}),
                          PrintedCaseName());
-
-namespace {
-
-struct StationRaceCase {
-    const char* name;
-    First first;
-    const char* statement; // the other clerk's, naming station 1
-};
-
-void PrintTo(const StationRaceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-// Railway stations are deleted, not marked: station 1, linked to firm 10,
-// goes while another clerk links firm 11 to it or makes it that firm's own
-// station.
-class StationRace : public ClerkRace, public ::testing::WithParamInterface<StationRaceCase> {
-protected:
-    void SetUp() override
-    {
-        ClerkRace::SetUp();
-        admin.Exec(QStringLiteral("INSERT INTO RefRWS (Id, Name) VALUES (1, 'Обь'), (2, 'Тайга');"
-                                  "INSERT INTO Firm (code, name, DefRWS) VALUES (10, 'Ромашка', 1), (11, 'Лютик', 2);"
-                                  "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (10, 1);"
-                                  "INSERT INTO LwDepend VALUES ('RefRWS', 'Id', 'RefFirmRWS', 'RWSCode', NULL),"
-                                  " ('RefRWS', 'Id', 'Firm', 'DefRWS', NULL)"));
-        ReopenAsClerks({});
-        OpenWriter();
-    }
-};
-
-} // namespace
-
-TEST_P(StationRace, the_second_waits_for_the_first_and_nothing_is_left_naming_the_deleted_station)
-{
-    const StationRaceCase& c = GetParam();
-    TRefRWSTable station(QStringLiteral("A"));
-    bool deleted = false;
-    std::function<void()> inside;
-    const QString refusal = Race(c.first == First::Writer, QString::fromUtf8(c.statement), inside, [&] {
-        PgTransaction transaction(a->Connection());
-        deleted = station.DeleteByKey(1);
-        if (inside)
-            inside();
-        transaction.Commit();
-    });
-
-    EXPECT_TRUE(deleted);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM RefRWS WHERE Id = 1")), QStringLiteral("0"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM RefFirmRWS WHERE RWSCode = 1")), QStringLiteral("0"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Firm WHERE DefRWS = 1")), QStringLiteral("0"));
-    if (c.first == First::Removal)
-        EXPECT_EQ(refusal,
-                  QStringLiteral("Запись справочника RefRWS с кодом 1 удалена: ссылку на нее записать нельзя"));
-    else
-        EXPECT_EQ(refusal, QString());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Clerks, StationRace,
-    ::testing::Values(StationRaceCase{"a_link_written_before_the_delete_goes_with_the_station", First::Writer,
-                                      "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (11, 1)"},
-                      StationRaceCase{"a_firms_own_station_set_before_the_delete_is_cleared", First::Writer,
-                                      "UPDATE Firm SET DefRWS = 1 WHERE code = 11"},
-                      StationRaceCase{"a_link_written_during_the_delete_waits_and_is_refused", First::Removal,
-                                      "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (11, 1)"},
-                      StationRaceCase{"a_firms_own_station_set_during_the_delete_waits_and_is_refused", First::Removal,
-                                      "UPDATE Firm SET DefRWS = 1 WHERE code = 11"}),
-    PrintedCaseName());

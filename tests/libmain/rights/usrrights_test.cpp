@@ -2,7 +2,7 @@
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/sqlmon/sqlmonitor.h"
+#include "libmain/db/querywatch.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
 
@@ -285,9 +285,9 @@ TEST_F(RightsTest, loading_costs_the_same_statements_for_few_rights_as_for_many)
     auto d = Connect();
     const auto Cost = [&] {
         d->Rights->SetActive(false);
-        const quint64 before = SqlMonStatementCount();
+        const quint64 before = QueryStatementCount();
         d->Rights->SetActive(true);
-        return SqlMonStatementCount() - before;
+        return QueryStatementCount() - before;
     };
     const quint64 few = Cost();
     for (int i = 0; i < 60; ++i) {

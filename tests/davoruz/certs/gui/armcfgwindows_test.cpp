@@ -3,6 +3,7 @@
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "libmain/comp/listoperations.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "tests/davoruz/certs/docsetfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/shots.h"

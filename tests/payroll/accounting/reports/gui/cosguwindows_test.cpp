@@ -1,6 +1,7 @@
 #include "payroll/accounting/reports/gui/anispbudwindow.h"
 #include "payroll/accounting/reports/gui/bycosguwindow.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/forms/formlegend.h"
