@@ -150,7 +150,7 @@ endfunction()
 
 # lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
 #                        [TIMEOUT seconds] [COST weight] [GROUP tests]
-#                        [APART suite...] [LABELS label...])
+#                        [APART suite...] [RESTORES suite...] [LABELS label...])
 # The tests of each folder are a target of their own, <folder>_objects (the
 # folder's path with "_" for "/", e.g. tests_libmain_db_objects), compiled
 # against what lw_test_folder names for the folder (else LINKS), and an
@@ -168,9 +168,11 @@ endfunction()
 # holding one of the run's slots. COST (default 1, 2 for GUI) weighs a test
 # against those of other executables, so that CTest starts the long entries
 # first. APART lists suites whose every test needs a process of its own.
+# RESTORES lists suites whose entries never run together (they make or count
+# a restore's working copies on the shared server, see LwTestEntries.cmake).
 # LABELS are labels of the entries besides the executable's name.
 function(lw_add_test_executable name)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP" "DIRS;EXCLUDE;LINKS;APART;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP" "DIRS;EXCLUDE;LINKS;APART;RESTORES;LABELS" ${ARGN})
   if(NOT ARG_GROUP)
     set(ARG_GROUP 20)
   endif()
@@ -252,7 +254,7 @@ function(lw_add_test_executable name)
 include([==[${CMAKE_SOURCE_DIR}/cmake/LwTestEntries.cmake]==])
 lw_register_test_entries([==[$<TARGET_FILE:${name}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_entries.cmake]==]
   WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIME_LIMIT ${ARG_TIMEOUT} COST_PER_TEST ${ARG_COST} MAX_TESTS 40
-  GROUP ${ARG_GROUP} APART ${ARG_APART} LABELS ${ARG_LABELS} PROPERTIES ${props})
+  GROUP ${ARG_GROUP} APART ${ARG_APART} RESTORES ${ARG_RESTORES} LABELS ${ARG_LABELS} PROPERTIES ${props})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -23,12 +23,18 @@
 #   APART suite...           suites whose tests each run in a process of their
 #                            own, as <suite>.<test>
 #   LABELS label...          labels of every entry besides the executable's name
+#   RESTORES suite...        suites that make, plant or count a restore's
+#                            working copies (lw_restore_<pid>), which every
+#                            restore on the shared server sweeps when their
+#                            session has gone: their entries hold one lock,
+#                            so that none sees or sweeps another's copies
 #   PROPERTIES prop value... more properties of every entry)
 
 set(LW_TEST_ENTRIES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(lw_register_test_entries exe list_file)
-  cmake_parse_arguments(ARG "" "WORKDIR;TIME_LIMIT;COST_PER_TEST;MAX_TESTS;GROUP" "APART;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKDIR;TIME_LIMIT;COST_PER_TEST;MAX_TESTS;GROUP" "APART;LABELS;RESTORES;PROPERTIES"
+    ${ARGN})
   if(NOT ARG_GROUP)
     set(ARG_GROUP 1)
   endif()
@@ -164,6 +170,16 @@ function(_lw_test_entry out name exe filter count cost_per_test time_limit)
   math(EXPR cost "${count} * ${cost_per_test}")
   get_filename_component(exe_name "${exe}" NAME)
   set(props ${ARGN} TIMEOUT ${timeout} COST ${cost})
+  # An entry named "A+B#2" or "A.test" holds the suites A and B.
+  string(REGEX REPLACE "[#.][^+]*" "" suites "${name}")
+  string(REPLACE "+" ";" suites "${suites}")
+  foreach(suite IN LISTS suites)
+    list(FIND ARG_RESTORES "${suite}" restoring)
+    if(NOT restoring EQUAL -1)
+      list(APPEND props RESOURCE_LOCK lw_restore_copies)
+      break()
+    endif()
+  endforeach()
   set(text "_lw_entry_name(name [==[${name}]==] [==[${exe_name}]==])\n")
   string(APPEND text "add_test(\"\${name}\" [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n")
   string(APPEND text "set_tests_properties(\"\${name}\" PROPERTIES")
