@@ -83,9 +83,12 @@ bool Currency::TryParse(const QString& text, Currency& out)
         ++fracDigits;
     }
     unsigned __int128 raw = units * kScale + static_cast<unsigned>(fraction) + (roundUp ? 1 : 0);
-    if (raw > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()))
+    // The least amount's magnitude is one more than the greatest's: it is
+    // written as text, so it reads back.
+    if (raw > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0))
         return false;
-    out = Currency(negative ? -static_cast<std::int64_t>(raw) : static_cast<std::int64_t>(raw));
+    const auto magnitude = static_cast<unsigned long long>(raw);
+    out = Currency(static_cast<std::int64_t>(negative ? 0ULL - magnitude : magnitude));
     return true;
 }
 

@@ -32,11 +32,9 @@ TEST_P(CurrencyText, is_written_exactly_with_and_without_trailing_zeros)
     end = amount.WriteText(text, true);
     EXPECT_EQ(QByteArray(text, end - text), QByteArray(tc.shortened));
     EXPECT_EQ(text[Currency::kMaxText], 'x') << "written past its room";
-    // What is written reads back as the same amount (the parser refuses the
-    // least amount of all, whose magnitude has no positive counterpart).
-    if (tc.raw != std::numeric_limits<std::int64_t>::min()) {
-        EXPECT_EQ(Currency::Parse(QLatin1String(tc.shortened)), amount);
-    }
+    // What is written reads back as the same amount, the least of all too.
+    EXPECT_EQ(Currency::Parse(QLatin1String(tc.shortened)), amount);
+    EXPECT_EQ(Currency::Parse(QLatin1String(tc.full)), amount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,3 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808",
                              "-922337203685477.5808"},
                     TextCase{-9223372036854770000LL, "-922337203685477.0000", "-922337203685477"}));
+
+// An amount beyond either end is refused, not wrapped round to the other.
+TEST(CurrencyRange, an_amount_beyond_either_end_is_refused)
+{
+    for (const char* text :
+         {"922337203685477.5808", "-922337203685477.5809", "1000000000000000", "-1000000000000000"}) {
+        SCOPED_TRACE(text);
+        Currency c;
+        EXPECT_FALSE(Currency::TryParse(QLatin1String(text), c));
+    }
+}
