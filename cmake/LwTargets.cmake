@@ -10,6 +10,13 @@ if(LW_WERROR)
   list(APPEND LW_WARNINGS -Werror)
 endif()
 
+# The tests' own sources are compiled at -O1 in an optimized build:
+# GoogleTest's macros and the fixtures' inline code then take the compiler
+# some 40 % less time than at -O2 (a batch of the calculation's tests 11.5 s
+# against 19.4 s on one core), while what the tests run at speed, the
+# libraries, is compiled as the programs are.
+set(LW_TEST_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+
 # Headers that nearly every translation unit includes; precompiled once per target.
 set(LW_PCH_CORE <QString> <QStringList> <QVariant> <QList> <QHash> <QMap> <QByteArray>
     <QDate> <QDateTime> <memory> <vector> <functional> <stdexcept>)
@@ -224,7 +231,7 @@ function(lw_add_test_executable name)
     lw_unity_sources(${target}_objects folder_sources)
     add_library(${target}_objects OBJECT ${folder_sources})
     lw_moc_if_declared(${target}_objects ${sources_${folder}})
-    target_compile_options(${target}_objects PRIVATE ${LW_WARNINGS})
+    target_compile_options(${target}_objects PRIVATE ${LW_WARNINGS} ${LW_TEST_OPTIONS})
     target_link_libraries(${target}_objects PUBLIC ${links} lw_testsupport GTest::gtest GTest::gmock)
     # The printers by the include path, not by the clone's absolute path: that
     # would be written into the precompiled header's source, and no other
