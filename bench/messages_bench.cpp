@@ -2,9 +2,12 @@
 // send to each listener's arrival over 1 000 arrivals (median, 95th
 // percentile and worst; the goal is the worst under
 // 100 ms) and the listeners' processor time while nobody sends (the goal is
-// none: they sleep on their sockets).
+// none: they sleep on their sockets). The floor: a bare notification to 50
+// connections that listen on one channel, taken as it arrives, without the
+// message's read that a program makes.
 
 #include "libmain/messages/messagethread.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
@@ -13,8 +16,11 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -64,17 +70,66 @@ Listeners& Shared()
     return listeners;
 }
 
-void BM_MessageToFiftyListeners(benchmark::State& state)
+// Connections that listen on one channel, each on a thread of its own that
+// sleeps on its socket and notes when a notification arrives.
+struct BareListeners {
+    BareListeners()
+    {
+        for (int i = 0; i < kListeners; ++i) {
+            auto c = std::make_unique<PgConnection>();
+            c->Open(db.Params());
+            c->Exec(QStringLiteral("LISTEN bench_bare"));
+            connections.push_back(std::move(c));
+        }
+        for (auto& c : connections)
+            threads.emplace_back(QThread::create([this, conn = c->Handle()] { Listen(conn); }));
+        for (auto& t : threads)
+            t->start();
+    }
+    ~BareListeners()
+    {
+        stopping = true;
+        db.Connection().Exec(QStringLiteral("NOTIFY bench_bare, 'stop'"));
+        for (auto& t : threads)
+            t->wait();
+    }
+    void Listen(pg_conn* conn)
+    {
+        pollfd fd{PQsocket(conn), POLLIN, 0};
+        while (!stopping) {
+            if (::poll(&fd, 1, 1000) <= 0 || !PQconsumeInput(conn))
+                continue;
+            while (PGnotify* note = PQnotifies(conn)) {
+                PQfreemem(note);
+                QMutexLocker guard(&lock);
+                arrivals.push_back(clock.nsecsElapsed());
+            }
+        }
+    }
+    TestDatabase db;
+    std::vector<std::unique_ptr<PgConnection>> connections;
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic<bool> stopping{false};
+    QElapsedTimer clock;
+    QMutex lock;
+    std::vector<qint64> arrivals;
+};
+
+// Sends one message (or notification) and waits for all its arrivals; the
+// times are noted from the start of the send.
+template <typename Group, typename Send>
+void TimeArrivals(benchmark::State& state, Group& l, Send send)
 {
-    Listeners& l = Shared();
     std::vector<double> latencies;
+    double sending = 0;
     for (auto _ : state) {
         {
             QMutexLocker guard(&l.lock);
             l.arrivals.clear();
         }
         l.clock.start();
-        l.db.Connection().Exec(QStringLiteral("SELECT LwBroadcastMessage(1, 'bench', 'Всем', 'Проверка')"));
+        send();
+        sending += l.clock.nsecsElapsed() / 1e6;
         for (;;) {
             QMutexLocker guard(&l.lock);
             if (l.arrivals.size() >= size_t(kListeners))
@@ -92,6 +147,25 @@ void BM_MessageToFiftyListeners(benchmark::State& state)
     state.counters["median_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
     state.counters["worst_ms"] = latencies.empty() ? 0 : latencies.back();
+    // How long the sender waited for its statement's end, on average.
+    state.counters["send_ms"] = sending / double(state.iterations());
+}
+
+// The floor: the server's notification alone, to as many listeners. It runs
+// first: the server has no room for its listeners beside the programs'.
+void BM_BareNotificationToFiftyListeners(benchmark::State& state)
+{
+    BareListeners l;
+    TimeArrivals(state, l, [&l] { l.db.Connection().Exec(QStringLiteral("NOTIFY bench_bare, '1'")); });
+}
+BENCHMARK(BM_BareNotificationToFiftyListeners)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_MessageToFiftyListeners(benchmark::State& state)
+{
+    Listeners& l = Shared();
+    TimeArrivals(state, l, [&l] {
+        l.db.Connection().Exec(QStringLiteral("SELECT LwBroadcastMessage(1, 'bench', 'Всем', 'Проверка')"));
+    });
     state.counters["goal_ms"] = 100;
 }
 BENCHMARK(BM_MessageToFiftyListeners)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -200,16 +200,33 @@ BEGIN
 END
 $$;
 
--- Stores a message for the listener of a live wait and raises the wait
--- with the message's number (the listener is woken when the caller's
--- transaction commits). NULL when the wait is gone or its program no longer
--- runs.
+-- Stores a message for the listener of a wait found live and raises the
+-- wait with the message's number (the listener is woken when the caller's
+-- transaction commits).
+CREATE OR REPLACE FUNCTION LwMesStore(w LwMessageWait, p_sender int, p_arm text, p_subject text, p_message text)
+RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    n int;
+BEGIN
+    IF length(p_message) > 2000 THEN
+        RAISE EXCEPTION 'Текст не должен превышать 2000 символов' USING ERRCODE = 'string_data_right_truncation';
+    END IF;
+    INSERT INTO LwMessages (ARMSender, Sender, RegDate, ARM, UserID, Subject, Message)
+    VALUES (left(p_arm, 30), p_sender, localtimestamp(0), w.ARM, w.UserID, left(p_subject, 100), p_message)
+    RETURNING ID INTO n;
+    PERFORM pg_notify(LwMesChannel(w.ID), n::text);
+    RETURN n;
+END
+$$;
+
+-- Stores a message for the listener of a live wait and raises the wait.
+-- NULL when the wait is gone or its program no longer runs.
 CREATE OR REPLACE FUNCTION LwMesDeliver(p_wait uuid, p_sender int, p_arm text, p_subject text, p_message text)
 RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     w LwMessageWait%ROWTYPE;
-    n int;
 BEGIN
     SELECT * INTO w FROM LwMessageWait x
     WHERE x.ID = p_wait
@@ -217,14 +234,7 @@ BEGIN
     IF NOT FOUND THEN
         RETURN NULL;
     END IF;
-    IF length(p_message) > 2000 THEN
-        RAISE EXCEPTION 'Текст не должен превышать 2000 символов' USING ERRCODE = 'string_data_right_truncation';
-    END IF;
-    INSERT INTO LwMessages (ARMSender, Sender, RegDate, ARM, UserID, Subject, Message)
-    VALUES (left(p_arm, 30), p_sender, localtimestamp(0), w.ARM, w.UserID, left(p_subject, 100), p_message)
-    RETURNING ID INTO n;
-    PERFORM pg_notify(LwMesChannel(p_wait), n::text);
-    RETURN n;
+    RETURN LwMesStore(w, p_sender, p_arm, p_subject, p_message);
 END
 $$;
 
@@ -250,13 +260,19 @@ CREATE OR REPLACE FUNCTION LwMesDeliverAll(p_usr int, p_sender int, p_arm text, 
 RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    v_wait uuid;
+    w LwMessageWait%ROWTYPE;
     sent int := 0;
 BEGIN
-    FOR v_wait IN SELECT ID FROM LwMessageWait WHERE p_usr IS NULL OR UserID = p_usr ORDER BY ID LOOP
-        IF LwMesDeliver(v_wait, p_sender, p_arm, p_subject, p_message) IS NOT NULL THEN
-            sent := sent + 1;
-        END IF;
+    -- The live processes are read once for all the waits, not once a wait:
+    -- a message to fifty programs took some fifty milliseconds of that.
+    FOR w IN
+        SELECT x.* FROM LwMessageWait x
+        WHERE (p_usr IS NULL OR x.UserID = p_usr)
+          AND EXISTS (SELECT 1 FROM LwLiveProcesses() a WHERE a.pid = x.SPID AND a.backend_start = x.BackendStart)
+        ORDER BY x.ID
+    LOOP
+        PERFORM LwMesStore(w, p_sender, p_arm, p_subject, p_message);
+        sent := sent + 1;
     END LOOP;
     RETURN sent;
 END
@@ -359,7 +375,8 @@ GRANT SELECT, DELETE ON LwMessageWait, LwMessages TO lw_users;
 GRANT SELECT, INSERT, UPDATE, DELETE ON PlMessages TO lw_users;
 GRANT SELECT, INSERT ON PlMessagesLog TO lw_users;
 
-REVOKE ALL ON FUNCTION LwMesDeliver(uuid, int, text, text, text), LwMesDeliverAll(int, int, text, text, text) FROM PUBLIC;
+REVOKE ALL ON FUNCTION LwMesStore(LwMessageWait, int, text, text, text), LwMesDeliver(uuid, int, text, text, text),
+    LwMesDeliverAll(int, int, text, text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION LwPruneMessageWaits(), LwRegisterWait(text, int, int, timestamp),
     LwSendMessage(text, int, text, text, text), LwNotifyUser(int, int, text, text, text),
     LwBroadcastMessage(int, text, text, text), LwEndListenerSession(text) FROM PUBLIC;

@@ -79,6 +79,33 @@ TEST_F(Listener, a_wait_whose_session_died_is_pruned_and_refuses_messages)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessages")), 0);
 }
 
+TEST_F(Listener, a_message_to_a_users_programs_goes_once_to_each_running_one_and_not_to_a_dead_wait)
+{
+    TMessageThread& wagebook = Listen(borisDb_, QStringLiteral("wgbk"));
+    TMessageThread& gatehouse = Listen(borisDb_, QStringLiteral("gate"));
+    Inbox first(wagebook);
+    Inbox second(gatehouse);
+    // A third program of Boris's lost its session; nothing pruned its wait.
+    PgConnection lost;
+    PgParams p = db_.Params();
+    p[QStringLiteral("user")] = boris_.Name();
+    lost.Open(p);
+    lost.Exec(QStringLiteral("SELECT LwRegisterWait('dvrz', 12, NULL, NULL)"));
+    const int pid = lost.BackendPid();
+    db_.Connection().Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)) == 0; }));
+    ASSERT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessageWait WHERE UserID = 12")), 3);
+
+    EXPECT_EQ(NotifyRecipient(QStringLiteral("{00000000-0000-0000-0000-000000000001}"), kBoris, kAnna, &annaDb_), 2);
+    ASSERT_TRUE(WaitFor([&] { return first.messages.size() + second.messages.size() >= 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.messages.size(), 1);
+    EXPECT_EQ(second.messages.size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessages WHERE UserID = 12 AND ARM IN ('wgbk', 'gate')")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessages WHERE ARM = 'dvrz'")), 0);
+}
+
 TEST_F(Listener, a_listener_whose_session_is_ended_reconnects_and_goes_on_receiving)
 {
     TMessageThread& boris = Listen(borisDb_, QStringLiteral("wgbk"));
