@@ -102,7 +102,8 @@ TEST_F(Listener, a_message_to_a_users_programs_goes_once_to_each_running_one_and
     QCoreApplication::processEvents();
     EXPECT_EQ(first.messages.size(), 1);
     EXPECT_EQ(second.messages.size(), 1);
-    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessages WHERE UserID = 12 AND ARM IN ('wgbk', 'gate')")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessages WHERE UserID = 12 AND ARM IN ('wgbk', 'gate')")),
+              2);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessages WHERE ARM = 'dvrz'")), 0);
 }
 
