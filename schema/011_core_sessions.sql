@@ -26,6 +26,8 @@ CREATE TABLE IF NOT EXISTS LwProcInfo (
 CREATE OR REPLACE FUNCTION LwLiveProcesses()
 RETURNS TABLE (pid int, backend_start timestamptz)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+    -- every user may call: the numbers and starts of the client sessions, no login, no statement: what the lists of
+    -- sessions and message waits need to tell the live from the lost.
     SELECT a.pid, a.backend_start FROM pg_stat_get_activity(NULL) a WHERE a.backend_type = 'client backend'
 $$;
 
@@ -39,6 +41,7 @@ JOIN LwLiveProcesses() a ON a.pid = p.SpId AND a.backend_start = p.BackendStart;
 CREATE OR REPLACE FUNCTION LwRegisterSession(p_VerName varchar, p_ProgDate timestamp, p_HostName varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
+    -- every user may call: it writes only the row of the caller's own session.
 DECLARE
     v_start timestamptz;
 BEGIN

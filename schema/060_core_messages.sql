@@ -122,6 +122,7 @@ $$;
 -- many went.
 CREATE OR REPLACE FUNCTION LwPruneMessageWaits() RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: it drops only the waits whose session is gone.
 DECLARE
     n int;
 BEGIN
@@ -155,6 +156,7 @@ $$;
 CREATE OR REPLACE FUNCTION LwRegisterWait(p_arm text, p_usr int, p_parent_spid int, p_parent_login timestamp)
 RETURNS uuid
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: the wait is the caller's own session's, under his own user code.
 DECLARE
     v_id uuid := gen_random_uuid();
     v_start timestamptz;
@@ -243,6 +245,7 @@ $$;
 CREATE OR REPLACE FUNCTION LwSendMessage(p_id text, p_sender int, p_arm text, p_subject text, p_message text)
 RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: the sender is the caller's own user, whatever the arguments say.
 DECLARE
     n int;
 BEGIN
@@ -282,6 +285,7 @@ $$;
 CREATE OR REPLACE FUNCTION LwNotifyUser(p_usr int, p_sender int, p_arm text, p_subject text, p_message text)
 RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: the sender is the caller's own user, whatever the arguments say.
 BEGIN
     RETURN LwMesDeliverAll(p_usr, LwMesSender(p_sender), p_arm, p_subject, p_message);
 END
@@ -319,6 +323,7 @@ $$;
 -- listener's own user or an administrator may. False when the wait is gone.
 CREATE OR REPLACE FUNCTION LwEndListenerSession(p_id text) RETURNS boolean
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: only the listener's own user or an administrator ends a session (asked below).
 DECLARE
     w LwMessageWait%ROWTYPE;
 BEGIN

@@ -8,6 +8,7 @@
 -- texts that are no identifier name no row. Answers how many rows went.
 CREATE OR REPLACE FUNCTION LwClearLostWaits(p_ids text) RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: it drops only the chosen waits whose session is gone.
 DECLARE
     v_id uuid;
     n int := 0;

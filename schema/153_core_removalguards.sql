@@ -23,6 +23,8 @@ CREATE OR REPLACE FUNCTION LwLockRefEntry(refTable text, refColumn text, bookTab
                                           val text)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: it holds a book's entry only while the caller's own transaction writes a link to it, and
+    -- refuses a link to a deleted one.
 DECLARE
     tbl regclass;
     coltype text;
@@ -76,6 +78,8 @@ $$;
 CREATE OR REPLACE FUNCTION LwLockGroupEntry(bookTable text, memberPath text, bookType text)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: it holds a book's group only while the caller's own transaction writes into it, and
+    -- refuses a deleted one.
 DECLARE
     tbl regclass;
     trimmed text;

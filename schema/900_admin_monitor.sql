@@ -26,6 +26,8 @@ CREATE OR REPLACE FUNCTION LwServerConnections()
 RETURNS TABLE (spid int, loginame text, dbname text, program_name text, hostname text,
                login_time timestamp, last_batch timestamp, status text, backend_start timestamptz)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path FROM CURRENT AS $$
+    -- every user may call: the server's client sessions without their statements, which the connections list shows
+    -- every login.
     SELECT a.pid, pg_get_userbyid(a.usesysid)::text, d.datname::text,
            COALESCE(NULLIF(a.application_name, ''), p.ProgID::text),
            COALESCE(p.HostName::text, a.client_hostname, host(a.client_addr), 'local'),

@@ -320,6 +320,8 @@ $$;
 -- LwSeesCou, once for all places: every statement on a guarded table asks.)
 CREATE OR REPLACE FUNCTION LwVisiblePlaces(login text) RETURNS int[]
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: every row guard asks it for the session's login; it answers only which places a login
+    -- sees.
 DECLARE
     cous int[] := LwVisibleCous(login);
 BEGIN

@@ -137,6 +137,7 @@ CREATE TRIGGER LSHPVed_Made AFTER INSERT ON LSHPVed FOR EACH ROW EXECUTE FUNCTIO
 
 CREATE OR REPLACE FUNCTION LSHPVedMadeNow(sheet int) RETURNS boolean
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: it answers only about the sheets of the caller's own transaction.
 DECLARE
     t regclass := to_regclass('pg_temp.lw_made_sheets');
 BEGIN
@@ -316,6 +317,7 @@ ALTER FUNCTION ZpBankExportLstDeleted() SECURITY DEFINER SET search_path = publi
 -- sight, for a registry he sees.
 CREATE OR REPLACE FUNCTION ZpBankRegistryHasOtherCou(registry int, cou int) RETURNS boolean
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    -- every user may call: it answers only yes or no, and only for a registry the caller sees.
 DECLARE
     plc int;
     visible int[] := LwVisiblePlaces(session_user);

@@ -26,6 +26,17 @@ inline constexpr int kAdmin = 53;
 // users; the clerk's current branch is given by his rights, as the
 // administrator states it.
 class ClerkOnServer : public ::testing::Test {
+public:
+    // The first column of every row of the statement's answer.
+    static QStringList Column(PgConnection& c, const QString& sql)
+    {
+        const PgResult r = c.Exec(sql);
+        QStringList values;
+        for (int i = 0; i < r.RowCount(); ++i)
+            values << r.TextAt(i, 0);
+        return values;
+    }
+
 protected:
     TestDatabase db;
     PgConnection& super = db.Connection();
@@ -103,15 +114,6 @@ protected:
     // SQLSTATE, or none when the server allowed it.
     static std::optional<QString> Try(PgConnection& c, const QString& sql) { return RefusalOf(c, sql); }
     QString Seen(const QString& sql) { return clerk->Exec(sql).ValueAt(0, 0).toString(); }
-    // The first column of every row of the statement's answer.
-    static QStringList Column(PgConnection& c, const QString& sql)
-    {
-        const PgResult r = c.Exec(sql);
-        QStringList values;
-        for (int i = 0; i < r.RowCount(); ++i)
-            values << r.TextAt(i, 0);
-        return values;
-    }
     // A refusal for want of a privilege that names the object refused (the
     // server's own words, in the language of its messages).
     static ::testing::AssertionResult RefusedOn(const std::optional<QString>& refusal, const QString& object)

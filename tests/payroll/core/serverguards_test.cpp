@@ -5,6 +5,7 @@
 // privileged function from forgetting its guard.
 #include "tests/payroll/clerkonserver.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -19,14 +20,15 @@ const QStringList kClerksDoors{
     "lwunlockdoc(character varying,character varying)",
     "lwlockrefentry(text,text,text,text,text)",
     "lwlockgroupentry(text,text,text)",
-    // Reference books: refuse what the caller's book rights do not allow.
-    "lwguardreferences()",
-    "lwguardgroups()",
     // The sight of places and branches that every row guard asks.
     "lwvisibleplaces(text)",
     "lwvisiblecous(text)",
     // Grants of places and user books: administrators and the branch right.
     "zpsetplaceusers(integer,integer[])",
+    // A card's link to an individual: yes or no for the person linked.
+    "lwpersoncardsallunseen(integer,integer,integer)",
+    // A budget's closing date, which every clerk reads in the budgets' book.
+    "lwbudgetclosedto(integer)",
     "zpsetuserrefusers(integer,integer[])",
     // Sheets and registries: the sheet and registry rights, on seen sheets.
     "zpclosesheet(integer,date,boolean)",
@@ -124,8 +126,13 @@ TEST_F(ClerkOnServer, every_table_naming_an_employee_a_place_or_a_branch_has_its
                        " ORDER BY 1"));
     for (const QString& t : unguarded)
         EXPECT_TRUE(kUnguardedTables.contains(t)) << "a table without a row guard: " << t.toStdString();
-    // The schema's own list of reasons is the reviewed one.
-    QStringList stated = Column(super, QStringLiteral("SELECT TableName FROM LwRowGuardExempt ORDER BY 1"));
+    // The schema's own list of reasons, for the tables naming an employee, a
+    // place or a branch, is the reviewed one.
+    QStringList stated = Column(
+        super, QStringLiteral("SELECT x.TableName FROM LwRowGuardExempt x WHERE EXISTS (SELECT 1 FROM"
+                              " information_schema.columns c WHERE c.table_schema = 'public'"
+                              " AND c.table_name = x.TableName AND c.column_name IN ('empcode', 'keyemp', 'place',"
+                              " 'keyplc', 'reg', 'coucode', 'debreg', 'crereg', 'maincode')) ORDER BY 1"));
     QStringList reviewed = kUnguardedTables;
     reviewed.sort();
     EXPECT_EQ(stated, reviewed);
@@ -414,6 +421,317 @@ TEST_F(ClerkOnServer, excel_report_definitions_change_only_with_their_right_and_
     EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO XLReportTrust (HdrCode, Login) VALUES (1, %1)")
                                           .arg(PgQuoteLiteral(otherLogin.Name()))),
                           QStringLiteral("\"xlreporttrust\"")));
+}
+
+// What asks a right of this database: the routines that refuse the
+// session's login unless this database's rights (or the administrators'
+// role) let him, and the sheets' check that asks them.
+const char* const kAsksARight = "(LwRequireRoleHere|LwHolds|LwRoleHeldHere|LwLoginHasRight|LwLoginHasAction|LwIsAdmin|"
+                                "LwRequireManageRights|LwWorkLockAllowed|ZpSheetForChange)";
+
+// The locks of work whose rights the locks' own tests hold.
+const QStringList kLocksOfWork{
+    "buhchartpostinglock()",
+    "buhchartrestructurelock()",
+    "lwlockdoc(character varying,character varying,character varying,integer,character varying,character varying)",
+    "lwunlockdoc(character varying,character varying)",
+    "lwseriallock(text,bigint)",
+};
+
+// The privileged functions a clerk or a right's role may call that neither
+// ask a right of this database nor say why every user may call them.
+QStringList DoorsAskingNoRight(PgConnection& super)
+{
+    const PgResult r = super.ExecParams(
+        QStringLiteral("SELECT p.oid::regprocedure::text FROM pg_proc p"
+                       " WHERE p.pronamespace = 'public'::regnamespace AND p.prosecdef"
+                       "   AND p.prorettype <> 'trigger'::regtype"
+                       "   AND (has_function_privilege('lw_users', p.oid, 'EXECUTE')"
+                       "        OR EXISTS (SELECT 1 FROM LwRightRoles x"
+                       "                   WHERE has_function_privilege(x.RoleName, p.oid, 'EXECUTE')))"
+                       "   AND p.prosrc !~* $1 AND p.prosrc !~ '-- every user may call: \\S'"
+                       " ORDER BY 1"),
+        {QString::fromLatin1(kAsksARight)});
+    QStringList found;
+    for (int i = 0; i < r.RowCount(); ++i)
+        if (!kLocksOfWork.contains(r.TextAt(i, 0)))
+            found << r.TextAt(i, 0);
+    return found;
+}
+
+TEST_F(ClerkOnServer, every_privileged_function_a_clerk_may_call_asks_a_right_of_this_database_or_says_why_not)
+{
+    EXPECT_EQ(DoorsAskingNoRight(super), QStringList());
+    // A door a later file forgets is found; one that asks or says why is not.
+    super.Exec(QStringLiteral(
+        "CREATE FUNCTION lwt_open() RETURNS void LANGUAGE sql SECURITY DEFINER"
+        " SET search_path = public, pg_temp AS $$ DELETE FROM ZpZdn $$;"
+        "CREATE FUNCTION lwt_asks() RETURNS void LANGUAGE sql SECURITY DEFINER"
+        " SET search_path = public, pg_temp AS $$ SELECT LwRequireRoleHere(ARRAY['lw_zp_task']); $$;"
+        "CREATE FUNCTION lwt_says() RETURNS int LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$"
+        "    -- every user may call: it answers a constant.\n"
+        "    SELECT 1 $$;"
+        "REVOKE ALL ON FUNCTION lwt_open(), lwt_asks(), lwt_says() FROM PUBLIC;"
+        "GRANT EXECUTE ON FUNCTION lwt_open(), lwt_asks() TO lw_zp_calcrun;"
+        "GRANT EXECUTE ON FUNCTION lwt_says() TO lw_users"));
+    EXPECT_EQ(DoorsAskingNoRight(super), QStringList{QStringLiteral("lwt_open()")});
+}
+
+// A database B of the same server, where the clerk is a user with no right.
+class SecondDatabase : public ClerkOnServer {
+protected:
+    TestDatabase second;
+    std::unique_ptr<PgConnection> clerkThere;
+
+    void SetUp() override
+    {
+        ClerkOnServer::SetUp();
+        PgConnection& b = second.Connection();
+        b.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES ($1, $2, 'clerk')"),
+                     {kClerk, clerkLogin.Name()});
+        b.Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES"
+                              " (5, '05', 'Дзержинка', NULL, '2024-03-01');"
+                              "INSERT INTO ZpEmp (KeyEmp, TabNum, Place) VALUES (5, '5001', 5);"
+                              "INSERT INTO ZpZdn (KeyZdn, EmpCode, Place, NuCode, CalcMY, ZdPrz, ClcID) VALUES"
+                              " (900, 5, 5, 100, '2024-03-01', 8, 1)"));
+        auto c = std::make_unique<PgConnection>();
+        PgParams p = second.Params();
+        p[QStringLiteral("user")] = clerkLogin.Name();
+        c->Open(p);
+        clerkThere = std::move(c);
+    }
+};
+
+// The review's play: rights granted in database A make the clerk a member
+// of their roles on the whole server; in database B, which gives him none,
+// every privileged function of those rights refuses him, and writes nothing.
+TEST_F(SecondDatabase, a_right_held_in_one_database_opens_no_privileged_function_in_another)
+{
+    for (const char* right : {"Запуск расчета", "Настройка расчетов", "Изменение задания"})
+        SetRight(QString::fromUtf8(right), true);
+    const QString addTask = QStringLiteral("SELECT zpCalcAddVirtualTask(901, '2024-03-01', '2024-03-01', NULL, NULL,"
+                                           " 100, 1, 5, 0, 0, 0, 0, 0, 5, 51, 0, 0, 99999, 0)");
+    const QString calls[] = {
+        addTask,
+        QStringLiteral("SELECT zpCalcDropVirtualTasks(ARRAY[5], '2024-03-01', ARRAY[1], NULL)"),
+        QStringLiteral("SELECT zpSetsChanged('ZpNu')"),
+        QStringLiteral("SELECT zpEmpStampBump(ARRAY[5])"),
+        QStringLiteral("SELECT zpCalcEmpsHold(ARRAY[5], ARRAY[0]::bigint[])"),
+    };
+    const QString refusal = QStringLiteral("42501: Нет права на эту операцию в базе ") + second.Name();
+    PgConnection& b = second.Connection();
+    const QString state = QStringLiteral(
+        "SELECT (SELECT string_agg(KeyZdn || ':' || COALESCE(pSum, 0), ',' ORDER BY KeyZdn) FROM ZpZdn) || '/'"
+        " || COALESCE((SELECT Cnt FROM ZpSetChgCnt WHERE Tbl = 'ZpNu'), 0) || '/'"
+        " || (SELECT count(*) FROM ZpEmpStamp)");
+    const QString before = b.Exec(state).TextAt(0, 0);
+    for (const QString& call : calls) {
+        SCOPED_TRACE(call.toStdString());
+        EXPECT_EQ(Try(*clerkThere, call), refusal);
+        clerkThere->Exec(QStringLiteral("SELECT 1"));
+    }
+    EXPECT_TRUE(Try(*clerkThere, QStringLiteral("INSERT INTO ZpZdn (EmpCode, Place, NuCode, CalcMY)"
+                                                " VALUES (5, 5, 100, '2024-03-01')"))
+                    .value_or(QString())
+                    .startsWith(QStringLiteral("42501")));
+    EXPECT_EQ(b.Exec(state).TextAt(0, 0), before);
+
+    // In database A the same calls are his: a virtual task of his employee.
+    clerk->Exec(QStringLiteral("BEGIN"));
+    clerk->Exec(addTask);
+    clerk->Exec(QStringLiteral("SELECT zpSetsChanged('ZpNu')"));
+    clerk->Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT concat_ws('/', EmpCode, ZdPrz, pSum) FROM ZpZdn WHERE KeyZdn = 901"))
+                  .TextAt(0, 0),
+              QStringLiteral("5/8/99999"));
+    clerk->Exec(QStringLiteral("SELECT zpCalcDropVirtualTasks(ARRAY[5], '2024-03-01', ARRAY[1], NULL)"));
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT count(*) FROM ZpZdn WHERE KeyZdn = 901")).TextAt(0, 0),
+              QStringLiteral("0"));
+}
+
+// Persons of the employees' book: 3 of branch 101, 4 of the clerk's branch
+// 5; individuals: 7, whose one card is branch 101's, and 8 with none. A
+// certificate of average earnings for each of 3 and 4.
+class PersonLinks : public ClerkOnServer {
+protected:
+    void SetUp() override
+    {
+        ClerkOnServer::SetUp();
+        super.Exec(QStringLiteral(
+            "INSERT INTO Employee (KeyEmp, Reg) VALUES (3, 101), (4, 5);"
+            "INSERT INTO Flat (KeyCnt, Family) VALUES (7, 'Седьмов'), (8, 'Восьмов');"
+            "UPDATE ZpEmp SET MainSpr = 3, MainCode = 3 WHERE KeyEmp = 101;"
+            "INSERT INTO ZpEmp (KeyEmp, TabNum, Place, MainSpr, MainCode) VALUES (102, '10102', 101, 1, 7);"
+            "INSERT INTO ZpSumFoBol (ID, MainSpr, MainCode, RegDate) VALUES (1, 3, 3, '2024-03-01'),"
+            " (2, 3, 4, '2024-03-01'), (3, 1, 7, '2024-03-01')"));
+    }
+    QString Certificates()
+    {
+        return Seen(QStringLiteral("SELECT string_agg(ID::text, ',' ORDER BY ID) FROM ZpSumFoBol"));
+    }
+};
+
+// The review's play: a clerk of branch 5 with no right links his card to
+// branch 101's person and reads and changes that person's certificate.
+TEST_F(PersonLinks, a_clerk_links_no_card_to_a_person_he_cannot_see_and_a_link_opens_no_certificate)
+{
+    struct Case {
+        const char* sql;
+        const char* refusal; // none: allowed
+    };
+    const Case cases[] = {
+        {"UPDATE ZpEmp SET MainSpr = 3, MainCode = 3 WHERE KeyEmp = 5", "42501: Нет доступа к лицу 3 справочника 3"},
+        {"INSERT INTO ZpEmp (KeyEmp, TabNum, Place, MainSpr, MainCode) VALUES (6, '5002', 5, 3, 3)",
+         "42501: Нет доступа к лицу 3 справочника 3"},
+        {"UPDATE ZpEmp SET MainSpr = 1, MainCode = 7 WHERE KeyEmp = 5", "42501: Нет доступа к лицу 7 справочника 1"},
+        {"INSERT INTO ZpSumFoBol (MainSpr, MainCode, RegDate) VALUES (3, 3, '2024-04-01')", "new row"},
+        {"UPDATE ZpEmp SET MainSpr = 3, MainCode = 4 WHERE KeyEmp = 5", nullptr},
+        {"UPDATE ZpEmp SET MainSpr = 1, MainCode = 8 WHERE KeyEmp = 5", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::optional<QString> refusal = Try(*clerk, QString::fromUtf8(c.sql));
+        if (!c.refusal)
+            EXPECT_EQ(refusal, std::nullopt);
+        else if (QString::fromUtf8(c.refusal) == QStringLiteral("new row"))
+            EXPECT_TRUE(RefusedOn(refusal, QStringLiteral("\"zpsumfobol\"")));
+        else
+            EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+    }
+    EXPECT_EQ(Certificates(), QString());
+
+    // His own person's certificate is his once his card names her.
+    clerk->Exec(QStringLiteral("UPDATE ZpEmp SET MainSpr = 3, MainCode = 4 WHERE KeyEmp = 5"));
+    EXPECT_EQ(Certificates(), QStringLiteral("2"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE ZpSumFoBol SET MidSum = 1")).RowsAffected(), 1);
+
+    // A link written past him (an older database's, an administrator's)
+    // opens branch 101's person to him no more.
+    super.Exec(QStringLiteral("UPDATE ZpEmp SET MainSpr = 3, MainCode = 3 WHERE KeyEmp = 5"));
+    EXPECT_EQ(Certificates(), QString());
+    EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE ZpSumFoBol SET MidSum = 1 WHERE ID = 1")).RowsAffected(), 0);
+    EXPECT_EQ(super
+                  .Exec(QStringLiteral("SELECT string_agg(ID || ':' || COALESCE(MidSum, 0), ',' ORDER BY ID)"
+                                       " FROM ZpSumFoBol"))
+                  .TextAt(0, 0),
+              QStringLiteral("1:0,2:1.0000,3:0"));
+    // The administrator links as he says.
+    EXPECT_EQ(Try(*admin, QStringLiteral("UPDATE ZpEmp SET MainSpr = 1, MainCode = 7 WHERE KeyEmp = 5")), std::nullopt);
+}
+
+// The columns of another table a row guard finds its rows by, as the guards'
+// text names them through their aliases ("FROM zpemp lw_e … lw_e.maincode"),
+// that a clerk writes and nothing checks: neither the table's key, nor a
+// column whose link is asked of the writer's sight (lw_person_link).
+QStringList GuardsThroughWrittenColumns(PgConnection& super)
+{
+    const PgResult policies = super.Exec(
+        QStringLiteral("SELECT c.relname::text || '.' || y.polname,"
+                       "       concat(pg_get_expr(y.polqual, y.polrelid), ' ', pg_get_expr(y.polwithcheck, y.polrelid))"
+                       " FROM pg_policy y JOIN pg_class c ON c.oid = y.polrelid"
+                       " WHERE c.relnamespace = 'public'::regnamespace ORDER BY 1"));
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+(\\w+)\\s+(lw_\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (int i = 0; i < policies.RowCount(); ++i) {
+        const QString text = policies.TextAt(i, 1);
+        for (const QRegularExpressionMatch& m : from.globalMatch(text)) {
+            const QRegularExpression use(QStringLiteral("\\b%1\\.(\\w+)").arg(m.captured(2)));
+            for (const QRegularExpressionMatch& u : use.globalMatch(text)) {
+                const bool checked =
+                    super
+                        .ExecParams(QStringLiteral(
+                                        "SELECT NOT (has_column_privilege('lw_users', $1::regclass, $2, 'INSERT')"
+                                        "            OR has_column_privilege('lw_users', $1::regclass, $2, 'UPDATE'))"
+                                        "    OR EXISTS (SELECT 1 FROM pg_constraint k JOIN pg_attribute a"
+                                        "               ON a.attrelid = k.conrelid AND a.attnum = ANY (k.conkey)"
+                                        "               WHERE k.conrelid = $1::regclass AND k.contype = 'p'"
+                                        "                 AND a.attname = $2 AND cardinality(k.conkey) = 1)"
+                                        "    OR EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_attribute a"
+                                        "               ON a.attrelid = g.tgrelid AND a.attnum = ANY (g.tgattr::int2[])"
+                                        "               WHERE g.tgrelid = $1::regclass AND g.tgname = 'lw_person_link'"
+                                        "                 AND a.attname = $2)"),
+                                    {m.captured(1), u.captured(1)})
+                        .ValueAt(0, 0)
+                        .toBool();
+                const QString road = QStringLiteral("%1 through %2.%3")
+                                         .arg(policies.TextAt(i, 0), m.captured(1), u.captured(1).toLower());
+                if (!checked && !found.contains(road))
+                    found << road;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(ClerkOnServer, no_row_guard_reaches_its_rows_through_a_column_a_clerk_writes_unchecked)
+{
+    EXPECT_EQ(GuardsThroughWrittenColumns(super), QStringList());
+    // The certificates' road as it stood, and a later file's guard by a
+    // card's number: both found.
+    super.Exec(QStringLiteral(
+        "CREATE TABLE lwt_notes (ID int PRIMARY KEY, TabNum varchar(10));"
+        "GRANT SELECT, INSERT, UPDATE ON lwt_notes TO lw_users;"
+        "SELECT LwSetGuard('lwt_notes', 'EXISTS (SELECT 1 FROM ZpEmp lw_e WHERE lw_e.TabNum = lwt_notes.TabNum)');"
+        "DROP TRIGGER lw_person_link ON ZpEmp"));
+    EXPECT_EQ(GuardsThroughWrittenColumns(super),
+              (QStringList{QStringLiteral("lwt_notes.lw_place through zpemp.tabnum"),
+                           QStringLiteral("zpsumfobol.lw_place through zpemp.mainspr"),
+                           QStringLiteral("zpsumfobol.lw_place through zpemp.maincode")}));
+}
+
+// Every table a clerk writes keeps a row guard, a guard of its writes, or a
+// reason on the schema's list.
+QStringList WrittenTablesWithoutGuard(PgConnection& super)
+{
+    return ClerkOnServer::Column(
+        super,
+        QStringLiteral(
+            "SELECT c.relname::text FROM pg_class c"
+            " WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p')"
+            "   AND (has_table_privilege('lw_users', c.oid, 'INSERT') OR has_table_privilege('lw_users', c.oid, "
+            "'UPDATE')"
+            "        OR has_table_privilege('lw_users', c.oid, 'DELETE')"
+            "        OR has_table_privilege('lw_users', c.oid, 'TRUNCATE'))"
+            "   AND NOT (c.relrowsecurity AND EXISTS (SELECT 1 FROM pg_policy y WHERE y.polrelid = c.oid))"
+            "   AND NOT EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid"
+            "                   AND (g.tgname IN ('lw_book_writes', 'lw_right_writes') OR g.tgname LIKE '%writeguard'))"
+            "   AND c.relname::text NOT IN (SELECT TableName FROM LwRowGuardExempt)"
+            " ORDER BY 1"));
+}
+
+// The guards that let a clerk write a row of no branch where every clerk
+// reads every row and sums them (postings, stored balances): a guard of the
+// writes by branch without the restrictive guard of the rows of none.
+QStringList GuardsWritingRowsOfNoBranch(PgConnection& super)
+{
+    return ClerkOnServer::Column(
+        super,
+        QStringLiteral(
+            "SELECT DISTINCT c.relname::text FROM pg_policy y JOIN pg_class c ON c.oid = y.polrelid"
+            " WHERE c.relnamespace = 'public'::regnamespace"
+            "   AND pg_get_expr(y.polqual, y.polrelid) ~* 'LwVisibleCous'"
+            "   AND EXISTS (SELECT 1 FROM pg_policy o WHERE o.polrelid = c.oid AND o.polcmd = 'r'"
+            "               AND o.polroles = '{0}' AND pg_get_expr(o.polqual, o.polrelid) = 'true')"
+            "   AND (has_table_privilege('lw_users', c.oid, 'INSERT') OR has_table_privilege('lw_users', c.oid, "
+            "'UPDATE'))"
+            "   AND (SELECT count(DISTINCT r.polcmd) FROM pg_policy r WHERE r.polrelid = c.oid AND NOT r.polpermissive"
+            "        AND r.polcmd IN ('a', 'w', 'd')) < 3"
+            " ORDER BY 1"));
+}
+
+TEST_F(ClerkOnServer, every_table_a_clerk_writes_has_a_guard_or_a_reason_and_no_guard_writes_rows_of_no_branch)
+{
+    EXPECT_EQ(WrittenTablesWithoutGuard(super), QStringList());
+    super.Exec(QStringLiteral("CREATE TABLE lwt_book (ID int PRIMARY KEY, Name text);"
+                              "GRANT SELECT, INSERT ON lwt_book TO lw_users"));
+    EXPECT_EQ(WrittenTablesWithoutGuard(super), QStringList{QStringLiteral("lwt_book")});
+    super.Exec(QStringLiteral("INSERT INTO LwRowGuardExempt (TableName, Reason) VALUES ('lwt_book', 'a test book')"));
+    EXPECT_EQ(WrittenTablesWithoutGuard(super), QStringList());
+
+    EXPECT_EQ(GuardsWritingRowsOfNoBranch(super), QStringList());
+    super.Exec(QStringLiteral("DROP POLICY lw_branch_update ON buhost"));
+    EXPECT_EQ(GuardsWritingRowsOfNoBranch(super), QStringList{QStringLiteral("buhost")});
 }
 
 } // namespace
