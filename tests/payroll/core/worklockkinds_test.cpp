@@ -27,9 +27,11 @@ const TKindCase kKinds[] = {
     {"IncIndSved4Packs", "hashtext('IncIndSved4'), 2026", "2026"},
     {"IncSvedMPacks", "hashtext('IncSvedM'), 2026", "2026"},
     {"PfrSettings", "hashtext('ZpIniFile'), hashtext('Индивидуальные сведения для ПФР')", "0"},
-    {"IncLst", "hashtext('IncLst'), 17", "17"},
-    {"IncStrahRptLst", "hashtext('IncStrahRptLst'), 202602001", "202602001"},
-    {"IncRsvRptLst", "hashtext('IncRsvRptLst'), 202602001", "202602001"},
+    {"IncLst", "hashtext('IncLst'), 17", "17", "Фискарта", "Налоговая карточка", "Изменение", "Просмотр"},
+    {"IncStrahRptLst", "hashtext('IncStrahRptLst'), 202602001", "202602001", "Фискарта",
+     "Расчет по аван.платежам по ЕСН", "Изменение", "Просмотр"},
+    {"IncRsvRptLst", "hashtext('IncRsvRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
+     "Удаление", "Нет"},
     {"PlReceipt", "hashtext('PlReceipt' || '6f1c2a52-4a55-4c1e-9d0e-3b7c1f0a9e11')",
      "hashtextextended('6f1c2a52-4a55-4c1e-9d0e-3b7c1f0a9e11', 0)"},
     {"IncEsnRptLst", "hashtext('IncEsnRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
@@ -78,6 +80,9 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
     std::unique_ptr<PgConnection> outsider = Connect(stranger.Name());
     std::unique_ptr<PgConnection> other = Connect(otherLogin.Name());
     std::unique_ptr<PgConnection> secondAdmin = Connect(adminLogin.Name());
+    // The tax card the card kind locks, of no branch, so that every user
+    // sees it: a key is taken only for a row its taker sees.
+    super.Exec(QStringLiteral("INSERT INTO IncCards (CardKey, iYear) VALUES (17, 2026)"));
     for (const TKindCase& c : kKinds) {
         SCOPED_TRACE(c.Kind);
         const QString kind = QString::fromUtf8(c.Kind);
@@ -170,9 +175,11 @@ TEST_F(WorkLockKinds, the_schemas_own_turns_fall_to_no_advisory_key_and_name_the
                                        " WHERE r.Usr = 51 AND d.Path = 'Фискарта' AND d.Name = 'Общая настройка'"))
                   .TextAt(0, 0),
               QStringLiteral("Просмотр"));
-    // Nor can a clerk reach these locks by the lock every user takes.
+    // Nor can a clerk reach these locks by the lock every user takes: it
+    // takes no name of theirs.
     clerk->Exec(QStringLiteral("BEGIN"));
-    clerk->Exec(QStringLiteral("SELECT LwSerialLock('ZpPlaceUsers', 5)"));
+    EXPECT_TRUE(
+        Refusal(*clerk, QStringLiteral("SELECT LwSerialLock('ZpPlaceUsers', 5)")).startsWith(QStringLiteral("22023")));
     admin->Exec(QStringLiteral("BEGIN"));
     EXPECT_EQ(Refusal(*admin, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51])")), QString());
     admin->Exec(QStringLiteral("ROLLBACK"));
