@@ -8,48 +8,36 @@
 -- server knows his session, as every other lock does.
 
 -- Refuses the session's login a key of the kind that stands for a row he
--- does not see (a row that is not there is not seen either).
+-- does not see (a row that is not there is not seen either): an employee
+-- (the calculation), a tax card (its sums), a calculation place (the
+-- generation of its sheets).
 -- Administrators see every row; kinds whose keys name no row (a year, a
 -- number, a text's hash) pass.
 CREATE OR REPLACE FUNCTION LwWorkLockKeysSeen(lockname text, lockkeys bigint[]) RETURNS void
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     places int[];
-    cous int[];
     unseen bigint;
 BEGIN
-    IF LwIsAdmin(session_user) THEN
+    IF LwIsAdmin(session_user) OR lockname NOT IN ('ZpCalcEmp', 'IncLst', 'LSHPVed.Generate') THEN
         RETURN;
     END IF;
-    IF lockname = 'ZpCalcEmp' THEN
-        places := LwVisiblePlaces(session_user);
-        IF places IS NULL THEN
-            RETURN;
-        END IF;
-        SELECT k INTO unseen FROM unnest(lockkeys) k
-        WHERE k IS NOT NULL
-          AND NOT EXISTS (SELECT 1 FROM ZpEmp e
-                          WHERE e.KeyEmp = k AND (COALESCE(e.Place, 0) = 0 OR e.Place = ANY (places)))
-        ORDER BY k LIMIT 1;
-    ELSIF lockname = 'LSHPVed.Generate' THEN
-        places := LwVisiblePlaces(session_user);
-        IF places IS NULL THEN
-            RETURN;
-        END IF;
-        SELECT k INTO unseen FROM unnest(lockkeys) k
-        WHERE k IS NOT NULL AND NOT k = ANY (places)
-        ORDER BY k LIMIT 1;
-    ELSIF lockname = 'IncLst' THEN
-        cous := LwVisibleCous(session_user);
-        IF cous IS NULL THEN
-            RETURN;
-        END IF;
-        SELECT k INTO unseen FROM unnest(lockkeys) k
-        WHERE k IS NOT NULL
-          AND NOT EXISTS (SELECT 1 FROM IncCards c
-                          WHERE c.CardKey = k AND (COALESCE(c.Reg, 0) = 0 OR c.Reg = ANY (cous)))
-        ORDER BY k LIMIT 1;
+    -- The rows' own guards: an employee and a tax card are seen with
+    -- their calculation place (or when they have none).
+    places := LwVisiblePlaces(session_user);
+    IF places IS NULL THEN
+        RETURN;
     END IF;
+    SELECT k INTO unseen FROM unnest(lockkeys) k
+    WHERE k IS NOT NULL
+      AND NOT EXISTS (SELECT 1
+                      FROM (SELECT e.Place FROM ZpEmp e WHERE lockname = 'ZpCalcEmp' AND e.KeyEmp = k
+                            UNION ALL
+                            SELECT c.Place FROM IncCards c WHERE lockname = 'IncLst' AND c.CardKey = k
+                            UNION ALL
+                            SELECT p.KeyPlc FROM ZpPlace p WHERE lockname = 'LSHPVed.Generate' AND p.KeyPlc = k) r
+                      WHERE COALESCE(r.Place, 0) = 0 OR r.Place = ANY (places))
+    ORDER BY k LIMIT 1;
     IF unseen IS NOT NULL THEN
         RAISE EXCEPTION 'Нет доступа к записи % работы, которую защищает блокировка %', unseen, lockname
             USING ERRCODE = 'insufficient_privilege';
@@ -64,72 +52,36 @@ ALTER TABLE LwDocLocks ALTER COLUMN UsrID TYPE varchar(100) COLLATE ci;
 -- The document lock, its holder named by the server: a user's lock is
 -- recorded under his name in the users' book and his session's
 -- workstation, whatever he writes. An administrator's own tools may still
--- name the holder they lock for (he may write the lock table anyway).
+-- name the holder they lock for (he may write the lock table anyway). The
+-- lock itself is taken as before, by the function under its new name.
+ALTER FUNCTION LwLockDoc(varchar, varchar, varchar, int, varchar, varchar) RENAME TO LwLockDocTake;
+ALTER FUNCTION LwLockDocTake(varchar, varchar, varchar, int, varchar, varchar) SET search_path = public, pg_temp;
+REVOKE ALL ON FUNCTION LwLockDocTake(varchar, varchar, varchar, int, varchar, varchar) FROM PUBLIC;
+
 CREATE OR REPLACE FUNCTION LwLockDoc(p_Table varchar, p_DocId varchar, p_Descr varchar, p_Lock int,
                                      INOUT UsrID varchar, INOUT ArmID varchar,
                                      OUT IsLock smallint, OUT LockDate timestamp)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    v_pid int := pg_backend_pid();
-    v_start timestamptz := LwBackendStart();
-    v_row LwDocLocks%ROWTYPE;
-    v_try int := 0;
+    named varchar := UsrID;
+    recorded varchar;
 BEGIN
     -- every user may call: a user locks the document he opens for a
     -- change, under the name the server knows him by.
-    IF COALESCE(p_Table, '') = '' OR COALESCE(p_DocId, '') = '' THEN
-        RAISE EXCEPTION 'Не задан документ для блокировки' USING ERRCODE = 'LW030';
+    IF NOT LwIsAdmin(session_user) OR COALESCE(named, '') = '' THEN
+        named := left(LwSessionUser(pg_backend_pid()), 100);
+        ArmID := left(COALESCE(LwSessionWorkstation(pg_backend_pid()), NULLIF(ArmID, '')), 30);
     END IF;
-    IF NOT LwIsAdmin(session_user) OR COALESCE(UsrID, '') = '' THEN
-        UsrID := left(LwSessionUser(v_pid), 100);
-        ArmID := left(COALESCE(LwSessionWorkstation(v_pid), NULLIF(ArmID, '')), 30);
+    SELECT t.UsrID, t.ArmID, t.IsLock, t.LockDate INTO recorded, ArmID, IsLock, LockDate
+    FROM LwLockDocTake(p_Table, p_DocId, p_Descr, p_Lock, named, ArmID) t;
+    UsrID := recorded;
+    IF IsLock = 0 AND p_Lock <> 0 THEN
+        -- the taking keeps 30 characters of a name; a full name is longer
+        UPDATE LwDocLocks l SET UsrID = named
+        WHERE l.TableName = p_Table AND l.DocId = p_DocId AND l.UsrID IS DISTINCT FROM named
+          AND l.SpId = pg_backend_pid() AND l.BackendStart = LwBackendStart();
+        UsrID := named;
     END IF;
-    LOOP
-        v_try := v_try + 1;
-        IF p_Lock <> 0 THEN
-            INSERT INTO LwDocLocks (TableName, DocId, Descr, UsrID, ArmID, LockDate, SpId, BackendStart)
-            VALUES (p_Table, p_DocId, left(p_Descr, 255), left(UsrID, 100), left(ArmID, 30),
-                    localtimestamp(0), v_pid, v_start)
-            ON CONFLICT (TableName, DocId) DO NOTHING
-            RETURNING * INTO v_row;
-            IF FOUND THEN
-                IsLock := 0;
-                LockDate := v_row.LockDate;
-                RETURN;
-            END IF;
-        END IF;
-        SELECT * INTO v_row FROM LwDocLocks l
-        WHERE l.TableName = p_Table AND l.DocId = p_DocId FOR UPDATE;
-        IF NOT FOUND THEN
-            IF p_Lock = 0 THEN
-                IsLock := 0;
-                LockDate := NULL;
-                RETURN;
-            END IF;
-            -- released between our insert and our read: try again
-        ELSIF v_row.SpId = v_pid AND v_row.BackendStart = v_start THEN
-            IsLock := 0;
-            LockDate := v_row.LockDate;
-            RETURN;
-        ELSIF NOT EXISTS (SELECT 1 FROM LwLiveProcesses() a
-                          WHERE a.pid = v_row.SpId AND a.backend_start = v_row.BackendStart) THEN
-            DELETE FROM LwDocLocks l WHERE l.TableName = v_row.TableName AND l.DocId = v_row.DocId;
-            IF p_Lock = 0 THEN
-                IsLock := 0;
-                LockDate := NULL;
-                RETURN;
-            END IF;
-        ELSE
-            IsLock := 1;
-            UsrID := v_row.UsrID;
-            ArmID := v_row.ArmID;
-            LockDate := v_row.LockDate;
-            RETURN;
-        END IF;
-        IF v_try > 10 THEN
-            RAISE EXCEPTION 'Не удалось заблокировать документ' USING ERRCODE = 'LW031';
-        END IF;
-    END LOOP;
 END
 $$;
 

@@ -20,22 +20,13 @@ protected:
         other = Connect(otherLogin.Name());
     }
     static QString ClerkNamed() { return QStringLiteral("Клеркова Ольга Ивановна (БУХ-5)"); }
-    static QString Refusal(PgConnection& c, const QString& sql)
-    {
-        try {
-            c.Exec(sql);
-        } catch (const EPgError& e) {
-            return e.SqlState() + QStringLiteral(": ") + e.Primary();
-        }
-        return QString();
-    }
     // The statement, in a transaction of its own that waits at most 50 ms
     // for a lock, and is rolled back: its refusal, empty when it went.
     static QString Waited(PgConnection& c, const QString& sql)
     {
         c.Exec(QStringLiteral("BEGIN"));
         c.Exec(QStringLiteral("SET LOCAL lock_timeout = '50ms'"));
-        const QString refusal = Refusal(c, sql);
+        const QString refusal = RefusalInSession(c, sql);
         c.Exec(QStringLiteral("ROLLBACK"));
         return refusal;
     }
@@ -82,7 +73,7 @@ TEST_F(LockHolders, the_charts_restructuring_lock_asks_its_right)
     EXPECT_TRUE(Waited(*clerk, QStringLiteral("SELECT BuhChartRestructureLock()")).startsWith(QStringLiteral("42501")));
     // Posting writers go on.
     other->Exec(QStringLiteral("BEGIN"));
-    EXPECT_EQ(Refusal(*other, QStringLiteral("SELECT BuhChartPostingLock()")), QString());
+    EXPECT_EQ(RefusalInSession(*other, QStringLiteral("SELECT BuhChartPostingLock()")), QString());
     other->Exec(QStringLiteral("ROLLBACK"));
 
     setChartRight(QStringLiteral("Просмотр;Изменение;Реорганизация"));
@@ -105,7 +96,7 @@ TEST_F(LockHolders, the_charts_restructuring_lock_asks_its_right)
 TEST_F(LockHolders, a_key_is_locked_only_by_one_who_sees_its_row)
 {
     SetRight(QStringLiteral("Запуск расчета"), true);
-    super.Exec(QStringLiteral("INSERT INTO IncCards (CardKey, iYear, Reg) VALUES (701, 2026, 1), (705, 2026, 5)"));
+    super.Exec(QStringLiteral("INSERT INTO IncCards (CardKey, iYear, Place) VALUES (701, 2026, 1), (705, 2026, 5)"));
     struct TCase {
         const char* Sql;
         bool Seen;
@@ -133,7 +124,7 @@ TEST_F(LockHolders, a_key_is_locked_only_by_one_who_sees_its_row)
     }
     // The clerk's refused call holds nothing: branch 1's calculation goes.
     clerk->Exec(QStringLiteral("BEGIN"));
-    EXPECT_NE(Refusal(*clerk, QStringLiteral("SELECT LwWorkLocks('ZpCalcEmp', ARRAY[1, 5])")), QString());
+    EXPECT_NE(RefusalInSession(*clerk, QStringLiteral("SELECT LwWorkLocks('ZpCalcEmp', ARRAY[1, 5])")), QString());
     EXPECT_EQ(Waited(*admin, QStringLiteral("SELECT LwWorkLocks('ZpCalcEmp', ARRAY[1, 101])")), QString());
     clerk->Exec(QStringLiteral("ROLLBACK"));
 }
@@ -220,7 +211,7 @@ TEST_F(LockHolders, an_idle_holder_stops_a_waiter_without_a_time_out_only_the_se
     clerk->Exec(QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 5)"));
     admin->Exec(QStringLiteral("SET lock_timeout = 0"));
     admin->Exec(QStringLiteral("BEGIN"));
-    EXPECT_EQ(Refusal(*admin, QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 5)")),
+    EXPECT_EQ(RefusalInSession(*admin, QStringLiteral("SELECT LwWorkLock('ZpCalcEmp', 5)")),
               QStringLiteral("55P03: Блокировку ZpCalcEmp держит пользователь ") + ClerkNamed());
     admin->Exec(QStringLiteral("ROLLBACK"));
     // The waiter's session keeps its own setting.
