@@ -1,6 +1,5 @@
 #include "platform/schemaupdater.h"
 
-#include "platform/exception.h"
 #include "platform/pg/pgerror.h"
 
 #include <QDir>
@@ -14,7 +13,41 @@ namespace {
 // is one any login of the database can take first.
 constexpr qint64 kUpgradeLockKey = 0x4c77536368656d61; // "LwSchema"
 
+// The sessions of this database, other than db's own, that hold a lock on
+// one of its tables inside an open transaction: those an upgrade waits for.
+// The workstation is the one the session registered, else its address.
+QStringList SessionsInTheWay(PgConnection& db)
+{
+    const bool registered = !db.Exec(QStringLiteral("SELECT to_regclass('lwprocinfo')")).IsNullAt(0, 0);
+    const QString workstation = registered
+                                    ? QStringLiteral("(SELECT NULLIF(btrim(p.HostName), '') FROM LwProcInfo p"
+                                                     " WHERE p.SpId = a.pid AND p.BackendStart = a.backend_start)")
+                                    : QStringLiteral("NULL");
+    const PgResult r =
+        db.Exec(QStringLiteral(
+                    "SELECT a.usename::text || ' (' || COALESCE(%1, a.client_hostname, host(a.client_addr),"
+                    " 'local') || ')'"
+                    " FROM pg_stat_activity a"
+                    " WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() AND a.xact_start IS NOT NULL"
+                    "   AND EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND l.granted"
+                    "               AND l.locktype = 'relation'"
+                    "               AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()))"
+                    " ORDER BY a.xact_start, a.pid")
+                    .arg(workstation));
+    QStringList sessions;
+    for (int i = 0; i < r.RowCount(); ++i)
+        sessions << r.TextAt(i, 0);
+    return sessions;
+}
+
 } // namespace
+
+ESchemaBusy::ESchemaBusy(const QString& file, const QStringList& sessions)
+    : Exception(QStringLiteral("Обновление базы данных остановлено на файле %1: его таблицы заняты другими сеансами "
+                               "(%2). База данных осталась прежней; повторите обновление, когда они завершат работу.")
+                    .arg(file, sessions.isEmpty() ? QStringLiteral("они уже завершились") : sessions.join(u", "))),
+      sessions_(sessions)
+{}
 
 SchemaUpdater::SchemaUpdater(QString folder) : folder_(std::move(folder))
 {}
@@ -60,32 +93,47 @@ int SchemaUpdater::Apply(PgConnection& db) const
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Не удалось прочитать файл схемы %1").arg(file.fileName()));
         QString sql = QString::fromUtf8(file.readAll());
-        PgTransaction tx(db);
-        // Upgrades of one database take turns on a lock of the version
-        // table in a mode that conflicts with itself and that only a
-        // login who may change the table can take (the database's users
-        // may only read it), so nobody stops an upgrade by holding it
-        // first. Two programs making a new database's first table take
-        // turns on the advisory key instead: the table is not there yet.
-        if (!db.Exec(QStringLiteral("SELECT to_regclass('lwschemaversion') IS NOT NULL")).ValueAt(0, 0).toBool()) {
-            db.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kUpgradeLockKey));
-            EnsureVersionTable(db);
+        bool busy = false;
+        {
+            PgTransaction tx(db);
+            // Upgrades of one database take turns on a lock of the version
+            // table in a mode that conflicts with itself and that only a
+            // login who may change the table can take (the database's users
+            // may only read it), so nobody stops an upgrade by holding it
+            // first. Two programs making a new database's first table take
+            // turns on the advisory key instead: the table is not there yet.
+            if (!db.Exec(QStringLiteral("SELECT to_regclass('lwschemaversion') IS NOT NULL")).ValueAt(0, 0).toBool()) {
+                db.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kUpgradeLockKey));
+                EnsureVersionTable(db);
+            }
+            db.Exec(QStringLiteral("LOCK TABLE LwSchemaVersion IN SHARE ROW EXCLUSIVE MODE"));
+            // Another program may have applied it while we waited for the lock.
+            PgResult seen = db.ExecParams(QStringLiteral("SELECT 1 FROM LwSchemaVersion WHERE FileName = $1"), {name});
+            if (seen.RowCount() > 0) {
+                tx.Commit();
+                continue;
+            }
+            // Only the file's own statements wait a bounded time: another
+            // upgrade holding the version table is waited for to its end.
+            db.Exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs_));
+            try {
+                db.Exec(sql);
+            } catch (EPgError& e) {
+                if (e.SqlState() != QLatin1String("55P03")) {
+                    e.SetStatement(QStringLiteral("-- %1\n%2").arg(name, e.Statement()));
+                    throw;
+                }
+                busy = true;
+            }
+            if (!busy) {
+                db.ExecParams(QStringLiteral("INSERT INTO LwSchemaVersion (FileName) VALUES ($1)"), {name});
+                tx.Commit();
+            }
         }
-        db.Exec(QStringLiteral("LOCK TABLE LwSchemaVersion IN SHARE ROW EXCLUSIVE MODE"));
-        // Another program may have applied it while we waited for the lock.
-        PgResult seen = db.ExecParams(QStringLiteral("SELECT 1 FROM LwSchemaVersion WHERE FileName = $1"), {name});
-        if (seen.RowCount() > 0) {
-            tx.Commit();
-            continue;
-        }
-        try {
-            db.Exec(sql);
-        } catch (EPgError& e) {
-            e.SetStatement(QStringLiteral("-- %1\n%2").arg(name, e.Statement()));
-            throw;
-        }
-        db.ExecParams(QStringLiteral("INSERT INTO LwSchemaVersion (FileName) VALUES ($1)"), {name});
-        tx.Commit();
+        // Rolled back by now, so that the sessions in the way are asked
+        // for outside the failed transaction and hold nothing of ours.
+        if (busy)
+            throw ESchemaBusy(name, SessionsInTheWay(db));
         ++applied;
     }
     return applied;

@@ -113,6 +113,17 @@ protected:
     // Runs the statement as the clerk and takes it back; the refusal's
     // SQLSTATE, or none when the server allowed it.
     static std::optional<QString> Try(PgConnection& c, const QString& sql) { return RefusalOf(c, sql); }
+    // Runs the statement in the session's transaction as it stands: the
+    // refusal as "SQLSTATE: message", empty when the server allowed it.
+    static QString RefusalInSession(PgConnection& c, const QString& sql)
+    {
+        try {
+            c.Exec(sql);
+        } catch (const EPgError& e) {
+            return e.SqlState() + QStringLiteral(": ") + e.Primary();
+        }
+        return QString();
+    }
     QString Seen(const QString& sql) { return clerk->Exec(sql).ValueAt(0, 0).toString(); }
     // A refusal for want of a privilege that names the object refused (the
     // server's own words, in the language of its messages).

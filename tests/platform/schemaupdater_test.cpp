@@ -152,6 +152,55 @@ TEST(SchemaUpdater, a_second_upgrader_waits_for_the_first_and_does_not_apply_its
               QStringLiteral("1"));
 }
 
+// A clerk's program left idle in a transaction after a plain read holds
+// the table an upgrade changes: the upgrade waits its bounded time, names
+// him (login and workstation) and leaves the database as it was, and a
+// reader behind it is not kept waiting past that time.
+TEST(SchemaUpdater, an_idle_readers_transaction_stops_the_upgrade_a_bounded_time_and_is_named)
+{
+    TestDatabase db;
+    db.Connection().Exec(QStringLiteral("CREATE TABLE t (a int); INSERT INTO t VALUES (1)"));
+    TestRole clerkLogin{db.Connection(), QStringLiteral("lwt_upgidle")};
+    db.Connection().Exec(QStringLiteral("GRANT SELECT ON t TO %1").arg(PgQuoteIdent(clerkLogin.Name())));
+    PgConnection clerk;
+    PgParams params = db.Params();
+    params[QStringLiteral("user")] = clerkLogin.Name();
+    clerk.Open(params);
+    clerk.Exec(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, 'БУХ-7')"));
+    clerk.Exec(QStringLiteral("BEGIN"));
+    clerk.Exec(QStringLiteral("SELECT count(*) FROM t"));
+
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("999_a.sql")), "CREATE TABLE u (a int); ALTER TABLE t ADD COLUMN b int;");
+    SchemaUpdater updater(dir.path());
+    updater.SetLockWait(300);
+    QStringList named;
+    QString message;
+    try {
+        updater.Apply(db.Connection());
+        ADD_FAILURE() << "the upgrade went past the idle transaction";
+    } catch (const ESchemaBusy& e) {
+        named = e.Sessions();
+        message = e.Message();
+    }
+    EXPECT_EQ(named, QStringList{clerkLogin.Name() + QStringLiteral(" (БУХ-7)")});
+    EXPECT_TRUE(message.contains(clerkLogin.Name() + QStringLiteral(" (БУХ-7)"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("999_a.sql"))) << message.toStdString();
+    // Nothing of the file stays, and it is still to be applied.
+    EXPECT_EQ(updater.Pending(db.Connection()), QStringList{QStringLiteral("999_a.sql")});
+    EXPECT_TRUE(db.Connection().Exec(QStringLiteral("SELECT to_regclass('u') IS NULL")).ValueAt(0, 0).toBool());
+    EXPECT_EQ(db.Connection()
+                  .Exec(QStringLiteral("SELECT count(*) FROM pg_attribute"
+                                       " WHERE attrelid = 't'::regclass AND attname = 'b'"))
+                  .ValueAt(0, 0)
+                  .toInt(),
+              0);
+    // The clerk's transaction is untouched; once it ends the upgrade goes.
+    EXPECT_EQ(clerk.Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 1);
+    clerk.Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(updater.Apply(db.Connection()), 1);
+}
+
 TEST(SchemaUpdater, creates_the_case_insensitive_collation)
 {
     TestDatabase db;

@@ -462,6 +462,29 @@ TEST_F(PayrollImportTest, the_protocol_counts_the_lines_and_the_cards_of_the_who
     EXPECT_EQ(Messages(), QStringList{Imported(4, 2)});
 }
 
+// An organisation of 20 000 persons imports its year on a server of the
+// default settings (64 locks of shared memory a transaction): the import
+// locks every card of the run, and those locks take no shared memory a
+// card (a lock a card ran out of it at about 12 000 cards).
+TEST_F(PayrollImportTest, twenty_thousand_cards_import_on_a_server_of_default_settings)
+{
+    ASSERT_EQ(Scalar(QStringLiteral("SHOW max_locks_per_transaction")), QStringLiteral("64"));
+    Exec(QStringLiteral("INSERT INTO ZpEmp (MainSpr, MainCode, Place, Fio)"
+                        " SELECT 1, 100000 + g, 7, 'Работник' FROM generate_series(1, 20000) g"));
+    Exec(QStringLiteral("INSERT INTO IncCards (iYear, Place, MainSpr, MainCode, CardNum)"
+                        " SELECT 2026, 7, 1, 100000 + g, 100000 + g FROM generate_series(1, 20000) g"));
+    // Each person's February income is his code less 100 000, in roubles.
+    Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, Place)"
+                        " SELECT KeyEmp, 101, '2026-02-01', '2026-02-01', MainCode - 100000, 7 FROM ZpEmp"
+                        " WHERE MainCode > 100000"));
+    ASSERT_TRUE(ImportPayrollResults(7)) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(Messages().last(), Imported(20000, 20000));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM IncLst l JOIN IncCards c ON c.CardKey = l.CardCode"
+                                    " WHERE l.iMonth = 2 AND l.LstSum = c.MainCode - 100000 AND l.IncCode = %1")
+                         .arg(income_)),
+              QStringLiteral("20000"));
+}
+
 TEST_F(PayrollImportTest, a_failure_at_the_last_statement_leaves_the_lines_as_they_were)
 {
     Result(account7_, 101, 2, QStringLiteral("100"));

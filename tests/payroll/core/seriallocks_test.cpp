@@ -68,10 +68,11 @@ TEST_F(SerialLocks, the_lock_of_every_users_work_neither_falls_to_an_advisory_ke
     EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT LwSerialLock('NextCode')")));
     writer->Exec(QStringLiteral("ROLLBACK"));
 
-    // The clerk holds the public lock of the chart's name: the chart's own
-    // lock is another one.
-    clerk->Exec(QStringLiteral("BEGIN"));
-    clerk->Exec(QStringLiteral("SELECT LwSerialLock('BuhChart')"));
+    // The public lock takes no other name than the next code (the chart's
+    // name among them), and the chart's own lock stays free.
+    EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT LwSerialLock('BuhChart')"))
+                    .value_or(QString())
+                    .startsWith(QStringLiteral("22023")));
     admin->Exec(QStringLiteral("SET lock_timeout = '30s'"));
     admin->Exec(QStringLiteral("BEGIN"));
     EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));

@@ -27,9 +27,11 @@ const TKindCase kKinds[] = {
     {"IncIndSved4Packs", "hashtext('IncIndSved4'), 2026", "2026"},
     {"IncSvedMPacks", "hashtext('IncSvedM'), 2026", "2026"},
     {"PfrSettings", "hashtext('ZpIniFile'), hashtext('Индивидуальные сведения для ПФР')", "0"},
-    {"IncLst", "hashtext('IncLst'), 17", "17"},
-    {"IncStrahRptLst", "hashtext('IncStrahRptLst'), 202602001", "202602001"},
-    {"IncRsvRptLst", "hashtext('IncRsvRptLst'), 202602001", "202602001"},
+    {"IncLst", "hashtext('IncLst'), 17", "17", "Фискарта", "Налоговая карточка", "Изменение", "Просмотр"},
+    {"IncStrahRptLst", "hashtext('IncStrahRptLst'), 202602001", "202602001", "Фискарта",
+     "Расчет по аван.платежам по ЕСН", "Изменение", "Просмотр"},
+    {"IncRsvRptLst", "hashtext('IncRsvRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
+     "Удаление", "Нет"},
     {"PlReceipt", "hashtext('PlReceipt' || '6f1c2a52-4a55-4c1e-9d0e-3b7c1f0a9e11')",
      "hashtextextended('6f1c2a52-4a55-4c1e-9d0e-3b7c1f0a9e11', 0)"},
     {"IncEsnRptLst", "hashtext('IncEsnRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
@@ -60,15 +62,6 @@ protected:
                                         " AND COALESCE(IsGrp, 0) = 0"),
                          {usr, path, name, value});
     }
-    static QString Refusal(PgConnection& c, const QString& sql)
-    {
-        try {
-            c.Exec(sql);
-        } catch (const EPgError& e) {
-            return e.SqlState() + QStringLiteral(": ") + e.Primary();
-        }
-        return QString();
-    }
 };
 
 TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_only_to_who_may_do_it)
@@ -78,6 +71,9 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
     std::unique_ptr<PgConnection> outsider = Connect(stranger.Name());
     std::unique_ptr<PgConnection> other = Connect(otherLogin.Name());
     std::unique_ptr<PgConnection> secondAdmin = Connect(adminLogin.Name());
+    // The tax card the card kind locks, of no branch, so that every user
+    // sees it: a key is taken only for a row its taker sees.
+    super.Exec(QStringLiteral("INSERT INTO IncCards (CardKey, iYear) VALUES (17, 2026)"));
     for (const TKindCase& c : kKinds) {
         SCOPED_TRACE(c.Kind);
         const QString kind = QString::fromUtf8(c.Kind);
@@ -90,7 +86,7 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
         if (c.Path)
             SetRight(kClerk, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.Without));
         PgConnection& refused = c.Path || c.AdminsOnly ? *clerk : *outsider;
-        EXPECT_TRUE(Refusal(refused, lockSql(false)).startsWith(QStringLiteral("42501")))
+        EXPECT_TRUE(RefusalInSession(refused, lockSql(false)).startsWith(QStringLiteral("42501")))
             << lockSql(false).toStdString();
 
         // The clerk's advisory lock on the old key, in a session of his own,
@@ -102,7 +98,7 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
             SetRight(kOther, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.With));
         first.Exec(QStringLiteral("SET lock_timeout = '30s'"));
         first.Exec(QStringLiteral("BEGIN"));
-        EXPECT_EQ(Refusal(first, lockSql(false)), QString());
+        EXPECT_EQ(RefusalInSession(first, lockSql(false)), QString());
 
         // Another who may do it is told who holds it, at once or after his
         // wait.
@@ -112,7 +108,7 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
         second.Exec(QStringLiteral("BEGIN"));
         EXPECT_EQ(second.Exec(lockSql(true)).TextAt(0, 0), firstName);
         second.Exec(QStringLiteral("SET LOCAL lock_timeout = '50ms'"));
-        EXPECT_EQ(Refusal(second, lockSql(false)),
+        EXPECT_EQ(RefusalInSession(second, lockSql(false)),
                   QStringLiteral("55P03: Блокировку %1 держит пользователь %2").arg(kind, firstName));
         second.Exec(QStringLiteral("ROLLBACK"));
         first.Exec(QStringLiteral("COMMIT"));
@@ -153,11 +149,11 @@ TEST_F(WorkLockKinds, the_schemas_own_turns_fall_to_no_advisory_key_and_name_the
         clerk->Exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(QString::fromUtf8(c.OldKey)));
         admin->Exec(QStringLiteral("SET lock_timeout = '30s'"));
         admin->Exec(QStringLiteral("BEGIN"));
-        EXPECT_EQ(Refusal(*admin, call), QString());
+        EXPECT_EQ(RefusalInSession(*admin, call), QString());
         secondAdmin->Exec(QStringLiteral("BEGIN"));
         secondAdmin->Exec(QStringLiteral("SET LOCAL lock_timeout = '50ms'"));
-        EXPECT_EQ(Refusal(*secondAdmin, call), QStringLiteral("55P03: Блокировку %1 держит пользователь %2")
-                                                   .arg(QString::fromUtf8(c.Lock), adminLogin.Name()));
+        EXPECT_EQ(RefusalInSession(*secondAdmin, call), QStringLiteral("55P03: Блокировку %1 держит пользователь %2")
+                                                            .arg(QString::fromUtf8(c.Lock), adminLogin.Name()));
         secondAdmin->Exec(QStringLiteral("ROLLBACK"));
         admin->Exec(QStringLiteral("COMMIT"));
         clerk->Exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
@@ -170,11 +166,13 @@ TEST_F(WorkLockKinds, the_schemas_own_turns_fall_to_no_advisory_key_and_name_the
                                        " WHERE r.Usr = 51 AND d.Path = 'Фискарта' AND d.Name = 'Общая настройка'"))
                   .TextAt(0, 0),
               QStringLiteral("Просмотр"));
-    // Nor can a clerk reach these locks by the lock every user takes.
+    // Nor can a clerk reach these locks by the lock every user takes: it
+    // takes no name of theirs.
     clerk->Exec(QStringLiteral("BEGIN"));
-    clerk->Exec(QStringLiteral("SELECT LwSerialLock('ZpPlaceUsers', 5)"));
+    EXPECT_TRUE(RefusalInSession(*clerk, QStringLiteral("SELECT LwSerialLock('ZpPlaceUsers', 5)"))
+                    .startsWith(QStringLiteral("22023")));
     admin->Exec(QStringLiteral("BEGIN"));
-    EXPECT_EQ(Refusal(*admin, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51])")), QString());
+    EXPECT_EQ(RefusalInSession(*admin, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51])")), QString());
     admin->Exec(QStringLiteral("ROLLBACK"));
     clerk->Exec(QStringLiteral("ROLLBACK"));
 }

@@ -304,9 +304,9 @@ TEST_F(PeriodImport, a_session_killed_at_any_step_of_an_import_leaves_the_period
 }
 
 // Another clerk's import holds the lock while its plan is shown: the second
-// is told who he is as every refusal of a lock names its holder, by his
-// login, though the users' book knows him by name (the income program's
-// refusals name him so too).
+// is told who he is as every refusal of a lock names its holder, by the
+// name the users' book knows him by and his workstation (the income
+// program's refusals and the card locks name him so too).
 TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
 {
     ExportMarch(File("march.dat"));
@@ -317,15 +317,17 @@ TEST_F(PeriodImport, a_second_import_meanwhile_is_refused_with_the_holders_name)
         QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 501, Kind, 'Да'"
                        " FROM DefRights WHERE Path='Вагебук' AND Name='Восстановление системных настр'"));
     PgConnection& other = ivanova.Connection();
+    other.Exec(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, 'БУХ-2')"));
     other.Exec(QStringLiteral("BEGIN"));
     TakeExchangeLock(other);
     try {
         Import(File("march.dat"));
         FAIL() << "imported";
     } catch (const Exception& e) {
-        // Named as the server names the holder of a lock: her login.
-        EXPECT_EQ(e.Message(), QStringLiteral("Импорт данных уже выполняет пользователь ") + other.User()
-                                   + QStringLiteral(". Повторите, когда он закончит."));
+        // Named as the server names the holder of a lock: her name in the
+        // users' book, not her login, and her workstation.
+        EXPECT_EQ(e.Message(), QStringLiteral("Импорт данных уже выполняет пользователь Иванова Анна Петровна (БУХ-2)."
+                                              " Повторите, когда он закончит."));
     }
     other.Exec(QStringLiteral("ROLLBACK"));
     EXPECT_TRUE(Import(File("march.dat")));

@@ -181,8 +181,9 @@ TEST_F(PackWindowsTest, generation_asks_for_a_quarter_then_makes_a_pack_and_prin
 }
 
 // Another clerk imports a pack file of 2026: the generation names him at once
-// as every refusal of a lock names its holder, by his login (the payroll's
-// import names him so too), and writes nothing; the dialog stays open.
+// as every refusal of a lock names its holder, by the name the users' book
+// knows him by and his workstation (the payroll's import and the card locks
+// name him so too), and writes nothing; the dialog stays open.
 TEST_F(PackWindowsTest, while_another_clerk_imports_the_years_packs_generation_names_him_and_writes_nothing)
 {
     const int card = Person(1, QStringLiteral("Алексеев"));
@@ -191,6 +192,7 @@ TEST_F(PackWindowsTest, while_another_clerk_imports_the_years_packs_generation_n
     OtherClerk petrova(db_.Connection(), db_.Params(), 502, QStringLiteral("Петрова"),
                        QStringLiteral("Петрова Мария Ивановна"));
     PgConnection& importer = petrova.Connection();
+    importer.Exec(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, 'КАДР-3')"));
     importer.Exec(QStringLiteral("BEGIN"));
     importer.Exec(QStringLiteral("SELECT LwWorkLock('IncIndSvedPacks', 2026, true) IS NULL"));
     // Should the generation wait after all, it fails here instead of hanging.
@@ -210,8 +212,8 @@ TEST_F(PackWindowsTest, while_another_clerk_imports_the_years_packs_generation_n
     QApplication::processEvents();
     importer.Exec(QStringLiteral("COMMIT"));
     EXPECT_TRUE(stayedOpen);
-    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Пачки за 2026 год сейчас меняет пользователь ")
-                                                 + importer.User() + QStringLiteral(". Повторите позже.")))
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral(
+        "Пачки за 2026 год сейчас меняет пользователь Петрова Мария Ивановна (КАДР-3). Повторите позже.")))
         << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved")), 0);
     EXPECT_EQ(list->Grid()->model()->rowCount(), 0);
