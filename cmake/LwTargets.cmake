@@ -170,9 +170,11 @@ endfunction()
 # fewer than GROUP tests (default 20; 1: none) share one. DATABASE
 # tests need the throwaway server that the test run starts (the fixture
 # "pgserver"). TIMEOUT (default 120 s, five times the slowest test on a
-# machine loaded several times over) is the limit of one test: the process
-# names a test that runs longer and ends, so that a hang fails fast instead of
-# holding one of the run's slots. COST (default 1, 2 for GUI) weighs a test
+# machine loaded several times over) is the limit of one test, in seconds of
+# a quiet machine (on a busier one a second by the clock counts less,
+# tests/support/main/timelimit.h): the process names a test that runs longer
+# and ends, so that a hang fails fast instead of holding one of the run's
+# slots. COST (default 1, 2 for GUI) weighs a test
 # against those of other executables, so that CTest starts the long entries
 # first. APART lists suites whose every test needs a process of its own.
 # RESTORES lists suites whose entries never run together (they make or count

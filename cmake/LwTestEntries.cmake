@@ -164,9 +164,13 @@ endfunction()
 
 # One entry of <count> tests. Its CTest time-out only backs up the process's
 # own limit per test (a hang before the first or after the last test): the
-# limit of one test, a minute more, and six seconds for every test.
+# limit of one test, a minute more, and six seconds for every test, on a
+# quiet machine. The process's own limit stretches with the machine's load
+# (tests/support/main/timelimit.h), CTest's cannot: it is four times that, so
+# that an entry of many short tests on a machine of three jobs a core (the
+# suite beside other builds) still ends by its own clock.
 function(_lw_test_entry out name exe filter count cost_per_test time_limit)
-  math(EXPR timeout "${time_limit} + 60 + 6 * ${count}")
+  math(EXPR timeout "4 * (${time_limit} + 60 + 6 * ${count})")
   math(EXPR cost "${count} * ${cost_per_test}")
   get_filename_component(exe_name "${exe}" NAME)
   set(props ${ARGN} TIMEOUT ${timeout} COST ${cost})

@@ -61,35 +61,75 @@ QString Decode(const QByteArray& bytes, const UpperHalf& table)
     return text;
 }
 
-// The table is searched linearly: 128 entries, and the texts that cross the
-// file edge are short. The undefined entry never matches, so U+FFFD becomes '?'.
-char EncodeChar(char32_t code, const UpperHalf& table)
-{
-    if (code < 0x80)
-        return static_cast<char>(code);
-    if (code <= 0xFFFF && code != kUndefined) {
+// The way back from a character to its byte, built from the page's table
+// when the program is compiled: a byte for each character of the few blocks
+// of 256 the page draws on (Latin-1, Cyrillic, punctuation, box drawing), and
+// for each block of the Basic Multilingual Plane the place of its bytes, or
+// none. Every letter of a long text is then two reads instead of a search of
+// the 128 entries. The undefined entry is never placed, so U+FFFD becomes '?'.
+class TReverseTable {
+public:
+    explicit constexpr TReverseTable(const UpperHalf& table)
+    {
+        for (auto& place : place_)
+            place = kNone;
+        for (char16_t code : table) {
+            if (code == kUndefined)
+                continue;
+            const int block = code >> 8;
+            if (place_[block] == kNone) {
+                place_[block] = static_cast<unsigned char>(used_++);
+                for (int i = 0; i < 256; ++i)
+                    bytes_[place_[block]][i] = '?';
+            }
+        }
         for (std::size_t i = 0; i < table.size(); ++i) {
-            if (table[i] == code)
-                return static_cast<char>(0x80 + i);
+            if (table[i] != kUndefined)
+                bytes_[place_[table[i] >> 8]][table[i] & 0xFF] = static_cast<char>(0x80 + i);
         }
     }
-    return '?';
-}
 
-QByteArray Encode(const QString& text, const UpperHalf& table)
+    constexpr char Byte(char32_t code) const
+    {
+        if (code < 0x80)
+            return static_cast<char>(code);
+        if (code > 0xFFFF)
+            return '?';
+        const unsigned char place = place_[code >> 8];
+        return place == kNone ? '?' : bytes_[place][code & 0xFF];
+    }
+
+private:
+    static constexpr unsigned char kNone = 0xFF;
+    // Block 0 holds ASCII, which never reaches the table, and the upper half
+    // of Latin-1; a page spreads its 128 characters over a handful of blocks.
+    static constexpr int kMaxBlocks = 8;
+
+    std::array<unsigned char, 256> place_{};
+    std::array<std::array<char, 256>, kMaxBlocks> bytes_{};
+    int used_ = 0;
+};
+
+constexpr TReverseTable kToCp1251(kCp1251);
+constexpr TReverseTable kToOem866(kOem866);
+
+QByteArray Encode(const QString& text, const TReverseTable& page)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
     const qsizetype n = text.size();
+    // At most one byte a character: the room is made once, the rest cut.
+    QByteArray bytes(n, Qt::Uninitialized);
+    char* out = bytes.data();
+    const QChar* in = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text.at(i);
-        if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            bytes.append('?');
+        const QChar ch = in[i];
+        if (ch.isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) {
+            *out++ = '?';
             ++i;
             continue;
         }
-        bytes.append(EncodeChar(ch.unicode(), table));
+        *out++ = page.Byte(ch.unicode());
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
@@ -97,12 +137,12 @@ QByteArray Encode(const QString& text, const UpperHalf& table)
 
 QByteArray ToCp1251(const QString& text)
 {
-    return Encode(text, kCp1251);
+    return Encode(text, kToCp1251);
 }
 
 namespace {
 
-QString Losses(const QString& text, const UpperHalf& page)
+QString Losses(const QString& text, const TReverseTable& page)
 {
     QString lost;
     const qsizetype n = text.size();
@@ -112,7 +152,7 @@ QString Losses(const QString& text, const UpperHalf& page)
         const QString one = pair ? text.mid(i, 2) : QString(ch);
         if (pair)
             ++i;
-        if ((pair || EncodeChar(ch.unicode(), page) == '?') && ch != u'?' && !lost.contains(one))
+        if ((pair || page.Byte(ch.unicode()) == '?') && ch != u'?' && !lost.contains(one))
             lost += one;
     }
     return lost;
@@ -122,7 +162,7 @@ QString Losses(const QString& text, const UpperHalf& page)
 
 QString Cp1251Losses(const QString& text)
 {
-    return Losses(text, kCp1251);
+    return Losses(text, kToCp1251);
 }
 
 void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses)
@@ -135,7 +175,7 @@ void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text.at(i);
         const bool pair = ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
-        const char byte = pair ? '?' : EncodeChar(ch.unicode(), kCp1251);
+        const char byte = pair ? '?' : kToCp1251.Byte(ch.unicode());
         *out++ = byte;
         if (losses && byte == '?' && ch != u'?') {
             const QStringView one = text.mid(i, pair ? 2 : 1);
@@ -150,7 +190,7 @@ void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses)
 
 QString Oem866Losses(const QString& text)
 {
-    return Losses(text, kOem866);
+    return Losses(text, kToOem866);
 }
 
 QString FromCp1251(const QByteArray& bytes)
@@ -160,7 +200,7 @@ QString FromCp1251(const QByteArray& bytes)
 
 QByteArray ToOem866(const QString& text)
 {
-    return Encode(text, kOem866);
+    return Encode(text, kToOem866);
 }
 
 QString FromOem866(const QByteArray& bytes)

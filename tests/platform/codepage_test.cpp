@@ -109,6 +109,53 @@ TEST(CodePage, characters_a_page_cannot_hold_become_one_question_mark_each)
     EXPECT_EQ(ToCp1251(loneSurrogate), QByteArray("?x"));
 }
 
+// The encoder finds a character's byte in a table made once; the search it
+// replaced looked the character up among the 128 characters the page's upper
+// half decodes to. Both must give the same byte for every character of the
+// Basic Multilingual Plane, alone and in one long text.
+TEST(CodePage, every_character_encodes_as_a_search_of_the_pages_upper_half_finds_it)
+{
+    for (const Page& page : kPages) {
+        QByteArray upper;
+        for (int b = 0x80; b < 0x100; ++b)
+            upper.append(static_cast<char>(b));
+        const QString decoded = page.decode(upper);
+        const auto searched = [&](char16_t code) {
+            if (code < 0x80)
+                return static_cast<char>(code);
+            for (qsizetype i = 0; i < decoded.size(); ++i) {
+                if (decoded.at(i).unicode() == code && code != 0xFFFD)
+                    return static_cast<char>(0x80 + i);
+            }
+            return '?';
+        };
+        QString all;
+        QByteArray expected;
+        for (char32_t code = 0; code <= 0xFFFF; ++code) {
+            const auto unit = static_cast<char16_t>(code);
+            // A surrogate alone is no character: '?' either way.
+            const char byte = QChar::isSurrogate(code) ? '?' : searched(unit);
+            const QByteArray one = page.encode(QString(QChar(unit)));
+            ASSERT_EQ(one, QByteArray(1, byte)) << page.name << " U+" << std::hex << uint(code);
+            // Two surrogates side by side would make a pair, one '?'.
+            if (!QChar::isSurrogate(code)) {
+                all += QChar(unit);
+                expected += byte;
+            }
+        }
+        EXPECT_EQ(page.encode(all), expected) << page.name;
+    }
+    // The same through the piece-by-piece writer of 1251.
+    QString all;
+    for (char32_t code = 0x80; code <= 0xFFFF; ++code) {
+        if (!QChar::isSurrogate(code))
+            all += QChar(static_cast<char16_t>(code));
+    }
+    QByteArray appended;
+    AppendCp1251(appended, all);
+    EXPECT_EQ(appended, ToCp1251(all));
+}
+
 TEST(CodePage, converts_mixed_text_between_the_pages_through_unicode)
 {
     const QString text = QStringLiteral("Счёт №5: ИТОГО = 100 руб.");
