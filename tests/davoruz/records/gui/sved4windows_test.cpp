@@ -69,6 +69,7 @@ TEST_F(Sved4WindowsTest, the_dialog_writes_the_quarters_records_with_month_lines
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 7, QStringLiteral("1000"));
     Sum(card, "08", 7, QStringLiteral("900"));
+    Sum(card, "18", 7, QStringLiteral("198"));
     Result(1, QStringLiteral("2026-07-01"), 5);
     QString title;
     bool certified = false;
@@ -336,6 +337,7 @@ TEST_F(Sved4WindowsTest, the_pack_list_generates_a_pack_prints_its_protocol_open
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 8, QStringLiteral("1234567.89"));
     Sum(card, "08", 8, QStringLiteral("1000"));
+    Sum(card, "18", 8, QStringLiteral("220"));
     Result(1, QStringLiteral("2026-08-01"), 5);
     auto* list = Open<TGridISPac4>();
     ASSERT_NE(qobject_cast<TGridISPac4*>(list), nullptr);
@@ -401,6 +403,7 @@ TEST_F(Sved4WindowsTest, a_clerk_of_a_branch_generates_the_packs_of_his_branch_a
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 8, QStringLiteral("1234567.89"));
     Sum(card, "08", 8, QStringLiteral("1000"));
+    Sum(card, "18", 8, QStringLiteral("220"));
     Result(1, QStringLiteral("2026-08-01"), 5);
     auto* list = Open<TGridISPac4>();
     ASSERT_NE(qobject_cast<TGridISPac4*>(list), nullptr);
