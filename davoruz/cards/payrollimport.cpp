@@ -360,10 +360,15 @@ QString ImportLossesText(const TImportProtocol& protocol)
     if (protocol.RemovedLines > 0)
         text +=
             QStringLiteral("\nУдалено строк, импортированных ранее: ") + QString::number(protocol.RemovedLines) + u'.';
-    if (!protocol.EmptiedCards.isEmpty())
-        text += QStringLiteral("\nКарточки, оставшиеся без импортированных строк (")
-                + QString::number(protocol.EmptiedCards.size()) + QStringLiteral("): ")
-                + protocol.EmptiedCards.join(QStringLiteral(", ")) + u'.';
+    if (!protocol.EmptiedCards.isEmpty()) {
+        // A message box shows a score of names; the rest are counted.
+        constexpr qsizetype kNamesShown = 20;
+        const qsizetype count = protocol.EmptiedCards.size();
+        text += QStringLiteral("\nКарточки, оставшиеся без импортированных строк (") + QString::number(count)
+                + QStringLiteral("): ") + protocol.EmptiedCards.mid(0, kNamesShown).join(QStringLiteral(", "))
+                + (count > kNamesShown ? QStringLiteral(" и еще ") + QString::number(count - kNamesShown) : QString())
+                + u'.';
+    }
     if (protocol.UnplacedResults > 0)
         text += QStringLiteral("\nНе импортированы результаты расчета (") + QString::number(protocol.UnplacedResults)
                 + QStringLiteral(") расчетных мест, которых нет в справочнике расчетных мест: ")

@@ -442,9 +442,14 @@ QString BaseWithoutContributionsLine(const TGenCard& card, const TGenSums& sums)
 
 QString BaseWithoutContributionsMessage(const QStringList& lines)
 {
+    // The window shows a score of people; the rest are counted.
+    constexpr qsizetype kShown = 20;
+    QStringList shown = lines.mid(0, kShown);
+    if (lines.size() > kShown)
+        shown << QStringLiteral("и еще ") + QString::number(lines.size() - kShown);
     return QStringLiteral("Сведения не сформированы: у людей есть база для начисления взносов, но нет начисленных"
                           " взносов на пенсионное страхование (строки 18 и 19 карточки):\n")
-           + lines.join(u'\n')
+           + shown.join(u'\n')
            + QStringLiteral("\nСтроку 18 заполняет импорт из \"Вагебука\" по коду Н/У, указанному для нее в"
                             " \"Настройка\" > \"Конфигурация АРМа\", на странице \"Единый соц.налог\": укажите там"
                             " код начисленных взносов и повторите импорт.");
