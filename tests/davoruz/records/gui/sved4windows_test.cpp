@@ -114,6 +114,32 @@ TEST_F(Sved4WindowsTest, the_dialog_writes_the_quarters_records_with_month_lines
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved4")), 1);
 }
 
+// A person with a base but no contributions would be filed with 0,00: the
+// clerk is told whom it concerns, the dialog stays open, nothing is written.
+TEST_F(Sved4WindowsTest, the_dialog_refuses_a_base_without_contributions_and_names_the_person)
+{
+    const int card = Person(1, QStringLiteral("Алексеев"));
+    Sum(card, "01", 7, QStringLiteral("1000"));
+    Sum(card, "08", 7, QStringLiteral("900"));
+    Result(1, QStringLiteral("2026-07-01"), 5);
+    bool stayedOpen = false;
+    step_ = [&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormFltMakeIS4*>(&dialog);
+        if (!form)
+            return dialog.reject();
+        QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        dialog.reject();
+    };
+    int pack = 77;
+    EXPECT_FALSE(RunMakeIndSved4(2026, 2, 0, pack));
+    EXPECT_TRUE(stayedOpen);
+    const QString said = dialogs_.MessageTexts().join(u'|');
+    EXPECT_TRUE(said.contains(QStringLiteral("Алексеев Иван Иванович (карточка № 1): база 900,00")))
+        << said.toStdString();
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved4")), 0);
+}
+
 // ---- the records list --------------------------------------------------------------
 
 TEST_F(Sved4WindowsTest, the_list_shows_the_quarters_sums_and_changes_the_current_record_alone_when_none_is_marked)
