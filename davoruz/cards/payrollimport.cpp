@@ -284,14 +284,27 @@ int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* proto
     Collect(query, scope);
     if (protocol) {
         protocol->BoundKinds = CardsScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncImpTyp")});
-        query.SetSql({QStringLiteral("SELECT COUNT(*),COUNT(*) FILTER (WHERE Rez.NuCode IN (SELECT Code FROM"
-                                     " IncImpTyp))"),
+        // The results as the sums take them: of a bound code, in a place
+        // the places book holds, of a person with a card.
+        const QString bound = QStringLiteral("Rez.NuCode IN (SELECT Code FROM IncImpTyp)");
+        const QString unplaced =
+            bound + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpPlace Plc WHERE Plc.KeyPlc=Rez.Place)");
+        query.SetSql({QStringLiteral("SELECT COUNT(*),COUNT(*) FILTER (WHERE ") + bound + QStringLiteral("),"),
+                      QStringLiteral("COUNT(*) FILTER (WHERE ") + unplaced + QStringLiteral("),"),
+                      QStringLiteral("string_agg(DISTINCT COALESCE(Rez.Place::text,'-'),', ') FILTER (WHERE ")
+                          + unplaced + QStringLiteral("),"),
+                      QStringLiteral("COUNT(*) FILTER (WHERE ") + bound
+                          + QStringLiteral(" AND Emp.CardCode>0 AND EXISTS (SELECT 1 FROM ZpPlace Plc"
+                                           " WHERE Plc.KeyPlc=Rez.Place))"),
                       QStringLiteral("FROM ZpRez Rez JOIN IncImpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"),
                       QStringLiteral("WHERE Rez.") + PeriodColumn()
                           + MakePeriodCondition(scope.Year, 1, scope.Year, scope.Month)});
         RunQuery(&query, true);
         protocol->Results = query.Field(0).AsInteger();
         protocol->BoundResults = query.Field(1).AsInteger();
+        protocol->UnplacedResults = query.Field(2).AsInteger();
+        protocol->UnplacedPlaces = query.Field(3).AsString();
+        protocol->CardedResults = query.Field(4).AsInteger();
         query.Close();
     }
     // Sums of persons who have no card of the year are not imported.
@@ -300,6 +313,11 @@ int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* proto
     // import of one card follow each other, and an editor that read the
     // lines before the import is told they changed.
     CardsExec(query, {QStringLiteral("SELECT LwWorkLocks('IncLst',ARRAY(SELECT CardCode::bigint FROM IncImpCards))")});
+    // The cards that lose lines are kept aside to tell which of them get
+    // none back.
+    CardsExec(query, {QStringLiteral("CREATE TEMP TABLE IncImpEmptied ON COMMIT DROP AS"),
+                      QStringLiteral("SELECT DISTINCT Dst.CardCode FROM IncLst Dst JOIN IncImpCards Src"),
+                      QStringLiteral("ON Src.CardCode=Dst.CardCode WHERE ") + kReplacedLine});
     const int removed =
         CardsScalarInt(query, {QStringLiteral("WITH Del AS (DELETE FROM IncLst Dst USING IncImpCards Src"),
                                QStringLiteral("WHERE Dst.CardCode=Src.CardCode AND ") + kReplacedLine,
@@ -317,14 +335,54 @@ int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* proto
         protocol->RemovedLines = removed;
     }
     query.Close();
+    if (protocol) {
+        query.SetSql({QStringLiteral("SELECT trim(concat_ws(' ',c.iFamily,c.iName,c.iPatronymic) || ' (№ ' ||"
+                                     " COALESCE(c.CardNum::text,'') || ')')"),
+                      QStringLiteral("FROM IncImpEmptied e JOIN IncCards c ON c.CardKey=e.CardCode"),
+                      QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM IncLst Dst WHERE Dst.CardCode=e.CardCode AND ")
+                          + kReplacedLine + u')',
+                      QStringLiteral("ORDER BY c.iFamily,c.iName,c.iPatronymic,c.CardNum")});
+        RunQuery(&query, true);
+        for (; !query.Eof(); query.Next())
+            protocol->EmptiedCards.append(query.Field(0).AsString());
+        query.Close();
+    }
     return lines;
 }
+
+namespace {
+
+// What went besides what came: the earlier lines removed, the cards left
+// without lines, the results left for their place.
+QString ImportLossesText(const TImportProtocol& protocol)
+{
+    QString text;
+    if (protocol.RemovedLines > 0)
+        text +=
+            QStringLiteral("\nУдалено строк, импортированных ранее: ") + QString::number(protocol.RemovedLines) + u'.';
+    if (!protocol.EmptiedCards.isEmpty()) {
+        // A message box shows a score of names; the rest are counted.
+        constexpr qsizetype kNamesShown = 20;
+        const qsizetype count = protocol.EmptiedCards.size();
+        text += QStringLiteral("\nКарточки, оставшиеся без импортированных строк (") + QString::number(count)
+                + QStringLiteral("): ") + protocol.EmptiedCards.mid(0, kNamesShown).join(QStringLiteral(", "))
+                + (count > kNamesShown ? QStringLiteral(" и еще ") + QString::number(count - kNamesShown) : QString())
+                + u'.';
+    }
+    if (protocol.UnplacedResults > 0)
+        text += QStringLiteral("\nНе импортированы результаты расчета (") + QString::number(protocol.UnplacedResults)
+                + QStringLiteral(") расчетных мест, которых нет в справочнике расчетных мест: ")
+                + protocol.UnplacedPlaces + u'.';
+    return text;
+}
+
+} // namespace
 
 QString ImportProtocolText(const TImportScope& scope, const TImportProtocol& protocol)
 {
     if (protocol.Lines > 0)
         return kImportDone + QStringLiteral("\nИмпортировано строк: ") + QString::number(protocol.Lines)
-               + QStringLiteral(", карточек: ") + QString::number(protocol.Cards) + u'.';
+               + QStringLiteral(", карточек: ") + QString::number(protocol.Cards) + u'.' + ImportLossesText(protocol);
     const QString period =
         (scope.Month <= 1 ? MonthWord(1) : MonthWord(1) + QStringLiteral(" - ") + MonthWord(scope.Month)) + u' '
         + QString::number(scope.Year) + QStringLiteral(" г.");
@@ -337,15 +395,20 @@ QString ImportProtocolText(const TImportScope& scope, const TImportProtocol& pro
     else if (protocol.BoundResults == 0)
         text += QStringLiteral("коды результатов расчета за ") + period
                 + QStringLiteral(" не связаны ни с одним видом дохода.\n") + kBindRoad;
-    else if (scope.CardKey == 0)
+    else if (protocol.UnplacedResults == protocol.BoundResults)
+        text += QStringLiteral("результаты расчета за ") + period
+                + QStringLiteral(" относятся к расчетным местам, которых нет в справочнике расчетных мест: ")
+                + protocol.UnplacedPlaces + u'.';
+    else if (protocol.CardedResults == 0)
         text += QStringLiteral("у работников с результатами нет налоговых карточек за ") + QString::number(scope.Year)
-                + QStringLiteral(" г., или суммы их результатов равны нулю.");
+                + QStringLiteral(" г.");
     else
         text += QStringLiteral("суммы результатов за ") + period + QStringLiteral(" равны нулю.");
-    if (protocol.RemovedLines > 0)
-        text += QStringLiteral("\nСтроки, импортированные ранее, удалены: ") + QString::number(protocol.RemovedLines)
-                + u'.';
-    return text;
+    // The unplaced results are the reason itself when all are such.
+    TImportProtocol losses = protocol;
+    if (protocol.UnplacedResults == protocol.BoundResults)
+        losses.UnplacedResults = 0;
+    return text + ImportLossesText(losses);
 }
 
 bool ImportPayrollResults(int place)

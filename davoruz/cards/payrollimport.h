@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -91,6 +92,14 @@ struct TImportProtocol {
     int BoundKinds = 0;   // catalogue rows bound to a payroll code
     int Results = 0;      // results of the chosen persons in the period, of any code
     int BoundResults = 0; // of those, the results of a code a catalogue row carries
+    // Of those, the results of a place the places book lacks (never
+    // imported), and their places' codes.
+    int UnplacedResults = 0;
+    QString UnplacedPlaces;
+    int CardedResults = 0; // bound results of a known place whose person has a card
+    // The cards whose earlier imported lines all went and to which no line
+    // came, as "surname name patronymic (№ number)".
+    QStringList EmptiedCards;
 };
 
 // Reads the preview in a transaction of its own that changes nothing.
@@ -103,8 +112,11 @@ TImportPreview PreviewImport(const TImportScope& scope);
 int RunImport(TLwQuery& query, const TImportScope& scope, TImportProtocol* protocol = nullptr);
 
 // What the user is told after a run: how many lines went into how many
-// cards, or why none did (no income kind bound to a payroll code, and where
-// to bind one; no results in the period; none of a bound code; no card).
+// cards, how many lines of earlier runs went, which cards were left without
+// lines and which results were left for their place; or why none did (no
+// income kind bound to a payroll code, and where to bind one; no results in
+// the period; none of a bound code; none in a place the places book holds;
+// no card; sums of zero).
 QString ImportProtocolText(const TImportScope& scope, const TImportProtocol& protocol);
 
 // The menu import for the place; false when the import ran and did not go

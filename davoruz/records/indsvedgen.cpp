@@ -431,6 +431,30 @@ QString SkippedLine(const TGenCard& card, const TGenSums& sums)
            + RecMoney(sums.Str) + QStringLiteral(", накопительная часть ") + RecMoney(sums.Nak) + u'.';
 }
 
+// A record of the later form states the person's contributions, which only
+// the card's lines 18 and 19 give: a base without them would be filed as
+// contributions of 0,00 beside a calculation that charges them.
+QString BaseWithoutContributionsLine(const TGenCard& card, const TGenSums& sums)
+{
+    return card.Family + u' ' + card.Name + u' ' + card.Patronymic + QStringLiteral(" (карточка № ") + card.CardNum
+           + QStringLiteral("): база ") + RecMoney(sums.Base);
+}
+
+QString BaseWithoutContributionsMessage(const QStringList& lines)
+{
+    // The window shows a score of people; the rest are counted.
+    constexpr qsizetype kShown = 20;
+    QStringList shown = lines.mid(0, kShown);
+    if (lines.size() > kShown)
+        shown << QStringLiteral("и еще ") + QString::number(lines.size() - kShown);
+    return QStringLiteral("Сведения не сформированы: у людей есть база для начисления взносов, но нет начисленных"
+                          " взносов на пенсионное страхование (строки 18 и 19 карточки):\n")
+           + shown.join(u'\n')
+           + QStringLiteral("\nСтроку 18 заполняет импорт из \"Вагебука\" по коду Н/У, указанному для нее в"
+                            " \"Настройка\" > \"Конфигурация АРМа\", на странице \"Единый соц.налог\": укажите там"
+                            " код начисленных взносов и повторите импорт.");
+}
+
 QString UnpaidLine(const TGenCard& card)
 {
     return card.Family + u' ' + card.Name + u' ' + card.Patronymic + QStringLiteral(", страховой номер ") + card.StNom
@@ -489,6 +513,7 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
     const int size = monthly ? std::numeric_limits<int>::max() : MaxPackSize();
     int num = 0;
     QList<TGenRecord> records;
+    QStringList withoutContributions;
     for (int key : params.CardKeys) {
         const auto card = cards.constFind(key);
         if (card == cards.constEnd())
@@ -500,6 +525,9 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
                 outcome.Protocol.append(SkippedLine(*card, cardSums));
             continue;
         }
+        if (params.Form == TIndSvedForm::Sved4 && record.Sums.Base != Currency() && record.Sums.Str == Currency()
+            && record.Sums.Nak == Currency())
+            withoutContributions.append(BaseWithoutContributionsLine(*card, record.Sums));
         if (num == size) {
             ++pack;
             num = 0;
@@ -510,6 +538,8 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
             outcome.Unpaid.append(UnpaidLine(*card));
         records.append(record);
     }
+    if (!withoutContributions.isEmpty())
+        throw Exception(BaseWithoutContributionsMessage(withoutContributions));
     outcome.Records = static_cast<int>(records.size());
     outcome.LastPack = records.isEmpty() ? pack : records.last().PackNum;
     if (records.isEmpty())

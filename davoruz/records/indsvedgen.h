@@ -57,8 +57,10 @@ int NextPackNum(TLwQuery& query, int year, const QString& table);
 // One pass inside the caller's transaction on query's connection. A card
 // gets a record only when it has something to report; skipped cards use no
 // number, so the numbers of a pack have no gaps. Throws Exception
-// (IndSvedPacksBusy) while another clerk holds the year's packs, the query
-// wrapper's exception on a database error.
+// (IndSvedPacksBusy) while another clerk holds the year's packs; Exception
+// naming the people when a record of the later form would have a base but
+// no contributions (lines 18 and 19 of the card), before anything is
+// written; the query wrapper's exception on a database error.
 TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& params);
 // The same as a transaction of its own on the current database: everything
 // or nothing is written.

@@ -578,8 +578,12 @@ void TGridCards::CertificateForCurrent()
 void TGridCards::CertificatesForMarked()
 {
     const QList<int> keys = MarkedKeys();
-    if (keys.isEmpty() || !CardListHooks().CreateCertificates)
+    if (!CardListHooks().CreateCertificates)
         return;
+    if (keys.isEmpty()) {
+        ShowMessage(NothingMarkedMessage(QStringLiteral("карточек")));
+        return;
+    }
     setEnabled(false);
     CardListHooks().CreateCertificates(keys, CurrentYear());
     setEnabled(true);
@@ -587,7 +591,10 @@ void TGridCards::CertificatesForMarked()
 
 void TGridCards::ChangeMarked()
 {
-    const QList<int> keys = MarkedKeys();
+    // With nothing marked the change is the current card's.
+    QList<int> keys = MarkedKeys();
+    if (keys.isEmpty())
+        keys = CurrentRowKeys(*this, QStringLiteral("CardKey"));
     if (keys.isEmpty() || !CardListHooks().ChangeCards)
         return;
     if (CardListHooks().ChangeCards(keys)) {

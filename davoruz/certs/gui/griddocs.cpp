@@ -372,6 +372,10 @@ void TGridDocs::ReopenOn(const QVariant& key)
 void TGridDocs::DeleteCertificates(bool marked)
 {
     const QList<int> keys = marked ? MarkedKeys(false) : AllKeys();
+    if (marked && keys.isEmpty()) {
+        ShowMessage(NothingMarkedMessage(QStringLiteral("справок")));
+        return;
+    }
     if (Dialogs().MessageDlg(QStringLiteral("Удалить справки?"), TMsgDlgType::Warning, mbYes | mbNo) != mrYes)
         return;
     try {
@@ -413,6 +417,8 @@ void TGridDocs::ExportCertificates(bool marked)
 void TGridDocs::RenumberCertificates(bool marked)
 {
     const QList<int> keys = marked ? MarkedKeys(false) : AllKeys();
+    if (marked && keys.isEmpty())
+        ShowMessage(NothingMarkedMessage(QStringLiteral("справок")));
     if (keys.isEmpty())
         return;
     int start = 1, step = 1;

@@ -44,3 +44,9 @@ QList<int> CurrentRowKeys(const TGridTools& list, const QString& column)
     const TLwDataSet* data = list.GetDataSet();
     return data && data->Active() ? KeysOfListRows(list, column, {data->CurrentRow()}) : QList<int>();
 }
+
+QString NothingMarkedMessage(const QString& rows)
+{
+    return QStringLiteral("Нет отмеченных ") + rows
+           + QStringLiteral(": отметьте их пробелом или \"Выделение\" > \"Выделить все\".");
+}

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
-class QString;
 class TGridTools;
 
 // The integer keys (the column named column) of a list's rows, in row
@@ -11,3 +11,7 @@ class TGridTools;
 QList<int> AllRowKeys(const TGridTools& list, const QString& column);
 QList<int> MarkedRowKeys(const TGridTools& list, const QString& column);
 QList<int> CurrentRowKeys(const TGridTools& list, const QString& column);
+
+// What a command over the marked rows says when none is marked; rows names
+// them in the genitive plural ("карточек").
+QString NothingMarkedMessage(const QString& rows);

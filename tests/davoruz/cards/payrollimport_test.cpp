@@ -165,7 +165,7 @@ TEST_F(PayrollImportTest, an_import_to_may_replaces_the_imported_lines_and_keeps
                                + QStringLiteral("2):\nза январь: 1\nза август (после выбранного месяца): 1\n"
                                                 "Исправления, внесенные вручную, и долги на начало года"
                                                 " сохранятся (строк: 2).\nПродолжить?"),
-                           Imported(2, 1)}));
+                           Imported(2, 1) + QStringLiteral("\nУдалено строк, импортированных ранее: 2.")}));
     EXPECT_EQ(dialogs_.Calls().first().caption, QStringLiteral("Импорт данных из \"Вагебука\""));
 }
 
@@ -328,7 +328,11 @@ TEST_F(PayrollImportTest, the_card_import_asks_only_when_it_replaces_lines)
             dialogs_.Clear();
         ASSERT_TRUE(ImportCard()) << c.what;
         EXPECT_EQ(Messages().first().startsWith(kCardQuestionStart), c.asked) << c.what;
-        EXPECT_EQ(Messages().last(), Imported(1, 1)) << c.what;
+        // The protocol says what went as well as what came.
+        EXPECT_EQ(Messages().last(),
+                  Imported(1, 1)
+                      + (c.src == 0 ? QStringLiteral("\nУдалено строк, импортированных ранее: 1.") : QString()))
+            << c.what;
     }
 }
 
@@ -407,8 +411,15 @@ const NothingImportedCase kNothingImported[] = {
      "Ничего не импортировано: коды результатов расчета за январь - май 2026 г. не связаны ни с одним видом"
      " дохода.\n"},
     {"no_card_of_the_year", "DELETE FROM IncCards", false,
-     "Ничего не импортировано: у работников с результатами нет налоговых карточек за 2026 г., или суммы их"
-     " результатов равны нулю."},
+     "Ничего не импортировано: у работников с результатами нет налоговых карточек за 2026 г."},
+    {"results_of_a_place_the_book_lacks_menu", "UPDATE ZpRez SET Place=99", false,
+     "Ничего не импортировано: результаты расчета за январь - май 2026 г. относятся к расчетным местам, которых"
+     " нет в справочнике расчетных мест: 99."},
+    {"results_of_a_place_the_book_lacks_card", "UPDATE ZpRez SET Place=99", true,
+     "Ничего не импортировано: результаты расчета за январь - май 2026 г. относятся к расчетным местам, которых"
+     " нет в справочнике расчетных мест: 99."},
+    {"sums_of_zero", "UPDATE ZpRez SET Rez=0", false,
+     "Ничего не импортировано: суммы результатов за январь - май 2026 г. равны нулю."},
 };
 
 class NothingImported : public PayrollImportTest, public ::testing::WithParamInterface<NothingImportedCase> {};
@@ -442,7 +453,38 @@ TEST_F(PayrollImportTest, a_run_that_only_removes_earlier_lines_says_how_many_we
     EXPECT_EQ(Lines(), QStringLiteral("2000:2:5.00:1:1"));
     EXPECT_EQ(Messages().last(),
               QStringLiteral("Ничего не импортировано: в \"Вагебуке\" нет результатов расчета выбранных работников за"
-                             " январь - май 2026 г.\nСтроки, импортированные ранее, удалены: 2."));
+                             " январь - май 2026 г.\nУдалено строк, импортированных ранее: 2.\nКарточки, оставшиеся без"
+                             " импортированных строк (1): (№ 10)."));
+}
+
+// Re-imported after the payroll took a person's results back and calculated
+// another's in a place since deleted from the places book: the protocol
+// says what came, what went, whose card was left without lines and what was
+// left out for its place.
+TEST_F(PayrollImportTest, the_protocol_says_what_went_whose_card_was_emptied_and_what_was_left_for_its_place)
+{
+    const int second = Account(20, 7);
+    Card(20);
+    Exec(QStringLiteral("UPDATE IncCards SET iFamily='Второй', iName='Петр', iPatronymic='Ильич' WHERE MainCode=20"));
+    Result(account7_, 101, 1, QStringLiteral("100"));
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Result(second, 101, 1, QStringLiteral("70"));
+    Result(second, 101, 2, QStringLiteral("70"));
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Messages(), QStringList{Imported(4, 2)});
+
+    Exec(QStringLiteral("DELETE FROM ZpRez WHERE EmpCode=%1").arg(second));
+    Result(account7_, 101, 3, QStringLiteral("100"), 99);
+    dialogs_.Clear();
+    dialogs_.AnswerMessage(mrYes);
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Messages().last(), Imported(2, 1)
+                                     + QStringLiteral("\nУдалено строк, импортированных ранее: 4."
+                                                      "\nКарточки, оставшиеся без импортированных строк (1):"
+                                                      " Второй Петр Ильич (№ 20).\nНе импортированы"
+                                                      " результаты расчета (1) расчетных мест, которых нет"
+                                                      " в справочнике расчетных мест: 99."));
+    EXPECT_EQ(Lines(), QStringLiteral("2000:1:100.00:0:1 2000:2:100.00:0:1"));
 }
 
 TEST_F(PayrollImportTest, the_protocol_counts_the_lines_and_the_cards_of_the_whole_run)

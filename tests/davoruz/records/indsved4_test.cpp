@@ -86,7 +86,7 @@ TEST_F(IndSved4Test, a_pass_of_450_fills_three_packs_after_the_years_last_and_ti
                                        " (%1, 2026, 1, 5, 1, 'Прежний') RETURNING ID")
                             .arg(firstCard));
     Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum) SELECT t.IncKey, c.CardKey, 8, 100"
-                        " FROM IncCards c, IncTypes t WHERE t.Kind=10 AND t.Shifr IN ('01','08')"));
+                        " FROM IncCards c, IncTypes t WHERE t.Kind=10 AND t.Shifr IN ('01','08','18')"));
     TIndSvedOutcome outcome;
     EXPECT_EQ(MakeIndSvedPass(TIndSvedForm::Sved4, ThirdQuarter(), 2, 0, false, &outcome), 8);
     EXPECT_EQ(outcome.Records, 450);
@@ -123,6 +123,7 @@ TEST_F(IndSved4Test, month_lines_leave_out_certified_workplaces_unless_they_are_
         Sum(card, "01", 7, QStringLiteral("1000"));
         Sum(card, "15", 7, QStringLiteral("300"));
         Sum(card, "08", 7, QStringLiteral("500"));
+        Sum(card, "18", 7, QStringLiteral("110"));
         Sum(card, "16", 7, QStringLiteral("50"));
         Sum(card, "01", 8, QStringLiteral("200"));
         Sum(card, "15", 8, QStringLiteral("200"));

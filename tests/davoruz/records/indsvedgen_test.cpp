@@ -146,6 +146,7 @@ TEST_F(IndSvedGenerationTest, the_later_form_reports_a_person_who_left_before_th
     Sum(noBase, "01", 4, QStringLiteral("50"));
     Sum(withBase, "01", 4, QStringLiteral("50"));
     Sum(withBase, "08", 4, QStringLiteral("50"));
+    Sum(withBase, "18", 4, QStringLiteral("11"));
     const TIndSvedOutcome outcome = GenerateIndSved(Quarter({noBase, withBase}, 2, TIndSvedForm::Sved4));
     EXPECT_EQ(outcome.Records, 1);
     EXPECT_TRUE(outcome.Protocol.isEmpty()); // no contributions were left out
@@ -154,6 +155,46 @@ TEST_F(IndSvedGenerationTest, the_later_form_reports_a_person_who_left_before_th
               QStringLiteral("PackType || '/' || COALESCE(BegDate::text, '-') || '/' || COALESCE(EndDate::text, '-')"),
               QStringLiteral("IncIndSved4")),
         QStringLiteral("1/-/-"));
+}
+
+// The later form's record states the contributions the card's lines 18 and
+// 19 hold; a person with a base and none would be filed with 0,00 beside a
+// calculation that charges 22 % of it.
+TEST_F(IndSvedGenerationTest, the_later_form_refuses_a_base_without_contributions_and_names_whom_it_concerns)
+{
+    const int paid = Person(1, QStringLiteral("Платящий"));
+    const int funded = Person(2, QStringLiteral("Накопительный"));
+    const int unpaid = Person(3, QStringLiteral("Неплатящий"));
+    const int noBase = Person(4, QStringLiteral("Безбазовый"));
+    for (int card : {paid, funded, unpaid})
+        Sum(card, "08", 4, QStringLiteral("30000"));
+    for (int card : {paid, funded, unpaid, noBase})
+        Sum(card, "01", 4, QStringLiteral("30000"));
+    Sum(paid, "18", 4, QStringLiteral("6600"));
+    Sum(funded, "19", 4, QStringLiteral("1800"));
+    // Contributions outside the quarter do not stand for the quarter's.
+    Sum(unpaid, "18", 7, QStringLiteral("6600"));
+    try {
+        GenerateIndSved(Quarter({paid, funded, unpaid, noBase}, 2, TIndSvedForm::Sved4));
+        ADD_FAILURE() << "a base without contributions was written";
+    } catch (const Exception& e) {
+        const QString message = QString(e.Message()).replace(QChar(0x00A0), u' ');
+        EXPECT_TRUE(message.contains(QStringLiteral("Неплатящий Иван Иванович (карточка № 3): база 30 000,00")))
+            << message.toStdString();
+        for (const char* other : {"Платящий", "Накопительный", "Безбазовый"})
+            EXPECT_FALSE(message.contains(QString::fromUtf8(other))) << other;
+        EXPECT_TRUE(message.contains(QStringLiteral("\"Единый соц.налог\""))) << message.toStdString();
+    }
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved4")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSvedLst4")), 0);
+
+    // Once the import has brought the contributions the pack is made.
+    Sum(unpaid, "18", 4, QStringLiteral("6600"));
+    EXPECT_EQ(GenerateIndSved(Quarter({paid, funded, unpaid, noBase}, 2, TIndSvedForm::Sved4)).Records, 4);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || StrSum::numeric(19,2) || '/' ||"
+                                    " NakSum::numeric(19,2), ',' ORDER BY Num) FROM IncIndSved4")),
+              QStringLiteral("Платящий:6600.00/0.00,Накопительный:0.00/1800.00,Неплатящий:6600.00/0.00,"
+                             "Безбазовый:0.00/0.00"));
 }
 
 TEST_F(IndSvedGenerationTest, packs_hold_at_most_the_pack_size_and_the_next_pass_continues_the_year)

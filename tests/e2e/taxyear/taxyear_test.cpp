@@ -104,16 +104,19 @@ protected:
                 QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) + СумТек([110]) - СумТек([150])) * 0.13; КОНЕЦ"));
         AddCode(codes, 4, 300, QStringLiteral("К выдаче"),
                 QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) + СумТек([110]) - СумТек([200]); КОНЕЦ"));
-        // What the contributions are paid on.
+        // What the contributions are paid on, and the pension fund's 22 % of
+        // it, which the tax year's records state person by person.
         AddCode(codes, 5, 900, QStringLiteral("Итого начислено"),
                 QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) + СумТек([110]); КОНЕЦ"));
+        AddCode(codes, 5, 910, QStringLiteral("Взносы в ПФР"),
+                QStringLiteral("НАЧАЛО РЕЗ = СумТек([900]) * 0.22; КОНЕЦ"));
         codes->close();
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType, ',' ORDER BY Code) FROM ZpNu"
-                                        " WHERE Code IN (100, 110, 150, 200, 300, 900)")),
-                  QStringLiteral("100 1,110 1,150 2,200 2,300 4,900 5"));
-        OrderCodes({"900", "300", "200", "150", "110", "100"});
+                                        " WHERE Code IN (100, 110, 150, 200, 300, 900, 910)")),
+                  QStringLiteral("100 1,110 1,150 2,200 2,300 4,900 5,910 5"));
+        OrderCodes({"910", "900", "300", "200", "150", "110", "100"});
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode, ',' ORDER BY Num) FROM ZpRange")),
-                  QStringLiteral("1:100,2:110,3:150,4:200,5:300,6:900"));
+                  QStringLiteral("1:100,2:110,3:150,4:200,5:300,6:900,7:910"));
         SetUpSheets();
     }
     // "Приказы" > "Прием на работу" for the three, then their tasks of
@@ -271,11 +274,14 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
     SetUpTheQuarter();
     HireTheThree();
     CalculateAll();
-    const QString january =
-        QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,"
-                       "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,"
-                       "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00,"
-                       "7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00");
+    // The contributions, 910, are 22 % of the total accrued: 6 600,00 of
+    // 30 000,00, 5 500,00 of 25 000,00, 4 400,00 of 20 000,00, 1 100,00 of
+    // 5 000,00.
+    const QString january = QStringLiteral(
+        "7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:910=6600.00,"
+        "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,7002:910=5500.00,"
+        "7003:100=20000.00,7003:200=2600.00,7003:300=17400.00,7003:900=20000.00,7003:910=4400.00,"
+        "7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00,7011:910=1100.00");
     EXPECT_EQ(Results("2024-01-01"), january);
     PaySheet(QStringLiteral("01/2024"), QStringLiteral("31.01.2024"), {QStringLiteral("11"), QStringLiteral("21")});
     MoveOn(QStringLiteral("Февраль 2024"));
@@ -293,8 +299,9 @@ TEST_F(TaxYear, wagebook_pays_a_quarter_and_davoruz_files_its_tax_year_from_the_
     CalculateAll();
     EXPECT_EQ(Results("2024-03-01"),
               QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,"
-                             "7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,7002:300=21932.00,"
-                             "7002:900=25000.00,7011:110=5000.00,7011:200=650.00,7011:300=4350.00,7011:900=5000.00"));
+                             "7001:910=6600.00,7002:100=25000.00,7002:150=1400.00,7002:200=3068.00,"
+                             "7002:300=21932.00,7002:900=25000.00,7002:910=5500.00,7011:110=5000.00,"
+                             "7011:200=650.00,7011:300=4350.00,7011:900=5000.00,7011:910=1100.00"));
     PaySheet(QStringLiteral("03/2024"), QStringLiteral("29.03.2024"), {QStringLiteral("13"), QStringLiteral("23")});
     // Two sheets a month, one a budget, together what the month paid out.
     EXPECT_EQ(
@@ -435,6 +442,8 @@ protected:
         ASSERT_NE(grid, nullptr);
         const int row = int(Clerk::Column(grid, Clerk::ColumnOf(grid, heading)).indexOf(text));
         ASSERT_GE(row, 0) << text.toStdString();
+        // A row below the window's edge is scrolled to first.
+        grid->scrollTo(grid->model()->index(row, 0));
         Clerk::ClickCell(grid, row, 0);
         clerk_.On(QString::fromLatin1(window), change);
         Clerk::PressTool(list, "BtnChange");
@@ -517,12 +526,14 @@ protected:
             for (const char* line : {"01", "08"})
                 ChangeRow(esn, QStringLiteral("Шифр"), QString::fromLatin1(line), "FormTaxConfigRec",
                           PayrollCode(QStringLiteral("900")));
+            ChangeRow(esn, QStringLiteral("Шифр"), QStringLiteral("18"), "FormTaxConfigRec",
+                      PayrollCode(QStringLiteral("910")));
             QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
         });
         Menu("nARMCfg");
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Kind || ':' || Shifr || '=' || Code, ',' ORDER BY Kind,"
                                         " Shifr COLLATE \"C\") FROM IncTypes WHERE COALESCE(Code, 0)<>0")),
-                  QStringLiteral("0:2000=100,0:2002=110,2:126=150,4:0BasTax___=200,10:01=900,10:08=900"));
+                  QStringLiteral("0:2000=100,0:2002=110,2:126=150,4:0BasTax___=200,10:01=900,10:08=900,10:18=910"));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(g.Shifr || ':' || m.Shifr, ',' ORDER BY g.Shifr, m.Shifr)"
                                         " FROM IncTypeLst l JOIN IncTypes g ON g.IncKey=l.HdrCode AND g.Kind=18"
                                         " JOIN IncTypes m ON m.IncKey=l.Code")),
@@ -611,16 +622,17 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     const QString cardSums = QStringLiteral(
         "SELECT COALESCE(SUM(l.LstSum), 0)::numeric(19,2) FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
         " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND t.Code=%1");
-    for (const char* code : {"100", "110", "150", "200"})
+    for (const char* code : {"100", "110", "150", "200", "910"})
         EXPECT_EQ(Scalar(cardSums.arg(QString::fromLatin1(code))), Sum(QString::fromLatin1(code))) << code;
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.TabNum || ':' || l.iMonth || ':' || t.Shifr || '='"
                                     " || l.LstSum::numeric(19,2), ',' ORDER BY c.TabNum, l.iMonth, t.Shifr)"
                                     " FROM IncLst l JOIN IncCards c ON c.CardKey=l.CardCode"
                                     " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE c.iYear=2024 AND c.TabNum='7003'")),
               // "09", the base of contributions, is "08" less "07" (nothing here).
+              // "18", the contributions, is 22 % of 20 000,00.
               QStringLiteral("7003:1:01=20000.00,7003:1:08=20000.00,7003:1:09=20000.00,7003:1:0BasTax___=2600.00,"
-                             "7003:1:2000=20000.00,7003:2:01=20000.00,7003:2:08=20000.00,7003:2:09=20000.00,"
-                             "7003:2:0BasTax___=2600.00,7003:2:2000=20000.00"));
+                             "7003:1:18=4400.00,7003:1:2000=20000.00,7003:2:01=20000.00,7003:2:08=20000.00,"
+                             "7003:2:09=20000.00,7003:2:0BasTax___=2600.00,7003:2:18=4400.00,7003:2:2000=20000.00"));
 
     // Смирнов's two accounts come into his one card: the salary of 7001,
     // the bonus of 7011 from the federal budget.
@@ -673,6 +685,9 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     });
     cards->MenuItem(QStringLiteral("nChange"))->trigger();
     QApplication::processEvents();
+    // The changed cards are no longer marked: the README's step marks them
+    // again before the certificates.
+    EXPECT_TRUE(cards->Grid()->Marks().isEmpty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || COALESCE(Status, 0), ',' ORDER BY TabNum)"
                                     " FROM IncCards WHERE iYear=2024")),
               QStringLiteral("7001:1,7002:1,7003:1"));
@@ -794,6 +809,14 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                                     " EXTRACT(MONTH FROM r.CalcMY)::int AS Month, SUM(r.Rez)::numeric(19,2) AS Sum"
                                     " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode JOIN Employee y"
                                     " ON y.keyemp=e.MainCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) p")));
+    // Each person's contributions are 22 % of what he was paid in the
+    // quarter: Белова 3 x 5 500,00 (of 25 000,00), Кузнецов 2 x 4 400,00 (of
+    // 20 000,00, gone after February), Смирнов 3 x 7 700,00 (of 30 000,00
+    // and 5 000,00 on his two accounts).
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(iFamily || ':' || StrSum::numeric(19,2) || '/'"
+                                    " || NakSum::numeric(19,2), ',' ORDER BY iFamily) FROM IncIndSved4"
+                                    " WHERE iYear=2024")),
+              QStringLiteral("Белова:16500.00/0.00,Кузнецов:8800.00/0.00,Смирнов:23100.00/0.00"));
     packs4->close();
 
     // "Отчеты" > "Расчет РСВ по месяцам с 2014 г": "Пересчет с начала года",
@@ -891,6 +914,19 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
                   " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.NuCode IN (100, 110) GROUP BY 1, 2) m"
                   " JOIN Employee y ON y.keyemp=m.MainCode JOIN IncCards e ON e.MainCode=m.MainCode AND e.iYear=2024"
                   " GROUP BY y.family) p")));
+    // The pack states each person's contributions and their total, 16 500,00
+    // + 8 800,00 + 23 100,00 = 48 400,00, which is 22 % of the quarter's
+    // 220 000,00 that the calculation charges.
+    EXPECT_EQ(PythonReads(rsvPack, QStringLiteral("people = sorted(p.find('ФИО').findtext('Фамилия') + ':'"
+                                                  " + p.findtext('СуммаВзносовНаОПС') for p in"
+                                                  " r.iter('СВЕДЕНИЯ_О_СУММЕ_ВЫПЛАТ_И_СТРАХОВОМ_СТАЖЕ_ЗЛ'))\n"
+                                                  "print(' '.join(people), [e.text for e in"
+                                                  " r.iter('СтраховыхВзносовОПС')])")),
+              QStringLiteral("БЕЛОВА:16500.00 КУЗНЕЦОВ:8800.00 СМИРНОВ:23100.00 ['48400.00']"));
+    EXPECT_EQ(PythonReads(rsvMain, QStringLiteral("print([e.text for e in r.iter('СтраховыхВзносовОПС')],"
+                                                  " next(r.iter('НачисленоСначалаРасчетногоПериода2014'))[0]"
+                                                  ".findtext('СтраховыеВзносыОПС'))")),
+              QStringLiteral("['48400.00', '48400.00'] 48400.00"));
     // The calculation: section 2.1 by quarter and month, the accrued of
     // section 1, and the pack it lists by its file's name.
     EXPECT_EQ(
@@ -946,8 +982,10 @@ TEST_F(DISABLED_IncomeClerk, imports_the_quarter_and_writes_the_certificates_ret
     szvm->Grid()->setFocus();
     Clerk::Key(szvm->Grid(), Qt::Key_Insert);
     clerk_.Drop(QStringLiteral("ShowQueryForm"));
-    // Nobody was given an ИНН at the hiring: the generation lists them first.
-    EXPECT_EQ(warnings.value(0), QStringLiteral("Не заполнены страховой номер или ИНН"))
+    // Nobody was given an ИНН at the hiring: the generation lists them. Both
+    // paid in March have their contributions, so the list of people without
+    // them does not come up.
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Не заполнены страховой номер или ИНН")})
         << warnings.join(u'|').toStdString();
     ASSERT_EQ(szvm->GetDataSet()->RowCount(), 1);
     clerk_.On(QStringLiteral("FormDate"), [](QWidget* dialog) {

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,17 @@ protected:
             if (model->headerData(c, Qt::Horizontal).toString() == title)
                 return model->data(model->index(row, c)).toString().replace(QChar(0xA0), u' ');
         return QStringLiteral("<нет колонки %1>").arg(title);
+    }
+    // Clicks the list's menu item as the clerk does; the messages it showed.
+    QStringList RunItem(TGridCards* list, const char* item)
+    {
+        dialogs_.Clear();
+        QAction* action = list->MenuItem(QString::fromLatin1(item));
+        EXPECT_TRUE(action && action->isEnabled()) << item;
+        if (action)
+            action->trigger();
+        QApplication::processEvents();
+        return dialogs_.MessageTexts();
     }
     static void GoTo(TGridCards* list, int key)
     {
@@ -226,15 +238,7 @@ TEST_F(GridCardsTest, the_checks_of_the_utilities_menu_go_over_the_listed_cards)
     TGridCards* list = OpenList();
     ASSERT_TRUE(list);
     GoTo(list, 902);
-    const auto run = [&](const char* item) {
-        dialogs_.Clear();
-        QAction* action = list->MenuItem(QString::fromLatin1(item));
-        EXPECT_TRUE(action && action->isEnabled()) << item;
-        if (action)
-            action->trigger();
-        QApplication::processEvents();
-        return dialogs_.MessageTexts();
-    };
+    const auto run = [&](const char* item) { return RunItem(list, item); };
     EXPECT_EQ(run("nCheckPassport"),
               QStringList{QStringLiteral("\"Номер и серия\" паспорта гражданина РФ - ошибок не найдено")});
     EXPECT_EQ(run("nCheckNegative"), QStringList{QStringLiteral("Отрицательных сумм в доходах не найдено")});
@@ -253,6 +257,49 @@ TEST_F(GridCardsTest, the_checks_of_the_utilities_menu_go_over_the_listed_cards)
                         "UPDATE IncCards SET City='москва' WHERE CardKey=902"));
     EXPECT_EQ(run("nSpellKladr"), QStringList{QStringLiteral("Обновлено 1 записей")});
     EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Город")), QStringLiteral("Москва"));
+}
+
+// "Создать справки по выделенным" with nothing marked says so; "Изменение"
+// then changes the card the clerk stands on, and after a change of the marked
+// cards none stays marked, so the certificates want them marked again.
+TEST_F(GridCardsTest, a_command_on_the_marked_cards_with_none_marked_says_so_and_the_change_takes_the_current_card)
+{
+    TCardListHooks& hooks = CardListHooks();
+    const TCardListHooks saved = hooks;
+    const auto restore = qScopeGuard([&] { hooks = saved; });
+    QList<int> certified;
+    QList<int> changed;
+    hooks.CreateCertificates = [&](const QList<int>& keys, int) { certified = keys; };
+    hooks.ChangeCards = [&](const QList<int>& keys) {
+        changed = keys;
+        return true;
+    };
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    GoTo(list, 902);
+    const auto run = [&](const char* item) { RunItem(list, item); };
+    const auto markAll = [&] {
+        list->findChild<QAction*>(QStringLiteral("NSelAll"))->trigger();
+        QApplication::processEvents();
+    };
+    run("nCertMarked");
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral(
+                  "Нет отмеченных карточек: отметьте их пробелом или \"Выделение\" > \"Выделить все\".")});
+    EXPECT_TRUE(certified.isEmpty());
+    run("nChange");
+    EXPECT_EQ(changed, QList<int>{902});
+
+    markAll();
+    run("nChange");
+    EXPECT_EQ(changed, list->AllKeys());
+    EXPECT_TRUE(list->Grid()->Marks().isEmpty());
+    run("nCertMarked");
+    EXPECT_TRUE(certified.isEmpty());
+    markAll();
+    run("nCertMarked");
+    EXPECT_EQ(certified, list->AllKeys());
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
 }
 
 TEST_F(GridCardsTest, the_tax_offices_file_updates_the_listed_cards_and_an_equal_address_changes_nothing)

@@ -233,16 +233,24 @@ TEST_F(CertWindowsTest, the_cards_page_lists_the_cards_certificates_whatever_the
     EXPECT_FALSE(list_->FltPlace()->Visible()) << "no place to choose on the card's page";
 }
 
-TEST_F(CertWindowsTest, deleting_the_marked_certificates_with_nothing_marked_deletes_nothing)
+TEST_F(CertWindowsTest, a_command_on_the_marked_certificates_with_nothing_marked_says_so_and_changes_nothing)
 {
     const int a = AddDoc(1, "0", "0");
     const int b = AddDoc(2, "0", "0");
     Exec(QStringLiteral("INSERT INTO IncDocLst (DocCode, Kind, iMonth, LstSum) VALUES (%1, 0, 1, 100)").arg(a));
     Open();
     dialogs_.SetDefaultMessageAnswer(mrYes);
-    Run("nDelSel");
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Удалить справки?")});
+    const QString numbers = Scalar(QStringLiteral("SELECT string_agg(NumReg::text, ',' ORDER BY DocKey) FROM IncDocs"));
+    for (const char* command : {"nDelSel", "nRenumSel"}) {
+        dialogs_.Clear();
+        Run(command);
+        EXPECT_EQ(dialogs_.MessageTexts(),
+                  QStringList{QStringLiteral(
+                      "Нет отмеченных справок: отметьте их пробелом или \"Выделение\" > \"Выделить все\".")})
+            << command;
+    }
     EXPECT_EQ(Count(QStringLiteral("IncDocs")), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumReg::text, ',' ORDER BY DocKey) FROM IncDocs")), numbers);
     Mark(a);
     Run("nDelSel");
     EXPECT_EQ(Doc(QStringLiteral("DocKey")), QString::number(b));

@@ -69,6 +69,7 @@ TEST_F(Sved4WindowsTest, the_dialog_writes_the_quarters_records_with_month_lines
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 7, QStringLiteral("1000"));
     Sum(card, "08", 7, QStringLiteral("900"));
+    Sum(card, "18", 7, QStringLiteral("198"));
     Result(1, QStringLiteral("2026-07-01"), 5);
     QString title;
     bool certified = false;
@@ -111,6 +112,32 @@ TEST_F(Sved4WindowsTest, the_dialog_writes_the_quarters_records_with_month_lines
     EXPECT_TRUE(openAfterFailure);
     EXPECT_TRUE(opened_.size() > 1 || !dialogs_.MessageTexts().isEmpty()) << "the failure is shown";
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved4")), 1);
+}
+
+// A person with a base but no contributions would be filed with 0,00: the
+// clerk is told whom it concerns, the dialog stays open, nothing is written.
+TEST_F(Sved4WindowsTest, the_dialog_refuses_a_base_without_contributions_and_names_the_person)
+{
+    const int card = Person(1, QStringLiteral("Алексеев"));
+    Sum(card, "01", 7, QStringLiteral("1000"));
+    Sum(card, "08", 7, QStringLiteral("900"));
+    Result(1, QStringLiteral("2026-07-01"), 5);
+    bool stayedOpen = false;
+    step_ = [&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormFltMakeIS4*>(&dialog);
+        if (!form)
+            return dialog.reject();
+        QTest::mouseClick(form->BtnOk(), Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        dialog.reject();
+    };
+    int pack = 77;
+    EXPECT_FALSE(RunMakeIndSved4(2026, 2, 0, pack));
+    EXPECT_TRUE(stayedOpen);
+    const QString said = dialogs_.MessageTexts().join(u'|');
+    EXPECT_TRUE(said.contains(QStringLiteral("Алексеев Иван Иванович (карточка № 1): база 900,00")))
+        << said.toStdString();
+    EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM IncIndSved4")), 0);
 }
 
 // ---- the records list --------------------------------------------------------------
@@ -336,6 +363,7 @@ TEST_F(Sved4WindowsTest, the_pack_list_generates_a_pack_prints_its_protocol_open
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 8, QStringLiteral("1234567.89"));
     Sum(card, "08", 8, QStringLiteral("1000"));
+    Sum(card, "18", 8, QStringLiteral("220"));
     Result(1, QStringLiteral("2026-08-01"), 5);
     auto* list = Open<TGridISPac4>();
     ASSERT_NE(qobject_cast<TGridISPac4*>(list), nullptr);
@@ -401,6 +429,7 @@ TEST_F(Sved4WindowsTest, a_clerk_of_a_branch_generates_the_packs_of_his_branch_a
     const int card = Person(1, QStringLiteral("Алексеев"));
     Sum(card, "01", 8, QStringLiteral("1234567.89"));
     Sum(card, "08", 8, QStringLiteral("1000"));
+    Sum(card, "18", 8, QStringLiteral("220"));
     Result(1, QStringLiteral("2026-08-01"), 5);
     auto* list = Open<TGridISPac4>();
     ASSERT_NE(qobject_cast<TGridISPac4*>(list), nullptr);
