@@ -16,6 +16,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -510,8 +511,6 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
     if (pack == 1 && !monthly)
         pack = 2;
     outcome.FirstPack = pack;
-    const int size = monthly ? std::numeric_limits<int>::max() : MaxPackSize();
-    int num = 0;
     QList<TGenRecord> records;
     QStringList withoutContributions;
     for (int key : params.CardKeys) {
@@ -528,18 +527,28 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
         if (params.Form == TIndSvedForm::Sved4 && record.Sums.Base != Currency() && record.Sums.Str == Currency()
             && record.Sums.Nak == Currency())
             withoutContributions.append(BaseWithoutContributionsLine(*card, record.Sums));
-        if (num == size) {
-            ++pack;
-            num = 0;
-        }
-        record.PackNum = pack;
-        record.Num = ++num;
         if (monthly && record.Sums.Str == Currency() && !record.End.isValid())
             outcome.Unpaid.append(UnpaidLine(*card));
         records.append(record);
     }
     if (!withoutContributions.isEmpty())
         throw Exception(BaseWithoutContributionsMessage(withoutContributions));
+    // A pack holds records of one type: the pack list shows a row per
+    // number and type, and a file describes one row. As the renumbering
+    // does, the initial records come first and a change of type opens the
+    // next pack; each type keeps the cards' order.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TGenRecord& a, const TGenRecord& b) { return a.PackType < b.PackType; });
+    QList<TPackRow> rows;
+    rows.reserve(records.size());
+    for (const TGenRecord& record : records)
+        rows.append({record.Card->Key, params.Reg, record.PackType, false});
+    const QList<TPackPlace> places =
+        PlacePacks(rows, pack, 1, monthly ? std::numeric_limits<int>::max() : MaxPackSize());
+    for (int i = 0; i < places.size(); ++i) {
+        records[i].PackNum = places.at(i).Pack;
+        records[i].Num = places.at(i).Num;
+    }
     outcome.Records = static_cast<int>(records.size());
     outcome.LastPack = records.isEmpty() ? pack : records.last().PackNum;
     if (records.isEmpty())

@@ -31,7 +31,9 @@ struct TIndSvedParams {
     int Reg = 0;   // the branch the records belong to
     QDate FirstDay;
     QDate LastDay;
-    QList<int> CardKeys; // numbered in this order
+    // Numbered in this order, the initial records before the corrective
+    // ones: a pack holds records of one type.
+    QList<int> CardKeys;
     // The later form and the yearly statement: payments of certified
     // workplaces stay in the totals (and the statement takes every card).
     bool IncludeCertified = false;

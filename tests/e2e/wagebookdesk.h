@@ -7,7 +7,6 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
-#include "libmain/start/programstart.h"
 #include "libmain/update/versioninfo.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/exchange/gui/wholewagebook.h"
@@ -15,6 +14,8 @@
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkforget.h"
+#include "tests/support/clerkalias.h"
+#include "tests/support/programinstall.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/shots.h"
 #include "tests/support/testdatabase.h"
@@ -62,18 +63,11 @@ protected:
     // a fresh one.
     explicit WagebookDesk(const QString& database = QString()) : db_(database) {}
 
-    static void SetUpTestSuite()
-    {
-        // The program's own registrations, once for the process as the
-        // program makes them at its start.
-        static const bool installed = [] {
-            InstallProgram(WholeWagebookProgram());
-            return true;
-        }();
-        (void)installed;
-    }
+    // The program as its main installs it, once for the process.
+    static void SetUpTestSuite() { InstallAsMain(&WholeWagebookProgram); }
     void SetUp() override
     {
+        ExpectInstalledAsMain(&WholeWagebookProgram);
         Seed();
         // The clerk's own settings file: what one start writes there (the
         // last login, say) is not the next test's.
@@ -89,12 +83,7 @@ protected:
         }
         // The clerk's computer names the database by the alias the program
         // looks for first.
-        UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
-        QStringList alias;
-        const PgParams params = ClerkAlias();
-        for (auto it = params.begin(); it != params.end(); ++it)
-            alias << it.key() + u'=' + it.value();
-        WriteAlias(QString::fromLatin1(kFirstRunAlias), alias);
+        UseClerkAlias(dir_.path(), ClerkAlias());
         previousId_ = ProgramId();
         ProgramId() = QString();
     }

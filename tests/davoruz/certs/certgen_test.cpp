@@ -5,8 +5,7 @@
 #include "libmain/db/querywatch.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/payroll/lockwait.h"
-
-#include <QThread>
+#include "tests/support/killsession.h"
 
 #include <gtest/gtest.h>
 
@@ -366,17 +365,10 @@ private:
         SessionKiller* self = current_;
         if (!self || ++self->seen_ != self->at_)
             return;
-        self->killer_.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(self->pid_));
         // Gone before the statement is sent, so that it surely meets a
-        // dead session.
-        for (int look = 0;
-             look < 1000
-             && self->killer_.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid=%1").arg(self->pid_))
-                        .TextAt(0, 0)
-                    != QStringLiteral("0");
-             ++look)
-            QThread::msleep(5);
-        ++self->kills_;
+        // dead session; only a kill that landed counts.
+        if (KillSession(self->killer_, self->pid_))
+            ++self->kills_;
     }
 
     static inline SessionKiller* current_ = nullptr;

@@ -14,6 +14,7 @@
 #include "davoruz/reports/gui/esnrptwindows.h"
 #include "davoruz/reports/gui/pfrrptmonth.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/settings/lwinifile.h"
@@ -21,6 +22,7 @@
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/certs/gui/ndfl6clerkfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/programinstall.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
 
@@ -53,8 +55,11 @@ const QStringList kFrameworkItems = {QStringLiteral("NMFFontPrnChg"), QStringLit
 // opened offscreen at the size it opens at, and read (readablewindow.h).
 class WindowsReadTest : public Ndfl6ClerkTest {
 public:
+    // The program as its main installs it.
+    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram); }
     void SetUp() override
     {
+        ExpectInstalledAsMain(&WholeDavoruzProgram);
         Ndfl6ClerkTest::SetUp();
         ASSERT_TRUE(LoadIncCatalogue());
         for (int level = 0; level < TIncRights::kCount; ++level)
@@ -299,11 +304,6 @@ public:
     // The program's main window, with the menu items its start registers.
     davoruz::TMainForm& MainForm()
     {
-        static const bool registered = [] {
-            WholeDavoruzProgram();
-            return true;
-        }();
-        (void)registered;
         if (!main_)
             main_ = std::make_unique<davoruz::TMainForm>();
         return *main_;
@@ -550,6 +550,17 @@ TEST_F(WindowsReadTest, the_table_reads_every_window_the_programs_menus_open)
     items.sort();
     tabled.sort();
     EXPECT_EQ(items, tabled);
+}
+
+// The windows are read as the program shows them: installed as its main
+// installs it, every list marks rows with its own check boxes.
+TEST_F(WindowsReadTest, reads_the_program_installed_as_its_main_installs_it)
+{
+    ExpectInstalledAsMain(&WholeDavoruzProgram);
+    auto* grid = Szv6Packs()->findChild<TLwDBGrid*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->MultiSelected());
+    EXPECT_FALSE(grid->RowMarking());
 }
 
 } // namespace

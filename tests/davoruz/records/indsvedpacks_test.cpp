@@ -1,10 +1,14 @@
+#include "davoruz/core/incsettings.h"
+#include "davoruz/records/indsvedgen.h"
 #include "davoruz/records/indsvedpacks.h"
+#include "davoruz/xml/pfrtextfile.h"
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
 #include "tests/davoruz/records/pfrrecords.h"
+#include "tests/davoruz/xml/pfrpackfixture.h"
 
 namespace {
 
@@ -116,6 +120,23 @@ protected:
                              query.FieldByName(QStringLiteral("StrSum")).AsCurrency().ToString(),
                              query.FieldByName(QStringLiteral("Reg")).AsString());
         return rows;
+    }
+    // The packs the list shows, as the text files take them.
+    QList<TPfrTextPack> TextPacks(const QString& where)
+    {
+        TLwQuery query;
+        query.SetSql(IndSvedPacksSql(QuarterlyPackTables(), where));
+        RunQuery(&query, true);
+        QList<TPfrTextPack> packs;
+        const auto money = [&query](const char* name) {
+            return query.FieldByName(QString::fromLatin1(name)).AsCurrency();
+        };
+        for (; !query.Eof(); query.Next())
+            packs.append({query.FieldByName(QStringLiteral("PackNum")).AsInteger(),
+                          query.FieldByName(QStringLiteral("Amount")).AsInteger(),
+                          query.FieldByName(QStringLiteral("DetCnt")).AsInteger(), money("StrSum"), money("NakSum"),
+                          money("DopSum")});
+        return packs;
     }
     int Renumber(int kvart, int start = 2, int step = 1, int size = 200)
     {
@@ -230,6 +251,84 @@ TEST_F(IndSvedPacksTest, a_failing_renumbering_leaves_every_number_as_it_was)
     Exec(QStringLiteral("DROP TRIGGER refuse_renum ON IncIndSved"));
     Exec(QStringLiteral("DROP FUNCTION lw_test_refuse_renum()"));
     EXPECT_EQ(Numbers(), QStringLiteral("7/1 Ашин, 7/2 Бобров"));
+}
+
+// A refund in the quarter (code 18 = −300) makes a corrective record. The
+// generation puts the corrective records into a pack of their own, so that
+// each pack it makes is one row of the list, whose 04.00 file is written as
+// generated; the renumbering finds nothing to change.
+TEST_F(IndSvedPacksTest, a_generated_quarter_with_a_refund_writes_each_pack_as_generated)
+{
+    const int a = Person(1, QStringLiteral("Алексеев"));
+    Sum(a, "18", 1, QStringLiteral("1000"));
+    Sum(a, "19", 1, QStringLiteral("200"));
+    const int b = Person(2, QStringLiteral("Борисов"));
+    Sum(b, "18", 2, QStringLiteral("-300"));
+    const int c = Person(3, QStringLiteral("Васильев"));
+    Sum(c, "18", 2, QStringLiteral("500"));
+    const int d = Person(4, QStringLiteral("Григорьев"));
+    Sum(d, "18", 3, QStringLiteral("-100"));
+    Sum(d, "19", 3, QStringLiteral("40"));
+    TIndSvedParams params;
+    params.Year = 2026;
+    params.FirstDay = QDate(2026, 1, 1);
+    params.LastDay = QDate(2026, 3, 31);
+    params.CardKeys = {a, b, c, d};
+    const TIndSvedOutcome outcome = GenerateIndSved(params);
+    EXPECT_EQ(outcome.Records, 4);
+    EXPECT_EQ(outcome.FirstPack, 2);
+    EXPECT_EQ(outcome.LastPack, 3);
+    EXPECT_EQ(Numbers(), QStringLiteral("2/1 Алексеев, 2/2 Васильев, 3/1 Борисов, 3/2 Григорьев"));
+
+    // Pack 2: 1000 + 500 initial; pack 3: −300 − 100 corrective, 40 funded.
+    const QString where = IndSvedPackWhere(2026, 0, 0, 0, true);
+    EXPECT_EQ(Packs(where),
+              (QStringList{QStringLiteral("2|1|0|2|0|1500.0000|0"), QStringLiteral("3|1|1|2|0|-400.0000|0")}));
+    TPfrTextJob job;
+    job.Year = 2026;
+    job.Where = where;
+    job.Packs = TextPacks(where);
+    job.FillDate = QDate(2026, 4, 10);
+    job.ProgramName = QStringLiteral("Davoruz");
+    TIncSqlTStrings pars;
+    SetPfrTestEnterprise(pars);
+    QList<TPfrTextFile> files;
+    QString error;
+    ASSERT_TRUE(BuildPfrTextFiles(job, pars, files, error)) << error.toStdString();
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(files.at(2).Name, QStringLiteral("00012300.001")); // the payments statement
+    const struct {
+        const char* name;
+        const char* pack;  // number, fill date, year, sums of the pack line
+        const char* count; // the type line
+        QStringList people;
+    } packs[] = {{"00012300.002",
+                  "2|ОПИСЬ|ОП61|10/04/2026|1|2026|НР|||ИСХД||0|0|0.00|0.00|1500.00|200.00|0.00",
+                  "ТИПД|ИН42|2",
+                  {QStringLiteral("1 АЛЕКСЕЕВ"), QStringLiteral("2 ВАСИЛЬЕВ")}},
+                 {"00012300.003",
+                  "3|ОПИСЬ|ОП61|10/04/2026|1|2026|НР|||ИСХД||0|0|0.00|0.00|-400.00|40.00|0.00",
+                  "ТИПД|ИН42|2",
+                  {QStringLiteral("1 БОРИСОВ"), QStringLiteral("2 ГРИГОРЬЕВ")}}};
+    QTemporaryDir dir;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(files.at(i).Name, QString::fromLatin1(packs[i].name));
+        const QStringList rows = PfrTextRows(files.at(i).Bytes, dir);
+        ASSERT_EQ(rows.size(), 6) << packs[i].name;
+        EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("ПАЧК|") + QString::fromUtf8(packs[i].pack)))
+            << rows.at(2).toStdString();
+        EXPECT_EQ(rows.at(3), QString::fromUtf8(packs[i].count));
+        QStringList people;
+        for (int r = 4; r < rows.size(); ++r) {
+            const QStringList fields = rows.at(r).split(u'|');
+            EXPECT_EQ(fields.value(0), QStringLiteral("ИН42"));
+            people << fields.value(1) + u' ' + fields.value(3);
+        }
+        EXPECT_EQ(people, packs[i].people) << packs[i].name;
+    }
+
+    EXPECT_EQ(Renumber(0), 4);
+    EXPECT_EQ(Numbers(), QStringLiteral("2/1 Алексеев, 2/2 Васильев, 3/1 Борисов, 3/2 Григорьев"));
 }
 
 } // namespace

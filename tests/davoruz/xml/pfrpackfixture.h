@@ -11,9 +11,44 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 inline const QString kPfrTestAddress = QStringLiteral(",123456,Москва г,,,,Тверская ул,Д.5,КОРП.2,КВ.15");
+
+// The enterprise of the pension-fund files: its names, tax numbers and its
+// numbers at the fund (enterprise code 123, so files "00012300.<pack>").
+inline void SetPfrTestEnterprise(TSqlTStrings& pars)
+{
+    const QList<QPair<QString, QString>> requisites{{kParFullName, QStringLiteral("ГБОУ \"Школа № 5\" & <Сад>")},
+                                                    {kParShortName, QStringLiteral("Школа № 5")},
+                                                    {kParInn, QStringLiteral("7701234567")},
+                                                    {kParKpp, QStringLiteral("770101001")},
+                                                    {kParPfrRegNumber, QStringLiteral("075-012-000123")},
+                                                    {kParPfrRegion, QStringLiteral("075")},
+                                                    {kParPfrDistrict, QStringLiteral("012")},
+                                                    {kParPfrEnterprise, QStringLiteral("123")}};
+    for (const auto& [name, value] : requisites)
+        pars.SetValue(name, value);
+}
+
+// The lines of a 04.00 file as an independent CSV reader splits them,
+// fields joined by "|"; the file is copied into dir for the reader.
+inline QStringList PfrTextRows(const QByteArray& bytes, const QTemporaryDir& dir)
+{
+    QFile file(dir.filePath(QStringLiteral("csv.txt")));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv,sys\nwith open(sys.argv[1], encoding='cp866', newline='') as f:\n"
+                                 "    for row in csv.reader(f):\n        print('|'.join(row))"),
+                  file.fileName()});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
 
 // The enterprise of the pension-fund files and the records of its packs,
 // written straight into the record tables as the generation leaves them.
@@ -22,16 +57,7 @@ protected:
     void SetUp() override
     {
         IncDatabaseTest::SetUp();
-        const QList<QPair<QString, QString>> requisites{{kParFullName, QStringLiteral("ГБОУ \"Школа № 5\" & <Сад>")},
-                                                        {kParShortName, QStringLiteral("Школа № 5")},
-                                                        {kParInn, QStringLiteral("7701234567")},
-                                                        {kParKpp, QStringLiteral("770101001")},
-                                                        {kParPfrRegNumber, QStringLiteral("075-012-000123")},
-                                                        {kParPfrRegion, QStringLiteral("075")},
-                                                        {kParPfrDistrict, QStringLiteral("012")},
-                                                        {kParPfrEnterprise, QStringLiteral("123")}};
-        for (const auto& [name, value] : requisites)
-            pars_.SetValue(name, value);
+        SetPfrTestEnterprise(pars_);
     }
 
     // A record of a form's table; its key. values: the columns after the

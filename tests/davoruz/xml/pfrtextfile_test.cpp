@@ -1,8 +1,6 @@
 #include "davoruz/xml/pfrtextfile.h"
 #include "tests/davoruz/xml/pfrpackfixture.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,23 +26,7 @@ protected:
         EXPECT_TRUE(BuildPfrTextFiles(job, pars_, files, error)) << error.toStdString();
         return files;
     }
-    // The lines as an independent CSV reader splits them: fields joined by
-    // "|".
-    QStringList CsvRows(const QByteArray& bytes)
-    {
-        QFile file(dir_.filePath(QStringLiteral("csv.txt")));
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(bytes);
-        file.close();
-        QProcess python;
-        python.start(QStringLiteral("python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import csv,sys\nwith open(sys.argv[1], encoding='cp866', newline='') as f:\n"
-                                     "    for row in csv.reader(f):\n        print('|'.join(row))"),
-                      file.fileName()});
-        python.waitForFinished(60000);
-        return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList CsvRows(const QByteArray& bytes) { return PfrTextRows(bytes, dir_); }
 };
 
 TEST_F(PfrTextFileTest, the_file_name_is_the_padded_enterprise_code_and_the_pack_with_a_point_after_eight_characters)

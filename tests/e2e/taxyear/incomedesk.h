@@ -1,10 +1,11 @@
 #pragma once
 
 #include "davoruz/certs/gui/wholedavoruz.h"
-#include "libmain/print/gui/previewform.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/e2e/clerk.h"
+#include "tests/support/clerkalias.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/programinstall.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,23 +17,17 @@
 class IncomeDesk : public IncStartTest {
 protected:
     IncomeDesk() : IncStartTest(qEnvironmentVariable(kDatabaseVariable)) {}
-    static void SetUpTestSuite()
-    {
-        // The preview window of the prints, as the program installs it at
-        // its start.
-        InstallPreviewWindow();
-    }
     // The payroll's run set the database up through the windows.
     void Seed() override {}
+    // The program as its main installs it, once for the process and before
+    // a test's dialogs take the place of the program's.
+    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram); }
+    void Install() override { ExpectInstalledAsMain(&WholeDavoruzProgram); }
+    // The clerk's computer names the database the payroll's run made.
     void SetUp() override
     {
         IncStartTest::SetUp();
-        // The program's own set-up, as its start makes it.
-        static const bool registered = [] {
-            WholeDavoruzProgram();
-            return true;
-        }();
-        (void)registered;
+        UseClerkAlias(dir_.path(), db_.Params());
     }
     void TearDown() override
     {
@@ -40,6 +35,7 @@ protected:
                                                   << "; messages: " << dialogs_.MessageTexts().join(u'|').toStdString();
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         IncStartTest::TearDown();
+        UseAliasFile(QString());
     }
     // Starts the program; the place offered first is taken with Enter.
     bool Start()

@@ -46,10 +46,21 @@ protected:
     void SetUp() override
     {
         Seed();
-        // The framework's books and their windows (the persons', the
-        // addresses', the users'), as the program's start registers them
-        // before its own; the books once a run, as they refuse a second
-        // registration.
+        Install();
+        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("davoruz.ini")));
+        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("davoruz.usr")));
+        SetProgramSettings(ini_.get());
+        SetUserSettings(usr_.get());
+        previousId_ = ProgramId();
+        ProgramId() = QString();
+    }
+    // What of the program the test's windows need: the framework's books
+    // and their windows (the persons', the addresses', the users'), as the
+    // program's start registers them before its own; the books once a run,
+    // as they refuse a second registration. A play installs the whole
+    // program instead, as its main does.
+    virtual void Install()
+    {
         static const bool commonBooks = [] {
             RegisterCommonBooks();
             return true;
@@ -58,12 +69,6 @@ protected:
         InstallRefWindows();
         RegisterCommonBookWindows();
         DavoruzProgram();
-        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("davoruz.ini")));
-        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("davoruz.usr")));
-        SetProgramSettings(ini_.get());
-        SetUserSettings(usr_.get());
-        previousId_ = ProgramId();
-        ProgramId() = QString();
     }
     // What the user finds in the database before the start.
     virtual void Seed()
