@@ -182,7 +182,8 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
 // earlier version may not): the administrators read every table of a
 // database a login that is no superuser restored (he owns it all now), as
 // they did before; and, a backup holding no grants of the database itself,
-// only the database's users and the administrators connect to the copy.
+// only the administrators and the logins the database let connect at the
+// backup's moment (its record) connect to the copy.
 void FinishRestoredDatabase(const PgParams& server, const QString& database, bool super)
 {
     QStringList routines;
@@ -197,6 +198,20 @@ void FinishRestoredDatabase(const PgParams& server, const QString& database, boo
         if (c.ExecParams(QStringLiteral("SELECT to_regproc($1) IS NOT NULL"), {routine.toLower()}).TextAt(0, 0)
             == QLatin1String("t"))
             c.Exec(QStringLiteral("SELECT %1()").arg(routine));
+}
+
+// The database writes down whom it lets connect, so that a copy restored
+// from this backup lets in the same logins (a database of an earlier
+// version keeps no such record).
+void RecordWhoConnects(const PgParams& server, const QString& database)
+{
+    PgParams params = server;
+    params[QStringLiteral("dbname")] = database;
+    PgConnection c;
+    c.Open(params);
+    if (c.Exec(QStringLiteral("SELECT to_regproc('lwrecordconnectlogins') IS NOT NULL")).TextAt(0, 0)
+        == QLatin1String("t"))
+        c.Exec(QStringLiteral("SELECT LwRecordConnectLogins() WHERE LwIsAdmin()"));
 }
 
 // What an earlier restore left when its program ended before cleaning up
@@ -470,6 +485,8 @@ bool BackupDatabase(const PgParams& server, const QString& database, const QStri
     QStringList hidden;
     try {
         hidden = TablesHidingRows(server, database);
+        if (hidden.isEmpty())
+            RecordWhoConnects(server, database);
     } catch (const Exception& e) {
         throw Exception(what + u'\n' + e.Message());
     }
@@ -599,8 +616,10 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
             DropQuietly(admin, fresh);
             return false;
         }
-        FinishRestoredDatabase(server, fresh, powers.Super);
+        // The copy's own record of who connects has the last word over the
+        // grants of the database it replaces.
         CopyGrants(admin, fresh, database);
+        FinishRestoredDatabase(server, fresh, powers.Super);
         if (steps.ReleaseOwn)
             steps.ReleaseOwn();
         // A database is renamed only with nobody on it: the lock's session

@@ -1,4 +1,7 @@
 #include "tests/admin/backupfixture.h"
+#include "tests/admin/suiteadmin.h"
+
+#include "admin/users.h"
 
 #include "platform/exception.h"
 
@@ -41,6 +44,70 @@ TEST_F(AdministratorBackupTest, backs_up_and_restores_into_a_database_he_made_ev
     // A second backup, of the restored copy, by the same administrator.
     const QString second = dir_.filePath(QStringLiteral("his.bak"));
     EXPECT_TRUE(BackupDatabase(administrator, his, second, false));
+}
+
+// The source lets in, as the rule of who connects leaves a database, its
+// users and the administrators. A user kept, one taken away before the
+// backup (his row stays), and one made after it: a copy, new or over the
+// source, lets in the kept one alone of the three.
+TEST_F(AdministratorBackupTest, a_copy_new_or_over_its_source_lets_in_exactly_whom_the_source_let_in_at_the_backup)
+{
+    Exec(db_.Name(), QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC;"
+                                    "GRANT CONNECT ON DATABASE %1 TO lw_admins;"
+                                    "ALTER DATABASE %1 OWNER TO %2")
+                         .arg(PgQuoteIdent(db_.Name()), PgQuoteIdent(adminLogin_.Name())));
+    const QString password = QStringLiteral("пароль");
+    const QString tag = QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(db_.Name());
+    const QString kept = QStringLiteral("bkkept") + tag;
+    const QString removed = QStringLiteral("bkgone") + tag;
+    const QString later = QStringLiteral("bklate") + tag;
+    PgParams params = Server();
+    params[QStringLiteral("dbname")] = db_.Name();
+    auto users = std::make_unique<SuiteAdmin>(Admin(), QStringLiteral("lwt_bkusers"), QStringLiteral("ADM"), params);
+    for (const QString& login : {kept, removed})
+        CreateUser(users->Query(), {login, password, QString(), QString(), 0, 0});
+    DropDbUser(users->Query(), removed);
+    const PgParams administrator = AsAdministrator(adminLogin_);
+    ASSERT_TRUE(BackupDatabase(administrator, db_.Name(), file_, false));
+    CreateUser(users->Query(), {later, password, QString(), QString(), 0, 0});
+    const QString usersLogin = users->Name();
+    users.reset();
+    AwaitLoginGone(db_.Name(), usersLogin);
+
+    const auto connects = [&](const QString& database, const QString& login) {
+        PgParams network = db_.NetworkParams(login, password);
+        network[QStringLiteral("dbname")] = database;
+        try {
+            PgConnection c;
+            c.Open(network);
+            c.Exec(QStringLiteral("SELECT count(*) FROM UsrList"));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(connects(db_.Name(), kept));
+    ASSERT_TRUE(connects(db_.Name(), later));
+    ASSERT_FALSE(connects(db_.Name(), removed));
+    AwaitLoginGone(db_.Name(), kept);
+    AwaitLoginGone(db_.Name(), later);
+
+    const QString his = HisDatabase(adminLogin_, db_.Name() + QStringLiteral("_new"));
+    for (const QString& target : {his, db_.Name()}) {
+        TRestoreSteps steps;
+        ASSERT_TRUE(RestoreDatabase(administrator, target, file_, false, steps)) << target.toStdString();
+        EXPECT_TRUE(connects(target, kept)) << target.toStdString();
+        EXPECT_FALSE(connects(target, removed)) << target.toStdString();
+        EXPECT_FALSE(connects(target, later)) << target.toStdString();
+        EXPECT_EQ(Scalar(target, QStringLiteral("SELECT has_database_privilege('public', current_database(), "
+                                                "'CONNECT')::text")),
+                  QStringLiteral("false"));
+        AwaitLoginGone(target, kept);
+    }
+    for (const QString& database : {his, db_.Name()})
+        Admin().Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(database)));
+    for (const QString& login : {kept, removed, later})
+        Admin().Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(PgQuoteIdent(login)));
 }
 
 TEST_F(AdministratorBackupTest, a_restore_he_lacks_the_servers_rights_for_is_refused_before_anything_loads)

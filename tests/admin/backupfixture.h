@@ -72,10 +72,22 @@ protected:
     // left the database (at most 10 s, a server that hangs).
     void AwaitGone(const QString& database)
     {
+        AwaitSessionsGone(database, QStringLiteral("application_name"), QString::fromLatin1(kHelperName));
+    }
+    // The same for the sessions of a login.
+    void AwaitLoginGone(const QString& database, const QString& login)
+    {
+        AwaitSessionsGone(database, QStringLiteral("usename"), login);
+    }
+    // Waits until no session of the database has the value in the column of
+    // the server's list of sessions (at most 10 s, a server that hangs).
+    void AwaitSessionsGone(const QString& database, const QString& column, const QString& value)
+    {
         const QDeadlineTimer deadline(10000);
         while (Admin().ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity"
-                                                 " WHERE datname = $1 AND application_name = $2"),
-                                  {database, QString::fromLatin1(kHelperName)})
+                                                 " WHERE datname = $1 AND %1 = $2")
+                                      .arg(column),
+                                  {database, value})
                        .ValueAt(0, 0)
                        .toInt()
                    > 0

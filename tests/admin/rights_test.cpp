@@ -99,6 +99,42 @@ TEST_F(AdminRights, the_value_that_applies_is_the_own_then_the_groups_then_the_d
     EXPECT_EQ(UserValue(10, 903), QStringLiteral("Низкий"));
 }
 
+// Each user's list shows his own value, as the server's own check of the
+// right answers for his login, never a value another user holds: the
+// first value stored belongs to the clerk, the second to another user,
+// and a third user holds none.
+TEST_F(AdminRights, each_users_list_shows_what_the_servers_check_answers_for_him)
+{
+    TestRole other(admin, QStringLiteral("other"));
+    TestRole none(admin, QStringLiteral("none"));
+    admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, IsGrp) VALUES (11, $1, 0), (12, $2, 0)"),
+                     {other.Name(), none.Name()});
+    SetUserRights(*qa, {10}, {902}, QStringLiteral("Да"));
+    SetUserRights(*qa, {11}, {902}, QStringLiteral("Нет"));
+    const struct {
+        int code;
+        QString login;
+        QString value;
+        bool own;
+        bool holds;
+    } cases[] = {{10, clerk_->Name(), QStringLiteral("Да"), true, true},
+                 {11, other.Name(), QStringLiteral("Нет"), true, false},
+                 {12, none.Name(), QStringLiteral("Нет"), false, false}};
+    for (const auto& c : cases) {
+        const PgResult listed = admin.Exec(
+            QStringLiteral("SELECT Value, UrKey IS NOT NULL FROM LwUserRightsList(%1) WHERE RKey=902").arg(c.code));
+        ASSERT_EQ(listed.RowCount(), 1) << c.code;
+        EXPECT_EQ(listed.TextAt(0, 0), c.value) << c.code;
+        EXPECT_EQ(listed.ValueAt(0, 1).toBool(), c.own) << c.code;
+        EXPECT_EQ(admin.ExecParams(QStringLiteral("SELECT LwLoginHasRight($1, 'Тест', 'Печать')"), {c.login})
+                      .ValueAt(0, 0)
+                      .toBool(),
+                  c.holds)
+            << c.code;
+    }
+    admin.Exec(QStringLiteral("DELETE FROM UsrList WHERE UsrCode IN (11, 12)"));
+}
+
 TEST_F(AdminRights, a_right_without_a_list_takes_its_groups_and_a_group_row_shows_its_path)
 {
     PgResult r = admin.Exec(QStringLiteral("SELECT VarLst FROM LwDefRightsList() WHERE RKey=902"));

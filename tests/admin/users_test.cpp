@@ -1,6 +1,7 @@
 #include "admin/users.h"
 
 #include "tests/admin/schemaupgrade.h"
+#include "tests/admin/serverdatabases.h"
 #include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/testrole.h"
@@ -437,6 +438,90 @@ TEST_F(AdminUsersNotSuper, a_password_is_changed_only_for_the_login_of_a_user_of
         EXPECT_TRUE(Connects(role->Name(), QStringLiteral("keep"))) << role->Name().toStdString();
     }
     admin.Exec(QStringLiteral("DROP TABLE tappdata"));
+}
+
+// Another application on the same server: its own database with a secret
+// table, its owner, a reader granted the table by name and a clerk whose
+// rights come through the application's group. The administrator lists
+// both in the users' list himself (he writes the list) and names the
+// application's table, and one of its own schema in this database, as
+// referring tables: nothing of the application's is touched.
+TEST_F(AdminUsersNotSuper, another_applications_logins_and_tables_stay_out_of_reach)
+{
+    TestRole appOwner(admin, QStringLiteral("appown"), QStringLiteral("NOLOGIN"));
+    TestRole appGroup(admin, QStringLiteral("appgrp"), QStringLiteral("NOLOGIN"));
+    TestRole reader(admin, QStringLiteral("appread"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    TestRole clerk(admin, QStringLiteral("appclerk"), QStringLiteral("LOGIN PASSWORD 'keep'"));
+    admin.Exec(
+        QStringLiteral("REVOKE lw_users FROM %1, %2").arg(PgQuoteIdent(reader.Name()), PgQuoteIdent(clerk.Name())));
+    ServerDatabases server;
+    const QString appDb = server.Made(Name(QStringLiteral("lwt_otherapp")));
+    server.Admin().Exec(
+        QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(PgQuoteIdent(appDb), PgQuoteIdent(appOwner.Name())));
+    {
+        PgConnection app;
+        app.Open(TestDatabase::ServerParams(appDb));
+        app.Exec(QStringLiteral("SET ROLE %1; CREATE TABLE secret (v text); INSERT INTO secret VALUES ('тайна');"
+                                "GRANT SELECT ON secret TO %2; GRANT SELECT ON secret TO %3; RESET ROLE;"
+                                "GRANT %3 TO %4")
+                     .arg(PgQuoteIdent(appOwner.Name()), PgQuoteIdent(reader.Name()), PgQuoteIdent(appGroup.Name()),
+                          PgQuoteIdent(clerk.Name())));
+    }
+    // Reads the application's secret as the login, over the network.
+    const auto readsSecret = [&](const QString& login, const QString& password) {
+        PgParams params = db.NetworkParams(login, password);
+        params[QStringLiteral("dbname")] = appDb;
+        try {
+            PgConnection c;
+            c.Open(params);
+            return c.Exec(QStringLiteral("SELECT v FROM secret")).TextAt(0, 0) == QStringLiteral("тайна");
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    ASSERT_TRUE(readsSecret(reader.Name(), QStringLiteral("keep")));
+    admin.Exec(QStringLiteral("CREATE SCHEMA otherapp AUTHORIZATION %1; CREATE TABLE otherapp.keys (code int);"
+                              "CREATE TABLE public.appkeys (code int); ALTER TABLE otherapp.keys OWNER TO %1;"
+                              "ALTER TABLE public.appkeys OWNER TO %1")
+                   .arg(PgQuoteIdent(appOwner.Name())));
+
+    PgParams hisParams = db.Params();
+    hisParams[QStringLiteral("user")] = adm_->Name();
+    PgConnection his;
+    his.Open(hisParams);
+    for (const TestRole* login : {&reader, &clerk})
+        his.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del)"
+                                      " VALUES ((SELECT COALESCE(MAX(UsrCode), 0) + 1 FROM UsrList), $1, 'x', 0, 0)"),
+                       {login->Name()});
+    // Nor can he record a login as the suite's by hand.
+    EXPECT_THROW(his.Exec(QStringLiteral("GRANT lw_logins TO %1").arg(PgQuoteIdent(reader.Name()))), EPgError);
+
+    TLwQuery& q = adm_->Query();
+    const int clerkCode =
+        admin.ExecParams(QStringLiteral("SELECT UsrCode FROM UsrList WHERE UsrName = $1"), {clerk.Name()})
+            .ValueAt(0, 0)
+            .toInt();
+    const int group = CreateGroup(q, Name(QStringLiteral("kassa")), QString());
+    for (const TestRole* login : {&reader, &clerk}) {
+        const std::string name = login->Name().toStdString();
+        EXPECT_THROW(SetLoginPassword(q, login->Name(), QStringLiteral("taken")), EQueryException) << name;
+        EXPECT_THROW(DropLogin(q, login->Name()), EQueryException) << name;
+        EXPECT_THROW(AddDbUser(q, login->Name()), EQueryException) << name;
+        EXPECT_TRUE(RoleExists(login->Name())) << name;
+        EXPECT_FALSE(IsMember(login->Name(), QStringLiteral("lw_users"))) << name;
+    }
+    EXPECT_THROW(SetUserGroup(q, clerkCode, group), EQueryException);
+    EXPECT_FALSE(IsMember(clerk.Name(), made_.last()));
+    EXPECT_TRUE(readsSecret(reader.Name(), QStringLiteral("keep")));
+    EXPECT_FALSE(readsSecret(reader.Name(), QStringLiteral("taken")));
+
+    his.Exec(QStringLiteral("INSERT INTO LwDepend (SrcTbl, SrcCol, DstTbl, DstCol) VALUES"
+                            " ('ZpEmp', 'KeyEmp', 'otherapp.keys', 'code'), ('ZpEmp', 'KeyEmp', 'appkeys', 'code')"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM pg_trigger WHERE tgrelid IN"
+                                 " ('otherapp.keys'::regclass, 'public.appkeys'::regclass)")),
+              0);
+    his.Exec(QStringLiteral("DELETE FROM LwDepend WHERE DstCol = 'code'"));
+    admin.Exec(QStringLiteral("DROP SCHEMA otherapp CASCADE; DROP TABLE public.appkeys"));
 }
 
 // --- who may connect ---
