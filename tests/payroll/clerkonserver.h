@@ -53,9 +53,9 @@ protected:
                                         " ($1, $2, 'clerk'), ($3, $4, 'other'), ($5, $6, 'admin')"),
                          {kClerk, clerkLogin.Name(), kOther, otherLogin.Name(), kAdmin, adminLogin.Name()});
         super.Exec(QStringLiteral(
-            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('RUZ', NULL, 0, 1), ('Филиал', NULL, 0, 1);"
-            "INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES"
-            " ('Текущий', 'RUZ', 3, 'Центр.;Дзержин.;Город'), ('Текущий', 'Филиал', 3, 'УВО;Бар');"
+            // The city's right "RUZ" > "Текущий" is every database's.
+            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Филиал', NULL, 0, 1);"
+            "INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES ('Текущий', 'Филиал', 3, 'УВО;Бар');"
             "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES"
             " (1, '01', 'Центр', 1, '2024-03-01'), (5, '05', 'Дзержинка', 5, '2024-03-01'),"
             " (101, '101', 'Барабинск', 101, '2024-03-01');"

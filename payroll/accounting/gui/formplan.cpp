@@ -297,13 +297,26 @@ void TFormPlan::ApplyModeToControls()
         hasSub_ = HasSubAccounts(*query, path);
         hasPostings_ = PostingsExist(*query, path);
     }
-    const bool edit = InModeSet(mode, TModeSet::Edit);
+    const bool edit = AccountEditable();
     // An existing account is renumbered only through "Изменение номера счета".
     EShifr()->setEnabled(edit && mode != kOpChange);
     if (edit)
         eTypeSub_->setEnabled(!((hasSub_ && RecInt("TypeSub") != 0) || hasPostings_));
     eByCosgu_->setEnabled(edit && AccLevel(path) == 2);
     ShowKindPanels();
+}
+
+bool TFormPlan::AccountEditable() const
+{
+    // The chart is kept by the head RUZ; elsewhere "Изменить" serves the
+    // balances of the account's page, and the account shows as it is rather
+    // than taking changes the save would not keep.
+    return InModeSet(Mode(), TModeSet::Edit) && (Mode() != kOpChange || CurCou() == GetHeadCouCode());
+}
+
+void TFormPlan::EnableControl(QWidget* control, bool on)
+{
+    TFormRef::EnableControl(control, on && AccountEditable());
 }
 
 void TFormPlan::ShowKindPanels()

@@ -41,6 +41,7 @@ public:
     bool IsDuplicate() override;
     bool CanSave() override;
     void ApplyModeToControls() override;
+    void EnableControl(QWidget* control, bool on) override;
     bool UpdateRec(TTableRec* rec) override;
     bool InsertRec(TTableRec* rec) override;
     bool DeleteRec(TTableRec* rec) override;
@@ -61,6 +62,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The account's own fields may change in this mode: outside the head
+    // RUZ an account is opened for its balances only.
+    bool AccountEditable() const;
     bool CheckNumber();
     void ShowKindPanels();
     int RecInt(const char* name) const;

@@ -65,6 +65,9 @@ protected:
     }
     void Grant(const QString& group, int kind, const QString& value)
     {
+        // The right of the group is the one the test defines, in place of
+        // the one every database declares.
+        admin.ExecParams(QStringLiteral("DELETE FROM DefRights WHERE Path=$1 OR (Name=$1 AND Path IS NULL)"), {group});
         admin.ExecParams(QStringLiteral("INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ($1, NULL, 0, 1)"),
                          {group});
         const int right = admin

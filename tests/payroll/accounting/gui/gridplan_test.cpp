@@ -223,6 +223,64 @@ TEST_F(ChartWindow, outside_the_head_ruz_the_chart_only_shows_its_accounts)
     EXPECT_GE(RowOf(l, QStringLiteral("31"), QStringLiteral("Path")), 0);
 }
 
+// Outside the head RUZ "Изменить" (Enter) opens an account for its
+// balances: the account's own fields show what it is and take nothing, so
+// that no save drops a change the user typed; the account is as it was.
+TEST_F(ChartWindow, outside_the_head_ruz_an_opened_account_shows_its_own_fields_read_only)
+{
+    SetCurCou(1);
+    TGridPlan* l = Open();
+    const QString before = Chart();
+    ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
+    ModalSteps user;
+    QStringList editable;
+    QString name;
+    int mode = -1;
+    user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPlan*>(w);
+        mode = card->Mode();
+        for (QWidget* field :
+             std::initializer_list<QWidget*>{card->EShifr(), card->EName(), card->ETypeSub(), card->ETypeBalance(),
+                                             card->ETypeSaldo(), card->EByCosgu(), card->ESrcFin()})
+            if (field->isEnabled())
+                editable << field->objectName();
+        Type(card->EName(), QStringLiteral("Чужое название"));
+        name = card->EName()->text();
+        PressOk(card);
+        if (card->isVisible())
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    ASSERT_EQ(user.Done(), 1);
+    // Opened for a change (of the balances), not merely for viewing.
+    EXPECT_EQ(mode, kOpChange);
+    EXPECT_TRUE(editable.isEmpty()) << editable.join(u',').toStdString();
+    EXPECT_EQ(name, QStringLiteral("Расчеты"));
+    EXPECT_EQ(Chart(), before);
+}
+
+// In the head RUZ the same card takes the account's name.
+TEST_F(ChartWindow, in_the_head_ruz_an_opened_account_takes_its_new_name)
+{
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
+    ModalSteps user;
+    user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPlan*>(w);
+        EXPECT_TRUE(card->EName()->isEnabled());
+        EXPECT_FALSE(card->EShifr()->isEnabled());
+        Type(card->EName(), QStringLiteral("Расчеты с персоналом"));
+        PressOk(card);
+        if (card->isVisible())
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_TRUE(Chart().contains(QStringLiteral("31:0:1:1:Расчеты с персоналом"))) << Chart().toStdString();
+}
+
 TEST_F(ChartWindow, the_card_refuses_a_point_and_a_number_a_sibling_has)
 {
     TGridPlan* l = Open();
