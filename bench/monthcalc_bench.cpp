@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -321,10 +322,13 @@ void Mark(const char* part, qint64 startMs, qint64 endMs, double serverSeconds)
 
 class Meter {
 public:
+    // The server's processor is read first: the walk over /proc is the
+    // benchmark's own work, not the part's (some 7 % of a small run's
+    // client processor when it came after).
     explicit Meter(int postmaster) : postmaster_(postmaster)
     {
-        client_ = ClientCpuSeconds();
         server_ = ServerCpuSeconds(postmaster_);
+        client_ = ClientCpuSeconds();
         timer_.start();
     }
     Cost Stop(qint64 trips, const char* part) const
@@ -365,6 +369,7 @@ struct Server {
     Cost calculation, floor;
     QStringList floorSteps;
     TCalcRunStats stats;
+    int workers = 0; // the calculation's, which the floor runs as many of
     int written = 0;
     TCalcRunParams params;
 };
@@ -398,6 +403,7 @@ void MonthCalculation(benchmark::State& state)
         server.calculation = meter.Stop(PgConnection::RoundTrips() - trips, "calculation");
     }
     server.stats = calc.Stats();
+    server.workers = calc.WorkersStarted();
     server.written = calc.WrittenCount();
     server.params = calc.ReadParams();
     const double n = std::max(1, employees);
@@ -534,28 +540,83 @@ void Floor(benchmark::State& state)
     const std::vector<int> keys = AllKeys();
     if (explain)
         PrintPlans("the floor", QLatin1String(kFloorSettings), keys);
-    for (auto _ : state) {
-        raw.trips = 0;
-        raw.steps.clear();
-        const Meter meter(server.postmaster);
-        raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; ") + QLatin1String(kFloorSettings));
-        raw.Run(reader.SelectSql(keys));
-        raw.Run(reader.BlockSql(keys));
-        raw.Run(QStringLiteral("BEGIN"));
-        // The delete of old results, without the calculator's per-employee
-        // locks: held to the end of one transaction, the locks of every
-        // employee at once overflow the server's lock table (20 000 do).
-        QStringList replace = table.ReplaceSql(keys, {}).split(QStringLiteral(";\n"));
-        replace.removeIf([](const QString& s) { return s.contains(QLatin1String("LwWorkLocks")); });
-        raw.Run(replace.join(QStringLiteral(";\n")));
-        raw.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
-                       + QStringLiteral(") FROM STDIN"),
-                   results);
-        raw.CopyIn(QStringLiteral("COPY ZpClcEmp(") + QLatin1String(kMarkColumns) + QStringLiteral(") FROM STDIN"),
-                   marks);
-        raw.Run(QStringLiteral("COMMIT"));
-        server.floor = meter.Stop(raw.trips, "floor");
+    // As many sessions as the calculation ran workers, each over the same
+    // contiguous share of the employees and its own transaction, so that
+    // the floor has the program's parallelism and no more.
+    const int count = std::max(1, server.workers);
+    std::vector<std::vector<int>> shares(static_cast<size_t>(count));
+    std::vector<int> shareOf(static_cast<size_t>(employees) + 1, 0);
+    for (int w = 0; w < count; ++w) {
+        const size_t from = keys.size() * size_t(w) / size_t(count);
+        const size_t to = keys.size() * size_t(w + 1) / size_t(count);
+        shares[size_t(w)].assign(keys.begin() + long(from), keys.begin() + long(to));
+        for (size_t i = from; i < to; ++i)
+            shareOf[size_t(keys[i])] = w;
     }
+    // The rows of each share: results by their employee (the second column),
+    // marks by theirs (the first).
+    const auto split = [&](const QByteArray& rows, int column) {
+        std::vector<QByteArray> parts(static_cast<size_t>(count));
+        for (const QByteArray& line : rows.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const int employee = line.split('\t').value(column).toInt();
+            QByteArray& part = parts[size_t(shareOf[size_t(std::clamp(employee, 0, employees))])];
+            part += line;
+            part += '\n';
+        }
+        return parts;
+    };
+    const std::vector<QByteArray> resultParts = split(results, 1), markParts = split(marks, 0);
+    std::vector<std::unique_ptr<Raw>> sessions;
+    for (int w = 0; w < count; ++w)
+        sessions.push_back(std::make_unique<Raw>(server.db.Params()));
+    for (auto _ : state) {
+        const Meter meter(server.postmaster);
+        std::vector<std::thread> threads;
+        std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+        for (int w = 0; w < count; ++w)
+            threads.emplace_back([&, w] {
+                Raw& one = *sessions[size_t(w)];
+                const std::vector<int>& share = shares[size_t(w)];
+                one.trips = 0;
+                one.steps.clear();
+                try {
+                    one.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; ")
+                            + QLatin1String(kFloorSettings));
+                    one.Run(reader.SelectSql(share));
+                    one.Run(reader.BlockSql(share));
+                    one.Run(QStringLiteral("BEGIN"));
+                    // The delete of old results, without the calculator's
+                    // per-employee locks: held to the end of one transaction,
+                    // the locks of every employee at once overflow the
+                    // server's lock table (20 000 do).
+                    QStringList replace = table.ReplaceSql(share, {}).split(QStringLiteral(";\n"));
+                    replace.removeIf([](const QString& s) { return s.contains(QLatin1String("LwWorkLocks")); });
+                    one.Run(replace.join(QStringLiteral(";\n")));
+                    one.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
+                                   + QStringLiteral(") FROM STDIN"),
+                               resultParts[size_t(w)]);
+                    one.CopyIn(QStringLiteral("COPY ZpClcEmp(") + QLatin1String(kMarkColumns)
+                                   + QStringLiteral(") FROM STDIN"),
+                               markParts[size_t(w)]);
+                    one.Run(QStringLiteral("COMMIT"));
+                } catch (...) {
+                    errors[size_t(w)] = std::current_exception();
+                }
+            });
+        for (std::thread& th : threads)
+            th.join();
+        qint64 trips = 0;
+        for (const auto& one : sessions)
+            trips += one->trips;
+        server.floor = meter.Stop(trips, "floor");
+        for (const std::exception_ptr& error : errors)
+            if (error)
+                std::rethrow_exception(error);
+    }
+    for (const auto& one : sessions)
+        raw.steps << one->steps;
     server.floorSteps = raw.steps;
     const double n = std::max(1, employees);
     state.counters["emp_per_s"] = benchmark::Counter(double(employees), benchmark::Counter::kIsRate);
@@ -590,7 +651,9 @@ void Explain()
     PrintPlans("a block of the calculation", QStringLiteral("SET work_mem = '64MB'"), block);
 }
 
-void Report()
+// Prints the figures; false when the program beat its floor, which then
+// does more than the least the program must do and is no floor.
+bool Report()
 {
     const Server& s = TheServer();
     const Cost& c = s.calculation;
@@ -599,7 +662,7 @@ void Report()
     std::printf("\n%d employees, %d years of history, workers %d (0: the CPUs of the process)\n", employees, years,
                 workers);
     if (!c.Done)
-        return;
+        return true;
     std::printf("calculation: %.2f s, %.0f employees/s, written %d; CPU per employee: client %.2f ms, server %.2f ms;"
                 " round trips per employee %.3f; peak memory %.0f MB\n",
                 c.Seconds, n / c.Seconds, s.written, c.Client * 1000 / n, c.Server * 1000 / n, double(c.Trips) / n,
@@ -608,7 +671,7 @@ void Report()
                 " write %.0f\n",
                 s.stats.DictionariesMs, s.stats.PrepareMs, s.stats.ReadMs, s.stats.EvaluateMs, s.stats.WriteMs);
     if (!f.Done)
-        return;
+        return true;
     std::printf("floor: %.2f s; CPU per employee: client %.2f ms, server %.2f ms; round trips %lld\n", f.Seconds,
                 f.Client * 1000 / n, f.Server * 1000 / n, static_cast<long long>(f.Trips));
     std::printf("ratio to the floor: time %.2f, CPU (client and server) %.2f\n", c.Seconds / f.Seconds,
@@ -623,6 +686,13 @@ void Report()
     if (explain)
         for (const QString& step : s.floorSteps)
             std::printf("  floor step: %s\n", qPrintable(step));
+    const bool beatenByClock = c.Seconds < f.Seconds, beatenInClient = c.Client < f.Client;
+    if (beatenByClock || beatenInClient)
+        std::fprintf(stderr, "\nFAILED: the calculation beat its floor (%s): the floor is no floor\n",
+                     beatenByClock && beatenInClient ? "by the clock and in client processor"
+                     : beatenByClock                 ? "by the clock"
+                                                     : "in client processor");
+    return !beatenByClock && !beatenInClient;
 }
 
 } // namespace
@@ -653,9 +723,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     if (explain)
         Explain();
-    Report();
+    const bool floorHeld = Report();
     benchmark::Shutdown();
     FreeZpSysData();
     FreeNuParamList();
-    return 0;
+    return floorHeld ? 0 : 1;
 }

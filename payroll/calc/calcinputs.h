@@ -72,8 +72,15 @@ struct TEmpInputs {
 class TCalcInputReader {
 public:
     TCalcRunParams Params;
-    // Employees per block.
-    int BlockSize = 250;
+    // Employees per block. A block's result is held whole (of 50 employees
+    // with five years of history some 5 MB), and the first block of each
+    // worker is memory the process touches for the first time, one page
+    // fault a page: blocks of 250 made that some 25 MB a worker, which a
+    // run of a few hundred employees paid for every employee (3.0-3.5 ms of
+    // client processor an employee at 500 against 1.1-1.3 ms with 50). The
+    // later blocks reuse the memory; one statement more every 50 employees
+    // costs the server less than that.
+    int BlockSize = 50;
     // How far back the run's formulas read; when set, choosing the
     // employees sets Params.HistoryFrom from it. Not owned.
     const THistoryReach* Reach = nullptr;
