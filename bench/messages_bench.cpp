@@ -11,18 +11,21 @@
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -170,19 +173,40 @@ void BM_MessageToFiftyListeners(benchmark::State& state)
 }
 BENCHMARK(BM_MessageToFiftyListeners)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The process's processor time over a second in which 50 listeners wait.
+// Nanoseconds on a processor of every thread of the process but the one
+// that asks (the kernel's count of each thread, /proc/self/task/N/schedstat).
+double OtherThreadsProcessorMs()
+{
+    const QString self = QString::number(gettid());
+    double ns = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+// The listeners' processor time over a second in which 50 of them wait. The
+// listeners' threads are counted, not the process: the benchmark's own
+// thread, which wakes to measure, used some 1.3 ms a second (its read of the
+// process's clock sums 51 threads) while the listeners' threads used none
+// and were never scheduled (perf stat --per-thread, strace).
 void BM_FiftyIdleListenersProcessorTime(benchmark::State& state)
 {
     Shared();
     double used = 0;
     for (auto _ : state) {
-        timespec a{}, b{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+        const double before = OtherThreadsProcessorMs();
         QThread::sleep(1);
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-        used += (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+        used += OtherThreadsProcessorMs() - before;
     }
     state.counters["cpu_ms_per_s"] = used / double(state.iterations());
+    // What the listeners' threads used since they started, which their
+    // start and registration make more than nothing: the count is read.
+    state.counters["started_ms"] = OtherThreadsProcessorMs();
 }
 BENCHMARK(BM_FiftyIdleListenersProcessorTime)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

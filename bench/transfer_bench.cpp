@@ -1,23 +1,25 @@
 // A table of 1 000 000 rows carried from one database of the server into
 // another by the transfer (the table made again, its rows read in slices of
 // its key range into one COPY of the destination, its index and counter
-// made), beside psql's own "\copy … to stdout" piped into "\copy … from
-// stdin" of the same rows into a bare table, its key added after the load as
-// the transfer adds it: rows per second of both (the goal: the transfer
-// within 1.5 times the pipe's time).
+// made), beside its floor: "COPY … TO STDOUT" of the source poured by libpq
+// into "COPY … FROM STDIN" of a bare table in the same process, its key
+// added after the load as the transfer adds it: rows per second of both
+// (the goal: the transfer within 1.5 times the floor's time). The program
+// exits with a failure where the transfer takes less time than its floor.
 //
 //   cmake --build build --target run_transfer_bench
 // Smaller or larger: LW_BENCH_ROWS=100000.
 
-#include "admin/backup.h"
 #include "admin/backuptransfer.h"
 #include "bench/benchdatabase.h"
-#include "platform/dialogs.h"
 #include "tests/support/testdatabase.h"
 
-#include <QProcess>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +41,9 @@ void FillSource(TestDatabase& source)
                                    .arg(RowCount()));
 }
 
+// The times of the last run of each, compared when both have run.
+double transferSeconds = 0, floorSeconds = 0;
+
 void Transfer(benchmark::State& state)
 {
     TestDatabase source;
@@ -50,8 +55,11 @@ void Transfer(benchmark::State& state)
         TTableTransfer transfer;
         transfer.Source = from.get();
         transfer.Destination = into.get();
+        QElapsedTimer timer;
+        timer.start();
         if (!transfer.Transfer(QStringLiteral("people")))
             state.SkipWithError("refused");
+        transferSeconds = double(timer.nsecsElapsed()) / 1e9;
     }
     const qint64 copied =
         destination.Connection().Exec(QStringLiteral("SELECT count(*) FROM people")).ValueAt(0, 0).toLongLong();
@@ -61,12 +69,25 @@ void Transfer(benchmark::State& state)
         benchmark::Counter(double(copied) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void PsqlPipe(benchmark::State& state)
+// Fails the benchmark on a result of the wrong kind; clears it.
+bool Expect(benchmark::State& state, PGresult* result, ExecStatusType status)
+{
+    const bool ok = PQresultStatus(result) == status;
+    if (!ok)
+        state.SkipWithError(PQresultErrorMessage(result));
+    PQclear(result);
+    return ok;
+}
+
+// The floor: the source's rows as COPY's text, each piece libpq hands over
+// put at once into the destination's COPY, one process and no shell.
+void CopyPipe(benchmark::State& state)
 {
     TestDatabase source;
     TestDatabase destination;
     FillSource(source);
-    const QString psql = PgToolPath(QStringLiteral("psql"));
+    PGconn* from = source.Connection().Handle();
+    PGconn* into = destination.Connection().Handle();
     for (auto _ : state) {
         state.PauseTiming();
         // A table without its key, as the transfer makes its own: an index
@@ -76,17 +97,26 @@ void PsqlPipe(benchmark::State& state)
                                                      "CREATE TABLE people (id int, name varchar(40), born date, "
                                                      "pay numeric(19,4))"));
         state.ResumeTiming();
-        QProcess pipe;
-        // Names go to the shell as its arguments, never into its text.
-        pipe.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                          QStringLiteral("\"$0\" -X -q -d \"$1\" -c '\\copy people to stdout' | "
-                                                         "\"$0\" -X -q -d \"$2\" -c '\\copy people from stdin'"),
-                                          psql, ToolConnInfo(source.Params(), source.Name()),
-                                          ToolConnInfo(destination.Params(), destination.Name())});
-        pipe.waitForFinished(-1);
-        if (pipe.exitCode() != 0)
-            state.SkipWithError(pipe.readAllStandardError().constData());
+        QElapsedTimer timer;
+        timer.start();
+        if (!Expect(state, PQexec(from, "COPY people TO STDOUT"), PGRES_COPY_OUT)
+            || !Expect(state, PQexec(into, "COPY people FROM STDIN"), PGRES_COPY_IN))
+            break;
+        char* buffer = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(from, &buffer, 0)) > 0) {
+            PQputCopyData(into, buffer, n);
+            PQfreemem(buffer);
+        }
+        PQputCopyEnd(into, nullptr);
+        for (PGconn* conn : {from, into}) {
+            Expect(state, PQgetResult(conn), PGRES_COMMAND_OK);
+            // The end of the COPY's results: the session takes statements again.
+            while (PGresult* rest = PQgetResult(conn))
+                PQclear(rest);
+        }
         destination.Connection().Exec(QStringLiteral("ALTER TABLE people ADD PRIMARY KEY (id)"));
+        floorSeconds = double(timer.nsecsElapsed()) / 1e9;
     }
     const qint64 copied =
         destination.Connection().Exec(QStringLiteral("SELECT count(*) FROM people")).ValueAt(0, 0).toLongLong();
@@ -99,6 +129,20 @@ void PsqlPipe(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Transfer)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(PsqlPipe)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(CopyPipe)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (transferSeconds > 0 && floorSeconds > 0) {
+        std::printf("transfer %.2f s, floor %.2f s: %.2f times the floor\n", transferSeconds, floorSeconds,
+                    transferSeconds / floorSeconds);
+        if (transferSeconds < floorSeconds) {
+            std::fprintf(stderr, "FAILED: the transfer beat its floor: the floor is no floor\n");
+            return 1;
+        }
+    }
+    return 0;
+}
