@@ -32,7 +32,7 @@ const std::vector<WorkLockCase> kRightsWork{
      "Просмотр;Добавление"},
     {"LSHPVed.VedNum", "2024005", "hashtext('LSHPVed.VedNum'), 2024005", "Платежные ведомости", "Просмотр",
      "Просмотр;Добавление"},
-    {"LSHPVed.Generate", "5", "hashtext('LSHPVed.Generate'), 5", "Платежные ведомости", "Просмотр",
+    {"LSHPVed.Generate", "9", "hashtext('LSHPVed.Generate'), 9", "Платежные ведомости", "Просмотр",
      "Просмотр;Добавление"},
     {"ZpDataImport", "0", "19543, 1420", "Восстановление системных настр", "Нет", "Да"},
     {"ZpDataImport", "0", "19543, 1420", "Импорт RUZ", "Нет", "Да"},
@@ -94,6 +94,11 @@ protected:
 
 TEST_F(PayrollWorkLocks, a_clerk_without_the_right_of_the_work_can_neither_take_its_lock_nor_stop_it)
 {
+    // An employee and a place of no branch, which both users see: a key
+    // that stands for a row is locked only by one who sees it.
+    super.Exec(
+        QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, CalcMY) VALUES (9, '09', 'Общее', '2024-03-01');"
+                       "INSERT INTO ZpEmp (KeyEmp, TabNum, Place) VALUES (8, '8001', 9)"));
     std::unique_ptr<PgConnection> worker = Connect(otherLogin.Name());
     for (const WorkLockCase& c : kRightsWork) {
         SCOPED_TRACE(std::string(c.kind) + " / " + c.right);
