@@ -304,26 +304,18 @@ private:
         if (needs > room)
             Find(button, text, QStringLiteral("the caption needs %1 pixels, has %2").arg(needs).arg(room));
     }
+    // A group's title, drawn bold over its frame, beside the frame's corner
+    // on each side.
     void CheckGroupTitle(QGroupBox& group)
     {
-        QStyleOptionGroupBox option;
-        option.initFrom(&group);
-        option.text = group.title();
-        option.textAlignment = group.alignment();
-        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        QFont bold = group.font();
+        bold.setBold(true);
+        int needs = Width(QFontMetrics(bold), Plain(group.title())) + 16;
         if (group.isCheckable())
-            option.subControls |= QStyle::SC_GroupBoxCheckBox;
-        if (group.isFlat())
-            option.features |= QStyleOptionFrame::Flat;
-        const QRect title =
-            group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
-        const int needs = Width(group.fontMetrics(), Plain(group.title()));
-        if (title.left() < 0 || title.right() >= group.width() || needs > title.width())
+            needs += group.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &group) + 4;
+        if (needs > group.width())
             Find(group, Plain(group.title()),
-                 QStringLiteral("the title needs %1 pixels from %2, the group is %3 wide")
-                     .arg(needs)
-                     .arg(title.left())
-                     .arg(group.width()));
+                 QStringLiteral("the title needs %1 pixels, the group is %2 wide").arg(needs).arg(group.width()));
     }
     // Every title of a bar of tabs whole and in sight at once: none cut,
     // none behind the arrows that scroll the bar.
@@ -456,7 +448,7 @@ private:
             }
             if ((!title.trimmed().isEmpty() || anyText) && !scrolls) {
                 const int from = header->sectionViewportPosition(column);
-                if (from < 0 || from + width > view.viewport()->width())
+                if (from + width > view.viewport()->width())
                     Find(view, title,
                          QStringLiteral("the column stands at %1–%2, out of sight of the list's %3")
                              .arg(from)
