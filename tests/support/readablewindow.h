@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -387,6 +388,22 @@ private:
             Find(bar, bar.windowTitle(),
                  QStringLiteral("buttons without an image beside pictured ones: ") + bare.join(QStringLiteral(", ")));
     }
+    // A cell's text as its view paints it: what the view's delegate makes
+    // of the model's value (a grid may write its amounts in the money format
+    // only when it paints them).
+    static QString CellText(const QAbstractItemView& view, const QModelIndex& index)
+    {
+        QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+        auto* styled = qobject_cast<QStyledItemDelegate*>(delegate);
+        if (!styled)
+            return index.data().toString();
+        struct Painter : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        };
+        QStyleOptionViewItem option;
+        (styled->*&Painter::initStyleOption)(&option, index);
+        return option.text;
+    }
     // A view that wraps its cells shows a text whole when the row is as tall
     // as the wrapped lines.
     static bool WrapsWhole(const QAbstractItemView& view, int row, int room, const QString& text)
@@ -426,8 +443,7 @@ private:
             const int width = header->sectionSize(column);
             bool anyText = false;
             for (int row = 0; row < model->rowCount(); ++row) {
-                const QString cell =
-                    model->data(model->index(row, column)).toString().replace(QChar(0xA0), u' ').trimmed();
+                const QString cell = CellText(view, model->index(row, column)).replace(QChar(0xA0), u' ').trimmed();
                 // A column of marks shows its check boxes.
                 anyText =
                     anyText || !cell.isEmpty() || model->data(model->index(row, column), Qt::CheckStateRole).isValid();
