@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QWidget>
 
@@ -378,15 +377,14 @@ void TGridTemplate::AutoFitColumns()
     if (!grid)
         return;
     const int bound = MaxWidth * AvgCharWidth();
-    const QFontMetrics titleMetrics(grid->GetTitleFont());
     const QFontMetrics cellMetrics(grid->GetFont());
     const int count = grid->GetColumnCount();
     std::vector<int> widths(count, 0);
     std::vector<int> fields(count, -1);
+    std::vector<int> titles(count, 0);
     for (int i = 0; i < count; ++i) {
         TLwGridColumn* column = grid->GetColumn(i);
-        for (const QString& line : grid->GetColumnCaption(column).split(QRegularExpression(QStringLiteral("\r\n|\r"))))
-            widths[i] = std::max(widths[i], titleMetrics.horizontalAdvance(line));
+        titles[i] = GridTitleWidth(grid, grid->GetColumnCaption(column));
         fields[i] = grid->GetColumnField(column);
     }
     TLwDataSet* data = GridDataSet(grid);
@@ -400,6 +398,7 @@ void TGridTemplate::AutoFitColumns()
     const int slack = 2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
     grid->BeginColumnsUpdate();
     for (int i = 0; i < count; ++i)
-        SetColumnWidthChecked(grid->GetColumn(i), (bound > 0 ? std::min(widths[i], bound) : widths[i]) + slack);
+        SetColumnWidthChecked(grid->GetColumn(i),
+                              std::max((bound > 0 ? std::min(widths[i], bound) : widths[i]) + slack, titles[i]));
     grid->EndColumnsUpdate();
 }

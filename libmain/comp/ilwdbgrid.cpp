@@ -44,7 +44,11 @@ int GridTitleWidth(const ILwDBGrid* grid, const QString& caption)
 {
     if (!grid)
         return 0;
-    const QFontMetrics metrics(grid->GetTitleFont());
+    // The header draws the titles of the columns of the selection bold (with
+    // a row chosen, every title): a title measured plain would be cut.
+    QFont font = grid->GetTitleFont();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
     int widest = 0;
     for (const QString& line : caption.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
         widest = std::max(widest, metrics.horizontalAdvance(line));

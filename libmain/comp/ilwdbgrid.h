@@ -113,8 +113,8 @@ ILwDBGrid* SupportsGridView(QObject* component);
 // without a grid.
 int GridAvgCharWidth(const ILwDBGrid* grid);
 // Pixels a column needs to show the caption whole in the grid's title font
-// (each line of a caption of several lines), with the title's margins; 0
-// without a grid.
+// made bold (each line of a caption of several lines), with the title's
+// margins; 0 without a grid.
 int GridTitleWidth(const ILwDBGrid* grid, const QString& caption);
 // The first column whose field name equals name, case ignored.
 TLwGridColumn* FindColumnByFieldName(const ILwDBGrid* grid, const QString& name);

@@ -436,21 +436,27 @@ void TGridCustomDataSet::ShowSetup()
 
 void TGridCustomDataSet::FitToColumns()
 {
-    if (fitted_ || !isWindow())
+    // A list widens its own window, or the card it is a page of.
+    QWidget* frame = isWindow() ? this : HostForm();
+    if (fitted_ || !frame || !frame->isWindow())
         return;
     fitted_ = true;
     auto* table = qobject_cast<QTableView*>(gridControl_.data());
     if (!table || !table->isVisibleTo(this))
         return;
+    // The table's width is measured as the window's layout gives it.
+    if (QLayout* layout = frame->layout())
+        layout->activate();
     const int columns = table->horizontalHeader()->length();
     const int rowHeader = table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0;
     const int scroll = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     const int needed = columns + rowHeader + scroll + 2 * table->frameWidth();
-    int wanted = std::max({width(), width() + needed - table->width(), minimumSizeHint().width()});
-    if (const QScreen* shown = screen())
+    const int now = frame->width();
+    int wanted = std::max({now, now + needed - table->width(), frame->minimumSizeHint().width()});
+    if (const QScreen* shown = frame->screen())
         wanted = std::min(wanted, shown->availableGeometry().width());
-    if (wanted > width())
-        resize(wanted, height());
+    if (wanted > now)
+        frame->resize(wanted, frame->height());
 }
 
 TToolItemGroup* TGridCustomDataSet::ActionGroup() const

@@ -170,8 +170,8 @@ private:
     QAction* AddButton(const char* name, int tag, const QString& caption, const QString& hint, int image);
     QAction* AddMenuItem(const char* name, int tag, const QString& caption, int image = -1);
     bool DataSetEditing() const;
-    // A free window opens at least wide enough to show its columns (and the
-    // panel above them), as far as the screen allows.
+    // A free window, or the card the list is a page of, opens wide enough to
+    // show its columns (and the panel above them), as far as the screen allows.
     void FitToColumns();
 
     void SetItemsDisplay(Qt::ToolButtonStyle mode, bool flat);

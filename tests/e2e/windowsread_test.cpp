@@ -1,6 +1,8 @@
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwtbitemref.h"
 #include "payroll/core/payrollcommands.h"
+#include "payroll/refs/zpplace.h"
 #include "tests/e2e/wagebookdesk.h"
 #include "tests/support/readablewindow.h"
 
@@ -112,7 +114,8 @@ TEST_P(WagebookWindowsRead, shows_amounts_in_the_money_format_and_every_caption_
                                     << findings.join(u'\n').toStdString();
 }
 
-// The items of the main menu whose windows the program registers.
+// The items of the main menu whose windows the program registers; the books
+// of "Справочники" follow (BookItems).
 // clang-format off
 const char* const kItems[] = {
     "BtnChgCOU", "NBolReestr", "NDenAtt", "NExportDate", "NFirmCode", "NGStatRep1", "NHTabSet", "NImport",
@@ -130,24 +133,46 @@ const char* const kItems[] = {
 };
 // clang-format on
 
+// The books of "Справочники", each an item "NRef<number>": the clerk's,
+// and the places with who may work in each, the administrator's.
+std::vector<const char*> BookItems()
+{
+    static std::vector<QByteArray> names;
+    if (names.empty())
+        for (int number : TMainForm::RefMenuNumbers() + QList<int>{kZpPlaceRefNumber, kCommonPlaceRefNumber})
+            if (number != 0)
+                names.push_back("NRef" + QByteArray::number(number));
+    std::vector<const char*> items;
+    for (const QByteArray& name : names)
+        items.push_back(name.constData());
+    return items;
+}
+
 using WagebookMenu = WagebookDesk;
 
-TEST_F(WagebookMenu, every_item_the_clerk_may_choose_for_a_registered_window_is_read)
+TEST_F(WagebookMenu, every_item_the_clerk_may_choose_for_a_registered_window_or_a_book_is_read)
 {
     Start();
+    const std::vector<const char*> books = BookItems();
+    const auto among = [](const QString& name, const auto& names) {
+        return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == QLatin1String(n); });
+    };
     QStringList missing;
     for (QAction* item : form_->findChildren<QAction*>()) {
         const QString name = item->objectName();
-        if (name.isEmpty() || !FindPayrollCommand(name) || !item->isVisible() || !item->isEnabled())
+        if (name.isEmpty() || !item->isVisible() || !item->isEnabled())
             continue;
-        if (std::none_of(std::begin(kItems), std::end(kItems), [&](const char* n) { return name == QLatin1String(n); }))
+        if ((FindPayrollCommand(name) && !among(name, kItems))
+            || (qobject_cast<TLwTBItemRef*>(item) && !among(name, books)))
             missing << name;
     }
     missing.removeDuplicates();
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Wagebook, WagebookWindowsRead, ::testing::ValuesIn(kItems),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+const auto kItemName = [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); };
+
+INSTANTIATE_TEST_SUITE_P(Wagebook, WagebookWindowsRead, ::testing::ValuesIn(kItems), kItemName);
+INSTANTIATE_TEST_SUITE_P(WagebookBooks, WagebookWindowsRead, ::testing::ValuesIn(BookItems()), kItemName);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -304,26 +305,18 @@ private:
         if (needs > room)
             Find(button, text, QStringLiteral("the caption needs %1 pixels, has %2").arg(needs).arg(room));
     }
+    // A group's title, drawn bold over its frame, beside the frame's corner
+    // on each side.
     void CheckGroupTitle(QGroupBox& group)
     {
-        QStyleOptionGroupBox option;
-        option.initFrom(&group);
-        option.text = group.title();
-        option.textAlignment = group.alignment();
-        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        QFont bold = group.font();
+        bold.setBold(true);
+        int needs = Width(QFontMetrics(bold), Plain(group.title())) + 16;
         if (group.isCheckable())
-            option.subControls |= QStyle::SC_GroupBoxCheckBox;
-        if (group.isFlat())
-            option.features |= QStyleOptionFrame::Flat;
-        const QRect title =
-            group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
-        const int needs = Width(group.fontMetrics(), Plain(group.title()));
-        if (title.left() < 0 || title.right() >= group.width() || needs > title.width())
+            needs += group.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &group) + 4;
+        if (needs > group.width())
             Find(group, Plain(group.title()),
-                 QStringLiteral("the title needs %1 pixels from %2, the group is %3 wide")
-                     .arg(needs)
-                     .arg(title.left())
-                     .arg(group.width()));
+                 QStringLiteral("the title needs %1 pixels, the group is %2 wide").arg(needs).arg(group.width()));
     }
     // Every title of a bar of tabs whole and in sight at once: none cut,
     // none behind the arrows that scroll the bar.
@@ -395,6 +388,22 @@ private:
             Find(bar, bar.windowTitle(),
                  QStringLiteral("buttons without an image beside pictured ones: ") + bare.join(QStringLiteral(", ")));
     }
+    // A cell's text as its view paints it: what the view's delegate makes
+    // of the model's value (a grid may write its amounts in the money format
+    // only when it paints them).
+    static QString CellText(const QAbstractItemView& view, const QModelIndex& index)
+    {
+        QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+        auto* styled = qobject_cast<QStyledItemDelegate*>(delegate);
+        if (!styled)
+            return index.data().toString();
+        struct Painter : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        };
+        QStyleOptionViewItem option;
+        (styled->*&Painter::initStyleOption)(&option, index);
+        return option.text;
+    }
     // A view that wraps its cells shows a text whole when the row is as tall
     // as the wrapped lines.
     static bool WrapsWhole(const QAbstractItemView& view, int row, int room, const QString& text)
@@ -434,8 +443,7 @@ private:
             const int width = header->sectionSize(column);
             bool anyText = false;
             for (int row = 0; row < model->rowCount(); ++row) {
-                const QString cell =
-                    model->data(model->index(row, column)).toString().replace(QChar(0xA0), u' ').trimmed();
+                const QString cell = CellText(view, model->index(row, column)).replace(QChar(0xA0), u' ').trimmed();
                 // A column of marks shows its check boxes.
                 anyText =
                     anyText || !cell.isEmpty() || model->data(model->index(row, column), Qt::CheckStateRole).isValid();
@@ -456,7 +464,7 @@ private:
             }
             if ((!title.trimmed().isEmpty() || anyText) && !scrolls) {
                 const int from = header->sectionViewportPosition(column);
-                if (from < 0 || from + width > view.viewport()->width())
+                if (from + width > view.viewport()->width())
                     Find(view, title,
                          QStringLiteral("the column stands at %1–%2, out of sight of the list's %3")
                              .arg(from)

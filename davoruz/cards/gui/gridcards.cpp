@@ -16,6 +16,7 @@
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "libmain/books/sbdref.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -245,6 +246,8 @@ void TGridCards::AddMenus()
     btnCert_->setObjectName(QStringLiteral("BtnCert"));
     btnCert_->setToolTip(QStringLiteral("Создать справку по выбранной карточке"));
     SetActionTag(btnCert_, kRowsTag);
+    // The bar shows an image beside every caption: this one too.
+    DMBmp().SetItemImage(btnCert_, 5);
     connect(btnCert_, &QAction::triggered, this, [this] { CertificateForCurrent(); });
     const QList<QAction*> bar = ButtonBar()->actions();
     ButtonBar()->insertAction(bar.value(8), btnCert_);

@@ -14,6 +14,7 @@
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/modalrunner.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
@@ -333,7 +334,15 @@ TFormNdfl6::TFormNdfl6(QWidget* parent) : TChildFormAvto(parent)
     auto* layout = new QVBoxLayout(Body());
     auto* top = new QWidget(Body());
     auto* form = new QFormLayout(top);
-    eCalcMY_ = AddNdfl6Date(form, top, QStringLiteral("Период"), QStringLiteral("CalcMY"));
+    // The record is a month's: the month and its year, not the day that
+    // stands for them.
+    eCalcMY_ = new TMonthYearEdit(top);
+    eCalcMY_->setObjectName(QStringLiteral("ECalcMY"));
+    eCalcMY_->SetFldRecName(QStringLiteral("CalcMY"));
+    eCalcMY_->SetDefaultDay(1);
+    auto* period = new QLabel(QStringLiteral("Период"), top);
+    eCalcMY_->SetLabelControl(period);
+    form->addRow(period, eCalcMY_);
     edits_ << AddNdfl6Edit(form, top, QStringLiteral("№ корректировки"), QStringLiteral("Korr"))
            << AddNdfl6Edit(form, top, QStringLiteral("Количество физлиц"), QStringLiteral("Cnt"))
            << AddNdfl6Edit(form, top, QStringLiteral("Номер"), QStringLiteral("Number"))

@@ -10,7 +10,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class TDateEdit;
+class TMonthYearEdit;
 class TFldEdit;
 class TRepMenuItem;
 
@@ -85,7 +85,8 @@ private:
     TRepMenuItem* reportItem_ = nullptr;
 };
 
-// "НДФЛ-6": a monthly record with its page "Записи о выплатах".
+// "НДФЛ-6": a monthly record ("Период": its month and year) with its page
+// "Записи о выплатах".
 class TFormNdfl6 : public TChildFormAvto {
     Q_OBJECT
 public:
@@ -98,7 +99,7 @@ public:
 
 private:
     QList<TFldEdit*> edits_;
-    TDateEdit* eCalcMY_;
+    TMonthYearEdit* eCalcMY_;
 };
 
 // The lines of a record, on its card's page.

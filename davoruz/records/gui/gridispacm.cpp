@@ -37,6 +37,9 @@ TGridISPacM::TGridISPacM(QWidget* parent)
     SetBaseCaption(QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-M"));
     setWindowTitle(BaseCaption());
     EMonth()->setMinimumWidth(110);
+    // No month chosen lists the packs of every month: the box says so
+    // rather than standing empty beside them.
+    EMonth()->setPlaceholderText(QStringLiteral("все месяцы"));
     resize(820, 420);
 
     saveXml_ = AddSaveXmlButton(

@@ -2,6 +2,8 @@
 #include "admin/admmenu.h"
 #include "admin/gui/gridcmp.h"
 #include "admin/gui/refscommands.h"
+#include "admin/gui/userslists.h"
+#include "libmain/filter/fltboolean.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "tests/admin/gui/admstart.h"
@@ -16,8 +18,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSet>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <iterator>
@@ -29,7 +29,7 @@ namespace {
 // full names and logins, its workstations, the versions of its programs),
 // with the main window at the size it opens at. Each window the item opens,
 // in the frame, on its own or modally, is read as its user reads it
-// (readablewindow.h), and its buttons are of one style.
+// (readablewindow.h).
 class GatehouseWindowsRead : public AdmStartTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
@@ -62,8 +62,7 @@ protected:
         const auto read = [&findings, item](QWidget& window) {
             QApplication::processEvents();
             Shot(window, QStringLiteral("gatehouse-%1-%2").arg(QLatin1String(item), window.objectName()));
-            for (const QString& finding :
-                 ReadableWindow(window, {QStringLiteral("Номер процесса")}).Findings() + OneButtonStyle(window))
+            for (const QString& finding : ReadableWindow(window, {QStringLiteral("Номер процесса")}).Findings())
                 findings << window.objectName() + QStringLiteral(": ") + finding;
         };
         ModalDriver modal([&](QDialog& dialog) {
@@ -92,6 +91,15 @@ protected:
                 before.insert(window);
         Choose(item);
         SetListRunner(previous);
+        // The users list shows at first only the users with a login; the
+        // administrator turns that off to see them all, the long names
+        // seeded here among them.
+        for (auto* users : form_->findChildren<TGridUsrList*>())
+            if (TFltExist* logins = users->LoginFilter(); logins && logins->IsOn()) {
+                logins->SetRowText(0, QString());
+                users->Reopen();
+                QApplication::processEvents();
+            }
         read(*form_);
         // The list in the frame, as the guide shows it: its own picture, in
         // few colours.
@@ -104,31 +112,6 @@ protected:
                 read(*window);
                 window->hide();
             }
-        return findings;
-    }
-
-    // A bar whose buttons show images beside their captions shows one on
-    // every button.
-    static QStringList OneButtonStyle(QWidget& window)
-    {
-        QStringList findings;
-        for (auto* bar : window.findChildren<QToolBar*>()) {
-            if (!bar->isVisibleTo(&window) || bar->toolButtonStyle() == Qt::ToolButtonTextOnly)
-                continue;
-            QStringList bare;
-            bool pictured = false;
-            for (auto* button : bar->findChildren<QToolButton*>()) {
-                if (!button->isVisibleTo(&window) || button->text().isEmpty() || !button->defaultAction())
-                    continue;
-                if (button->icon().isNull())
-                    bare << button->text();
-                else
-                    pictured = true;
-            }
-            if (pictured && !bare.isEmpty())
-                findings << bar->objectName() + QStringLiteral(": buttons without an image beside pictured ones: ")
-                                + bare.join(QStringLiteral(", "));
-        }
         return findings;
     }
 };

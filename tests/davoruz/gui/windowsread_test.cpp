@@ -301,6 +301,9 @@ public:
         return {QStringLiteral("7701234567"), QStringLiteral("770101001"),    QStringLiteral("18210102010011000110"),
                 QStringLiteral("45382000"),   QStringLiteral("770512345678"), QStringLiteral("125009")};
     }
+    // The boxes where 0 is what was set: the correction's number of a
+    // first return.
+    static QStringList SetZeros() { return {QStringLiteral("EKorr")}; }
     // The program's main window, with the menu items its start registers.
     davoruz::TMainForm& MainForm()
     {
@@ -372,7 +375,8 @@ public:
         const auto readWindow = [&](QWidget& window) {
             const QString kind = QString::fromLatin1(window.metaObject()->className());
             Shot(window, name + u'_' + kind.section(QStringLiteral("::"), -1));
-            for (const QString& finding : ReadableWindow(window).ReadEveryChoice().NotAmounts(Codes()).Findings())
+            for (const QString& finding :
+                 ReadableWindow(window).ReadEveryChoice().NotAmounts(Codes()).ZeroIsSet(SetZeros()).Findings())
                 findings << kind + QStringLiteral(": ") + finding;
             ++read;
         };
@@ -483,7 +487,8 @@ TEST_P(WindowsRead, shows_amounts_in_the_money_format_and_every_caption_and_colu
     ASSERT_NE(window, nullptr);
     QApplication::processEvents();
     Shot(*window, QString::fromLatin1(GetParam().name));
-    const QStringList findings = ReadableWindow(*window).ReadEveryChoice().NotAmounts(Codes()).Findings();
+    const QStringList findings =
+        ReadableWindow(*window).ReadEveryChoice().NotAmounts(Codes()).ZeroIsSet(SetZeros()).Findings();
     EXPECT_TRUE(findings.isEmpty()) << window->width() << "×" << window->height() << "\n"
                                     << findings.join(u'\n').toStdString();
 }
@@ -535,6 +540,74 @@ const WindowCase kWindows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Davoruz, WindowsRead, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// A fault planted in a window the clerk reads, as a style sheet or a size:
+// the reading names it, in a finding of its kind it did not have before.
+struct PlantedFault {
+    const char* name;
+    std::function<QWidget*(WindowsReadTest&)> open;
+    const char* styleSheet;
+    QSize size;
+    const char* finding;
+};
+
+void PrintTo(const PlantedFault& planted, std::ostream* out)
+{
+    *out << planted.name;
+}
+
+class WindowsReadPlanted : public WindowsReadTest, public ::testing::WithParamInterface<PlantedFault> {};
+
+TEST_P(WindowsReadPlanted, the_reading_names_the_fault)
+{
+    QWidget* window = GetParam().open(*this);
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    const QString finding = QString::fromUtf8(GetParam().finding);
+    const auto kind = [&finding](const QStringList& findings) { return findings.filter(finding); };
+    const QStringList before = kind(ReadableWindow(*window).NotAmounts(Codes()).Findings());
+    if (*GetParam().styleSheet)
+        window->setStyleSheet(QString::fromUtf8(GetParam().styleSheet));
+    if (GetParam().size.isValid())
+        window->resize(GetParam().size);
+    QApplication::processEvents();
+    const QStringList after = kind(ReadableWindow(*window).NotAmounts(Codes()).Findings());
+    EXPECT_GT(after.size(), before.size()) << after.join(u'\n').toStdString();
+}
+
+const PlantedFault kPlanted[] = {
+    {"squeezed_labels", [](WindowsReadTest& t) { return t.Ndfl6Card(); }, "QLabel { max-width: 30px; }", {}, "QLabel"},
+    {"squeezed_fields",
+     [](WindowsReadTest& t) { return t.Ndfl6Card(); },
+     "QLineEdit { max-width: 40px; }",
+     {},
+     "pixels, has"},
+    {"cells_wider_than_their_columns",
+     [](WindowsReadTest& t) { return t.Ndfl6List(); },
+     "QTableView { font-size: 26px; }",
+     {},
+     "the column has"},
+    {"buttons_of_22_pixels",
+     [](WindowsReadTest& t) { return t.CertificateEditor(); },
+     "QPushButton, QToolButton { max-width: 22px; }",
+     {},
+     "the caption needs"},
+    {"tabs_of_28_pixels",
+     [](WindowsReadTest& t) { return t.CertificateEditor(); },
+     "QTabBar::tab { max-width: 28px; }",
+     {},
+     "the tab's title needs"},
+    {"list_of_420_by_220",
+     [](WindowsReadTest& t) { return t.Ndfl6List(); },
+     "",
+     {420, 220},
+     "out of sight of the list"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Davoruz, WindowsReadPlanted, ::testing::ValuesIn(kPlanted),
+                         [](const ::testing::TestParamInfo<PlantedFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A window the program's menus gain is read as soon as it is there: the
 // table names every item of the menus that opens something.

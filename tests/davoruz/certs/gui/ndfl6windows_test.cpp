@@ -144,6 +144,11 @@ TEST_F(Ndfl6WindowsTest, the_card_shows_the_record_and_its_payment_lines)
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->Edit(QStringLiteral("SumDox"))->text().replace(QChar(0xA0), u' '), QStringLiteral("30 000,00"));
     EXPECT_EQ(card->Edit(QStringLiteral("Cnt"))->text(), QStringLiteral("1"));
+    // The record's period is its month, not the day that stands for it.
+    auto* period = card->findChild<TMonthYearEdit*>(QStringLiteral("ECalcMY"));
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(period->MonthEdit()->currentText(), QStringLiteral("Февраль"));
+    EXPECT_EQ(period->GetYear(), 2026);
     auto* pages = card->findChild<QTabWidget*>(QStringLiteral("Pages"));
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Записи о выплатах"));

@@ -189,6 +189,9 @@ TEST_F(SvedMWindowsTest, the_pack_list_shows_packs_by_month_and_kind_and_opens_a
     ASSERT_NE(qobject_cast<TGridISPacM*>(list), nullptr);
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Список пачек индивидуальных сведений для ПФР СЗВ-M"));
     ASSERT_EQ(list->Grid()->model()->rowCount(), 3);
+    // No month chosen: the box says the list is of every month.
+    EXPECT_EQ(list->EMonth()->currentIndex(), -1);
+    EXPECT_EQ(list->EMonth()->placeholderText(), QStringLiteral("все месяцы"));
     EXPECT_EQ(Cell(list, 0, QStringLiteral("Количество")), QStringLiteral("2"));
     EXPECT_EQ(Cell(list, 0, QStringLiteral("Месяц")), QStringLiteral("Апрель"));
     EXPECT_EQ(Cell(list, 1, QStringLiteral("Тип пачки")), QStringLiteral("ОТМЕНЯЮЩАЯ"));
