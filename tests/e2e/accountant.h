@@ -27,10 +27,11 @@
 // with the staff and an operation template for each kind of result (their
 // lines carry the budget classification and the economic code), then the
 // posting configuration, all through the windows of "Бухгалтерия". Her
-// RUZ and the accounts the budget-use analysis reads are the
-// administrator's, who sets them in Gatehouse. The accountant works in the same program as the
-// clerk, on a central server that the chief accountant reaches from a
-// program of her own.
+// RUZ, the place's and the accounts the budget-use analysis reads are the
+// administrator's, who sets them in Gatehouse and on the place's card in
+// Wagebook. The accountant works in the same program as the clerk, on a
+// central server that the chief accountant reaches from a program of her
+// own.
 class AccountantDesk : public FirstMonthOnCentralServer {
 protected:
     // The budget classification code of the salary's postings.
