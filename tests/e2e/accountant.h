@@ -44,12 +44,13 @@ protected:
             return;
         // The organisation's first day: the chief accountant, who closes the
         // months later, has her login and her place too; the database's first
-        // start registered its administrator and made the place a payroll's. Before either accountant starts
-        // Wagebook, the administrator grants both, in Gatehouse, the head RUZ
-        // "Город", where the chart of accounts is kept, and the accountant the
-        // Excel reports' set-up; then, in Wagebook, she puts the place into
-        // the head RUZ on its card. A program takes its rights when it
-        // connects, and the place's RUZ when the place becomes current.
+        // start registered its administrator and made the place a payroll's.
+        // Before either accountant starts Wagebook, the administrator grants
+        // both, in Gatehouse, the head RUZ "Город", where the chart of
+        // accounts is kept, and the accountant the Excel reports' set-up;
+        // then, in Wagebook, she puts the place into the head RUZ on its card.
+        // A program takes its rights when it connects, and the place's RUZ
+        // when the place becomes current.
         MakeSecondClerk();
         db_.Connection().Exec(PlaceUserSql(3, db_.Params().value(QStringLiteral("user")), QStringLiteral("admin"))
                               + QStringLiteral(";UPDATE ZpPlace SET Type='ВАГЕБУК' WHERE KeyPlc=1"));
