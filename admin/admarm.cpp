@@ -1,7 +1,7 @@
 #include "admin/admarm.h"
 
 #include "admin/admcmdline.h"
-
+#include "libmain/arm/helpswitch.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/messages/messection.h"
 
@@ -16,7 +16,7 @@ bool TAdmArm::Start()
 
 bool TAdmArm::ShowCmdHelp()
 {
-    if (!HasSwitch(QStringLiteral("?")) && !HasSwitch(QStringLiteral("H")))
+    if (!AsksForHelp(*this))
         return false;
     // The backup's words are written without "/" or "-": they follow the
     // framework's switches, before the closing line.

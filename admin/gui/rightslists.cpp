@@ -150,10 +150,11 @@ void TGridDefRight::PrepareQuery()
 
 void TGridDefRight::GetColumnDefs(QStringList& lines)
 {
-    // A right's name runs to some 26 characters, a list of its values (the
-    // operations of a book) to some 50: their columns show them whole.
+    // A right's name runs to some 26 characters, a value to some 50 (the
+    // operations of a book), a list of values to some 75 (the short names
+    // of the city's branches): their columns show them whole.
     lines = QStringList{QStringLiteral("Группа;Path;20"), QStringLiteral("Доступ;Name;26"),
-                        QStringLiteral("Значение;DefVal;50"), QStringLiteral("Возможные значения;VarLst;50")};
+                        QStringLiteral("Значение;DefVal;50"), QStringLiteral("Возможные значения;VarLst;75")};
 }
 
 bool TGridDefRight::ExecuteOperation(int code)
@@ -295,7 +296,7 @@ void TGridUsrRight::GetColumnDefs(QStringList& lines)
     // As wide as the catalogue's columns of the same texts.
     lines = QStringList{QStringLiteral("Группа доступов;Path;20"), QStringLiteral("Доступ;Name;26"),
                         QStringLiteral("Значение;Value;50"), QStringLiteral("Значение по умолчанию;DefVal;50"),
-                        QStringLiteral("Возможные значения;VarLst;50")};
+                        QStringLiteral("Возможные значения;VarLst;75")};
 }
 
 bool TGridUsrRight::ExecuteOperation(int code)

@@ -1,4 +1,5 @@
 #include "libmain/arm/customarm.h"
+#include "libmain/arm/helpswitch.h"
 
 #include "libmain/arm/reportsettings.h"
 #include "libmain/db/lwdatabase.h"
@@ -152,7 +153,7 @@ bool TCustomArm::ShowCmdHelp()
     QStringList lines;
     if (!GetCmdLineHelp(lines))
         return false;
-    if (!HasSwitch(QStringLiteral("?")) && !HasSwitch(QStringLiteral("H")))
+    if (!AsksForHelp(*this))
         return false;
     if (ArmServices().ShowCmdInfo)
         ArmServices().ShowCmdInfo(*this, CmdInfoLines());
@@ -174,11 +175,16 @@ QStringList TCustomArm::CmdInfoLines()
     GetCmdLineHelp(help);
     QString product = ProductName.isEmpty() ? GetMainFormCaption() : ProductName;
     QString version = VersionText.isEmpty() ? QStringLiteral("Версия 1.0 (1.1)") : GetVersionText(false);
+    // The program is named as its user starts it: by its executable, not by
+    // the workstation's label its settings are kept under.
+    QString program = Arguments().isEmpty() ? QString() : QFileInfo(Arguments().first()).fileName();
+    if (program.isEmpty())
+        program = GetArmLabel();
     QStringList lines;
-    lines << GetArmLabel() + QStringLiteral(" - ") + product;
+    lines << program + QStringLiteral(" - ") + product;
     lines << version + QStringLiteral(" - ") + LegalCopyright;
     lines << QString();
-    lines << QStringLiteral("Запуск: ") + GetArmLabel() + QStringLiteral(" [Параметры]");
+    lines << QStringLiteral("Запуск: ") + program + QStringLiteral(" [Параметры]");
     lines << QStringLiteral("  Разделители / или -");
     lines << QStringLiteral("  Допустимые параметры:");
     lines << QString();

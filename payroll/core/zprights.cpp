@@ -1,6 +1,8 @@
 #include "payroll/core/zprights.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
@@ -51,8 +53,13 @@ bool TZpRights::CanRestoreSettings() const
 {
     if (values_[SettingsRestore])
         return true;
+    // The developers' switch "r" opens the restore and the import (which
+    // replace a period's rows and the books) to the database's
+    // administrator alone: a clerk denied the right gets nothing by a word
+    // on the command line.
     TVirtualArm* arm = Arm();
-    return arm && arm->HasSwitch(QStringLiteral("r"));
+    const TLwDatabase* db = CurDatabase();
+    return arm && arm->HasSwitch(QStringLiteral("r")) && db && db->IsAdmin;
 }
 
 void TZpRights::LoadFromRights(TUsrRights& rights)

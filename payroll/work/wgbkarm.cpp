@@ -116,9 +116,9 @@ bool TWgbkArm::GetCmdLineHelp(QStringList& lines)
 {
     if (!TCustomArm::GetCmdLineHelp(lines))
         return false;
-    lines << QStringLiteral("r=Только для разработчиков. \r\n"
-                            "Использование может привести к потере списка работников и всех справочников")
-          << QStringLiteral("f=Запуск на стадии внедрения.") << QStringLiteral("m=Многооконный стиль.")
+    // The developers' "r" is not offered: it may cost the staff list and
+    // every book.
+    lines << QStringLiteral("f=Запуск на стадии внедрения.") << QStringLiteral("m=Многооконный стиль.")
           << QStringLiteral("t=Информация о времени расчета");
     return true;
 }

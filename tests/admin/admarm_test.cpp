@@ -19,7 +19,7 @@ protected:
 
 TEST_F(AdmArmHelp, the_help_switch_lists_the_frameworks_switches_and_the_unattended_backups_and_stops_the_start)
 {
-    for (const char* sw : {"/?", "-h", "/H"}) {
+    for (const char* sw : {"/?", "-h", "/H", "--help"}) {
         QStringList shown;
         ArmServices().ShowCmdInfo = [&](TCustomArm&, const QStringList& lines) { shown = lines; };
         TAdmArm arm({QStringLiteral("/usr/lib/lwsuite/gatehouse"), QString::fromLatin1(sw)});

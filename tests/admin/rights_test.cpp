@@ -135,6 +135,21 @@ TEST_F(AdminRights, each_users_list_shows_what_the_servers_check_answers_for_him
     admin.Exec(QStringLiteral("DELETE FROM UsrList WHERE UsrCode IN (11, 12)"));
 }
 
+// A user's list shows his own values alone: another user's value of the
+// right (the first user's of every new database) is not his, nor taken as
+// his by "Максимальные значения".
+TEST_F(AdminRights, a_users_list_shows_no_value_of_another_user)
+{
+    SetUserRights(*qa, {10}, {902}, QStringLiteral("Да"));
+    SetUserRights(*qa, {10}, {903}, QStringLiteral("Высокий"));
+    EXPECT_EQ(UserValue(21384, 902), QStringLiteral("Нет"));
+    EXPECT_EQ(UserValue(21384, 903), QStringLiteral("Средний"));
+    EXPECT_EQ(UserValue(10, 903), QStringLiteral("Высокий"));
+    EXPECT_EQ(SetExtremeRights(*qa, 21384, {Row(21384, 902), Row(21384, 903)}, true), 2);
+    EXPECT_EQ(Own(21384, 902) + u',' + Own(21384, 903), QStringLiteral("Да,Высокий"));
+    EXPECT_EQ(Own(10, 902) + u',' + Own(10, 903), QStringLiteral("Да,Высокий"));
+}
+
 TEST_F(AdminRights, a_right_without_a_list_takes_its_groups_and_a_group_row_shows_its_path)
 {
     PgResult r = admin.Exec(QStringLiteral("SELECT VarLst FROM LwDefRightsList() WHERE RKey=902"));

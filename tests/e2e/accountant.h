@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/e2e/firstmonth.h"
+#include "tests/e2e/placecard.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/gridtools.h"
@@ -26,10 +27,11 @@
 // with the staff and an operation template for each kind of result (their
 // lines carry the budget classification and the economic code), then the
 // posting configuration, all through the windows of "Бухгалтерия". Her
-// RUZ and the accounts the budget-use analysis reads are the
-// administrator's, who sets them in Gatehouse. The accountant works in the same program as the
-// clerk, on a central server that the chief accountant reaches from a
-// program of her own.
+// RUZ, the place's and the accounts the budget-use analysis reads are the
+// administrator's, who sets them in Gatehouse and on the place's card in
+// Wagebook. The accountant works in the same program as the clerk, on a
+// central server that the chief accountant reaches from a program of her
+// own.
 class AccountantDesk : public FirstMonthOnCentralServer {
 protected:
     // The budget classification code of the salary's postings.
@@ -40,21 +42,30 @@ protected:
         FirstMonthOnCentralServer::Seed();
         if (!Joined().isEmpty())
             return;
-        // The place keeps the payroll of the head RUZ "Город". Its RUZ is set
-        // up with the place itself, by SQL: the place card is Wagebook's
-        // administrators', and neither accountant is one.
-        db_.Connection().Exec(QStringLiteral("UPDATE ZpPlace SET Reg=20 WHERE KeyPlc=1"));
         // The organisation's first day: the chief accountant, who closes the
-        // months later, has her login and her place too; before either of
-        // them starts Wagebook, the administrator declares in Gatehouse the
-        // RUZ a user works in and grants both the head RUZ "Город", where
-        // the chart of accounts is kept, and the accountant the Excel
-        // reports' set-up. A program takes its rights when it connects.
+        // months later, has her login and her place too; the database's first
+        // start registered its administrator and made the place a payroll's.
+        // Before either accountant starts Wagebook, the administrator grants
+        // both, in Gatehouse, the head RUZ "Город", where the chart of
+        // accounts is kept, and the accountant the Excel reports' set-up;
+        // then, in Wagebook, she puts the place into the head RUZ on its card.
+        // A program takes its rights when it connects, and the place's RUZ
+        // when the place becomes current.
         MakeSecondClerk();
+        db_.Connection().Exec(PlaceUserSql(3, db_.Params().value(QStringLiteral("user")), QStringLiteral("admin"))
+                              + QStringLiteral(";UPDATE ZpPlace SET Type='ВАГЕБУК' WHERE KeyPlc=1"));
         QProcess administrator;
         Clerk::StartPlayer(administrator, {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
                            QStringLiteral("DISABLED_AccountingAdministrator.grants_*"));
         AwaitSecondClerk(administrator, 180000);
+        QProcess placeCard;
+        AdministratorsPlaceCard::StartFor(placeCard, db_.Name(), QStringLiteral("20 - Город"), {});
+        AwaitSecondClerk(placeCard, 180000);
+        // The card wrote the place's RUZ and kept its users.
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Reg || ':' || (SELECT string_agg(s.UsrName, ',' ORDER BY s.UsrName)"
+                                        " FROM UsrSet s WHERE s.SprCode=229 AND s.AtrCode=1) FROM ZpPlace"
+                                        " WHERE KeyPlc=1")),
+                  QStringLiteral("20:admin,kassir,kassir2"));
     }
 
 public:

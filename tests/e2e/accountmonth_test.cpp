@@ -101,30 +101,22 @@ constexpr const char* kContent = "Зарплата за март: 'аванс' \
 
 } // namespace
 
-// The organisation's first day, before anyone starts Wagebook. A new
-// database declares no RUZ a user works in: she declares the right "RUZ" >
-// "Текущий" in the query window by the catalogue's own function, its values
-// the short names of the city's branches, then grants it in each
+// The organisation's first day, before anyone starts Wagebook. The right
+// "RUZ" > "Текущий", the RUZ a user works in, is in every database, its
+// values the short names of the city's branches: she grants it in each
 // accountant's rights ("Доступы" > "Пользователи", "Изменить доступ",
 // "Изменить", the check list of the card "Доступ"): the head RUZ "Город"
 // to both, and the Excel reports' set-up to the accountant.
 TEST_F(DISABLED_AccountingAdministrator, grants_the_accountants_the_head_ruz_and_the_excel_reports)
 {
     Open();
-    const QString said = RunInQueryWindow(
-        QStringLiteral("SELECT add_rights_def('RUZ', '', 0, '', '', 1);\n"
-                       "SELECT add_rights_def('Текущий', 'RUZ', 3, (SELECT string_agg(ShrName, ';' ORDER BY Id)"
-                       " FROM LwReg WHERE Id < 100 AND COALESCE(Del, 0) = 0 AND btrim(COALESCE(ShrName, '')) <> ''),"
-                       " '', 0);"),
-        "administrator-ruz-right");
     // The group row, and the right of a set of the branches 1 to 20 the
-    // database lists.
+    // database lists, with no default.
     EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(COALESCE(Path, '') || '|' || Name || '|' || Kind || '|'"
                                   " || COALESCE(VarLst, '') || '|' || COALESCE(DefVal, '') || '|' || IsGrp, ','"
                                   " ORDER BY IsGrp DESC) FROM DefRights WHERE Path='RUZ' OR (Name='RUZ' AND IsGrp=1)")),
               QStringLiteral("|RUZ|0|||1,RUZ|Текущий|3|Центр.;Железн.;Заельц.;Калин.;Дзержин.;Октябрь.;Ленин.;Киров.;"
-                             "Первомай.;Совет.;Клещиха;Город||0"))
-        << said.toStdString();
+                             "Первомай.;Совет.;Клещиха;Город||0"));
 
     Choose("NUsers");
     auto* users = Child<TGridUsrList>();

@@ -7,6 +7,10 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/filter/gui/fltform.h"
+#include "libmain/filter/gui/fltgrid.h"
+#include "libmain/filter/gui/fltgridrow.h"
+#include "libmain/filter/gui/fltinplace.h"
 #include "libmain/forms/formdataset.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/admin/serverdatabases.h"
@@ -42,6 +46,41 @@ protected:
     static int RowOf(TFormDataSet& list, const QString& field, const QString& value)
     {
         return ListRowOf(list, field, value);
+    }
+    // "Доступы" > "Пользователи" opens on the rows that have a login: the
+    // groups show once the administrator switches the filter's line "Есть
+    // вх.идентификатор" off ("Фильтр" (Shift+F2), Down to the line, F3,
+    // "Применить").
+    static void ShowRowsWithoutLogin(Clerk& clerk, TGridUsrList& users)
+    {
+        ASSERT_NE(users.LoginFilter(), nullptr);
+        ASSERT_TRUE(users.LoginFilter()->IsOn());
+        bool applied = false;
+        clerk.On(QStringLiteral("FltForm"), [&applied](QWidget* w) {
+            auto* form = qobject_cast<TFltForm*>(w);
+            ASSERT_NE(form, nullptr);
+            TFltGrid* grid = form->Grid();
+            // Keys go to the line's editor while it is shown.
+            const auto keys = [grid]() -> QWidget* {
+                return grid->Editor()->isVisible() ? static_cast<QWidget*>(grid->Editor()) : grid;
+            };
+            const auto title = [grid] {
+                const int line = grid->CurrentLine();
+                return line >= 0 && line < grid->VisibleCount() ? grid->VisibleRow(line)->Field()->Title() : QString();
+            };
+            for (int step = 0; step < grid->VisibleCount() && title() != QStringLiteral("Есть вх.идентификатор");
+                 ++step)
+                QTest::keyClick(keys(), Qt::Key_Down);
+            ASSERT_EQ(title(), QStringLiteral("Есть вх.идентификатор"));
+            QTest::keyClick(keys(), Qt::Key_F3);
+            Clerk::Click(form, "ButOk");
+            applied = true;
+        });
+        users.Grid()->setFocus();
+        QTest::keyClick(users.Grid(), Qt::Key_F2, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(applied) << "no filter window";
+        EXPECT_FALSE(users.LoginFilter()->IsOn());
     }
     static QString Cell(TFormDataSet& list, int row, const QString& field)
     {

@@ -1,5 +1,6 @@
 #include "tests/e2e/adminday.h"
 #include "tests/e2e/firstmonth.h"
+#include "tests/e2e/placecard.h"
 
 #include "admin/backup.h"
 #include "admin/backupremote.h"
@@ -93,6 +94,15 @@ TEST_F(DISABLED_AdministratorsClerk, calculates_his_month_and_is_refused_the_rig
 
 class AdministratorsDay : public AdministratorsDesk {
 protected:
+    // The database's first start registered its administrator (user 1 with
+    // every payroll right and the place) and made the place a payroll's.
+    void SetUp() override
+    {
+        AdministratorsDesk::SetUp();
+        db_.Connection().Exec(
+            FirstMonth::PlaceUserSql(1, db_.Params().value(QStringLiteral("user")), QStringLiteral("admin"))
+            + QStringLiteral(";UPDATE ZpPlace SET Type='ВАГЕБУК' WHERE KeyPlc=1"));
+    }
     // The clerk's Wagebook in a process of its own, on this database with
     // the login.
     void StartClerk(QProcess& clerk, const QString& login)
@@ -174,11 +184,11 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     const QString login = RoleName(QStringLiteral("ivanova"));
 
     // "Доступы" > "Пользователи": the group, then the clerk with his login
-    // and password ("Доб.группу", "Новый").
+    // and password ("Доб.группу", "Новый"). The list first shows the rows
+    // with a login only; the group the administrator makes has none.
     TGridUsrList* users = OpenList<TGridUsrList>("NUsers");
     ASSERT_NE(users, nullptr);
-    users->LoginFilter()->SetIsOn(false);
-    users->Reopen();
+    ShowRowsWithoutLogin(clerk_, *users);
     dialogs_.AnswerInput(group);
     Press(*users, users->BtnAddGroup());
     clerk_.On(QStringLiteral("FormUsrGen"), [login](QWidget* card) {
@@ -240,9 +250,20 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     // codes here.
     EXPECT_EQ(Text(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_calcsetup')"), {login}), QStringLiteral("t"));
 
-    // The chief accountant gives the clerk the place in Wagebook's card of
-    // the place (its users' list), which writes through this function.
-    db_.Connection().ExecParams(QStringLiteral("SELECT ZpSetPlaceUsers(1, ARRAY[$1::int])"), {code});
+    const QString shortName = Text(QStringLiteral("SELECT ShrName FROM UsrList WHERE UsrName=$1"), {login});
+    // His place: in Wagebook, "Справочники" > "Список расчетных мест", the
+    // place's card, the clerk ticked among its users (by his short name),
+    // F2.
+    {
+        QProcess administrator;
+        AdministratorsPlaceCard::StartFor(administrator, db_.Name(), QString(), {shortName});
+        AdministratorsPlaceCard::AwaitSecondClerk(administrator, 180000);
+    }
+    EXPECT_EQ(
+        Text(QStringLiteral("SELECT string_agg(s.UsrCode || ' ' || s.UsrName || ' ' || u.UsrName, ','"
+                            " ORDER BY s.UsrCode) FROM UsrSet s JOIN UsrList u ON u.UsrCode=s.UsrCode"
+                            " WHERE s.SprCode=229 AND s.AtrCode=1")),
+        QStringLiteral("1 admin %1,5000 %2 %3").arg(db_.Params().value(QStringLiteral("user")), shortName, login));
 
     // The clerk logs into Wagebook with the login and calculates March.
     QProcess clerkProcess;

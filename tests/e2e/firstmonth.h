@@ -64,17 +64,41 @@ protected:
     // A clerk of the place with every payroll right.
     void SeedClerk(int code, const QString& login, const QString& shortName)
     {
-        db_.Connection().Exec(
-            QStringLiteral(
-                "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
-                "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
-                "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                " SELECT RKey, %1, CASE WHEN Kind=3 THEN 3 ELSE 1 END, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
-                "  array_length(string_to_array(VarLst, ';'), 1)) WHEN Kind=3 THEN VarLst ELSE 'Да' END"
-                " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
-                .arg(code)
-                .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName)));
+        db_.Connection().Exec(PlaceUserSql(code, login, shortName));
     }
+
+public:
+    // A user of the place "Главная касса" (code 1) with every payroll right,
+    // as a first start registers the database's administrator.
+    static QString PlaceUserSql(int code, const QString& login, const QString& shortName)
+    {
+        return QStringLiteral(
+                   "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
+                   "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
+                   "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                   " SELECT RKey, %1, CASE WHEN Kind=3 THEN 3 ELSE 1 END, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
+                   "  array_length(string_to_array(VarLst, ';'), 1)) WHEN Kind=3 THEN VarLst ELSE 'Да' END"
+                   " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
+            .arg(code)
+            .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName));
+    }
+    // Waits for the process of another player of the play (the second
+    // clerk, the administrator) to end (stopped after timeout ms), which
+    // passed its test.
+    static void AwaitSecondClerk(QProcess& other, int timeout)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, timeout));
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
+        const QString output = QString::fromLocal8Bit(other.readAll());
+        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+
+protected:
     // The month the place is in at the clerk's first start.
     QString startPeriod_ = QStringLiteral("Март 2024");
     // The codes 900 "Итого начислено" and 901 "Итого удержано" that a pay
@@ -182,20 +206,6 @@ protected:
             return;
         second_ = NewLogin();
         SeedClerk(2, second_->Name(), QStringLiteral("kassir2"));
-    }
-    // Waits for the second clerk's process to end (stopped after timeout
-    // ms), which passed its test.
-    static void AwaitSecondClerk(QProcess& other, int timeout)
-    {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, timeout));
-        if (other.state() != QProcess::NotRunning) {
-            other.kill();
-            other.waitForFinished();
-        }
-        const QString output = QString::fromLocal8Bit(other.readAll());
-        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
     }
 
     static constexpr const char* kPassword = "Kassa-2024";

@@ -2,6 +2,7 @@
 
 #include "admin/admarm.h"
 #include "admin/gui/formmain.h"
+#include "libmain/arm/customarm.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -31,6 +32,11 @@ protected:
     explicit AdmStartTest(const QString& database = QString()) : db_(database) {}
     void SetUp() override
     {
+        // The test gives the program its connection: the settings-and-login
+        // step another program's start installed in this process (reading
+        // an alias file, creating a private server) is not Gatehouse's here.
+        previousServices_ = ArmServices();
+        ArmServices() = TArmServices();
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("gatehouse.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("gatehouse.usr")));
         SetProgramSettings(ini_.get());
@@ -47,6 +53,7 @@ protected:
         SetUserSettings(nullptr);
         ProgramId() = previousId_;
         VersionCheckOn() = previousCheck_;
+        ArmServices() = previousServices_;
     }
     // The main window over a workstation it starts; user: a login of its
     // own instead of the administrator; switches: the command line.
@@ -109,4 +116,5 @@ protected:
     std::unique_ptr<TFormMain> form_;
     QString previousId_;
     bool previousCheck_ = false;
+    TArmServices previousServices_;
 };

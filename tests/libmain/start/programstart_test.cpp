@@ -37,11 +37,12 @@ TEST_P(HelpSwitchTest, shows_the_help_alone_and_ends_without_error)
     EXPECT_TRUE(helpShown.contains(QStringLiteral("  /? или /h - Это сообщение")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, HelpSwitchTest, ::testing::Values("/?", "-h", "/H"),
+INSTANTIATE_TEST_SUITE_P(Switches, HelpSwitchTest, ::testing::Values("/?", "-h", "/H", "--help"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0   ? "question_mark"
                                                 : info.index == 1 ? "dash_h"
-                                                                  : "slash_H");
+                                                : info.index == 2 ? "slash_H"
+                                                                  : "double_dash_help");
                          });
 
 TEST(ProgramSwitches, the_programs_switch_the_grids_own_marking_on)

@@ -22,19 +22,25 @@ QStringList ColumnsOf(const QString& table)
     return names;
 }
 
-TEST(WgbkArm, the_help_lists_r_f_m_and_t_after_the_frameworks_switches)
+// The help names the program as its user starts it and offers no switch
+// that may cost the staff list ("r", the developers').
+TEST(WgbkArm, the_help_names_wagebook_and_lists_f_m_and_t_after_the_frameworks_switches)
 {
-    TWgbkArm arm({QStringLiteral("wagebook")});
+    TWgbkArm arm({QStringLiteral("/usr/local/lib/lwsuite/wagebook")});
     const QStringList lines = arm.CmdInfoLines();
     const qsizetype alias = lines.indexOf(QStringLiteral("  /Alias - Выбор алиаса"));
     ASSERT_GE(alias, 0) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(
-        lines.mid(alias + 1, 5),
-        (QStringList{QStringLiteral("  /r - Только для разработчиков. \r\nИспользование может привести к потере "
-                                    "списка работников и всех справочников"),
-                     QStringLiteral("  /f - Запуск на стадии внедрения."), QStringLiteral("  /m - Многооконный стиль."),
-                     QStringLiteral("  /t - Информация о времени расчета"),
-                     QStringLiteral("  /? или /h - Это сообщение")}));
+    EXPECT_EQ(lines.mid(alias + 1, 4), (QStringList{QStringLiteral("  /f - Запуск на стадии внедрения."),
+                                                    QStringLiteral("  /m - Многооконный стиль."),
+                                                    QStringLiteral("  /t - Информация о времени расчета"),
+                                                    QStringLiteral("  /? или /h - Это сообщение")}));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("wagebook - "))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Запуск: wagebook [Параметры]")));
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QStringLiteral("wgbk"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("  /r "))) << line.toStdString();
+    }
+    // The workstation keeps its label, under which its settings are kept.
     EXPECT_EQ(arm.GetArmLabel(), QStringLiteral("wgbk"));
 }
 
