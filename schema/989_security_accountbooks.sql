@@ -16,7 +16,8 @@
 --    sees, and by no one but an administrator with RUZ 0 or none;
 --  * a posting is neither written into nor changed or taken out of a
 --    budget's closed period (BuhSrcFin.DateClose), which only
---    administrators set.
+--    administrators set; a restructuring of the chart renames its accounts
+--    there too.
 --
 -- Every other table a clerk writes has a row guard, a guard of its writes
 -- or its reason below (LwRowGuardExempt); the schema's tests hold that.
@@ -168,6 +169,11 @@ BEGIN
         PERFORM LwPostingPeriodCheck(NEW.BudCode, NEW.DateReg);
     ELSIF TG_OP = 'DELETE' THEN
         PERFORM LwPostingPeriodCheck(OLD.BudCode, OLD.DateReg);
+    ELSIF LwChangedColumns(to_jsonb(OLD), to_jsonb(NEW)) <@ ARRAY['deb', 'cre']
+          AND LwBuhChartWriter(session_user, ARRAY['Реорганизация']) THEN
+        -- A restructuring of the chart renames the accounts of every posting,
+        -- closed or not; it moves no sum and no date.
+        NULL;
     ELSE
         PERFORM LwPostingPeriodCheck(OLD.BudCode, OLD.DateReg);
         PERFORM LwPostingPeriodCheck(NEW.BudCode, NEW.DateReg);

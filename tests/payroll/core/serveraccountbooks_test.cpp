@@ -156,6 +156,15 @@ TEST_F(AccountBooks, a_posting_goes_neither_into_a_closed_period_nor_to_no_branc
     EXPECT_TRUE(
         Outcome(QStringLiteral("DELETE FROM BUHPROV WHERE KeyProv = 2")).startsWith(closed + QStringLiteral("10.03")));
     EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM BUHPROV WHERE KeyProv = 3")).RowsAffected(), 0);
+    // A restructuring of the chart in the head RUZ renames the accounts of a
+    // closed period's postings, and moves nothing else there.
+    const QString rename = QStringLiteral("UPDATE BUHPROV SET Deb = '201.1' WHERE KeyProv = 2");
+    EXPECT_TRUE(Outcome(rename).startsWith(closed + QStringLiteral("10.03")));
+    SetBranch(QStringLiteral("RUZ"), QStringLiteral("Город"));
+    EXPECT_EQ(Outcome(rename), QStringLiteral("done"));
+    EXPECT_TRUE(Outcome(QStringLiteral("UPDATE BUHPROV SET Deb = '201.1', SumPrv = 2 WHERE KeyProv = 2"))
+                    .startsWith(closed + QStringLiteral("10.03")));
+    SetBranch(QStringLiteral("RUZ"), QStringLiteral("Дзержин."));
     EXPECT_EQ(Outcome(QStringLiteral("UPDATE BuhSrcFin SET DateClose = NULL WHERE Id = 1")),
               QStringLiteral("42501: Нет доступа на изменение даты закрытия бюджета"));
     EXPECT_EQ(Outcome(QStringLiteral("INSERT INTO BuhSrcFin (Id, Shifr, Name) VALUES (3, '03', 'Новый')")),
