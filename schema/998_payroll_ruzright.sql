@@ -48,20 +48,3 @@ REVOKE ALL ON FUNCTION LwRuzRightFollowsBranches() FROM PUBLIC;
 DROP TRIGGER IF EXISTS LwReg_RuzRight ON LwReg;
 CREATE TRIGGER LwReg_RuzRight AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON LwReg
     FOR EACH STATEMENT EXECUTE FUNCTION LwRuzRightFollowsBranches();
-
--- A user's rights as "Доступы пользователя" lists them. The user's code
--- was compared by the parameter's name, which in a statement of the
--- function names the rights table's column first: every row matched, and a
--- user or group without a value of his own was shown (and "Максимальные
--- значения" took as his) the value of whoever held the right first, the
--- first user's of every new database. The code is now the argument.
-CREATE OR REPLACE FUNCTION LwUserRightsList(usr int)
-RETURNS TABLE (RKey int, Name varchar(255), Path varchar(255), Kind smallint, VarLst varchar(1024),
-               DefVal varchar(255), IsGrp smallint, UrKey int, Value varchar(255))
-LANGUAGE sql STABLE AS $$
-    SELECT d.RKey, d.Name, d.Path, d.Kind, d.VarLst, d.DefVal, d.IsGrp, r.UrKey,
-           CASE WHEN COALESCE(btrim(r.Value), '') = '' THEN d.DefVal ELSE r.Value END
-    FROM LwDefRightsList() d
-    LEFT JOIN LATERAL (SELECT x.UrKey, x.Value FROM UsrRights x WHERE x.DefCode = d.RKey AND x.Usr = $1
-                       ORDER BY x.UrKey LIMIT 1) r ON true
-$$;
