@@ -15,9 +15,8 @@
 --  * balances and postings are written only within the branches the writer
 --    sees, and by no one but an administrator with RUZ 0 or none;
 --  * a posting is neither written into nor changed or taken out of a
---    budget's closed period (BuhSrcFin.DateClose), which only
---    administrators set; a restructuring of the chart renames its accounts
---    there too.
+--    budget's closed period (BuhSrcFin.DateClose, which the budgets' book
+--    sets); a restructuring of the chart renames its accounts there too.
 --
 -- Every other table a clerk writes has a row guard, a guard of its writes
 -- or its reason below (LwRowGuardExempt); the schema's tests hold that.
@@ -185,26 +184,6 @@ DROP TRIGGER IF EXISTS lw_posting_period ON BUHPROV;
 CREATE TRIGGER lw_posting_period BEFORE INSERT OR UPDATE OR DELETE ON BUHPROV
     FOR EACH ROW EXECUTE FUNCTION LwPostingPeriodGuard();
 
--- A budget's period is closed and opened again by administrators.
-CREATE OR REPLACE FUNCTION LwBudgetCloseGuard() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-    IF TG_OP = 'UPDATE' AND NEW.DateClose IS NOT DISTINCT FROM OLD.DateClose THEN
-        RETURN NEW;
-    END IF;
-    IF NEW.DateClose IS NOT NULL OR TG_OP = 'UPDATE' THEN
-        IF LwWritesFreely(TG_RELID) THEN
-            RETURN NEW;
-        END IF;
-        RAISE EXCEPTION 'Нет доступа на изменение даты закрытия бюджета'
-            USING ERRCODE = 'insufficient_privilege';
-    END IF;
-    RETURN NEW;
-END
-$$;
-DROP TRIGGER IF EXISTS lw_budget_close ON BuhSrcFin;
-CREATE TRIGGER lw_budget_close BEFORE INSERT OR UPDATE OF DateClose ON BuhSrcFin
-    FOR EACH ROW EXECUTE FUNCTION LwBudgetCloseGuard();
 
 -- The tables every clerk writes that name no branch, each for its reason:
 -- books and settings shared by all branches, and what the programs log.
@@ -217,7 +196,7 @@ INSERT INTO LwRowGuardExempt (TableName, Reason) VALUES
     ('buhplancfg', 'the kinds of the charts of accounts, read by every branch'),
     ('buhprvinvalid', 'forbidden pairs of accounts, a book of every accounting clerk'),
     ('buhprvrule', 'the posting rules, a book of every accounting clerk'),
-    ('buhsrcfin', 'the budgets, a book of every clerk; their closing date is the administrators'' (its trigger)'),
+    ('buhsrcfin', 'the budgets and their closing dates, a book of every clerk'),
     ('buhzho', 'the journals of operations, a book of every accounting clerk'),
     ('cbcref', 'the budget classification codes, a book of every clerk'),
     ('firm', 'the firms and stations, a book of every clerk'),

@@ -125,8 +125,7 @@ TEST_F(AccountBooks, stored_balances_need_their_right_and_stay_within_the_branch
 }
 
 // Postings: none dated in a budget's closed period (15.03.2024 under a budget
-// closed on 31.03.2024), none moved into or out of it, none of no branch; a
-// clerk does not open a closed period himself.
+// closed on 31.03.2024), none moved into or out of it, none of no branch.
 TEST_F(AccountBooks, a_posting_goes_neither_into_a_closed_period_nor_to_no_branch)
 {
     const QString closed = QStringLiteral("42501: Дата регистрации проводки ");
@@ -165,17 +164,13 @@ TEST_F(AccountBooks, a_posting_goes_neither_into_a_closed_period_nor_to_no_branc
     EXPECT_TRUE(Outcome(QStringLiteral("UPDATE BUHPROV SET Deb = '201.1', SumPrv = 2 WHERE KeyProv = 2"))
                     .startsWith(closed + QStringLiteral("10.03")));
     SetBranch(QStringLiteral("RUZ"), QStringLiteral("Дзержин."));
-    EXPECT_EQ(Outcome(QStringLiteral("UPDATE BuhSrcFin SET DateClose = NULL WHERE Id = 1")),
-              QStringLiteral("42501: Нет доступа на изменение даты закрытия бюджета"));
-    EXPECT_EQ(Outcome(QStringLiteral("INSERT INTO BuhSrcFin (Id, Shifr, Name) VALUES (3, '03', 'Новый')")),
-              QStringLiteral("done"));
     EXPECT_EQ(super
                   .Exec(QStringLiteral("SELECT string_agg(KeyProv || ':' || DateReg::date || ':' || Reg, ','"
                                        " ORDER BY KeyProv) FROM BUHPROV"))
                   .TextAt(0, 0),
               QStringLiteral("1:2024-04-01:5,2:2024-03-10:5,3:2024-04-02:0"));
 
-    // The administrator closes and opens a budget's period and posts into it.
+    // The budget's period closed to February: March's posting is changed again.
     admin->Exec(QStringLiteral("UPDATE BuhSrcFin SET DateClose = '2024-02-29' WHERE Id = 1"));
     EXPECT_EQ(Outcome(QStringLiteral("UPDATE BUHPROV SET SumPrv = 1 WHERE KeyProv = 2")), QStringLiteral("done"));
     EXPECT_EQ(Try(*admin, insert.arg(4).arg(QStringLiteral("2024-02-01")).arg(1).arg(0)), std::nullopt);
