@@ -80,7 +80,8 @@ REVOKE ALL ON FUNCTION LwProcessHolderName(int) FROM PUBLIC;
 -- holders, a group of them) that the server's list of locks ties to its
 -- process. A row another taker has just made is not seen until his
 -- commit: its maker is then the one process, if only one, that writes the
--- lock table in an open transaction.
+-- lock table in an open transaction. Relations are told apart by their
+-- database too: copies of one database share their tables' numbers.
 CREATE OR REPLACE FUNCTION LwSerialLockHolderPid(lockname text, slot bigint) RETURNS int
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -111,6 +112,7 @@ BEGIN
     END IF;
     SELECT min(k.pid) INTO holder FROM pg_locks k
     WHERE k.locktype = 'relation' AND k.relation = 'lwseriallock'::regclass AND k.granted
+      AND k.database = (SELECT d.oid FROM pg_database d WHERE d.datname = current_database())
       AND k.mode = 'RowExclusiveLock' AND k.pid <> pg_backend_pid()
     HAVING count(DISTINCT k.pid) = 1;
     RETURN holder;
