@@ -294,9 +294,8 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
         ASSERT_GE(row, 0);
         const QString holder = Cell(locks, row, QStringLiteral("UsrID"));
         EXPECT_FALSE(holder.isEmpty());
-        EXPECT_TRUE(holder == login
-                    || holder == Text(QStringLiteral("SELECT ShrName FROM UsrList WHERE UsrName=$1"), {login}))
-            << holder.toStdString();
+        // Named as the users' book knows him, whatever name his program gave.
+        EXPECT_EQ(holder, Text(QStringLiteral("SELECT Comm FROM UsrList WHERE UsrName=$1"), {login}));
         Shot(locks, "adminday-locks");
     });
 

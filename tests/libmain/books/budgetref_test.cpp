@@ -128,7 +128,8 @@ TEST_F(CurrentBudget, the_budget_book_knows_whether_its_table_keeps_a_closing_da
     EXPECT_TRUE(book->HasDateClose());
     EXPECT_TRUE(book->LocateCode(2));
     EXPECT_EQ(book->GetRecName(), QStringLiteral("Областной"));
-    admin.Exec(QStringLiteral("ALTER TABLE BuhSrcFin DROP COLUMN DateClose"));
+    // A database of an older version: no closing date, nor the guard of it.
+    admin.Exec(QStringLiteral("ALTER TABLE BuhSrcFin DROP COLUMN DateClose CASCADE"));
     std::unique_ptr<TBudgetRef> older(
         CreateRef<TBudgetRef>(b->RefList, QStringLiteral("Budzh"), QStringLiteral("Бюджеты")));
     EXPECT_FALSE(older->HasDateClose());

@@ -429,15 +429,6 @@ TEST_F(ClerkOnServer, excel_report_definitions_change_only_with_their_right_and_
 const char* const kAsksARight = "(LwRequireRoleHere|LwHolds|LwRoleHeldHere|LwLoginHasRight|LwLoginHasAction|LwIsAdmin|"
                                 "LwRequireManageRights|LwWorkLockAllowed|ZpSheetForChange)";
 
-// The locks of work whose rights the locks' own tests hold.
-const QStringList kLocksOfWork{
-    "buhchartpostinglock()",
-    "buhchartrestructurelock()",
-    "lwlockdoc(character varying,character varying,character varying,integer,character varying,character varying)",
-    "lwunlockdoc(character varying,character varying)",
-    "lwseriallock(text,bigint)",
-};
-
 // The privileged functions a clerk or a right's role may call that neither
 // ask a right of this database nor say why every user may call them.
 QStringList DoorsAskingNoRight(PgConnection& super)
@@ -454,8 +445,7 @@ QStringList DoorsAskingNoRight(PgConnection& super)
         {QString::fromLatin1(kAsksARight)});
     QStringList found;
     for (int i = 0; i < r.RowCount(); ++i)
-        if (!kLocksOfWork.contains(r.TextAt(i, 0)))
-            found << r.TextAt(i, 0);
+        found << r.TextAt(i, 0);
     return found;
 }
 
