@@ -177,11 +177,12 @@ TGridRecalcStrah::TGridRecalcStrah(const QList<TStrahPerson>& persons, QWidget* 
 
 void TGridRecalcStrah::GetColumnDefs(QStringList& lines)
 {
-    // The name as wide as in the other persons' windows, and the window as
-    // wide as its columns: with a name of 50 characters in 900 pixels the
-    // contributions stood beyond the window's right edge.
+    // The window as wide as its columns: with a name of 50 characters in
+    // 900 pixels the contributions stood beyond the window's right edge, and
+    // the titles, measured in bold as the header draws them, leave the name
+    // 24 characters on the narrowest screen.
     lines = {QStringLiteral("Таб№;TabNum;10"),
-             QStringLiteral("ФИО;FIO;30"),
+             QStringLiteral("ФИО;FIO;24"),
              QStringLiteral("№ страхового свидетельства;StNom;14"),
              QStringLiteral("Дата рождения;BirthDay;10"),
              QStringLiteral("База с нач.года;SumBaseG;14"),

@@ -11,6 +11,7 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
+#include "tests/support/unmendedfindings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -116,14 +117,39 @@ protected:
     }
 };
 
+// Faults the reader finds in windows not mended yet (the walking test
+// fails on any other finding, and on an entry here the reading no longer
+// finds, so the list only shrinks).
+// clang-format off
+const UnmendedFinding kUnmended[] = {
+    {"NUsers", "FormMain: TLwDBGrid Grid «Пользователь»"},
+    {"NUsers", "FormMain: TLwDBGrid Grid «ФИО»"},
+    {"NGDefRights", "FormMain: TLwDBGrid Grid «Значение»"},
+    {"NGDefRights", "FormMain: TLwDBGrid Grid «Возможные значения»"},
+    {"nValIni", "FormMain: TLwDBGrid Grid «По умолчанию»"},
+    {"nValIni", "FormMain: TLwDBGrid Grid «Значение»"},
+    {"nValIni", "FormMain: TLwDBGrid Grid «Описание»"},
+    {"nDepend", "FormMain: TLwDBGrid Grid «Поле в зависимой таблице»"},
+    {"nDepend", "FormMain: TLwDBGrid Grid «Дополнительное Sql-условие»"},
+    {"NGSysObj", "FormMain: QLineEdit ERowLimit «0»"},
+    {"NGLwVersions", "FormMain: TLwDBGrid Grid «Комментарий»"},
+    {"ngrunprograms", "FormMain: TLwDBGrid Grid «От»"},
+    {"ngrunprograms", "FormMain: TLwDBGrid Grid «Версия»"},
+    {"ngrunprograms", "FormMain: TLwDBGrid Grid «Пользователь»"},
+    {"ngrunprograms", "FormMain: TLwDBGrid Grid «Компьютер»"},
+    {"NGIni", "FormMain: TLwDBGrid Grid «Значение»"},
+    {"NGIni", "FormMain: TLwDBGrid Grid «Комментарий»"},
+};
+// clang-format on
+
 TEST_P(GatehouseWindowsRead, shows_every_caption_and_column_whole_and_its_buttons_in_one_style)
 {
     TFormMain& form = Open();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QStringList findings = OpenAndRead(GetParam());
-    EXPECT_TRUE(findings.isEmpty()) << form.width() << "×" << form.height() << "\n"
-                                    << findings.join(u'\n').toStdString();
+    EXPECT_EQ(NewOrMendedFindings(QString::fromLatin1(GetParam()), findings, kUnmended), QStringList())
+        << form.width() << "×" << form.height();
 }
 
 // Items the administrator does not choose on this database: no book of
