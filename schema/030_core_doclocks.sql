@@ -97,6 +97,7 @@ $$;
 CREATE OR REPLACE FUNCTION LwUnlockDoc(p_Table varchar, p_DocId varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
+    -- every user may call: it frees only the caller's own session's lock and the locks of sessions that ended.
 BEGIN
     DELETE FROM LwDocLocks l
     WHERE l.TableName = p_Table AND l.DocId = p_DocId
