@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // The key of the advisory lock under which the version table is made in a
@@ -56,6 +58,16 @@ QStringList SchemaUpdater::Files() const
 {
     QDir dir(folder_);
     QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    // Files apply in the order of their leading number, so that 1000_ comes
+    // after 999_; names of one number keep their alphabetical order.
+    auto number = [](const QString& name) {
+        qsizetype digits = 0;
+        while (digits < name.size() && name.at(digits).isDigit())
+            ++digits;
+        return name.left(digits).toLongLong();
+    };
+    std::stable_sort(files.begin(), files.end(),
+                     [&](const QString& a, const QString& b) { return number(a) < number(b); });
     return files;
 }
 
@@ -144,6 +156,9 @@ QString SchemaUpdater::Version(PgConnection& db) const
     PgResult exists = db.Exec(QStringLiteral("SELECT to_regclass('lwschemaversion') IS NOT NULL"));
     if (!exists.ValueAt(0, 0).toBool())
         return QString();
-    PgResult r = db.Exec(QStringLiteral("SELECT max(FileName) FROM LwSchemaVersion"));
-    return r.IsNullAt(0, 0) ? QString() : r.TextAt(0, 0);
+    // The last file by the order the files apply in, not by the alphabet.
+    PgResult r = db.Exec(QStringLiteral("SELECT FileName FROM LwSchemaVersion "
+                                        "ORDER BY coalesce(substring(FileName FROM '^[0-9]+'), '0')::numeric DESC, "
+                                        "FileName DESC LIMIT 1"));
+    return r.RowCount() == 0 ? QString() : r.TextAt(0, 0);
 }

@@ -32,19 +32,24 @@ TEST(SchemaUpdater, changes_nothing_on_an_up_to_date_database)
     EXPECT_EQ(updater.Version(db.Connection()), updater.Files().last());
 }
 
-TEST(SchemaUpdater, applies_files_in_order_and_records_each)
+TEST(SchemaUpdater, applies_files_in_order_of_their_number_and_records_each)
 {
     TestDatabase db;
     QTemporaryDir dir;
-    // Named after every file of the real schema, which the database has.
-    WriteFile(dir.filePath(QStringLiteral("999_zz_b.sql")), "INSERT INTO t VALUES (2);");
-    WriteFile(dir.filePath(QStringLiteral("999_zz_a.sql")), "CREATE TABLE t (a int); INSERT INTO t VALUES (1);");
+    // Numbered after every file of the real schema, which the database has;
+    // by the alphabet 10000_ would come before 9999_.
+    WriteFile(dir.filePath(QStringLiteral("10000_zz_c.sql")), "INSERT INTO t VALUES (3);");
+    WriteFile(dir.filePath(QStringLiteral("9999_zz_b.sql")), "INSERT INTO t VALUES (2);");
+    WriteFile(dir.filePath(QStringLiteral("9999_zz_a.sql")),
+              "CREATE TABLE t (a int, n serial); INSERT INTO t VALUES (1);");
     SchemaUpdater updater(dir.path());
-    EXPECT_EQ(updater.Apply(db.Connection()), 2);
+    EXPECT_EQ(updater.Files(), QStringList({QStringLiteral("9999_zz_a.sql"), QStringLiteral("9999_zz_b.sql"),
+                                            QStringLiteral("10000_zz_c.sql")}));
+    EXPECT_EQ(updater.Apply(db.Connection()), 3);
     EXPECT_EQ(updater.Apply(db.Connection()), 0);
-    EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT string_agg(a::text, ',' ORDER BY a) FROM t")).TextAt(0, 0),
-              QStringLiteral("1,2"));
-    EXPECT_EQ(updater.Version(db.Connection()), QStringLiteral("999_zz_b.sql"));
+    EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT string_agg(a::text, ',' ORDER BY n) FROM t")).TextAt(0, 0),
+              QStringLiteral("1,2,3"));
+    EXPECT_EQ(updater.Version(db.Connection()), QStringLiteral("10000_zz_c.sql"));
 }
 
 TEST(SchemaUpdater, a_failing_file_leaves_no_trace_and_names_itself)
