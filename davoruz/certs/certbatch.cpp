@@ -289,17 +289,118 @@ QList<int> ItemsDoneMeanwhile(TLwQuery& query, const QList<TCardRuz>& items, con
     return done;
 }
 
-// Writes the certificates and their lines; DocKey by number.
+// The columns of the table in their order (its row's text lists them so),
+// asked once a database: the schema does not change under a running
+// program.
+const QStringList& RowColumns(TLwQuery& query, const QString& table)
+{
+    static QHash<QString, QStringList> known;
+    const QString key = query.Database()->Connection().Database() + u'/' + table;
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    query.SetSql({QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid=") + SqlQuoteStr(table)
+                      + QStringLiteral("::regclass"),
+                  QStringLiteral("AND attnum>0 AND NOT attisdropped ORDER BY attnum")});
+    RunQuery(&query, true);
+    QStringList columns;
+    for (; !query.Eof(); query.Next())
+        columns.append(query.Field(0).AsString());
+    query.Close();
+    return *known.insert(key, columns);
+}
+
+// A value of a row's text (a field of a composite's text form) for an SQL
+// literal: NULL is an empty field, a quoted text its characters quoted in
+// the row's way, a number as it stands. False for anything else (an
+// expression), which only a statement can carry.
+bool AppendRowField(QString& row, QStringView literal)
+{
+    if (literal == u"NULL")
+        return true;
+    if (literal.size() >= 2 && literal.front() == u'\'' && literal.back() == u'\'') {
+        row += u'"';
+        const QStringView inner = literal.mid(1, literal.size() - 2);
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            const QChar ch = inner.at(i);
+            if (ch == u'\'') // doubled in the literal
+                ++i;
+            else if (ch == u'"' || ch == u'\\')
+                row += u'\\';
+            row += ch;
+        }
+        row += u'"';
+        return true;
+    }
+    if (literal.isEmpty())
+        return false;
+    for (QChar ch : literal)
+        if (!ch.isDigit() && ch != u'-' && ch != u'+' && ch != u'.' && ch != u'e' && ch != u'E')
+            return false;
+    row += literal;
+    return true;
+}
+
+// The certificates as an array of the table's rows, each row's text an
+// element: the server reads the rows by the table's own type, where a list
+// of values would be planned value by value (some 100 ms for 500
+// certificates of 54 columns). Empty when a value is no literal.
+QString RowArray(TLwQuery& query, const QString& table, const QStringList& columns, const QList<TReadyDoc>& ready)
+{
+    const QStringList& order = RowColumns(query, table);
+    QList<qsizetype> placeOf(order.size(), -1);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const qsizetype at = order.indexOf(QString(columns.at(i)).remove(u'"').toLower());
+        if (at < 0)
+            return QString();
+        placeOf[at] = i;
+    }
+    QString array = QStringLiteral("{");
+    QString row;
+    for (const TReadyDoc& doc : ready) {
+        row = u'(';
+        for (qsizetype at = 0; at < order.size(); ++at) {
+            if (at > 0)
+                row += u',';
+            if (placeOf.at(at) >= 0 && !AppendRowField(row, doc.Values.at(placeOf.at(at))))
+                return QString();
+        }
+        row += u')';
+        if (array.size() > 1)
+            array += u',';
+        array += u'"';
+        for (QChar ch : row) {
+            if (ch == u'"' || ch == u'\\')
+                array += u'\\';
+            array += ch;
+        }
+        array += u'"';
+    }
+    return array + u'}';
+}
+
+// Writes the certificates; DocKey by number.
 QHash<int, int> InsertDocs(TLwQuery& query, const QString& table, const QStringList& columns,
                            const QList<TReadyDoc>& ready)
 {
-    QStringList rows;
-    rows.reserve(ready.size());
-    for (const TReadyDoc& doc : ready)
-        rows.append(u'(' + doc.Values.join(u',') + u')');
-    query.SetSql({QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + u')',
-                  QStringLiteral("VALUES ") + rows.join(QStringLiteral(",\n")),
-                  QStringLiteral("RETURNING DocKey, NumReg")});
+    const QString rows = RowArray(query, table, columns, ready);
+    if (!rows.isEmpty()) {
+        QStringList fields;
+        for (const QString& column : columns)
+            fields.append(QStringLiteral("(Doc).") + column);
+        query.SetSql({QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + u')',
+                      QStringLiteral("SELECT ") + fields.join(u',') + QStringLiteral(" FROM unnest(")
+                          + SqlQuoteStr(rows) + QStringLiteral("::") + table + QStringLiteral("[]) Doc"),
+                      QStringLiteral("RETURNING DocKey, NumReg")});
+    } else {
+        QStringList values;
+        values.reserve(ready.size());
+        for (const TReadyDoc& doc : ready)
+            values.append(u'(' + doc.Values.join(u',') + u')');
+        query.SetSql({QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + u')',
+                      QStringLiteral("VALUES ") + values.join(QStringLiteral(",\n")),
+                      QStringLiteral("RETURNING DocKey, NumReg")});
+    }
     RunQuery(&query, true);
     QHash<int, int> keys;
     for (; !query.Eof(); query.Next())

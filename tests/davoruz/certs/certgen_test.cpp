@@ -117,6 +117,26 @@ TEST_F(CertGenTest, a_certificate_copies_the_card_and_the_sender_and_sums_its_li
               QStringLiteral("45382000|18210102010011000110|7436.0000"));
 }
 
+// The certificates go to the server as the text of the table's rows:
+// every character a name may hold comes back as it was.
+TEST_F(CertGenTest, names_with_quotes_backslashes_commas_and_brackets_are_written_as_they_are)
+{
+    const QString family = QStringLiteral("О'Нил-\\\"Дом\", (старший)");
+    const int other = AddCard(family, QStringLiteral("{Ян}"), QStringLiteral("Петрович)"));
+    AddLine(card_, salary_, 1, "30000");
+    AddLine(other, salary_, 1, "20000");
+    TNewDocsParams params = Params();
+    const TCertRun run = Run({{card_, 0}, {other, 0}}, params);
+    ASSERT_TRUE(run.Ok) << run.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(run.Made, 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily || '|' || iName || '|' || iPatronymic FROM IncDocs"
+                                    " WHERE CardCode=%1")
+                         .arg(other)),
+              family + QStringLiteral("|{Ян}|Петрович)"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(BasicInc::text, ' ' ORDER BY NumReg) FROM IncDocs")),
+              QStringLiteral("30000.0000 20000.0000"));
+}
+
 TEST_F(CertGenTest, an_income_is_counted_once_whatever_deductions_and_repeated_lines_join_it)
 {
     // Two lines of the same income and month (an import and a correction),
