@@ -83,7 +83,7 @@ void BM_TurnoverByAccount(benchmark::State& state)
     if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Turnover());
+        TimedRun("turnover of 101", TFloorRole::Program, [] { benchmark::DoNotOptimize(Turnover()); });
 }
 BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -92,7 +92,7 @@ void BM_TurnoverHandWritten(benchmark::State& state)
     if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(HandTotal(kTurnoverHand));
+        TimedRun("turnover of 101", TFloorRole::Floor, [] { benchmark::DoNotOptimize(HandTotal(kTurnoverHand)); });
 }
 BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -111,7 +111,7 @@ void BM_TrialBalance(benchmark::State& state)
     if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Trial());
+        TimedRun("trial balance total", TFloorRole::Program, [] { benchmark::DoNotOptimize(Trial()); });
 }
 BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -120,7 +120,7 @@ void BM_TrialHandWritten(benchmark::State& state)
     if (!year.Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(HandTotal(kTrialHand));
+        TimedRun("trial balance total", TFloorRole::Floor, [] { benchmark::DoNotOptimize(HandTotal(kTrialHand)); });
 }
 BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -260,7 +260,7 @@ const QString kJournalTotalsHand =
 const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
     {"statement by decade", [] { return Statement(5); }, &kStatementDecadeHand},
-    {"chess sheet", Chess, &kChessHand},
+    {"chess sheet", Chess, &kChessHand, true},
     {"day sheet", DaySheet, &kDaySheetHand},
     {"appendix", Appendix, &kAppendixHand},
     {"journal totals", JournalTotals, &kJournalTotalsHand},
@@ -330,34 +330,30 @@ QString Analysis()
         {QStringLiteral("SELECT trim_scale(Kt304) FROM RptAnIspBud WHERE NN=2")});
 }
 
-// The rows the analysis computes, by hand: each side's filtered sums of
-// the cash expenditure (101), the expenses accrued (102) and the cash (103)
-// per КБК and КОСГУ of that side, and the balances of the pairs' account
-// (104) per КБК at both ends of the year; its total is the cash
+// The rows the analysis computes, by hand, from one pass over both sides
+// of the postings (as the analysis reads them): each side's filtered sums
+// of the cash expenditure (101), the expenses accrued (102) and the cash
+// (103) per КБК and КОСГУ of that side, and the balances of the pairs'
+// account (104) per КБК at both ends of the year; its total is the cash
 // expenditure less what was restored to it.
-const QString kAnalysisHand =
-    QStringLiteral("WITH P AS NOT MATERIALIZED (SELECT Deb COLLATE \"C\" D, Cre COLLATE \"C\" C, DebCBC, DebCOSGU, "
-                   "CreCBC, CreCOSGU, DateReg, SumPrv"
-                   " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0),"
-                   " Cr AS (SELECT CreCBC CBC, CreCOSGU COSGU,"
-                   "  SUM(SumPrv) FILTER (WHERE (C='101' OR C LIKE '101.%') AND DateReg>='2024-01-01') Kt304,"
-                   "  SUM(SumPrv) FILTER (WHERE (C='102' OR C LIKE '102.%') AND DateReg>='2024-01-01') Kt401,"
-                   "  SUM(SumPrv) FILTER (WHERE C='103' OR C LIKE '103.%') Kt20134, 0 Vosst"
-                   "  FROM P WHERE left(C,3) IN ('101','102','103') GROUP BY 1,2),"
-                   " Db AS (SELECT DebCBC, DebCOSGU, 0,"
-                   "  SUM(SumPrv) FILTER (WHERE (D='102' OR D LIKE '102.%') AND DateReg>='2024-01-01'),"
-                   "  SUM(SumPrv) FILTER (WHERE D='103' OR D LIKE '103.%'),"
-                   "  SUM(SumPrv) FILTER (WHERE (D='101' OR D LIKE '101.%') AND DateReg>='2024-01-01')"
-                   "  FROM P WHERE left(D,3) IN ('101','102','103') GROUP BY 1,2),"
-                   " Bal AS (SELECT CBC, SUM(Beg) Beg, SUM(Fin) Fin FROM ("
-                   "  SELECT DebCBC CBC, SUM(SumPrv) FILTER (WHERE DateReg<'2024-01-01') Beg, SUM(SumPrv) Fin FROM P"
-                   "  WHERE D='104' OR D LIKE '104.%' GROUP BY 1"
-                   "  UNION ALL SELECT CreCBC, -SUM(SumPrv) FILTER (WHERE DateReg<'2024-01-01'), -SUM(SumPrv) FROM P"
-                   "  WHERE C='104' OR C LIKE '104.%' GROUP BY 1) B GROUP BY 1),"
-                   " Rows AS (SELECT CBC, COSGU, SUM(Kt304) - SUM(Vosst) Kt304, SUM(Kt401) Kt401, SUM(Kt20134) Kt20134"
-                   "  FROM (SELECT * FROM Cr UNION ALL SELECT * FROM Db) S GROUP BY 1,2)"
-                   " SELECT trim_scale(SUM(R.Kt304)) || CASE WHEN SUM(B.Fin) IS NULL THEN '' ELSE '' END"
-                   " FROM Rows R LEFT JOIN Bal B ON B.CBC=R.CBC");
+const QString kAnalysisHand = QStringLiteral(
+    "WITH S AS (SELECT S.D, S.CBC, S.COSGU,"
+    "  SUM(SumPrv) FILTER (WHERE (S.A='101' OR S.A LIKE '101.%') AND DateReg>='2024-01-01') A101,"
+    "  SUM(SumPrv) FILTER (WHERE (S.A='102' OR S.A LIKE '102.%') AND DateReg>='2024-01-01') A102,"
+    "  SUM(SumPrv) FILTER (WHERE S.A='103' OR S.A LIKE '103.%') A103,"
+    "  SUM(SumPrv) FILTER (WHERE (S.A='104' OR S.A LIKE '104.%') AND DateReg<'2024-01-01') Beg104,"
+    "  SUM(SumPrv) FILTER (WHERE S.A='104' OR S.A LIKE '104.%') Fin104"
+    "  FROM BUHPROV CROSS JOIN LATERAL (VALUES (true, Deb COLLATE \"C\", DebCBC, DebCOSGU),"
+    "  (false, Cre COLLATE \"C\", CreCBC, CreCOSGU)) S(D, A, CBC, COSGU)"
+    "  WHERE Plan_Id='ПЛАН' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    "  AND left(S.A,3) IN ('101','102','103','104') GROUP BY 1,2,3),"
+    " Bal AS (SELECT CBC, SUM(CASE WHEN D THEN Beg104 ELSE -Beg104 END) Beg,"
+    "  SUM(CASE WHEN D THEN Fin104 ELSE -Fin104 END) Fin FROM S GROUP BY 1),"
+    " Rows AS (SELECT CBC, COSGU, SUM(CASE WHEN D THEN 0 ELSE A101 END) - SUM(CASE WHEN D THEN A101 ELSE 0 END) Kt304,"
+    "  SUM(A102) Kt401, SUM(A103) Kt20134 FROM S WHERE A101 IS NOT NULL OR A102 IS NOT NULL OR A103 IS NOT NULL"
+    "  GROUP BY 1,2)"
+    " SELECT trim_scale(SUM(R.Kt304)) || CASE WHEN SUM(B.Fin) IS NULL THEN '' ELSE '' END"
+    " FROM Rows R LEFT JOIN Bal B ON B.CBC=R.CBC");
 
 TBenchOnce cosguSettings([] {
     AccBenchRun().Server->Connection().Exec(QStringLiteral(
@@ -382,7 +378,7 @@ void BM_TurnoverByCosgu(benchmark::State& state)
     if (!CosguReady(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(CosguTurnover());
+        TimedRun("turnover by КОСГУ", TFloorRole::Program, [] { benchmark::DoNotOptimize(CosguTurnover()); });
 }
 BENCHMARK(BM_TurnoverByCosgu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -391,7 +387,7 @@ void BM_TurnoverByCosguHandWritten(benchmark::State& state)
     if (!CosguReady(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(HandTotal(kCosguHand));
+        TimedRun("turnover by КОСГУ", TFloorRole::Floor, [] { benchmark::DoNotOptimize(HandTotal(kCosguHand)); });
 }
 BENCHMARK(BM_TurnoverByCosguHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -400,7 +396,7 @@ void BM_BudgetUseAnalysis(benchmark::State& state)
     if (!CosguReady(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Analysis());
+        TimedRun("budget-use analysis", TFloorRole::Program, [] { benchmark::DoNotOptimize(Analysis()); });
 }
 BENCHMARK(BM_BudgetUseAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -409,7 +405,7 @@ void BM_BudgetUseHandWritten(benchmark::State& state)
     if (!CosguReady(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(HandTotal(kAnalysisHand));
+        TimedRun("budget-use analysis", TFloorRole::Floor, [] { benchmark::DoNotOptimize(HandTotal(kAnalysisHand)); });
 }
 BENCHMARK(BM_BudgetUseHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

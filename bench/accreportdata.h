@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querywatch.h"
 #include "libmain/db/runquery.h"
@@ -97,7 +98,7 @@ inline int RunAccReportBench(int argc, char** argv, const QString& name)
     benchmark::Shutdown();
     run.Database.reset();
     run.Server = nullptr;
-    return 0;
+    return TFloorCheck::Instance().Report();
 }
 
 // A step the benchmarks need done once (the year's data, a check of the
@@ -160,12 +161,16 @@ inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const QS
 }
 
 // The first field of a hand-written query, run as a report runs: in its
-// transaction, with the memory a report's grouping gets.
-inline QString HandTotal(const QString& sql)
+// transaction, with the memory a report's grouping gets. A report that
+// writes its rows by INSERT … SELECT (which the server never shares among
+// its parallel workers) has a floor that runs in one process too.
+inline QString HandTotal(const QString& sql, bool oneProcess = false)
 {
     TLwQuery q(AccBenchRun().Database->DatabaseName());
     QString result;
     RunReportTransaction(q, [&] {
+        if (oneProcess)
+            RunQueryLines(&q, false, {QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0")});
         RunQueryLines(&q, true, {sql});
         result = q.Field(0).AsString();
         q.Close();
@@ -178,6 +183,7 @@ struct TReportBench {
     const char* name;
     QString (*report)();
     const QString* hand;
+    bool oneProcess = false; // the report's work is not shared with workers
 };
 
 // Each report's total against its query's, once, printed; the first
@@ -186,7 +192,7 @@ inline QString CompareReportTotals(const TReportBench* benches, int count)
 {
     for (int i = 0; i < count; ++i) {
         const TReportBench& b = benches[i];
-        const QString report = b.report(), hand = HandTotal(*b.hand);
+        const QString report = b.report(), hand = HandTotal(*b.hand, b.oneProcess);
         std::printf("%s: report %s, hand-written %s\n", b.name, qPrintable(report), qPrintable(hand));
         if (report != hand)
             return QStringLiteral("the totals differ: ") + QString::fromUtf8(b.name);
@@ -200,7 +206,7 @@ inline void TimeReport(benchmark::State& state, const TReportBench& b)
     state.SetLabel(b.name);
     const quint64 before = QueryStatementCount();
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.report());
+        TimedRun(b.name, TFloorRole::Program, [&] { benchmark::DoNotOptimize(b.report()); });
     state.counters["statements"] = double(QueryStatementCount() - before) / double(state.iterations());
 }
 
@@ -209,5 +215,5 @@ inline void TimeHandWritten(benchmark::State& state, const TReportBench& b)
 {
     state.SetLabel(b.name);
     for (auto _ : state)
-        benchmark::DoNotOptimize(HandTotal(*b.hand));
+        TimedRun(b.name, TFloorRole::Floor, [&] { benchmark::DoNotOptimize(HandTotal(*b.hand, b.oneProcess)); });
 }

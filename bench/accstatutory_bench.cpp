@@ -32,12 +32,13 @@ QString Journal()
         {QStringLiteral("SELECT trim_scale(SumPrv)::text FROM ") + kJournalOpsTable + QStringLiteral(" WHERE NN=3")});
 }
 // The journal's operations: the postings of 101 by document, date,
-// accounts with their analytics and text.
+// accounts with their analytics and text, compared byte for byte.
 const QString kJournalHand =
     QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT SUM(SumPrv) s") + kYear
-    + QStringLiteral(" AND (Deb='101' OR left(Deb,4)='101.' OR Cre='101' OR left(Cre,4)='101.')"
-                     " GROUP BY HTable_Id,HDoc_Id,DateDoc,NumDoc,DateReg,Deb,DebCBC,DebCOSGU,Cre,CreCBC,CreCOSGU,"
-                     "Comm) T");
+    + QStringLiteral(" AND (Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.' OR Cre COLLATE \"C\"='101'"
+                     " OR left(Cre COLLATE \"C\",4)='101.') GROUP BY HTable_Id COLLATE \"C\",HDoc_Id,DateDoc,"
+                     "NumDoc COLLATE \"C\",DateReg,Deb COLLATE \"C\",DebCBC COLLATE \"C\",DebCOSGU COLLATE \"C\","
+                     "Cre COLLATE \"C\",CreCBC COLLATE \"C\",CreCOSGU COLLATE \"C\",Comm COLLATE \"C\") T");
 
 // The book's turnovers per account it lists (the accounts without
 // sub-accounts; by КБК, per account and КБК): its rows, counted and summed.

@@ -10,6 +10,7 @@
 //   (LW_BENCH_DURABLE=1: on the program's own server settings)
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "davoruz/certs/certgen.h"
 #include "davoruz/certs/newdocsparams.h"
 #include "davoruz/core/incarm.h"
@@ -167,7 +168,7 @@ void CertificatesOf5000Cards(benchmark::State& state)
         state.PauseTiming();
         ClearCertificates(s);
         state.ResumeTiming();
-        made = MakeCertificates(s);
+        TimedRun("5 000 certificates", TFloorRole::Program, [&] { made = MakeCertificates(s); });
         state.PauseTiming();
         s.programRows = WrittenRows(s);
         state.ResumeTiming();
@@ -254,9 +255,11 @@ void SetBasedFloorOfTheSameRows(benchmark::State& state)
         state.PauseTiming();
         ClearCertificates(s);
         state.ResumeTiming();
-        PgTransaction transaction(connection);
-        made = connection.Exec(statement).RowsAffected();
-        transaction.Commit();
+        TimedRun("5 000 certificates", TFloorRole::Floor, [&] {
+            PgTransaction transaction(connection);
+            made = connection.Exec(statement).RowsAffected();
+            transaction.Commit();
+        });
     }
     if (WrittenRows(s) != s.programRows)
         state.SkipWithError("the floor writes other rows than the program");
@@ -289,7 +292,7 @@ void Ndfl2FileOf5000Certificates(benchmark::State& state)
     // One run first, as the floor: a cold first run is not the file's cost.
     qint64 bytes = WriteNdfl2File(s, keys, path);
     for (auto _ : state)
-        bytes = WriteNdfl2File(s, keys, path);
+        TimedRun("the 2-NDFL file", TFloorRole::Program, [&] { bytes = WriteNdfl2File(s, keys, path); });
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file bytes"] = double(bytes);
 }
@@ -313,15 +316,26 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
         file.open(QIODevice::WriteOnly);
         file.write(ToCp1251(text));
     }
-    for (auto _ : state) {
-        const QByteArray data = ToCp1251(text);
-        QFile file(dir.filePath(QStringLiteral("plain.xml")));
-        file.open(QIODevice::WriteOnly);
-        file.write(data);
-        bytes = data.size();
-    }
+    for (auto _ : state)
+        TimedRun("the 2-NDFL file", TFloorRole::Floor, [&] {
+            const QByteArray data = ToCp1251(text);
+            QFile file(dir.filePath(QStringLiteral("plain.xml")));
+            file.open(QIODevice::WriteOnly);
+            file.write(data);
+            bytes = data.size();
+        });
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return TFloorCheck::Instance().Report();
+}

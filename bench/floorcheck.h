@@ -1,0 +1,76 @@
+#pragma once
+
+// A floor is the least a program must do for the same result: a program
+// that takes less time than its floor shows a floor that does more than
+// that, and the ratio to it tells nothing. Each timed run of a program and
+// of its floor is noted under their common name; at the end of the
+// benchmarks the medians are compared, and a program that beats its floor
+// is told and fails the benchmark's exit.
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class TFloorRole { Program, Floor };
+
+class TFloorCheck {
+public:
+    static TFloorCheck& Instance()
+    {
+        static TFloorCheck check;
+        return check;
+    }
+
+    void Note(const std::string& name, TFloorRole role, double ms)
+    {
+        auto& times = runs_[name];
+        (role == TFloorRole::Program ? times.first : times.second).push_back(ms);
+    }
+
+    // The names whose program's median beats its floor's, printed; 1 when
+    // there is one (the benchmark program's exit code), 0 when none.
+    int Report() const
+    {
+        int failed = 0;
+        for (const auto& [name, times] : runs_) {
+            if (times.first.empty() || times.second.empty())
+                continue;
+            const double program = Median(times.first), floor = Median(times.second);
+            std::printf("%s: program %.1f ms, floor %.1f ms, ratio %.2f (medians of %zu and %zu)\n", name.c_str(),
+                        program, floor, program / floor, times.first.size(), times.second.size());
+            if (program < floor) {
+                std::fprintf(stderr, "FAILED: %s: the program (%.1f ms) beats its floor (%.1f ms): no floor\n",
+                             name.c_str(), program, floor);
+                failed = 1;
+            }
+        }
+        std::fflush(stdout);
+        return failed;
+    }
+
+private:
+    static double Median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> runs_;
+};
+
+// Times one run of work by the clock and notes it under name and role.
+template <class Work>
+void TimedRun(const std::string& name, TFloorRole role, Work&& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    TFloorCheck::Instance().Note(name, role, double(clock.nsecsElapsed()) / 1e6);
+}
