@@ -315,6 +315,7 @@ void* TXmlElementStore::Allocate(std::size_t bytes, std::size_t alignment)
 void TXmlElementStore::Clear()
 {
     large_.clear();
+    kept_ = 0;
     if (blocks_.empty())
         return;
     blocks_.resize(1);
@@ -326,6 +327,7 @@ QStringView TXmlElementStore::Keep(QStringView text)
 {
     if (text.isEmpty())
         return QStringView();
+    kept_ += std::size_t(text.size());
     auto* kept = static_cast<char16_t*>(Allocate(std::size_t(text.size()) * sizeof(char16_t), alignof(char16_t)));
     CopyText(kept, text.utf16(), std::size_t(text.size()));
     return QStringView(kept, text.size());
@@ -392,7 +394,10 @@ QByteArray TGovXmlDocument::Bytes(QString* losses) const
     if (encoding_.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) != 0)
         return Text().toUtf8();
     // Encoded as written: the file's text is never held whole beside it.
+    // Its room is taken once, from the texts of its parts (a byte for each
+    // of their characters), rather than grown copy after copy.
     QByteArray bytes;
+    bytes.reserve(qsizetype(store_.KeptCharacters()) + 4096);
     if (losses)
         losses->clear();
     TCp1251Sink sink{bytes, losses};

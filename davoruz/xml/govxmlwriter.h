@@ -94,6 +94,9 @@ public:
     QStringView Keep(QStringView text);
     // Drops everything made here; the first block is used again.
     void Clear();
+    // The characters of the texts kept so far (Keep): most of a document
+    // of many parts, whose file is sized by it before it is written.
+    std::size_t KeptCharacters() const { return kept_; }
 
 private:
     void* Allocate(std::size_t bytes, std::size_t alignment);
@@ -104,6 +107,7 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> large_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
+    std::size_t kept_ = 0;
 };
 
 // One of many like parts of a document (a certificate of a file of
