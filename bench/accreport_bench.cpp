@@ -225,14 +225,18 @@ QString Appendix()
                        {QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(DebSum))||'/'||trim_scale(SUM(CreSum))"
                                        " FROM RptJoPril WHERE NN=2")});
 }
+// The postings are summed by both sides' accounts and analytics and by
+// journal in one pass, as the appendix does, and those sums then unfolded
+// into their two sides and summed per side.
 const QString kAppendixHand = QStringLiteral(
-    "SELECT COUNT(*)||'/'||trim_scale(SUM(db))||'/'||trim_scale(SUM(cr)) FROM (SELECT SUM(SumPrv) FILTER (WHERE S.D) "
-    "db,"
-    "SUM(SumPrv) FILTER (WHERE NOT S.D) cr FROM BUHPROV CROSS JOIN LATERAL (VALUES"
-    " (true,COALESCE(Deb,'') COLLATE \"C\",COALESCE(DebCBC,'') COLLATE \"C\",COALESCE(DebCOSGU,'') COLLATE \"C\"),"
-    "(false,COALESCE(Cre,'') COLLATE \"C\",COALESCE(CreCBC,'') COLLATE \"C\",COALESCE(CreCOSGU,'') COLLATE \"C\"))"
-    " S(D,a,b,c) WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
-    " GROUP BY COALESCE(ZhoCode,0),S.a,S.b,S.c) y");
+    "SELECT COUNT(*)||'/'||trim_scale(SUM(db))||'/'||trim_scale(SUM(cr)) FROM (SELECT SUM(P.s) FILTER (WHERE S.D) db,"
+    "SUM(P.s) FILTER (WHERE NOT S.D) cr FROM (SELECT COALESCE(ZhoCode,0) z,"
+    " COALESCE(Deb,'') COLLATE \"C\" da,COALESCE(DebCBC,'') COLLATE \"C\" db,COALESCE(DebCOSGU,'') COLLATE \"C\" dc,"
+    " COALESCE(Cre,'') COLLATE \"C\" ca,COALESCE(CreCBC,'') COLLATE \"C\" cb,COALESCE(CreCOSGU,'') COLLATE \"C\" cc,"
+    " SUM(SumPrv) s FROM BUHPROV"
+    " WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    " GROUP BY 1,2,3,4,5,6,7) P CROSS JOIN LATERAL (VALUES (true,P.da,P.db,P.dc),(false,P.ca,P.cb,P.cc)) S(D,a,b,c)"
+    " GROUP BY P.z,S.a,S.b,S.c) y");
 
 QString JournalTotals()
 {

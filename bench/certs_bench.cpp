@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/pg/pgconnection.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -269,6 +270,9 @@ void SetBasedFloorOfTheSameRows(benchmark::State& state)
 }
 BENCHMARK(SetBasedFloorOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+const std::string kFileWithText = "the 2-NDFL file beside its text encoded";
+const std::string kFileWithRows = "the 2-NDFL file beside its rows read and its text encoded";
+
 // The file of the 5 000 certificates: read, built, encoded and written.
 qint64 WriteNdfl2File(CertServer& s, const QList<int>& keys, const QString& path)
 {
@@ -291,8 +295,14 @@ void Ndfl2FileOf5000Certificates(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("ndfl2.xml"));
     // One run first, as the floor: a cold first run is not the file's cost.
     qint64 bytes = WriteNdfl2File(s, keys, path);
-    for (auto _ : state)
-        TimedRun("the 2-NDFL file", TFloorRole::Program, [&] { bytes = WriteNdfl2File(s, keys, path); });
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        bytes = WriteNdfl2File(s, keys, path);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        TFloorCheck::Instance().Note(kFileWithText, TFloorRole::Program, ms);
+        TFloorCheck::Instance().Note(kFileWithRows, TFloorRole::Program, ms);
+    }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file bytes"] = double(bytes);
 }
@@ -317,7 +327,7 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
         file.write(ToCp1251(text));
     }
     for (auto _ : state)
-        TimedRun("the 2-NDFL file", TFloorRole::Floor, [&] {
+        TimedRun(kFileWithText, TFloorRole::Floor, [&] {
             const QByteArray data = ToCp1251(text);
             QFile file(dir.filePath(QStringLiteral("plain.xml")));
             file.open(QIODevice::WriteOnly);
@@ -327,6 +337,58 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The least the file must do: the certificates and their lines (with their
+// codes, in the file's order) read in one read-only snapshot by bare
+// queries, every value received, and the same text encoded and written.
+void SameRowsReadAndTextEncoded(benchmark::State& state)
+{
+    CertServer& s = TheCertServer();
+    EnsureCertificates(s);
+    const QList<int> keys = MadeCertificates(s);
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    QStringList protocol;
+    BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_BENCH"), QStringLiteral("Davoruz"), s.pars, doc, protocol);
+    const QString text = doc.Text();
+    QStringList texts;
+    for (int key : keys)
+        texts << QString::number(key);
+    const QString array = u'{' + texts.join(u',') + u'}';
+    const QString lines =
+        QStringLiteral("SELECT l.DocCode, l.iMonth, l.IncCode, i.Shifr, l.Kind, l.LstSum, l.DedCode, d.Shifr, l.DedSum"
+                       " FROM IncDocLst l LEFT JOIN IncTypes i ON i.IncKey = l.IncCode LEFT JOIN IncTypes d ON "
+                       "d.IncKey = l.DedCode"
+                       " WHERE l.DocCode = ANY ('%1'::int[]) AND l.Kind IN (0, 2)"
+                       " ORDER BY l.DocCode, l.Kind, l.iMonth, i.Shifr, d.Shifr, l.Id")
+            .arg(array);
+    const QString docs = QStringLiteral("SELECT d.*, t.Shifr FROM IncDocs d LEFT JOIN IncTypes t"
+                                        " ON t.IncKey = d.EmpDocCode AND t.Kind = 20"
+                                        " WHERE d.DocKey = ANY ('%1'::int[]) ORDER BY d.NumReg, d.DocKey")
+                             .arg(array);
+    PgConnection& connection = s.db.Connection();
+    QTemporaryDir dir;
+    qint64 received = 0;
+    for (auto _ : state)
+        TimedRun(kFileWithRows, TFloorRole::Floor, [&] {
+            PgTransaction transaction(connection);
+            connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
+                                           "SET LOCAL work_mem = '64MB'"));
+            received = 0;
+            for (const QString& statement : {lines, docs}) {
+                const PgResult rows = connection.Exec(statement);
+                for (int row = 0; row < rows.RowCount(); ++row)
+                    for (int column = 0; column < rows.ColumnCount(); ++column)
+                        received += rows.RawAt(row, column).size();
+            }
+            transaction.Commit();
+            const QByteArray data = ToCp1251(text);
+            QFile file(dir.filePath(QStringLiteral("plain.xml")));
+            file.open(QIODevice::WriteOnly);
+            file.write(data);
+        });
+    state.counters["bytes received"] = double(received);
+}
+BENCHMARK(SameRowsReadAndTextEncoded)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 
