@@ -104,6 +104,18 @@ TEST_F(JournalReportTest, AnEmptyPeriodHasNoRows)
     EXPECT_TRUE(Pril(cond, TJoPrilOptions()).isEmpty());
 }
 
+TEST_F(JournalReportTest, AnAccountSpelledInTwoCasesIsOneRowOfBothTurnovers)
+{
+    Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebReg, Cre, CreReg, SumPrv, BudCode,"
+                        " ZhoCode) VALUES ('ПЛАН','2024-02-10','9','209.к',5,'101.1',5,100,1,11),"
+                        " ('ПЛАН','2024-02-11','10','209.К',5,'101.1',5,23.45,1,11)"));
+    const QStringList rows = Pril(February(QString()), TJoPrilOptions());
+    const QStringList spelled =
+        rows.filter(QRegularExpression(QStringLiteral("^2\\|Ж1\\|\\|209\\.[кК]\\|\\|\\|\\|123\\.45\\|$")));
+    EXPECT_EQ(spelled.size(), 1) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral("|209.")).size(), 1) << rows.join(u'\n').toStdString();
+}
+
 TEST_F(JournalReportTest, ABranchCountsEachSideByItsCorrespondentsBranch)
 {
     TAccReportCond cond = February(QString());
