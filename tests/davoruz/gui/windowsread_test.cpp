@@ -39,6 +39,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -478,44 +479,7 @@ class WindowsRead : public WindowsReadTest, public ::testing::WithParamInterface
 // fails on any other finding, and on an entry here the reading no longer
 // finds, so the list only shrinks).
 // clang-format off
-const UnmendedFinding kUnmended[] = {
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Расчеты по авансовым платежам по ЕСН»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Расчет по авансовым платежам по страховым взносам»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Пенсионный фонд»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «РСВ с 2014»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Группы доходов и вычетов»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Настройка на \"Вагебук\"»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «2-НДФЛ в задания»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Единый соц.налог»"},
-    {"menu_workstation", "nARMCfg says: Нет прав на просмотр"},
+const std::vector<UnmendedFinding> kUnmended = {
 };
 // clang-format on
 
