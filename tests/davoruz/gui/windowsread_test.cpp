@@ -28,12 +28,14 @@
 #include "tests/support/unmendedfindings.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -633,6 +635,31 @@ TEST_F(WindowsReadTest, the_table_reads_every_window_the_programs_menus_open)
     items.sort();
     tabled.sort();
     EXPECT_EQ(items, tabled);
+}
+
+// The two windows whose columns no window of the test's screen can show
+// beside each other: on a screen of 1 280 pixels, as wide as the screen
+// lets them open, every page shows every column of its lists.
+TEST_F(WindowsReadTest, the_esn_quarter_and_the_6ndfl_card_show_every_column_on_a_screen_of_1280_pixels)
+{
+    constexpr int kScreen = 1280;
+    for (QWidget* window : {EsnQuarter(), Ndfl6Card()}) {
+        ASSERT_NE(window, nullptr);
+        window->resize(kScreen, window->height());
+        QApplication::processEvents();
+        auto* pages = window->findChild<QTabWidget*>();
+        ASSERT_NE(pages, nullptr);
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (auto* table : pages->currentWidget()->findChildren<QTableView*>()) {
+                if (!table->isVisibleTo(window))
+                    continue;
+                EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width())
+                    << window->metaObject()->className() << " page " << page;
+            }
+        }
+    }
 }
 
 // The windows are read as the program shows them: installed as its main
