@@ -17,6 +17,8 @@ QWidget* AddHeadedPage(QTabWidget* pages, const QString& caption, const QString&
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
+    // Off the page's edge, where a list below it may stand flush.
+    heading->setIndent(4);
     layout->addWidget(heading);
     return page;
 }

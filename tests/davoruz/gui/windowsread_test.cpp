@@ -647,6 +647,8 @@ TEST_F(WindowsReadTest, the_esn_quarter_and_the_6ndfl_card_show_every_column_on_
         ASSERT_NE(window, nullptr);
         window->resize(kScreen, window->height());
         QApplication::processEvents();
+        Shot(*window, QString::fromLatin1(window->metaObject()->className()).section(QStringLiteral("::"), -1)
+                          + QStringLiteral("_1280"));
         auto* pages = window->findChild<QTabWidget*>();
         ASSERT_NE(pages, nullptr);
         for (int page = 0; page < pages->count(); ++page) {
