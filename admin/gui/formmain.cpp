@@ -14,6 +14,7 @@
 #include "admin/gui/refscommands.h"
 #include "admin/gui/servicecommands.h"
 #include "admin/gui/usersmenu.h"
+#include "libmain/data/datasource.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -21,6 +22,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/gridalias.h"
+#include "libmain/forms/gridcustomdataset.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/messages/messection.h"
@@ -284,6 +286,18 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     // A child of the frame, freed when it closes.
     list->IsChild = true;
     list->CloseAction = 2;
+    // The frame is narrower than the columns the lists ask for: each column
+    // takes the room its title and its rows need, measured again whenever
+    // the list opens (a filter changed shows other rows).
+    if (auto* grid = qobject_cast<TGridCustomDataSet*>(list)) {
+        grid->AutoWidthWanted = true;
+        // A text cut short would say less than the list holds: a column
+        // wider than the frame is scrolled to instead.
+        grid->SetMaxColumnWidth(0);
+        // The rows are measured once they are there.
+        connect(grid->DataSource(), &TLwDataSource::opened, grid,
+                [grid] { QTimer::singleShot(0, grid, [grid] { grid->AutoWidthColumns(); }); });
+    }
     const QSize size = list->size();
     QMdiSubWindow* frame = mdiArea_->addSubWindow(list);
     frame->setAttribute(Qt::WA_DeleteOnClose);

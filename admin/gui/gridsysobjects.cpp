@@ -123,8 +123,11 @@ TGridSysObjects::TGridSysObjects(QWidget* parent) : TGridTools(parent)
     // The top panel: the row limit of the table view and the size switch.
     ButtonBar()->addSeparator();
     ButtonBar()->addWidget(new QLabel(QStringLiteral(" Кол-во записей в просмотре "), this));
-    eRowLimit_ = new QLineEdit(QStringLiteral("0"), this);
+    // No limit is set at first: the box stands empty and says so (a bare
+    // "0" read as a limit of none rows).
+    eRowLimit_ = new QLineEdit(this);
     eRowLimit_->setObjectName(QStringLiteral("ERowLimit"));
+    eRowLimit_->setPlaceholderText(QStringLiteral("все"));
     eRowLimit_->setMaximumWidth(70);
     ButtonBar()->addWidget(eRowLimit_);
     cbSpaceUsed_ = new QCheckBox(QStringLiteral("Размер таблиц"), this);

@@ -4,6 +4,7 @@
 #include "davoruz/certs/certtasks.h"
 #include "davoruz/certs/gui/gridincdoclst.h"
 #include "davoruz/certs/gui/repndfl2.h"
+#include "davoruz/core/gui/headedpage.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incsettings.h"
 #include "davoruz/xml/taxparams.h"
@@ -47,11 +48,18 @@ int DocInt(const TTableRec* rec, const char* name)
     return field ? field->GetAsInteger() : 0;
 }
 
-QWidget* DocPageOf(QTabWidget* pages, const QString& caption)
+// The page's layout, where what the page shows goes below its heading.
+QVBoxLayout* PageLayout(QWidget* page)
 {
-    auto* page = new QWidget(pages);
-    pages->addTab(page, caption);
-    return page;
+    return qobject_cast<QVBoxLayout*>(page->layout());
+}
+
+// A page whose controls stand in a grid below its heading.
+QGridLayout* PageGrid(QWidget* page)
+{
+    auto* grid = new QGridLayout;
+    PageLayout(page)->addLayout(grid, 1);
+    return grid;
 }
 
 } // namespace
@@ -104,8 +112,11 @@ TFormDoc::TFormDoc(QWidget* parent) : TIncCardForm(parent)
     pages_->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(pages_, 1);
 
-    QWidget* agent = DocPageOf(pages_, QStringLiteral("1. Налоговый агент"));
-    auto* agentGrid = new QGridLayout(agent);
+    // The seven titles of the form want a bar near twice as wide as the
+    // window: the tabs show the sections' numbers with short captions, each
+    // page its whole title.
+    QWidget* agent = AddHeadedPage(pages_, QStringLiteral("1. Агент"), QStringLiteral("1. Налоговый агент"));
+    QGridLayout* agentGrid = PageGrid(agent);
     AddField(agent, agentGrid, 0, QStringLiteral("1.1. ИНН"), "SenderInn");
     AddField(agent, agentGrid, 1, QStringLiteral("КПП (для организации)"), "SenderKPPU");
     AddField(agent, agentGrid, 2, QStringLiteral("1.2. Телефон"), "SenderPhone");
@@ -116,8 +127,9 @@ TFormDoc::TFormDoc(QWidget* parent) : TIncCardForm(parent)
     AddField(agent, agentGrid, 5, QStringLiteral("Налоговый агент (Ф.И.О.)"), "SenderFIO");
     agentGrid->setRowStretch(6, 1);
 
-    QWidget* person = DocPageOf(pages_, QStringLiteral("2. Налогоплательщик"));
-    auto* personGrid = new QGridLayout(person);
+    QWidget* person =
+        AddHeadedPage(pages_, QStringLiteral("2. Налогоплательщик"), QStringLiteral("2. Налогоплательщик"));
+    QGridLayout* personGrid = PageGrid(person);
     int row = 0;
     AddField(person, personGrid, row++, QStringLiteral("2.1. ИНН"), "EmpInn");
     AddField(person, personGrid, row++, QStringLiteral("2.2. Фамилия, Имя, Отчество"), "iFamily");
@@ -162,12 +174,14 @@ TFormDoc::TFormDoc(QWidget* parent) : TIncCardForm(parent)
     AddField(person, personGrid, row++, QStringLiteral("Адрес"), "Address");
     personGrid->setRowStretch(row, 1);
 
-    QWidget* incomes = DocPageOf(pages_, QStringLiteral("3. Доходы, облагаемые по ставке 13%"));
+    QWidget* incomes =
+        AddHeadedPage(pages_, QStringLiteral("3. Доходы 13%"), QStringLiteral("3. Доходы, облагаемые по ставке 13%"));
     grids_ << new TGridIncDocLst(TCertSection::Incomes, &lines_, incomes);
-    (new QVBoxLayout(incomes))->addWidget(grids_.last());
+    PageLayout(incomes)->addWidget(grids_.last(), 1);
 
-    QWidget* deductions = DocPageOf(pages_, QStringLiteral("4. Стандартные и имуществе налоговые вычеты"));
-    auto* dedLayout = new QVBoxLayout(deductions);
+    QWidget* deductions = AddHeadedPage(pages_, QStringLiteral("4. Вычеты"),
+                                        QStringLiteral("4. Стандартные и имуществе налоговые вычеты"));
+    QVBoxLayout* dedLayout = PageLayout(deductions);
     grids_ << new TGridIncDocLst(TCertSection::Deductions, &lines_, deductions);
     dedLayout->addWidget(grids_.last(), 1);
     auto* dedGrid = new QGridLayout;
@@ -186,12 +200,11 @@ TFormDoc::TFormDoc(QWidget* parent) : TIncCardForm(parent)
              "AllSumDedProp");
     dedLayout->addLayout(dedGrid);
 
-    QWidget* totals = DocPageOf(pages_, QStringLiteral("5. Общая сумма дохода и налога"));
-    auto* totalsGrid = new QGridLayout(totals);
-    totalsGrid->addWidget(
-        new QLabel(QStringLiteral("5. Общая сумма дохода и налога на доходы по итогам налогового периода"), totals), 0,
-        0, 1, 2);
-    row = 1;
+    QWidget* totals =
+        AddHeadedPage(pages_, QStringLiteral("5. Итоги"),
+                      QStringLiteral("5. Общая сумма дохода и налога на доходы по итогам налогового периода"));
+    QGridLayout* totalsGrid = PageGrid(totals);
+    row = 0;
     AddField(totals, totalsGrid, row++, QStringLiteral("5.1. Общая сумма дохода"), "BasicInc");
     AddField(totals, totalsGrid, row++, QStringLiteral("5.2. Облагаемая сумма дохода"), "BasicTaxBase");
     AddField(totals, totalsGrid, row++, QStringLiteral("5.3. Сумма налога исчисленная"), "TaxCalc");
@@ -214,10 +227,11 @@ TFormDoc::TFormDoc(QWidget* parent) : TIncCardForm(parent)
     for (const char* field : {"BasicInc", "BasicTaxBase", "TaxCalc", "AllSumDedStd", "AllSumDedProp"})
         Edit(QString::fromLatin1(field))->setReadOnly(true);
 
-    DocPageOf(pages_, QStringLiteral("Лист 2"));
-    QWidget* paid = DocPageOf(pages_, QStringLiteral("6. Сведения о перечислении налога в бюджет"));
+    AddHeadedPage(pages_, QStringLiteral("Лист 2"), QStringLiteral("Лист 2"));
+    QWidget* paid = AddHeadedPage(pages_, QStringLiteral("6. Перечисление"),
+                                  QStringLiteral("6. Сведения о перечислении налога в бюджет"));
     grids_ << new TGridIncDocLst(TCertSection::TaxPaid, &lines_, paid);
-    (new QVBoxLayout(paid))->addWidget(grids_.last());
+    PageLayout(paid)->addWidget(grids_.last(), 1);
     for (TGridIncDocLst* grid : grids_)
         connect(grid, &TGridIncDocLst::posted, this, &TFormDoc::LinesPosted);
 

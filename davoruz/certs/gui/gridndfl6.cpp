@@ -421,9 +421,11 @@ QString TGridNdfl6Lst::GetWhere()
 
 void TGridNdfl6Lst::GetColumnDefs(QStringList& lines)
 {
+    // The longest title takes two lines: the seven columns then stand
+    // beside each other on a screen of 1 280 pixels.
     lines = {QStringLiteral("№ ведомости;VedNum;15"),
              QStringLiteral("Дата ведомости;VedDate;15"),
-             QStringLiteral("Дата фактического получения дохода;DateDox;15"),
+             QStringLiteral("Дата фактического\r\nполучения дохода;DateDox;15"),
              QStringLiteral("Дата удержания налога;DateUd;15"),
              QStringLiteral("Срок перечисления налога;DatePer;15"),
              QStringLiteral("Сумма дохода;SumDox;20"),

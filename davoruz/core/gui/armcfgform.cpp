@@ -1,6 +1,7 @@
 #include "davoruz/core/gui/armcfgform.h"
 
 #include "davoruz/core/armcfg.h"
+#include "davoruz/core/gui/headedpage.h"
 #include "davoruz/core/gui/recconfigform.h"
 #include "davoruz/core/gui/taxconfigform.h"
 #include "davoruz/core/inccatalogue.h"
@@ -102,8 +103,10 @@ TGridIncTypeCfg::TGridIncTypeCfg(TIncTypeCfgList list, QWidget* parent) : TGridT
     if (IsReportList(list))
         DefaultOrderBy = QStringLiteral("Name");
     TActionSet rights;
+    // The report lines are only looked at: seeing them is everyone's, as
+    // seeing the window is.
     if (IsReportList(list))
-        rights = ActionSetOf({kOpSort});
+        rights = ActionSetOf({kOpView, kOpSort});
     else {
         if (IncRights().CanLinks(0))
             rights.set(kOpView);
@@ -255,16 +258,18 @@ TArmCfgForm::TArmCfgForm(QWidget* parent) : TChildFormAvto(parent)
     pages_ = new QTabWidget(Body());
     pages_->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(pages_);
-    const auto page = [this](const char* name, const QString& caption) {
-        auto* sheet = new QWidget(pages_);
+    // Eight whole titles want a bar half as wide again as the window: the
+    // tabs show short captions, each page its whole title. The two pages the
+    // messages send the clerk to keep theirs on the tab.
+    const auto page = [this](const char* name, const QString& caption, const QString& title) {
+        QWidget* sheet = AddHeadedPage(pages_, caption, title);
         sheet->setObjectName(QString::fromLatin1(name));
-        auto* fill = new QVBoxLayout(sheet);
-        fill->setContentsMargins(0, 0, 0, 0);
-        pages_->addTab(sheet, caption);
+        sheet->layout()->setContentsMargins(0, 4, 0, 0);
         return sheet;
     };
-    page("PgPoint", QStringLiteral("Группы доходов и вычетов"));
-    QWidget* tax = page("pgTax", QStringLiteral("Настройка на \"Вагебук\""));
+    page("PgPoint", QStringLiteral("Группы"), QStringLiteral("Группы доходов и вычетов"));
+    QWidget* tax =
+        page("pgTax", QStringLiteral("Настройка на \"Вагебук\""), QStringLiteral("Настройка на \"Вагебук\""));
     auto* pTax = new QHBoxLayout;
     pTax->addWidget(new QLabel(QStringLiteral("Импорт"), tax));
     ePeriod_ = new QComboBox(tax);
@@ -273,8 +278,8 @@ TArmCfgForm::TArmCfgForm(QWidget* parent) : TChildFormAvto(parent)
     pTax->addWidget(ePeriod_);
     pTax->addStretch();
     qobject_cast<QVBoxLayout*>(tax->layout())->addLayout(pTax);
-    page("PgDocs", QStringLiteral("2-НДФЛ в задания"));
-    QWidget* esn = page("PgEsn", QStringLiteral("Единый соц.налог"));
+    page("PgDocs", QStringLiteral("2-НДФЛ"), QStringLiteral("2-НДФЛ в задания"));
+    QWidget* esn = page("PgEsn", QStringLiteral("Единый соц.налог"), QStringLiteral("Единый соц.налог"));
     auto* pEsn = new QHBoxLayout;
     pEsn->addWidget(new QLabel(QStringLiteral("Расчеты по авансовым платежам"), esn));
     const auto box = [esn, pEsn](const char* name, const QString& caption) {
@@ -288,10 +293,10 @@ TArmCfgForm::TArmCfgForm(QWidget* parent) : TChildFormAvto(parent)
     eSeparator_ = box("ESeparator", QStringLiteral("Разделитель разрядов"));
     pEsn->addStretch();
     qobject_cast<QVBoxLayout*>(esn->layout())->addLayout(pEsn);
-    page("PgEsnRpt", QStringLiteral("Расчеты по авансовым платежам по ЕСН"));
-    page("PgStrahRpt", QStringLiteral("Расчет по авансовым платежам по страховым взносам"));
-    page("pgPfrRpt", QStringLiteral("Пенсионный фонд"));
-    page("pgRsvRpt", QStringLiteral("РСВ с 2014"));
+    page("PgEsnRpt", QStringLiteral("Расчеты ЕСН"), QStringLiteral("Расчеты по авансовым платежам по ЕСН"));
+    page("PgStrahRpt", QStringLiteral("Взносы"), QStringLiteral("Расчет по авансовым платежам по страховым взносам"));
+    page("pgPfrRpt", QStringLiteral("ПФР"), QStringLiteral("Пенсионный фонд"));
+    page("pgRsvRpt", QStringLiteral("РСВ с 2014"), QStringLiteral("РСВ с 2014"));
     SetPageControl(pages_);
     const bool links = IncRights().CanLinks(0);
     pages_->setTabVisible(kPgPoint, links);

@@ -29,6 +29,15 @@
 
 namespace {
 
+// The names of incomes and deductions are the tax code's own wordings, some
+// of seventy letters: the name column takes what the rows need (the window
+// widening as far as the screen allows), measured again at each opening.
+void FitNamesWhole(TGridSpr& list)
+{
+    list.AutoWidthWanted = true;
+    list.SetMaxColumnWidth(0);
+}
+
 // The catalogue's list of the kind is read again after a change of the book.
 void ReloadIncKind(int kind)
 {
@@ -86,6 +95,7 @@ void SetNewIncKind(TFormRef& card, int kind)
 TGridIncRef::TGridIncRef(QWidget* parent) : TGridSpr(parent)
 {
     setObjectName(QStringLiteral("GridIncRef"));
+    FitNamesWhole(*this);
 }
 
 void TGridIncRef::AfterCard(bool result, int code)
@@ -98,6 +108,7 @@ void TGridIncRef::AfterCard(bool result, int code)
 TGridDedRef::TGridDedRef(QWidget* parent) : TGridSpr(parent)
 {
     setObjectName(QStringLiteral("GridDedRef"));
+    FitNamesWhole(*this);
 }
 
 QString TGridDedRef::GetSelectSql()

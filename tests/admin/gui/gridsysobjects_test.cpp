@@ -243,6 +243,29 @@ TEST_F(GridSysObjectsTest, the_table_view_shows_at_most_the_limit_and_the_size_s
         << list.CbSpaceUsed()->text().toStdString();
 }
 
+// No limit is what the window starts with: the box stands empty (no "0"
+// that reads as a limit), and the table view shows every row.
+TEST_F(GridSysObjectsTest, the_limit_box_starts_empty_and_the_table_view_then_shows_every_row)
+{
+    TGridSysObjects& list = OpenList();
+    EXPECT_EQ(list.ERowLimit()->text(), QString());
+    EXPECT_EQ(list.ERowLimit()->placeholderText(), QStringLiteral("все"));
+    ShowOnly(list, {QStringLiteral("U"), QStringLiteral("V")});
+    ClickListRow(list, RowOf(list, QStringLiteral("kview")));
+    qsizetype shown = -1;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        if (auto* view = qobject_cast<TGridShowTable_*>(&window)) {
+            view->show();
+            shown = ListRowTexts(*view).size();
+            view->hide();
+        }
+        return int(QDialog::Rejected);
+    });
+    Util(list, "NShowTable");
+    SetListRunner(previous);
+    EXPECT_EQ(shown, 8);
+}
+
 TEST_F(GridSysObjectsTest, fill_scripts_go_to_one_console_or_to_a_file_named_after_the_last_table)
 {
     db_.Connection().Exec(QStringLiteral("UPDATE kladr SET name = 'O''Нил; --' WHERE code = 1"));

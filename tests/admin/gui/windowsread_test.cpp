@@ -119,26 +119,18 @@ protected:
 
 // Faults the reader finds in windows not mended yet (the walking test
 // fails on any other finding, and on an entry here the reading no longer
-// finds, so the list only shrinks).
+// finds, so the list only shrinks). Each list in the frame takes for its
+// columns the room their titles and rows need; these hold values wider than
+// any frame of the screen shows beside the other columns (the rights'
+// lists of values, the SQL conditions, the running programs' eight
+// columns), and scroll to them.
 // clang-format off
 const UnmendedFinding kUnmended[] = {
-    {"NUsers", "FormMain: TLwDBGrid Grid «Пользователь»"},
-    {"NUsers", "FormMain: TLwDBGrid Grid «ФИО»"},
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Значение»"},
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Возможные значения»"},
-    {"nValIni", "FormMain: TLwDBGrid Grid «По умолчанию»"},
-    {"nValIni", "FormMain: TLwDBGrid Grid «Значение»"},
-    {"nValIni", "FormMain: TLwDBGrid Grid «Описание»"},
-    {"nDepend", "FormMain: TLwDBGrid Grid «Поле в зависимой таблице»"},
     {"nDepend", "FormMain: TLwDBGrid Grid «Дополнительное Sql-условие»"},
-    {"NGSysObj", "FormMain: QLineEdit ERowLimit «0»"},
-    {"NGLwVersions", "FormMain: TLwDBGrid Grid «Комментарий»"},
-    {"ngrunprograms", "FormMain: TLwDBGrid Grid «От»"},
-    {"ngrunprograms", "FormMain: TLwDBGrid Grid «Версия»"},
     {"ngrunprograms", "FormMain: TLwDBGrid Grid «Пользователь»"},
     {"ngrunprograms", "FormMain: TLwDBGrid Grid «Компьютер»"},
-    {"NGIni", "FormMain: TLwDBGrid Grid «Значение»"},
-    {"NGIni", "FormMain: TLwDBGrid Grid «Комментарий»"},
 };
 // clang-format on
 

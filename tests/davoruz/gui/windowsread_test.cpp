@@ -28,17 +28,20 @@
 #include "tests/support/unmendedfindings.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -478,44 +481,7 @@ class WindowsRead : public WindowsReadTest, public ::testing::WithParamInterface
 // fails on any other finding, and on an entry here the reading no longer
 // finds, so the list only shrinks).
 // clang-format off
-const UnmendedFinding kUnmended[] = {
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"certificate_editor", "QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"certificate_totals", "QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"menu_docs_out", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «4. Стандартные и имуществе налоговые вычеты»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «5. Общая сумма дохода и налога»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «Лист 2»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «6. Сведения о перечислении налога в бюджет»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «1. Налоговый агент»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «2. Налогоплательщик»"},
-    {"menu_docs_in", "davoruz::TFormDoc: QTabBar qt_tabwidget_tabbar «3. Доходы, облагаемые по ставке 13%»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Расчеты по авансовым платежам по ЕСН»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Расчет по авансовым платежам по страховым взносам»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Пенсионный фонд»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «РСВ с 2014»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Группы доходов и вычетов»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Настройка на \"Вагебук\"»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «2-НДФЛ в задания»"},
-    {"menu_workstation", "davoruz::TArmCfgForm: QTabBar qt_tabwidget_tabbar «Единый соц.налог»"},
-    {"menu_workstation", "nARMCfg says: Нет прав на просмотр"},
+const std::vector<UnmendedFinding> kUnmended = {
 };
 // clang-format on
 
@@ -669,6 +635,33 @@ TEST_F(WindowsReadTest, the_table_reads_every_window_the_programs_menus_open)
     items.sort();
     tabled.sort();
     EXPECT_EQ(items, tabled);
+}
+
+// The two windows whose columns no window of the test's screen can show
+// beside each other: on a screen of 1 280 pixels, as wide as the screen
+// lets them open, every page shows every column of its lists.
+TEST_F(WindowsReadTest, the_esn_quarter_and_the_6ndfl_card_show_every_column_on_a_screen_of_1280_pixels)
+{
+    constexpr int kScreen = 1280;
+    for (QWidget* window : {EsnQuarter(), Ndfl6Card()}) {
+        ASSERT_NE(window, nullptr);
+        window->resize(kScreen, window->height());
+        QApplication::processEvents();
+        Shot(*window, QString::fromLatin1(window->metaObject()->className()).section(QStringLiteral("::"), -1)
+                          + QStringLiteral("_1280"));
+        auto* pages = window->findChild<QTabWidget*>();
+        ASSERT_NE(pages, nullptr);
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (auto* table : pages->currentWidget()->findChildren<QTableView*>()) {
+                if (!table->isVisibleTo(window))
+                    continue;
+                EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width())
+                    << window->metaObject()->className() << " page " << page;
+            }
+        }
+    }
 }
 
 // The windows are read as the program shows them: installed as its main

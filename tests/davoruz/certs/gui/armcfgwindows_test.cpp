@@ -1,5 +1,6 @@
 #include "davoruz/certs/gui/griddocsset.h"
 #include "davoruz/core/gui/armcfgform.h"
+#include "davoruz/core/gui/headedpage.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "libmain/comp/listoperations.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -140,6 +142,65 @@ TEST_F(ArmCfgWindowsTest, the_report_lines_show_their_fixed_names)
     EXPECT_TRUE(names.contains(QStringLiteral("(до 280000) База для лиц 1966г и старше")))
         << names.join(u';').toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("Строка Другая___"))) << names.join(u';').toStdString();
+}
+
+// The report lines are there to be read: a clerk who opens the window turns
+// to each of their pages and sees the lines, whatever else his rights
+// allow, and is told of no right he lacks.
+TEST_F(ArmCfgWindowsTest, every_page_the_clerk_turns_to_shows_its_lines_without_a_word_of_rights)
+{
+    AddType(12, QStringLiteral("Другая___"));
+    AddType(13, QStringLiteral("ПфрСтрока_"));
+    for (const int level : {0, 3}) {
+        TArmCfgForm& form = Open(level, level);
+        const qsizetype told = dialogs_.MessageTexts().size();
+        QTabBar* tabs = form.Pages()->tabBar();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (!tabs->isTabVisible(page))
+                continue;
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
+            QApplication::processEvents();
+            EXPECT_EQ(form.Pages()->currentIndex(), page) << level;
+        }
+        EXPECT_EQ(dialogs_.MessageTexts().mid(told), QStringList()) << level;
+        for (const int page : {5, 6}) {
+            auto* list = qobject_cast<davoruz::TGridIncTypeCfg*>(form.ExistingPageForm(page));
+            ASSERT_NE(list, nullptr) << page;
+            EXPECT_TRUE(list->CanView()) << level << " " << page;
+            EXPECT_GT(list->Grid()->model()->rowCount(), 0) << level << " " << page;
+        }
+        form_.reset();
+    }
+}
+
+// The tab bar shows short captions: the whole title of each page stands as
+// its heading and as its tab's tip; the two pages the messages name keep
+// their whole title on the tab.
+TEST_F(ArmCfgWindowsTest, each_page_shows_its_whole_title)
+{
+    struct Case {
+        int page;
+        const char* tab;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, "Группы", "Группы доходов и вычетов"},
+        {1, "Настройка на \"Вагебук\"", "Настройка на \"Вагебук\""},
+        {2, "2-НДФЛ", "2-НДФЛ в задания"},
+        {3, "Единый соц.налог", "Единый соц.налог"},
+        {4, "Расчеты ЕСН", "Расчеты по авансовым платежам по ЕСН"},
+        {5, "Взносы", "Расчет по авансовым платежам по страховым взносам"},
+        {6, "ПФР", "Пенсионный фонд"},
+        {7, "РСВ с 2014", "РСВ с 2014"},
+    };
+    TArmCfgForm& form = Open(3, 3);
+    for (const Case& c : cases) {
+        const QString tab = QString::fromUtf8(c.tab);
+        const QString title = QString::fromUtf8(c.title);
+        EXPECT_EQ(form.Pages()->tabText(c.page), tab);
+        EXPECT_EQ(PageHeading(form.Pages()->widget(c.page)), tab == title ? QString() : title) << c.page;
+        EXPECT_EQ(form.Pages()->tabToolTip(c.page), tab == title ? QString() : title) << c.page;
+    }
 }
 
 } // namespace

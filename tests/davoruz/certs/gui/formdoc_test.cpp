@@ -23,10 +23,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+
+#include <iterator>
 
 namespace {
 
@@ -227,6 +230,40 @@ TEST_F(FormDocTest, the_year_chooses_the_figures_and_captions_of_section_five)
     }
     EXPECT_TRUE(Save());
     EXPECT_EQ(Int(QStringLiteral("SELECT iYear FROM IncDocs WHERE DocKey=%1").arg(doc_)), 2010);
+}
+
+// The tabs show the sections' numbers with short captions, so that every
+// tab is read whole in the window: the clerk turns to a section by its tab
+// and reads its whole title at the top of the page and in the tab's tip.
+TEST_F(FormDocTest, each_section_turned_to_by_its_tab_shows_its_whole_title)
+{
+    struct Case {
+        const char* tab;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"1. Агент", "1. Налоговый агент"},
+        {"2. Налогоплательщик", "2. Налогоплательщик"},
+        {"3. Доходы 13%", "3. Доходы, облагаемые по ставке 13%"},
+        {"4. Вычеты", "4. Стандартные и имуществе налоговые вычеты"},
+        {"5. Итоги", "5. Общая сумма дохода и налога на доходы по итогам налогового периода"},
+        {"Лист 2", "Лист 2"},
+        {"6. Перечисление", "6. Сведения о перечислении налога в бюджет"},
+    };
+    OpenCard();
+    QTabBar* tabs = card_->Pages()->tabBar();
+    ASSERT_EQ(tabs->count(), int(std::size(cases)));
+    for (int page = 0; page < tabs->count(); ++page) {
+        const QString tab = QString::fromUtf8(cases[page].tab);
+        const QString title = QString::fromUtf8(cases[page].title);
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
+        QApplication::processEvents();
+        ASSERT_EQ(card_->Pages()->currentIndex(), page) << tab.toStdString();
+        EXPECT_EQ(tabs->tabText(page), tab);
+        const auto* heading = card_->Pages()->currentWidget()->findChild<QLabel*>(QStringLiteral("PageHeading"));
+        EXPECT_EQ(heading && heading->isVisible() ? heading->text() : QString(), tab == title ? QString() : title);
+        EXPECT_EQ(tabs->tabToolTip(page), tab == title ? QString() : title);
+    }
 }
 
 TEST_F(FormDocTest, merging_needs_two_marked_lines_of_one_income_and_keeps_the_positive_rest)
