@@ -17,7 +17,10 @@ constexpr qint64 kUpgradeLockKey = 0x4c77536368656d61; // "LwSchema"
 
 // The sessions of this database, other than db's own, that hold a lock on
 // one of its tables inside an open transaction: those an upgrade waits for.
-// The workstation is the one the session registered, else its address.
+// Each is named as every holder of the programs is, by the users' book and
+// the workstation its program registered (LwHolderName), where the database
+// has that naming already and the upgrading login may ask it; otherwise by
+// its login and its workstation, else its address.
 QStringList SessionsInTheWay(PgConnection& db)
 {
     const bool registered = !db.Exec(QStringLiteral("SELECT to_regclass('lwprocinfo')")).IsNullAt(0, 0);
@@ -25,17 +28,26 @@ QStringList SessionsInTheWay(PgConnection& db)
                                     ? QStringLiteral("(SELECT NULLIF(btrim(p.HostName), '') FROM LwProcInfo p"
                                                      " WHERE p.SpId = a.pid AND p.BackendStart = a.backend_start)")
                                     : QStringLiteral("NULL");
+    const bool named = db.Exec(QStringLiteral("SELECT COALESCE((SELECT has_function_privilege(f, 'EXECUTE')"
+                                              " FROM to_regprocedure('lwholdername(integer)') f"
+                                              " WHERE f IS NOT NULL), false)"))
+                           .ValueAt(0, 0)
+                           .toBool();
+    const QString byLogin =
+        QStringLiteral(
+            "a.usename::text || ' (' || COALESCE(%1, a.client_hostname, host(a.client_addr), 'local') || ')'")
+            .arg(workstation);
+    const QString name = named ? QStringLiteral("COALESCE(LwHolderName(a.pid), %1)").arg(byLogin) : byLogin;
     const PgResult r =
         db.Exec(QStringLiteral(
-                    "SELECT a.usename::text || ' (' || COALESCE(%1, a.client_hostname, host(a.client_addr),"
-                    " 'local') || ')'"
+                    "SELECT %1"
                     " FROM pg_stat_activity a"
                     " WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() AND a.xact_start IS NOT NULL"
                     "   AND EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = a.pid AND l.granted"
                     "               AND l.locktype = 'relation'"
                     "               AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()))"
                     " ORDER BY a.xact_start, a.pid")
-                    .arg(workstation));
+                    .arg(name));
     QStringList sessions;
     for (int i = 0; i < r.RowCount(); ++i)
         sessions << r.TextAt(i, 0);

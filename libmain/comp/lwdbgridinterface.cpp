@@ -5,6 +5,8 @@
 #include "libmain/data/datasource.h"
 #include "platform/exception.h"
 
+#include <QMdiSubWindow>
+
 QWidget* TLwDBGridInterface::GetControl() const
 {
     return grid_;
@@ -12,7 +14,13 @@ QWidget* TLwDBGridInterface::GetControl() const
 
 QObject* TLwDBGridInterface::GetOwnerComponent() const
 {
-    return grid_->window();
+    // The list's own window, also where it lives in a frame's area: the
+    // frame is the window of every list inside it, and the lists would keep
+    // their columns in one section of the settings, each reading another's.
+    QWidget* owner = grid_;
+    while (!owner->isWindow() && owner->parentWidget() && !qobject_cast<QMdiSubWindow*>(owner->parentWidget()))
+        owner = owner->parentWidget();
+    return owner;
 }
 
 QString TLwDBGridInterface::GetName() const

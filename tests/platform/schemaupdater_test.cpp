@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -157,39 +158,60 @@ TEST(SchemaUpdater, a_second_upgrader_waits_for_the_first_and_does_not_apply_its
               QStringLiteral("1"));
 }
 
+// A clerk's program on the database (a login of its own that may read t,
+// its workstation registered) left idle in a transaction after a plain read
+// of t.
+class IdleReader {
+public:
+    IdleReader(TestDatabase& db, const QString& workstation) : login_(db.Connection(), QStringLiteral("lwt_upgidle"))
+    {
+        db.Connection().Exec(QStringLiteral("GRANT SELECT ON t TO %1").arg(PgQuoteIdent(login_.Name())));
+        PgParams params = db.Params();
+        params[QStringLiteral("user")] = login_.Name();
+        connection_.Open(params);
+        connection_.ExecParams(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, $1)"), {workstation});
+        connection_.Exec(QStringLiteral("BEGIN"));
+        connection_.Exec(QStringLiteral("SELECT count(*) FROM t"));
+    }
+    QString Login() const { return login_.Name(); }
+    PgConnection& Connection() { return connection_; }
+
+private:
+    TestRole login_;
+    PgConnection connection_;
+};
+
+// The upgrade of one file that changes t, stopped by a session in the
+// way: the sessions it named and its message.
+std::pair<QStringList, QString> StoppedUpgrade(TestDatabase& db, SchemaUpdater& updater)
+{
+    try {
+        updater.Apply(db.Connection());
+        ADD_FAILURE() << "the upgrade went past the idle transaction";
+    } catch (const ESchemaBusy& e) {
+        return {e.Sessions(), e.Message()};
+    }
+    return {};
+}
+
 // A clerk's program left idle in a transaction after a plain read holds
 // the table an upgrade changes: the upgrade waits its bounded time, names
-// him (login and workstation) and leaves the database as it was, and a
-// reader behind it is not kept waiting past that time.
+// him (by his login and workstation, where the users' book does not list
+// him) and leaves the database as it was, and a reader behind it is not
+// kept waiting past that time.
 TEST(SchemaUpdater, an_idle_readers_transaction_stops_the_upgrade_a_bounded_time_and_is_named)
 {
     TestDatabase db;
     db.Connection().Exec(QStringLiteral("CREATE TABLE t (a int); INSERT INTO t VALUES (1)"));
-    TestRole clerkLogin{db.Connection(), QStringLiteral("lwt_upgidle")};
-    db.Connection().Exec(QStringLiteral("GRANT SELECT ON t TO %1").arg(PgQuoteIdent(clerkLogin.Name())));
-    PgConnection clerk;
-    PgParams params = db.Params();
-    params[QStringLiteral("user")] = clerkLogin.Name();
-    clerk.Open(params);
-    clerk.Exec(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, 'БУХ-7')"));
-    clerk.Exec(QStringLiteral("BEGIN"));
-    clerk.Exec(QStringLiteral("SELECT count(*) FROM t"));
+    IdleReader clerk(db, QStringLiteral("БУХ-7"));
 
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("999_a.sql")), "CREATE TABLE u (a int); ALTER TABLE t ADD COLUMN b int;");
     SchemaUpdater updater(dir.path());
     updater.SetLockWait(300);
-    QStringList named;
-    QString message;
-    try {
-        updater.Apply(db.Connection());
-        ADD_FAILURE() << "the upgrade went past the idle transaction";
-    } catch (const ESchemaBusy& e) {
-        named = e.Sessions();
-        message = e.Message();
-    }
-    EXPECT_EQ(named, QStringList{clerkLogin.Name() + QStringLiteral(" (БУХ-7)")});
-    EXPECT_TRUE(message.contains(clerkLogin.Name() + QStringLiteral(" (БУХ-7)"))) << message.toStdString();
+    const auto [named, message] = StoppedUpgrade(db, updater);
+    EXPECT_EQ(named, QStringList{clerk.Login() + QStringLiteral(" (БУХ-7)")});
+    EXPECT_TRUE(message.contains(clerk.Login() + QStringLiteral(" (БУХ-7)"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("999_a.sql"))) << message.toStdString();
     // Nothing of the file stays, and it is still to be applied.
     EXPECT_EQ(updater.Pending(db.Connection()), QStringList{QStringLiteral("999_a.sql")});
@@ -201,9 +223,30 @@ TEST(SchemaUpdater, an_idle_readers_transaction_stops_the_upgrade_a_bounded_time
                   .toInt(),
               0);
     // The clerk's transaction is untouched; once it ends the upgrade goes.
-    EXPECT_EQ(clerk.Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 1);
-    clerk.Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(clerk.Connection().Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 1);
+    clerk.Connection().Exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(updater.Apply(db.Connection()), 1);
+}
+
+// A clerk the users' book lists is named by it, as every wait and refusal
+// of the programs names a holder: his full name and his workstation, never
+// his login.
+TEST(SchemaUpdater, a_session_in_the_way_is_named_as_the_users_book_knows_its_user)
+{
+    TestDatabase db;
+    db.Connection().Exec(QStringLiteral("CREATE TABLE t (a int); INSERT INTO t VALUES (1)"));
+    IdleReader clerk(db, QStringLiteral("БУХ-7"));
+    db.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm)"
+                                              " VALUES (61, $1, 'klerk', 'Клеркова Ольга Ивановна')"),
+                               {clerk.Login()});
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("999_a.sql")), "ALTER TABLE t ADD COLUMN b int;");
+    SchemaUpdater updater(dir.path());
+    updater.SetLockWait(300);
+    const auto [named, message] = StoppedUpgrade(db, updater);
+    EXPECT_EQ(named, QStringList{QStringLiteral("Клеркова Ольга Ивановна (БУХ-7)")});
+    EXPECT_FALSE(message.contains(clerk.Login())) << message.toStdString();
+    clerk.Connection().Exec(QStringLiteral("COMMIT"));
 }
 
 TEST(SchemaUpdater, creates_the_case_insensitive_collation)

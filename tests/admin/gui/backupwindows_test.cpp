@@ -378,6 +378,47 @@ TEST_F(BackupWindowsTest, a_restore_of_the_programs_own_database_from_the_list_l
     EXPECT_GE(Row(*list, db_.Name()), 0);
 }
 
+// The lists of the frame keep their columns each under its own name: a list
+// closed there before does not take the databases list's column away when
+// the list reads its rows again after a restore.
+TEST_F(BackupWindowsTest, the_databases_list_in_the_frame_shows_its_names_column_after_another_list_and_a_restore)
+{
+    const QString name = server_.Made(QStringLiteral("Восст столбец %1").arg(db_.Name().section(u'_', 1)));
+    Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
+    const QString file = dir_.filePath(QStringLiteral("Столбец.bak"));
+    ASSERT_TRUE(BackupDatabase(TestDatabase::ServerParams(), name, file, false));
+    Open().show();
+    // "Утилиты" > "Версии" opened in the frame and closed again ("Закрыть").
+    Choose("NGLwVersions");
+    auto* versions = Child<TGridTools>();
+    ASSERT_NE(versions, nullptr);
+    ASSERT_NE(versions->metaObject()->className(), QByteArray("TGridDatabases"));
+    PressListButton(*versions, "BtnExit");
+    Choose("NDatabases");
+    auto* list = Child<TGridDatabases>();
+    ASSERT_NE(list, nullptr);
+    ClickRow(*list, name);
+    RestoreFromList(*list, file);
+    EXPECT_EQ(list->CurrentName(), name);
+    // What the administrator sees: the one column under its title, each row
+    // a database's name in its cell, the restored one among them.
+    TLwDBGrid* grid = list->Grid();
+    ASSERT_EQ(grid->model()->columnCount(), 1);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    EXPECT_FALSE(grid->isColumnHidden(0));
+    EXPECT_GT(grid->columnWidth(0), 0);
+    EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+    QStringList shown;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QModelIndex cell = grid->model()->index(row, 0);
+        EXPECT_FALSE(grid->visualRect(cell).isEmpty()) << "row " << row;
+        shown << cell.data().toString();
+    }
+    EXPECT_TRUE(shown.contains(name)) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(db_.Name()));
+    EXPECT_TRUE(shown.contains(QStringLiteral("postgres")));
+}
+
 TEST_F(BackupWindowsTest, before_a_restore_the_other_programs_are_told_and_the_waits_of_lost_programs_cleared)
 {
     // A clerk's program listens on the database; another program of his
