@@ -58,6 +58,11 @@ Qt::KeyboardModifiers ShiftState(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
+// The size a list window opens at when its code gives it none, before it
+// widens to its columns: the books' height, room for some fifteen rows.
+constexpr int kListWindowWidth = 640;
+constexpr int kListWindowHeight = 420;
+
 } // namespace
 
 TGridCustomDataSet::TGridCustomDataSet(QWidget* parent) : TFormDataSet(parent)
@@ -444,6 +449,15 @@ void TGridCustomDataSet::FitToColumns()
     auto* table = qobject_cast<QTableView*>(gridControl_.data());
     if (!table || !table->isVisibleTo(this))
         return;
+    // A list window its code gives no size would keep the toolkit's guess
+    // from its contents, a strip of a few rows under a wrapped bar: it
+    // opens at the lists' own size, then widens to its columns.
+    if (frame == this && !testAttribute(Qt::WA_Resized)) {
+        QSize size(kListWindowWidth, kListWindowHeight);
+        if (const QScreen* shown = screen())
+            size = size.boundedTo(shown->availableGeometry().size());
+        resize(size);
+    }
     // The table's width is measured as the window's layout gives it.
     if (QLayout* layout = frame->layout())
         layout->activate();

@@ -171,7 +171,8 @@ private:
     QAction* AddMenuItem(const char* name, int tag, const QString& caption, int image = -1);
     bool DataSetEditing() const;
     // A free window, or the card the list is a page of, opens wide enough to
-    // show its columns (and the panel above them), as far as the screen allows.
+    // show its columns (and the panel above them), as far as the screen allows;
+    // a free window its code gives no size opens at the lists' own first.
     void FitToColumns();
 
     void SetItemsDisplay(Qt::ToolButtonStyle mode, bool flat);

@@ -1,17 +1,23 @@
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwtbitemref.h"
+#include "libmain/forms/gridcustomdataset.h"
 #include "payroll/core/payrollcommands.h"
+#include "payroll/defs/gui/formroleset.h"
 #include "payroll/refs/zpplace.h"
 #include "tests/e2e/wagebookdesk.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/unmendedfindings.h"
 
 #include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QSet>
+#include <QTableView>
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -67,6 +73,37 @@ protected:
                 }
         return titles;
     }
+    // A list window opens showing a screenful of its rows, not the strip of
+    // a few that a window sized by its contents alone shows under its bar
+    // (its columns the reader sees in sight or not).
+    static QStringList ListRoom(QWidget& window)
+    {
+        auto* list = qobject_cast<TGridCustomDataSet*>(&window);
+        auto* table = list ? qobject_cast<QTableView*>(list->GetGridControl()) : nullptr;
+        if (!table || !table->isVisibleTo(&window))
+            return {};
+        constexpr int kRows = 10;
+        const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+        if (rows >= kRows)
+            return {};
+        return {QStringLiteral("the list shows %1 rows at the window's %2×%3, fewer than %4")
+                    .arg(rows)
+                    .arg(window.width())
+                    .arg(window.height())
+                    .arg(kRows)};
+    }
+    // The lists of codes a settings window shows, typed or chosen
+    // ("7812,7814"): codes, no amounts.
+    static QStringList CodeLists(QWidget& window)
+    {
+        QStringList texts;
+        if (auto* settings = qobject_cast<TFormRoleSet*>(&window))
+            for (auto* box : window.findChildren<QLineEdit*>())
+                if (const QString key = box->objectName().mid(1);
+                    !box->isReadOnly() && box->objectName().startsWith(u'e') && settings->Button(key))
+                    texts << box->text();
+        return texts;
+    }
     // Reads the window and what the item opened besides it; each finding
     // is one line "<window>: <what>".
     QStringList OpenAndRead(const char* item)
@@ -75,7 +112,9 @@ protected:
         const auto read = [&findings, item](QWidget& window) {
             QApplication::processEvents();
             Shot(window, QStringLiteral("wagebook-%1-%2").arg(QLatin1String(item), window.objectName()));
-            for (const QString& finding : ReadableWindow(window, {}, OwnFormats(window)).Findings())
+            for (const QString& finding :
+                 ReadableWindow(window, {}, OwnFormats(window)).NotAmounts(CodeLists(window)).Findings()
+                     + ListRoom(window))
                 findings << window.objectName() + QStringLiteral(": ") + finding;
         };
         // A list's filter is taken as it stands, so that the list behind it
@@ -109,42 +148,9 @@ protected:
 
 // Faults the reader finds in windows not mended yet (the walking test
 // fails on any other finding, and on an entry here the reading no longer
-// finds, so the list only shrinks).
-// clang-format off
-const UnmendedFinding kUnmended[] = {
-    {"nBuhPlan", "GridPlan: TLwToolBar ButtonBar «Панель управления»"},
-    {"NMessages", "FormMessageList: TLwToolBar ButtonBar «Панель управления»"},
-    {"nRange", "GridRange: QTableWidget Grid «Наименование»"},
-    {"nReeFss", "GridReeFSS: TLwToolBar ButtonBar «Панель управления»"},
-    {"nZpEmp", "GridEmpCard: TLwToolBar ButtonBar «Панель управления»"},
-    {"nDocAdmittance", "GridDocs: TLwToolBar ButtonBar «Панель управления»"},
-    {"nDocChar", "GridDocs: TLwToolBar ButtonBar «Панель управления»"},
-    {"nDocDismissal", "GridDocs: TLwToolBar ButtonBar «Панель управления»"},
-    {"nEmplPrz", "GridInpPrz: TLwToolBar ButtonBar «Панель управления»"},
-    {"nSbdPrz", "GridInpPrz: TLwToolBar ButtonBar «Панель управления»"},
-    {"nPlantPrz", "GridInpPrz: TLwToolBar ButtonBar «Панель управления»"},
-    {"NGStatRep1", "NUGrid: TLwToolBar ButtonBar «Панель управления»"},
-    {"NNUSet", "FormNUSet: QLineEdit eNextPeriodPDays «7812,7814»"},
-    {"NNUSet", "FormNUSet: QLineEdit eDeduct «6001,6003»"},
-    {"NNUSet", "FormNUSet: QLineEdit eVremNetr «11,88,89,91,110,111»"},
-    {"NNUSet", "FormNUSet: QLineEdit eUhodDeti «43,1032,1033»"},
-    {"NRecalcEsn", "FormRecalcEsn: QLineEdit eZpGodEsnClose «0»"},
-    {"NRepNalog", "PreviewForm: QToolBar ToolBar «»"},
-    {"NRlCfg", "RLSetForm: QTabBar qt_tabwidget_tabbar «Дополнительная настройка»"},
-    {"NRlCfg", "RLSetForm: QTabBar qt_tabwidget_tabbar «Общая настройка»"},
-    {"nAllZdn", "GridZdn: TLwToolBar ButtonBar «Панель управления»"},
-    {"nBankExport", "GridBankExportHdr: TLwToolBar ButtonBar «Панель управления»"},
-    {"NRef799", "GridCouRef: TLwToolBar ButtonBar «Панель управления»"},
-    {"NRef6", "GridRefTax: TLwDBGrid Grid «Наименование»"},
-    {"NRef6", "GridRefTax: TLwDBGrid Grid «Ф»"},
-    {"NRef6", "GridRefTax: TLwDBGrid Grid «Аргумент»"},
-    {"NRef1404", "CommonPlaceGrid: TLwDBGrid Grid «RUZ»"},
-    {"NRef10", "GridSbd: TLwDBGrid Grid «Наименование»"},
-    {"NRef224", "CorrGrid: TLwDBGrid Grid «Наименование»"},
-    {"NRef224", "CorrGrid: TLwDBGrid Grid «Тип»"},
-    {"NRef224", "CorrGrid: TLwDBGrid Grid «Тип пл.документа»"},
-};
-// clang-format on
+// finds, so the list only shrinks): every window of Wagebook's menus is
+// mended.
+const std::vector<UnmendedFinding> kUnmended;
 
 TEST_P(WagebookWindowsRead, shows_amounts_in_the_money_format_and_every_caption_and_column_whole)
 {
@@ -154,8 +160,8 @@ TEST_P(WagebookWindowsRead, shows_amounts_in_the_money_format_and_every_caption_
         << form_->width() << "×" << form_->height();
 }
 
-// The items of the main menu whose windows the program registers; the books
-// of "Справочники" follow (BookItems).
+// The items of the main menu whose windows the program registers or that
+// open a book by its number; the books of "Справочники" follow (BookItems).
 // clang-format off
 const char* const kItems[] = {
     "BtnChgCOU", "NBolReestr", "NDenAtt", "NExportDate", "NFirmCode", "NGStatRep1", "NHTabSet", "NImport",
@@ -170,6 +176,7 @@ const char* const kItems[] = {
     "nBuhProvAcc", "nBuhAccObor0", "nBuhAccObor1", "nBuhObor", "nBuhMainBook", "nBuhOrvRep", "nBuhVedRep",
     "nBuhShaRep", "nBuhDayOb", "nBuhJoPril", "nBuhMbZhOp", "nBuhJo0511802", "nBuhMb0511811", "nLstAlimToPost",
     "nLstAlimToBank", "NLstAlimToKas", "NMessages",
+    "nLSHdr", "nInpTemplate", "nSvodSet", "nLstNu", "nHTab",
 };
 // clang-format on
 
@@ -202,8 +209,9 @@ TEST_F(WagebookMenu, every_item_the_clerk_may_choose_for_a_registered_window_or_
         const QString name = item->objectName();
         if (name.isEmpty() || !item->isVisible() || !item->isEnabled())
             continue;
-        if ((FindPayrollCommand(name) && !among(name, kItems))
-            || (qobject_cast<TLwTBItemRef*>(item) && !among(name, books)))
+        // A book the main menu opens by its number, or a registered window.
+        const bool opensWindow = FindPayrollCommand(name) || item->property("refNumber").isValid();
+        if ((opensWindow && !among(name, kItems)) || (qobject_cast<TLwTBItemRef*>(item) && !among(name, books)))
             missing << name;
     }
     missing.removeDuplicates();

@@ -1,5 +1,6 @@
 #include "libmain/messages/gui/gridplmessage.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/data/dataset.h"
@@ -90,6 +91,8 @@ TGridPlMessage::TGridPlMessage(QWidget* parent) : TGridDBGridView(parent)
     btnForward_ = new QAction(QStringLiteral("Переслать"), this);
     btnForward_->setObjectName(QStringLiteral("BtnForward"));
     btnForward_->setToolTip(QStringLiteral("Переслать на сообщение"));
+    DMBmp().SetItemImage(btnReply_, 41);
+    DMBmp().SetItemImage(btnForward_, 62);
     ButtonBar()->addAction(btnReply_);
     ButtonBar()->addAction(btnForward_);
     connect(btnReply_, &QAction::triggered, this, [this] {

@@ -1,6 +1,7 @@
 #include "libmain/print/gui/previewform.h"
 
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/lwtoolbar.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/print/engine/pagesdocx.h"
 #include "libmain/print/engine/pdfprinter.h"
@@ -32,7 +33,9 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    toolBar_ = new QToolBar(this);
+    // On a screen narrower than the window the buttons wrap onto a second
+    // row, "Закрыть" among them, instead of hiding behind the bar's edge.
+    toolBar_ = new TLwToolBar(QString(), this);
     toolBar_->setObjectName(QStringLiteral("ToolBar"));
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolBar_->setMovable(false);

@@ -87,6 +87,9 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridTools(parent)
     area->addWidget(pGridTop_);
     area->addWidget(grid_, 1);
     splitter_->addWidget(gridArea);
+    // Room the window gains (fitted to the columns, or widened by the
+    // user) goes to the list, not to the tree beside it.
+    splitter_->setStretchFactor(0, 1);
     PanelGrid()->layout()->addWidget(splitter_);
 
     QMenu* setup = MenuItem(QStringLiteral("nSetup"))->menu();
@@ -641,31 +644,41 @@ void TGridSpr::SavePath()
 
 void TGridSpr::FormShow()
 {
-    TGridTools::FormShow();
     const bool hasTree = book_ && !book_->TreeFormClass.isEmpty() && RefTreeClass(book_->TreeFormClass);
+    // The tree stands beside the list before the window fits the list's
+    // columns, so that the window widens by what the tree takes as well;
+    // it is filled once the list is open.
+    if (hasTree && book_->ShowTree)
+        PlaceGroupTree();
+    TGridTools::FormShow();
     nRefShowTree_->setVisible(hasTree);
     nRefShowTree_->setChecked(hasTree && book_->ShowTree);
     if (nRefShowTree_->isChecked())
         ShowGroupTree();
 }
 
-void TGridSpr::ShowGroupTree()
+void TGridSpr::PlaceGroupTree()
 {
     const TRefTreeMaker maker = book_ ? RefTreeClass(book_->TreeFormClass) : nullptr;
-    if (!maker)
+    if (!maker || treePanel_)
         return;
-    if (!treePanel_) {
-        treePanel_ = new QWidget(splitter_);
-        treePanel_->setObjectName(QStringLiteral("TreePanel"));
-        auto* layout = new QVBoxLayout(treePanel_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        groupTree_ = maker(treePanel_);
-        layout->addWidget(groupTree_);
-        treePanel_->setMinimumWidth(100);
-        splitter_->insertWidget(0, treePanel_);
-        const int width = qMax(100, groupTree_->sizeHint().width());
-        splitter_->setSizes({width, qMax(100, splitter_->width() - width)});
-    }
+    treePanel_ = new QWidget(splitter_);
+    treePanel_->setObjectName(QStringLiteral("TreePanel"));
+    auto* layout = new QVBoxLayout(treePanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    groupTree_ = maker(treePanel_);
+    layout->addWidget(groupTree_);
+    treePanel_->setMinimumWidth(100);
+    splitter_->insertWidget(0, treePanel_);
+    const int width = qMax(100, groupTree_->sizeHint().width());
+    splitter_->setSizes({width, qMax(100, splitter_->width() - width)});
+}
+
+void TGridSpr::ShowGroupTree()
+{
+    PlaceGroupTree();
+    if (!groupTree_)
+        return;
     groupTree_->SetOwnerList(this);
     groupTree_->SetBook(book_);
     groupTree_->SetSelectedGroup(GroupCode);

@@ -99,6 +99,9 @@ public:
     void AddBookColumn(QStringList& columns, const QString& column, int width, bool plain, const QString& title);
     virtual void ShowGroupTree();
     virtual void HideGroupTree();
+    // The tree's panel beside the list, not yet filled (when the book has
+    // a tree and it is not there yet).
+    void PlaceGroupTree();
     // The tree builds itself again, keeping the current group selected.
     void RebuildTree();
     // Rows are dragged to the tree (the book grants full access and the

@@ -1,5 +1,6 @@
 #include "payroll/absence/gui/gridreefss.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -89,10 +90,11 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
         const int at = bar.indexOf(Button(QStringLiteral("BtnDelete")));
         afterDelete = at >= 0 ? bar.value(at + 1) : nullptr;
     }
-    const auto own = [this, afterDelete](const char* name, const QString& text, const QString& hint) {
+    const auto own = [this, afterDelete](const char* name, const QString& text, const QString& hint, int image) {
         auto* action = new QAction(text, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(hint.isEmpty() ? text : hint);
+        DMBmp().SetItemImage(action, image);
         ButtonBar()->insertAction(afterDelete, action);
         return action;
     };
@@ -100,11 +102,12 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
                                     [this](int kind) { PrintApplication(kind); });
     if (nApplication_) {
         nApplication_->setObjectName(QStringLiteral("nApplication"));
+        DMBmp().SetItemImage(nApplication_, 7);
         ButtonBar()->insertAction(afterDelete, nApplication_);
     }
-    nSaveToFile_ = own("nSaveToFile", QStringLiteral("Экспорт в файл XML"), QString());
-    nUtf8_ = own("nUtf8", QStringLiteral("2014-Экспорт в XML"), QString());
-    nSetBad_ = own("nSetBad", QStringLiteral("Возврат"), QStringLiteral("Установить признак возврат при экспорте"));
+    nSaveToFile_ = own("nSaveToFile", QStringLiteral("Экспорт в файл XML"), QString(), 42);
+    nUtf8_ = own("nUtf8", QStringLiteral("2014-Экспорт в XML"), QString(), 42);
+    nSetBad_ = own("nSetBad", QStringLiteral("Возврат"), QStringLiteral("Установить признак возврат при экспорте"), 41);
     connect(nSaveToFile_, &QAction::triggered, this, [this] { ExportMarked(false); });
     connect(nUtf8_, &QAction::triggered, this, [this] { ExportMarked(true); });
     connect(nSetBad_, &QAction::triggered, this, [this] { SetReturned(); });

@@ -1,6 +1,7 @@
 #include "payroll/accounting/gui/gridplan.h"
 
 #include "libmain/books/budgetref.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
@@ -110,17 +111,18 @@ TGridPlan::TGridPlan(QWidget* parent) : TGridSpr(parent)
     AddFltAccGrp(*filter, FltFieldCount(filter, nullptr), QStringLiteral("Grp.Grp"));
 
     // Each goes before the standard buttons.
-    const auto addButton = [this](const char* name, const QString& caption, const QString& hint) {
+    const auto addButton = [this](const char* name, const QString& caption, const QString& hint, int image) {
         auto* action = new QAction(caption, this);
         action->setObjectName(QLatin1String(name));
         action->setToolTip(hint);
+        DMBmp().SetItemImage(action, image);
         SetActionTag(action, 0);
         const QList<QAction*> bar = ButtonBar()->actions();
         ButtonBar()->insertAction(bar.isEmpty() ? nullptr : bar.first(), action);
         return action;
     };
-    btnClose_ = addButton("BtnCloseLevel", QStringLiteral("Свернуть"), QStringLiteral("Свернуть Ctrl-PgUp"));
-    btnOpen_ = addButton("BtnOpenLevel", QStringLiteral("Раскрыть"), QStringLiteral("Раскрыть Ctrl-PgDn"));
+    btnClose_ = addButton("BtnCloseLevel", QStringLiteral("Свернуть"), QStringLiteral("Свернуть Ctrl-PgUp"), 21);
+    btnOpen_ = addButton("BtnOpenLevel", QStringLiteral("Раскрыть"), QStringLiteral("Раскрыть Ctrl-PgDn"), 20);
     connect(btnOpen_, &QAction::triggered, this, &TGridPlan::OpenLevel);
     connect(btnClose_, &QAction::triggered, this, &TGridPlan::CloseLevel);
 

@@ -124,10 +124,14 @@ TFormRoleSet::TFormRoleSet(TRecArmSection& section, const QList<TRolePage>& page
                 connect(button, &QToolButton::clicked, this, [this, key] { ChooseRole(key, true); });
                 row->addWidget(button);
                 buttons_.insert(key, button);
-                if (role.kind == TRoleKind::SumList)
+                if (role.kind == TRoleKind::SumList) {
                     edit->setReadOnly(true);
-                else
+                } else {
                     edit->installEventFilter(this);
+                    // A list of codes ("11,88,89,91,110,111") reads whole
+                    // beside the longest caption of its page.
+                    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000,")) * 6);
+                }
             }
             form->addRow(QString::fromUtf16(role.caption), row);
             editors_.insert(key, edit);

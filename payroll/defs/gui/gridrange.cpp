@@ -327,6 +327,13 @@ void TGridRange::Refill(int current)
         for (int column = 0; column < 4; ++column)
             grid_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
+    // Each column but the last, which takes the rest, as wide as its title
+    // and texts; the codes' names have room for a long one even before one
+    // is added.
+    for (int column = 0; column < 3; ++column)
+        grid_->resizeColumnToContents(column);
+    QHeaderView* header = grid_->horizontalHeader();
+    header->resizeSection(2, std::max(header->sectionSize(2), grid_->fontMetrics().averageCharWidth() * 32));
     grid_->setCurrentCell(std::clamp(current, 0, grid_->rowCount() - 1), 0);
 }
 

@@ -1,8 +1,10 @@
 #include "payroll/defs/gui/nugrid.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwtoolbar.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -25,6 +27,7 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -44,6 +47,13 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     setObjectName(QStringLiteral("NUGrid"));
     SetBaseCaption(QStringLiteral("Список кодов Н/У"));
     GetFilter()->Title = QStringLiteral("Фильтр списка кодов Н/У");
+    // The type toggles are letters, no pictures: a bar of their own above
+    // the buttons, which show an image beside each caption.
+    typeBar_ = new TLwToolBar(QStringLiteral("Типы кодов"), this);
+    typeBar_->setObjectName(QStringLiteral("TypeBar"));
+    typeBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (auto* column = qobject_cast<QBoxLayout*>(layout()))
+        column->insertWidget(column->indexOf(ButtonBar()), typeBar_);
     for (int type = 1; type <= NuType::kCount; ++type) {
         auto* toggle = new QAction(NuTypeToggleCaption(type), this);
         toggle->setObjectName(QStringLiteral("btnType%1").arg(type));
@@ -51,13 +61,15 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
         toggle->setCheckable(true);
         toggle->setChecked(true);
         connect(toggle, &QAction::toggled, this, [this, type](bool on) { TypeToggled(type, on); });
-        ButtonBar()->addAction(toggle);
+        typeBar_->addAction(toggle);
         toggles_ << toggle;
     }
     // A code is added as one of the types; the plain add stays hidden.
     btnAdd_ = new QToolButton(this);
     btnAdd_->setObjectName(QStringLiteral("btnAddType"));
     btnAdd_->setText(QStringLiteral("Добавить"));
+    btnAdd_->setIcon(DMBmp().Icon(43));
+    btnAdd_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnAdd_->setPopupMode(QToolButton::InstantPopup);
     auto* addMenu = new QMenu(btnAdd_);
     for (int type = 1; type <= NuType::kCount; ++type) {
@@ -73,11 +85,13 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     btnInSLst_ = new QAction(QStringLiteral("Тв"), this);
     btnInSLst_->setObjectName(QStringLiteral("btnInSLst"));
     btnInSLst_->setToolTip(QStringLiteral("Таблица входимости"));
+    DMBmp().SetItemImage(btnInSLst_, 39);
     connect(btnInSLst_, &QAction::triggered, this, &TNUGrid::ShowInclusion);
     ButtonBar()->addAction(btnInSLst_);
     btnRange_ = new QAction(QStringLiteral("№"), this);
     btnRange_->setObjectName(QStringLiteral("btnRange"));
     btnRange_->setToolTip(QStringLiteral("Порядок вычисления"));
+    DMBmp().SetItemImage(btnRange_, 3);
     connect(btnRange_, &QAction::triggered, this, &TNUGrid::ShowRange);
     ButtonBar()->insertAction(btnInSLst_, btnRange_);
     QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAction;
+class QToolBar;
 class QToolButton;
 class TFltBits;
 class TFltLook;
@@ -30,6 +31,8 @@ public:
     ~TNUGrid() override;
 
     TNuTypeSet ShownTypes() const { return shownTypes_; }
+    // The toggles of the types, on a bar of their own ("Н", "У" …).
+    QToolBar* TypeBar() const { return typeBar_; }
     QAction* TypeToggle(int nuType) const { return toggles_.at(nuType - 1); }
     TFltBits* FlagsField() const { return fltFlags_; }
     TFltString* TriggerField() const { return fltTrigger_; }
@@ -85,6 +88,7 @@ private:
     bool OwnConditions(QString& where, QString& message) const;
 
     TNuTypeSet shownTypes_ = AllNuTypes;
+    QToolBar* typeBar_;
     QList<QAction*> toggles_;
     QList<QAction*> addItems_;
     QToolButton* btnAdd_;

@@ -1,6 +1,7 @@
 #include "payroll/refs/gui/couwindows.h"
 
 #include "libmain/books/firmref.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -34,6 +35,9 @@ TGridCouRef::TGridCouRef(QWidget* parent) : TGridBookExtras(QStringLiteral("Grid
     btnCity_ = new QAction(QStringLiteral("Город"), this);
     btnCity_->setObjectName(QStringLiteral("BtnCity"));
     btnCity_->setToolTip(QStringLiteral("Отметить город"));
+    // Both mark rows, as "Выделение" does.
+    DMBmp().SetItemImage(btnRegion_, 0);
+    DMBmp().SetItemImage(btnCity_, 0);
     if (QToolBar* bar = ButtonBar()) {
         QAction* before = nullptr;
         for (QAction* a : bar->actions())

@@ -97,7 +97,9 @@ void TZpPlaceGrid::DoSelectGroup(QStringList& sql)
 void TZpPlaceGrid::GetColumnDefs(QStringList& lines)
 {
     TGridSpr::GetColumnDefs(lines);
-    lines.prepend(QStringLiteral("RUZ;RegName;10"));
+    // As wide as the branch column of every other list: a branch's name
+    // ("Центральный") is longer than ten characters.
+    lines.prepend(QStringLiteral("RUZ;RegName;15"));
     lines.append(QStringLiteral("Расчетный период;") + GetRef()->AliasPrefix() + QStringLiteral("CalcMY;20"));
 }
 

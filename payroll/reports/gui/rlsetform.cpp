@@ -25,9 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -531,6 +537,22 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     pages_->setCurrentIndex(0);
+    ShowEveryTitle();
+}
+
+void TRLSetForm::ShowEveryTitle()
+{
+    // Every page's title in sight at once, none behind the bar's arrows:
+    // the window widens to its titles as far as the screen allows, and on
+    // a screen narrower than that the titles close up.
+    QTabBar* bar = pages_->tabBar();
+    const QMargins margins = layout()->contentsMargins();
+    const int around =
+        margins.left() + margins.right() + 2 * pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : std::numeric_limits<int>::max();
+    if (bar->sizeHint().width() + around > screenWidth)
+        bar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; }"));
+    resize(std::clamp(bar->sizeHint().width() + around, width(), std::max(width(), screenWidth)), height());
 }
 
 TRLPage* TRLSetForm::Page(const QString& name) const

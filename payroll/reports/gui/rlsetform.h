@@ -71,6 +71,7 @@ protected:
     void accept() override;
 
 private:
+    void ShowEveryTitle();
     QTabWidget* pages_;
     QCheckBox* prNumVed_;
     QCheckBox* prNumPP_;

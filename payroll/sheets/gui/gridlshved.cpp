@@ -111,17 +111,17 @@ TGridLsHVed::TGridLsHVed(QWidget* parent) : TGridSpr(parent)
 
     // Each goes before the standard buttons: the last made stands first.
     btnPlp_ = AddSheetButton(*this, "BtnPlp", QStringLiteral("Плат.поручения"),
-                             QStringLiteral("Платежные поручения по уплате подоходного налога"), true);
+                             QStringLiteral("Платежные поручения по уплате подоходного налога"), true, 51);
     connect(btnPlp_, &QAction::triggered, this, [this] { ShowSheetPaymentOrders(CurrentSheet()); });
-    btnDep_ =
-        AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Ведомость на депонент"), true);
+    btnDep_ = AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Ведомость на депонент"),
+                             true, 62);
     connect(btnDep_, &QAction::triggered, this, &TGridLsHVed::ToggleDeponent);
     btnGen_ =
-        AddSheetButton(*this, "BtnGen", QStringLiteral("Генерация"), QStringLiteral("Генерация ведомостей"), true);
+        AddSheetButton(*this, "BtnGen", QStringLiteral("Генерация"), QStringLiteral("Генерация ведомостей"), true, 5);
     SetActionTag(btnGen_, 9000);
     connect(btnGen_, &QAction::triggered, this, &TGridLsHVed::Generate);
     btnClosed_ =
-        AddSheetButton(*this, "BtnClosed", QStringLiteral("Закрыть"), QStringLiteral("Закрыть ведомость"), true);
+        AddSheetButton(*this, "BtnClosed", QStringLiteral("Закрыть"), QStringLiteral("Закрыть ведомость"), true, 73);
     connect(btnClosed_, &QAction::triggered, this, &TGridLsHVed::CloseOrOpen);
 
     QMenu* prints = MenuItem(QStringLiteral("nPrints")) ? MenuItem(QStringLiteral("nPrints"))->menu() : nullptr;

@@ -57,16 +57,16 @@ TGridLSLVed::TGridLSLVed(QWidget* parent) : TGridTools(parent)
     DefaultOrderBy = QStringLiteral("StrEmpCode, ikey");
     GetFilter()->Title = QStringLiteral("Фильтр строк платежных ведомостей");
 
-    btnPay_ = AddSheetButton(*this, "BtnPay", QStringLiteral("Выплатить"), QStringLiteral("Выплатить"), false);
+    btnPay_ = AddSheetButton(*this, "BtnPay", QStringLiteral("Выплатить"), QStringLiteral("Выплатить"), false, 24);
     connect(btnPay_, &QAction::triggered, this, [this] { PayOrDeponent(true); });
-    btnDep_ =
-        AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Отправить на депонент"), false);
+    btnDep_ = AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Отправить на депонент"),
+                             false, 62);
     connect(btnDep_, &QAction::triggered, this, [this] { PayOrDeponent(false); });
-    btnDelPay_ =
-        AddSheetButton(*this, "BtnDelPay", QStringLiteral("Убрать выплаты"), QStringLiteral("Убрать выплаты"), false);
+    btnDelPay_ = AddSheetButton(*this, "BtnDelPay", QStringLiteral("Убрать выплаты"), QStringLiteral("Убрать выплаты"),
+                                false, 55);
     connect(btnDelPay_, &QAction::triggered, this, [this] { Undo(true); });
-    btnDelDep_ =
-        AddSheetButton(*this, "BtnDelDep", QStringLiteral("Убрать депонент"), QStringLiteral("Убрать депонент"), false);
+    btnDelDep_ = AddSheetButton(*this, "BtnDelDep", QStringLiteral("Убрать депонент"),
+                                QStringLiteral("Убрать депонент"), false, 55);
     connect(btnDelDep_, &QAction::triggered, this, [this] { Undo(false); });
     AddGridStyleItem(*this);
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });

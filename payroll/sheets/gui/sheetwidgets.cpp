@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/sheetwidgets.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -26,11 +27,13 @@
 #include <QPushButton>
 #include <QToolBar>
 
-QAction* AddSheetButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, bool first)
+QAction* AddSheetButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, bool first,
+                        int image)
 {
     auto* action = new QAction(caption, &list);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
+    DMBmp().SetItemImage(action, image);
     // Group 2: enabled while the list has rows.
     SetActionTag(action, 2000);
     const QList<QAction*> bar = list.ButtonBar()->actions();

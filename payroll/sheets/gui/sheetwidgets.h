@@ -21,9 +21,11 @@ class TZpLSHVedFilter;
 
 // Pieces the sheet windows share.
 
-// A tool-bar button of a sheet list, enabled while the list has rows;
-// first puts it before the standard buttons.
-QAction* AddSheetButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, bool first);
+// A tool-bar button of a sheet list, enabled while the list has rows,
+// showing the common image numbered image beside its caption as the bar's
+// other buttons do; first puts it before the standard buttons.
+QAction* AddSheetButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, bool first,
+                        int image);
 // "Выделение состояний" under the list's "Настройка": edits the sheets'
 // row style and redraws.
 QAction* AddGridStyleItem(TGridTools& list);

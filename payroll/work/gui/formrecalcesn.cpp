@@ -110,7 +110,8 @@ void TFormRecalcEsn::FormShow()
     eZpGodEsnClose_->setEnabled(head);
     if (TLwSqlIniFile* ini = ProgramSettings())
         ZpGodEsnClose() = ini->ReadInteger(QStringLiteral("Общая"), QStringLiteral("ZpGodEsnClose"), 0);
-    eZpGodEsnClose_->setText(QString::number(ZpGodEsnClose()));
+    // No year closed yet (0) leaves the box empty for the clerk to fill.
+    eZpGodEsnClose_->setText(ZpGodEsnClose() > 0 ? QString::number(ZpGodEsnClose()) : QString());
 }
 
 void TFormRecalcEsn::StoreClosedYear()

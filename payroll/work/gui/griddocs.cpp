@@ -1,5 +1,6 @@
 #include "payroll/work/gui/griddocs.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
@@ -62,6 +63,7 @@ TGridDocs::TGridDocs(QWidget* parent) : TGridTools(parent)
     btnStep_ = new QAction(QStringLiteral("Пошаговый ввод"), this);
     btnStep_->setObjectName(QStringLiteral("BtnStep"));
     btnStep_->setData(kStepButtonTag);
+    DMBmp().SetItemImage(btnStep_, 14);
     const QList<QAction*> bar = ButtonBar()->actions();
     ButtonBar()->insertAction(bar.isEmpty() ? nullptr : bar.first(), btnStep_);
     connect(btnStep_, &QAction::triggered, this, &TGridDocs::RunStepByStep);

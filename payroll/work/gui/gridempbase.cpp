@@ -1,5 +1,6 @@
 #include "payroll/work/gui/gridempbase.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwquery.h"
@@ -71,6 +72,7 @@ TGridEmpBase::TGridEmpBase(QWidget* parent) : TGridTools(parent)
     QAction* history = ButtonBar()->addAction(QStringLiteral("История"));
     history->setObjectName(QStringLiteral("BtnHistory"));
     history->setToolTip(QStringLiteral("История"));
+    DMBmp().SetItemImage(history, 59);
     history->setData(2000);
     connect(history, &QAction::triggered, this, [this] { ShowHistory(); });
 }

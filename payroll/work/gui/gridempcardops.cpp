@@ -2,6 +2,7 @@
 // the mass change, the calculation and the recalculation of accumulators.
 #include "payroll/work/gui/gridempcard.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/print/xlreports/gui/repcfg.h"
 
 #include "payroll/core/payrollcommands.h"
@@ -141,6 +142,7 @@ void TGridEmpCard::AddMassItems()
     QAction* order = new QAction(QStringLiteral("Приказ"), this);
     order->setObjectName(QStringLiteral("BtnOrder"));
     order->setToolTip(QStringLiteral("Добавить приказ"));
+    DMBmp().SetItemImage(order, 51);
     SetActionTag(order, 2000);
     QAction* change = FindActionByOperation(kOpChange);
     const QList<QAction*> orderBar = ButtonBar()->actions();
@@ -151,6 +153,7 @@ void TGridEmpCard::AddMassItems()
     QAction* calc = new QAction(QStringLiteral("Расчет"), this);
     calc->setObjectName(QStringLiteral("BtnCalcEmp"));
     calc->setToolTip(QStringLiteral("Расчет з/п за текущий период"));
+    DMBmp().SetItemImage(calc, 6);
     calc->setVisible(false);
     const QList<QAction*> bar = ButtonBar()->actions();
     QAction* filter = FindActionByOperation(kOpFilter);

@@ -1,5 +1,6 @@
 #include "payroll/work/gui/gridzdn.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
@@ -123,6 +124,7 @@ TGridZdnCustom::TGridZdnCustom(QWidget* parent) : TGridTools(parent)
     });
     btnChDate_ = new QAction(QStringLiteral("Даты"), this);
     btnChDate_->setObjectName(QStringLiteral("BtnChDAte"));
+    DMBmp().SetItemImage(btnChDate_, 35);
     ButtonBar()->addAction(btnChDate_);
     connect(btnChDate_, &QAction::triggered, this, [this] {
         if (ChangeDates())

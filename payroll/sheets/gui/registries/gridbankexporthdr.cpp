@@ -137,15 +137,15 @@ TGridBankExportHdr::TGridBankExportHdr(QWidget* parent) : TGridTools(parent)
 
     const bool canChange = granted.test(2);
     btnCloseBE_ =
-        RegistryToolButton(this, "btnCloseBE", QStringLiteral("Закрыть реестр"), QStringLiteral("Закрыть реестр"));
+        RegistryToolButton(this, "btnCloseBE", QStringLiteral("Закрыть реестр"), QStringLiteral("Закрыть реестр"), 73);
     connect(btnCloseBE_, &QAction::triggered, this, [this] { CloseOrOpen(); });
     btnCloseBE_->setVisible(canChange);
     btnSave_ =
-        RegistryToolButton(this, "btnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить реестр в файл"));
+        RegistryToolButton(this, "btnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить реестр в файл"), 49);
     connect(btnSave_, &QAction::triggered, this, [this] { RunExport(QStringLiteral("btnSave"), true); });
     btnSave_->setVisible(canChange && context_.HasEmpAccount);
     btnForBank_ = RegistryToolButton(this, "btnForBank", QStringLiteral("Для банка"),
-                                     QStringLiteral("Экспортировать в программу подготовки данных для банка"));
+                                     QStringLiteral("Экспортировать в программу подготовки данных для банка"), 62);
     connect(btnForBank_, &QAction::triggered, this, [this] { RunExport(QStringLiteral("btnForBank"), true); });
 
     QMenu* prints = MenuItem(QStringLiteral("nPrints")) ? MenuItem(QStringLiteral("nPrints"))->menu() : nullptr;

@@ -63,10 +63,10 @@ TGridBankExportLst::TGridBankExportLst(QWidget* parent) : TGridTools(parent)
     DefaultOrderBy = QStringLiteral("emp.TabNum,emp.FIO");
 
     QAction* print =
-        RegistryToolButton(this, "btnPrint", QStringLiteral("Печать реестра"), QStringLiteral("Печать реестра"));
+        RegistryToolButton(this, "btnPrint", QStringLiteral("Печать реестра"), QStringLiteral("Печать реестра"), 7);
     connect(print, &QAction::triggered, this, [this] { PrintRegistry(); });
     btnFromVed_ = RegistryToolButton(this, "btnFromVed", QStringLiteral("Из ведомости"),
-                                     QStringLiteral("Импорт сумм из ведомостей"));
+                                     QStringLiteral("Импорт сумм из ведомостей"), 8);
     connect(btnFromVed_, &QAction::triggered, this, [this] { ImportFromSheets(); });
 
     QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/registries/registrygui.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/gridtools.h"
@@ -13,11 +14,12 @@ PgConnection* RegistryConnection()
     return db ? &db->Connection() : nullptr;
 }
 
-QAction* RegistryToolButton(TGridTools* grid, const char* name, const QString& caption, const QString& hint)
+QAction* RegistryToolButton(TGridTools* grid, const char* name, const QString& caption, const QString& hint, int image)
 {
     auto* action = new QAction(caption, grid);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(hint);
+    DMBmp().SetItemImage(action, image);
     QAction* before = nullptr;
     for (QAction* a : grid->ButtonBar()->actions())
         if (a->text() == QStringLiteral("Закрыть"))

@@ -89,7 +89,7 @@ protected:
     }
     void ClickToggle(int nuType)
     {
-        QToolBar* bar = grid->ButtonBar();
+        QToolBar* bar = grid->TypeBar();
         QTest::mouseClick(bar->widgetForAction(grid->TypeToggle(nuType)), Qt::LeftButton);
         QApplication::processEvents();
     }

@@ -125,7 +125,7 @@ TEST_F(UtilityWindows, the_tax_recalculation_refuses_a_closed_or_unknown_year_an
         EXPECT_EQ(Month(f.EMaxMY()), QStringLiteral("2024-03"));
         EXPECT_TRUE(f.CbByPlace()->isChecked());
         EXPECT_TRUE(f.EZpGodEsnClose()->isEnabled());
-        EXPECT_EQ(f.EZpGodEsnClose()->text(), QStringLiteral("0"));
+        EXPECT_EQ(f.EZpGodEsnClose()->text(), QString());
         EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Не задан последний закрытый год\r\nВведите его в поле"
                                                          " \"Последний закрытый год пересчета ЕСН\" этого окна"
                                                          " (поле открыто головному филиалу и базе одного"
