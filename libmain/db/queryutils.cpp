@@ -270,9 +270,9 @@ void LockNextCodes(TLwQuery* query)
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw EQueryException(QStringLiteral("Следующий код можно взять только внутри транзакции"), 0,
                               query ? query->DatabaseName() : QString());
-    // The server's lock (LwSerialLock), not an advisory one: a session of
+    // The server's lock of the next code, not an advisory one: a session of
     // its own that took an advisory key would stop every taker.
-    RunQueryLines(query, false, {QStringLiteral("SELECT LwSerialLock('NextCode')")});
+    RunQueryLines(query, false, {QStringLiteral("SELECT LwNextCodeLock()")});
 }
 
 namespace {

@@ -110,6 +110,17 @@ protected:
             {usr, name, value});
         admin->Exec(QStringLiteral("COMMIT"));
     }
+    // The administrator states a user's value of a right of any program.
+    void SetRightOf(int usr, const QString& path, const QString& name, const QString& value)
+    {
+        super.ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN"
+                                        " (SELECT RKey FROM DefRights WHERE Path = $2 AND Name = $3)"),
+                         {usr, path, name});
+        super.ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                                        " SELECT RKey, $1, Kind, $4 FROM DefRights WHERE Path = $2 AND Name = $3"
+                                        " AND COALESCE(IsGrp, 0) = 0"),
+                         {usr, path, name, value});
+    }
     // Runs the statement as the clerk and takes it back; the refusal's
     // SQLSTATE, or none when the server allowed it.
     static std::optional<QString> Try(PgConnection& c, const QString& sql) { return RefusalOf(c, sql); }

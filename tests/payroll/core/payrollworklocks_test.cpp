@@ -30,7 +30,9 @@ const std::vector<WorkLockCase> kRightsWork{
      "Да"},
     {"ZpBankExportHdr.RegNum", "0", "hashtext('ZpBankExportHdr.RegNum')", "Перевод на пласт. карточки", "Просмотр",
      "Просмотр;Добавление"},
-    {"LSHPVed.VedNum", "2024005", "hashtext('LSHPVed.VedNum'), 2024005", "Платежные ведомости", "Просмотр",
+    // A year's sheets of no branch (the last three digits), which both users
+    // see: a branch's key is locked only by one who sees the branch.
+    {"LSHPVed.VedNum", "2024000", "hashtext('LSHPVed.VedNum'), 2024000", "Платежные ведомости", "Просмотр",
      "Просмотр;Добавление"},
     {"LSHPVed.Generate", "9", "hashtext('LSHPVed.Generate'), 9", "Платежные ведомости", "Просмотр",
      "Просмотр;Добавление"},
@@ -49,7 +51,7 @@ const std::vector<WorkLockCase> kEveryUsersWork{
     {"plp.NumDoc", "0", "hashtext('plp'), 0", nullptr, nullptr, nullptr},
     {"ZpCfgProv", "0", "hashtext('ZpCfgProv')", nullptr, nullptr, nullptr},
     {"ZpReeFss.ReeXml_No", "hashtext('e_1')", "hashtext('e_1')", nullptr, nullptr, nullptr},
-    {"BuhAnIspBud", "20241 * 4294967296 + 5", "hashtext('BuhAnIspBud20241'), 5", nullptr, nullptr, nullptr},
+    {"BuhAnIspBud", "20241 * 4294967296 + 0", "hashtext('BuhAnIspBud20241'), 0", nullptr, nullptr, nullptr},
 };
 
 class PayrollWorkLocks : public ClerkOnServer {

@@ -65,14 +65,14 @@ TEST_F(SerialLocks, the_lock_of_every_users_work_neither_falls_to_an_advisory_ke
     std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
     writer->Exec(QStringLiteral("SET lock_timeout = '30s'"));
     writer->Exec(QStringLiteral("BEGIN"));
-    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT LwSerialLock('NextCode')")));
+    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT LwNextCodeLock()")));
     writer->Exec(QStringLiteral("ROLLBACK"));
 
-    // The public lock takes no other name than the next code (the chart's
-    // name among them), and the chart's own lock stays free.
+    // The generic lock is no user's (the chart's name among its names), and
+    // the chart's own lock stays free.
     EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT LwSerialLock('BuhChart')"))
                     .value_or(QString())
-                    .startsWith(QStringLiteral("22023")));
+                    .startsWith(QStringLiteral("42501")));
     admin->Exec(QStringLiteral("SET lock_timeout = '30s'"));
     admin->Exec(QStringLiteral("BEGIN"));
     EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));

@@ -28,15 +28,15 @@ const TKindCase kKinds[] = {
     {"IncSvedMPacks", "hashtext('IncSvedM'), 2026", "2026"},
     {"PfrSettings", "hashtext('ZpIniFile'), hashtext('Индивидуальные сведения для ПФР')", "0"},
     {"IncLst", "hashtext('IncLst'), 17", "17", "Фискарта", "Налоговая карточка", "Изменение", "Просмотр"},
-    {"IncStrahRptLst", "hashtext('IncStrahRptLst'), 202602001", "202602001", "Фискарта",
+    {"IncStrahRptLst", "hashtext('IncStrahRptLst'), 202602000", "202602000", "Фискарта",
      "Расчет по аван.платежам по ЕСН", "Изменение", "Просмотр"},
-    {"IncRsvRptLst", "hashtext('IncRsvRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
+    {"IncRsvRptLst", "hashtext('IncRsvRptLst'), 202602000", "202602000", "Фискарта", "Расчет по аван.платежам по ЕСН",
      "Удаление", "Нет"},
     {"PlReceipt", "hashtext('PlReceipt' || '6f1c2a52-4a55-4c1e-9d0e-3b7c1f0a9e11')",
      "hashtextextended('6f1c2a52-4a55-4c1e-9d0e-3b7c1f0a9e11', 0)"},
-    {"IncEsnRptLst", "hashtext('IncEsnRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
+    {"IncEsnRptLst", "hashtext('IncEsnRptLst'), 202602000", "202602000", "Фискарта", "Расчет по аван.платежам по ЕСН",
      "Изменение", "Просмотр"},
-    {"IncPfrRptLst", "hashtext('IncPfrRptLst'), 202602001", "202602001", "Фискарта", "Расчет по аван.платежам по ЕСН",
+    {"IncPfrRptLst", "hashtext('IncPfrRptLst'), 202602000", "202602000", "Фискарта", "Расчет по аван.платежам по ЕСН",
      "Удаление", "Нет"},
     {"IncNdfl6", "hashtext('IncNdfl6'), 202602000", "202602000", "Фискарта", "Расчет по аван.платежам по ЕСН",
      "Изменение", "Просмотр"},
@@ -49,20 +49,7 @@ const TKindCase kKinds[] = {
      nullptr, nullptr, true},
 };
 
-class WorkLockKinds : public ClerkOnServer {
-protected:
-    // The administrator states a user's value of a right of any program.
-    void SetRight(int usr, const QString& path, const QString& name, const QString& value)
-    {
-        super.ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN"
-                                        " (SELECT RKey FROM DefRights WHERE Path = $2 AND Name = $3)"),
-                         {usr, path, name});
-        super.ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                                        " SELECT RKey, $1, Kind, $4 FROM DefRights WHERE Path = $2 AND Name = $3"
-                                        " AND COALESCE(IsGrp, 0) = 0"),
-                         {usr, path, name, value});
-    }
-};
+class WorkLockKinds : public ClerkOnServer {};
 
 TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_only_to_who_may_do_it)
 {
@@ -71,8 +58,9 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
     std::unique_ptr<PgConnection> outsider = Connect(stranger.Name());
     std::unique_ptr<PgConnection> other = Connect(otherLogin.Name());
     std::unique_ptr<PgConnection> secondAdmin = Connect(adminLogin.Name());
-    // The tax card the card kind locks, of no branch, so that every user
-    // sees it: a key is taken only for a row its taker sees.
+    // The tax card the card kind locks, and the months' report lines, of no
+    // branch, so that every user sees them: a key is taken only for a row
+    // (a branch) its taker sees.
     super.Exec(QStringLiteral("INSERT INTO IncCards (CardKey, iYear) VALUES (17, 2026)"));
     for (const TKindCase& c : kKinds) {
         SCOPED_TRACE(c.Kind);
@@ -84,7 +72,7 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
         // Who may not: the clerk without the right, or outside the
         // administrators, or a login the users' list does not name.
         if (c.Path)
-            SetRight(kClerk, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.Without));
+            SetRightOf(kClerk, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.Without));
         PgConnection& refused = c.Path || c.AdminsOnly ? *clerk : *outsider;
         EXPECT_TRUE(RefusalInSession(refused, lockSql(false)).startsWith(QStringLiteral("42501")))
             << lockSql(false).toStdString();
@@ -95,7 +83,7 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
         PgConnection& first = c.AdminsOnly ? *admin : *other;
         const QString firstName = c.AdminsOnly ? adminLogin.Name() : otherLogin.Name();
         if (c.Path)
-            SetRight(kOther, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.With));
+            SetRightOf(kOther, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.With));
         first.Exec(QStringLiteral("SET lock_timeout = '30s'"));
         first.Exec(QStringLiteral("BEGIN"));
         EXPECT_EQ(RefusalInSession(first, lockSql(false)), QString());
@@ -103,7 +91,7 @@ TEST_F(WorkLockKinds, a_clerks_advisory_key_stops_no_work_and_a_work_lock_falls_
         // Another who may do it is told who holds it, at once or after his
         // wait.
         if (c.Path)
-            SetRight(kClerk, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.With));
+            SetRightOf(kClerk, QString::fromUtf8(c.Path), QString::fromUtf8(c.Name), QString::fromUtf8(c.With));
         PgConnection& second = c.AdminsOnly ? *secondAdmin : *clerk;
         second.Exec(QStringLiteral("BEGIN"));
         EXPECT_EQ(second.Exec(lockSql(true)).TextAt(0, 0), firstName);
@@ -166,11 +154,11 @@ TEST_F(WorkLockKinds, the_schemas_own_turns_fall_to_no_advisory_key_and_name_the
                                        " WHERE r.Usr = 51 AND d.Path = 'Фискарта' AND d.Name = 'Общая настройка'"))
                   .TextAt(0, 0),
               QStringLiteral("Просмотр"));
-    // Nor can a clerk reach these locks by the lock every user takes: it
-    // takes no name of theirs.
+    // Nor can a clerk reach these locks by the generic lock: it is no
+    // user's.
     clerk->Exec(QStringLiteral("BEGIN"));
     EXPECT_TRUE(RefusalInSession(*clerk, QStringLiteral("SELECT LwSerialLock('ZpPlaceUsers', 5)"))
-                    .startsWith(QStringLiteral("22023")));
+                    .startsWith(QStringLiteral("42501")));
     admin->Exec(QStringLiteral("BEGIN"));
     EXPECT_EQ(RefusalInSession(*admin, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51])")), QString());
     admin->Exec(QStringLiteral("ROLLBACK"));
