@@ -1,17 +1,10 @@
-#include "admin/admarm.h"
-#include "admin/admawp.h"
 #include "admin/admcmdline.h"
 #include "admin/gui/backupcommands.h"
-#include "admin/gui/formmain.h"
-#include "admin/gui/gridcmp.h"
-#include "admin/gui/refscommands.h"
+#include "admin/gui/wholegatehouse.h"
 #include "admin/userslogin.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
-#include "libmain/messages/gui/formmessagelist.h"
-#include "libmain/messages/gui/gridmessystem.h"
-#include "libmain/settings/aliasfile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/start/programstart.h"
 #include "platform/dialogs.h"
@@ -31,25 +24,7 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
         return 2;
     }
-    // The administrator keeps its own alias file beside its executable when
-    // there is one.
-    SetCustomerModes(QStringLiteral("LocalAliases"));
-    TProgramSetup setup;
-    setup.ApplicationName = QStringLiteral("gatehouse");
-    setup.Caption = QStringLiteral("Администратор");
-    setup.ProgramId = QString::fromUtf16(kAdmProgramId);
-    setup.VersionCheck = false; // it keeps the minimum versions of the others
-    setup.SkinsEnabled = true;
-    setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
-    setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
-    setup.RegisterOwnBooks = [] {
-        RegisterAdmWorkstationRefs();
-        RegisterAdmWorkstationWindows();
-        RegisterAdmRefWindows();
-    };
-    UnattendedBackupHook() = RunProgramUnattendedBackup;
-    AdmMessageHooks().OpenSystemMessages = [](QWidget* main) { ShowUsersOnLine(main); };
-    AdmMessageHooks().OpenMessages = [](QWidget*) { ShowMessageFolders(); };
+    const TProgramSetup setup = WholeGatehouseProgram();
     if (!switches.BackUp)
         return RunProgram(argc, argv, setup);
     // An unattended run has nobody at a screen, and under cron no display
