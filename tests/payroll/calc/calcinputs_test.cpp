@@ -69,9 +69,11 @@ TEST_F(CalcInputs, reading_the_inputs_takes_as_many_statements_for_200_employees
     const quint64 ten = StatementsToRead(10, 250);
     const quint64 twoHundred = StatementsToRead(200, 250);
     EXPECT_EQ(ten, twoHundred);
-    EXPECT_EQ(twoHundred, 3u); // the choice of employees, and of one block its stamps and inputs
-    // Smaller blocks: two more statements per block, never per employee.
-    EXPECT_EQ(StatementsToRead(200, 50), 1u + 2u * 4u);
+    // The choice of employees, and of one block its stamps, its inputs and
+    // its history.
+    EXPECT_EQ(twoHundred, 4u);
+    // Smaller blocks: three more statements per block, never per employee.
+    EXPECT_EQ(StatementsToRead(200, 50), 1u + 3u * 4u);
 }
 
 TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_other_cards)
