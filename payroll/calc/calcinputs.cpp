@@ -524,23 +524,15 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     });
     query.Close();
 
-    // The closed results, the most of a block's rows, are taken one by one
-    // as they come: a result of them all held whole was memory the process
-    // touched for the first time in each worker's first block (some 6 MB of
-    // fifty employees with five years of history), which a run of a few
-    // hundred employees paid in nearly every employee. Each row's memory
-    // serves the next. Then latest month first, in the order written.
+    // The closed results, the most of a block's rows; then latest month
+    // first, in the order written.
     std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
-    TBlockRows rows[2];
     int lastSet = -1, lastKey = 0;
     TEmpInputs* last = nullptr;
-    query.SetSqlText(HistorySql(keys));
-    query.ReadRowByRow([&](int set, const PgResult& row) {
+    const auto take = [&](int set, TBlockRows& q, int row) {
         if (set > kOtherClosed)
             return;
-        TBlockRows& q = rows[set];
-        q.Bind(row);
-        const int key = q.Int(0, 0);
+        const int key = q.Int(row, 0);
         if (set != lastSet || !last || key != lastKey) {
             // An employee's history is about as long as the one before:
             // its room is taken at once instead of doubled step by step,
@@ -557,13 +549,32 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
             return;
         const size_t at = size_t(last - out.data());
         if (set == kClosed) {
-            last->Closed.push_back(ReadResult(q, 0, 1));
-            closedKeys[at].push_back(q.Int(0, 13));
+            last->Closed.push_back(ReadResult(q, row, 1));
+            closedKeys[at].push_back(q.Int(row, 13));
         } else {
-            last->OtherClosed.push_back(ReadResult(q, 0, 1));
-            otherKeys[at].push_back(q.Int(0, 13));
+            last->OtherClosed.push_back(ReadResult(q, row, 1));
+            otherKeys[at].push_back(q.Int(row, 13));
         }
-    });
+    };
+    query.SetSqlText(HistorySql(keys));
+    if (HistoryRowByRow) {
+        TBlockRows rows[2];
+        query.ReadRowByRow([&](int set, const PgResult& row) {
+            if (set > kOtherClosed)
+                return;
+            rows[set].Bind(row);
+            take(set, rows[set], 0);
+        });
+    } else {
+        RunQuery(&query, true);
+        for (int set = kClosed; set <= kOtherClosed && set < query.ResultSetCount(); ++set) {
+            query.SelectResultSet(set);
+            TBlockRows rows(query.Result());
+            for (int row = 0, n = rows.Count(); row < n; ++row)
+                take(set, rows, row);
+        }
+        query.Close();
+    }
     std::vector<THistoryPlace> places;
     std::vector<TZpResult> spare;
     for (size_t i = 0; i < out.size(); ++i) {

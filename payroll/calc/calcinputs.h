@@ -83,6 +83,14 @@ public:
     // the memory; a block's statements every 50 employees cost the server
     // less than that.
     int BlockSize = 50;
+    // A block's closed history taken row by row as it comes, not in one
+    // result held whole. A result of fifty employees with five years of
+    // history is some 6 MB, which the first block of a worker touches for
+    // the first time: a page costs some 40 microseconds of processor on a
+    // virtual machine, and a share of a few blocks pays that in nearly every
+    // employee. Later blocks reuse the memory, and there a result a row
+    // costs more (some 0.1 ms of client processor an employee).
+    bool HistoryRowByRow = true;
     // How far back the run's formulas read; when set, choosing the
     // employees sets Params.HistoryFrom from it. Not owned.
     const THistoryReach* Reach = nullptr;
