@@ -413,7 +413,7 @@ void TLwQuery::SelectResultSet(int index)
     NotifyDataEvent(TDataEvent::DataChanged);
 }
 
-void TLwQuery::Run(bool open)
+void TLwQuery::CheckConnection() const
 {
     if (!database_)
         throw Exception(QStringLiteral("Запрос не связан с базой данных"));
@@ -422,6 +422,33 @@ void TLwQuery::Run(bool open)
     if (database_->Lost)
         throw EQueryException(QStringLiteral("Соединение с базой данных потеряно"), NativeError::kConnectionLost,
                               DatabaseName(), sql_, QString::fromLatin1(kSqlStateClientLost));
+}
+
+void TLwQuery::ThrowQueryError(const EPgError& e) const
+{
+    EQueryException wrapped(&e, this);
+    // The text as written, named parameters and all.
+    if (!sql_.isEmpty())
+        wrapped.SetSql(sql_);
+    throw wrapped;
+}
+
+void TLwQuery::ReadRowByRow(const std::function<void(int set, const PgResult& row)>& onRow)
+{
+    Close();
+    CheckConnection();
+    QueryStarting(this);
+    try {
+        database_->Connection().ExecRowByRow(StatementText(), onRow);
+    } catch (const EPgError& e) {
+        ThrowQueryError(e);
+    }
+    QueryFinished(this);
+}
+
+void TLwQuery::Run(bool open)
+{
+    CheckConnection();
     QString text = StatementText();
     QStringList names;
     if (ParamCheck || !params_.isEmpty())
@@ -480,11 +507,7 @@ void TLwQuery::Run(bool open)
             }
         }
     } catch (const EPgError& e) {
-        EQueryException wrapped(&e, this);
-        // The text as written, named parameters and all.
-        if (!sql_.isEmpty())
-            wrapped.SetSql(sql_);
-        throw wrapped;
+        ThrowQueryError(e);
     }
     if (!names.isEmpty() || SingleStatement) {
         rowsAffected_ = result.RowsAffected();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+class EPgError;
 class TLwField;
 class TLwQuery;
 class TLwVirtualDatabase;
@@ -159,6 +160,10 @@ public:
     void Close();
     // Runs the SQL text and keeps no rows. Throws EQueryException.
     void ExecSQL();
+    // Runs the SQL text and passes each row of its statements' results to
+    // onRow as the server sends it (PgConnection::ExecRowByRow): the query
+    // stays closed and holds none of them. Throws EQueryException.
+    void ReadRowByRow(const std::function<void(int set, const PgResult& row)>& onRow);
     // Rows changed by the last statement run, -1 when it reports none.
     qint64 RowsAffected() const { return rowsAffected_; }
 
@@ -242,6 +247,9 @@ private:
     QVariant RawValue(int raw, int column) const;
     void MoveTo(int raw);
     void Run(bool open);
+    // Throws when the query has no database or its connection was given up.
+    void CheckConnection() const;
+    [[noreturn]] void ThrowQueryError(const EPgError& e) const;
     void SetDatabase(TLwVirtualDatabase* database);
     bool IsFiltering() const;
     bool Accepts(int row) const;

@@ -4,6 +4,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "platform/pg/pgresult.h"
+#include "platform/variant.h"
 
 #include <QStringList>
 
@@ -12,46 +13,48 @@
 
 namespace {
 
-// The result sets of a block, in the order of BlockSql.
-enum BlockSet {
-    kEmployees,
-    kTasks,
-    kClosed,
-    kOtherCards,
-    kOtherClosed,
-    kValues,
-    kAbsences,
-    kMoves,
-    kRelatives,
-    kOtherSums
-};
+// The result sets of a block's inputs, in the order of InputsSql.
+enum BlockSet { kEmployees, kTasks, kOtherCards, kValues, kAbsences, kMoves, kRelatives, kOtherSums };
+
+// The result sets of a block's history, in the order of HistorySql.
+enum HistorySet { kClosed, kOtherClosed };
 
 const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.ZdCode,r.ClcID,r.Bud,r.CalcMY,"
                                    "r.RepMY,r.Calced,r.Rez";
 
-// The rows of the result set a block's query stands on, read by column
-// index straight from the server's text: a block holds hundreds of
-// thousands of values, and a field object, a type look-up and a date parse
-// for each cost more than the rest of the reading. A date text met before
-// is not parsed again. A value of a kind not read here goes
-// the generic way, with the same outcome.
+// The rows of a result set of a block's statements, read by column index
+// straight from the server's text: a block holds hundreds of thousands of
+// values, and a field object, a type look-up and a date parse for each cost
+// more than the rest of the reading. A date text met before is not parsed
+// again. A value of a kind not read here goes the generic way, with the
+// same outcome. The rows are those of one result, or come one by one, each
+// alone in its result (Bind), with the columns' kinds of the first.
 class TBlockRows {
 public:
-    explicit TBlockRows(TLwQuery& query) : query_(query), result_(query.Result())
+    TBlockRows() = default;
+    explicit TBlockRows(const PgResult& result) { Bind(result); }
+    // Reads the rows of result from now on: a set's first binds its kinds.
+    void Bind(const PgResult& result)
     {
-        const int n = result_.ColumnCount();
+        result_ = &result;
+        if (!kinds_.empty())
+            return;
+        const int n = result.ColumnCount();
         kinds_.reserve(size_t(n));
         for (int c = 0; c < n; ++c)
-            kinds_.push_back(result_.ColumnKind(c));
+            kinds_.push_back(result.ColumnKind(c));
     }
-    int Count() const { return result_.RowCount(); }
+    int Count() const { return result_->RowCount(); }
 
     int Int(int row, int column) const
     {
         qint64 v = 0;
-        if (result_.IntegerAt(row, column, kinds_[size_t(column)], v))
+        if (result_->IntegerAt(row, column, kinds_[size_t(column)], v))
             return int(v);
-        return Field(row, column).AsInteger();
+        const QVariant g = Generic(row, column);
+        if (g.metaType() == QMetaType::fromType<Currency>())
+            return int(g.value<Currency>().Raw() / 10000);
+        return int(g.toLongLong());
     }
     double Float(int row, int column) const
     {
@@ -59,20 +62,25 @@ public:
         double d = 0;
         qint64 i = 0;
         Currency c;
-        if (result_.FloatAt(row, column, kind, d))
+        if (result_->FloatAt(row, column, kind, d))
             return d;
-        if (result_.IntegerAt(row, column, kind, i))
+        if (result_->IntegerAt(row, column, kind, i))
             return double(i);
-        if (result_.CurrencyAt(row, column, kind, c))
+        if (result_->CurrencyAt(row, column, kind, c))
             return c.ToDouble();
-        return Field(row, column).AsFloat();
+        const QVariant g = Generic(row, column);
+        if (g.metaType() == QMetaType::fromType<Currency>())
+            return g.value<Currency>().ToDouble();
+        if (g.metaType() == QMetaType::fromType<TDateTime>())
+            return g.value<TDateTime>().Value();
+        return g.toDouble();
     }
     TDateTime Date(int row, int column)
     {
         const Kind kind = kinds_[size_t(column)];
         if (kind != Kind::Date)
-            return Field(row, column).AsDateTime();
-        const QByteArrayView text = result_.RawAt(row, column);
+            return GenericDate(row, column);
+        const QByteArrayView text = result_->RawAt(row, column);
         if (text.isEmpty())
             return TDateTime();
         KnownDate* known = nullptr;
@@ -84,8 +92,8 @@ public:
                 return known->Value;
         }
         TDateTime d;
-        if (!result_.DateTimeAt(row, column, kind, d))
-            return Field(row, column).AsDateTime();
+        if (!result_->DateTimeAt(row, column, kind, d))
+            return GenericDate(row, column);
         if (known) {
             std::memset(known->Text, 0, sizeof known->Text);
             std::memcpy(known->Text, text.data(), size_t(text.size()));
@@ -96,9 +104,14 @@ public:
     Currency Money(int row, int column) const
     {
         Currency c;
-        if (result_.CurrencyAt(row, column, kinds_[size_t(column)], c))
+        if (result_->CurrencyAt(row, column, kinds_[size_t(column)], c))
             return c;
-        return Field(row, column).AsCurrency();
+        const QVariant g = Generic(row, column);
+        if (g.metaType() == QMetaType::fromType<Currency>())
+            return g.value<Currency>();
+        if (Currency::TryParse(result_->TextAt(row, column), c))
+            return c;
+        return Currency::FromDoubleRounded(g.toDouble());
     }
 
 private:
@@ -120,14 +133,20 @@ private:
         const quint64 h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
         return size_t(h >> 58) & (kKnownDates - 1);
     }
-    TLwField Field(int row, int column) const
+    // The value as the result gives it, NULL as an invalid variant: the
+    // columns read here are no character columns, so the query's value.
+    QVariant Generic(int row, int column) const
     {
-        query_.SetRecNo(row + 1);
-        return query_.Field(column);
+        const QVariant v = result_->ValueAt(row, column);
+        return VarIsEmptyOrNull(v) ? QVariant() : v;
+    }
+    TDateTime GenericDate(int row, int column) const
+    {
+        const QVariant v = Generic(row, column);
+        return v.metaType() == QMetaType::fromType<TDateTime>() ? v.value<TDateTime>() : TDateTime();
     }
 
-    TLwQuery& query_;
-    const PgResult& result_;
+    const PgResult* result_ = nullptr;
     std::vector<Kind> kinds_;
     std::vector<KnownDate> dates_ = std::vector<KnownDate>(kKnownDates);
 };
@@ -305,6 +324,21 @@ QString TCalcInputReader::SelectSql(const std::vector<int>& keys) const
 
 QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
 {
+    return InputsSql(keys) + QStringLiteral(";\n") + HistorySql(keys);
+}
+
+QString TCalcInputReader::HistorySql(const std::vector<int>& keys) const
+{
+    return BlockParts(keys, true).join(QStringLiteral(";\n"));
+}
+
+QString TCalcInputReader::InputsSql(const std::vector<int>& keys) const
+{
+    return BlockParts(keys, false).join(QStringLiteral(";\n"));
+}
+
+QStringList TCalcInputReader::BlockParts(const std::vector<int>& keys, bool history) const
+{
     const QString list = KeyList(keys);
     const QString month = SqlDate(Params.CalcMonth);
     const QString clc = SqlInt(Params.ClcID);
@@ -347,6 +381,18 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                                              "AND o2.MainSpr=e2.MainSpr AND o2.KeyEmp<>e2.KeyEmp WHERE e2.KeyEmp IN (")
                               + list + u')';
 
+    if (history)
+        return {closed(
+                    QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) + QStringLiteral(",r.KeyRez\n"),
+                    [](const QString& results) { return QStringLiteral("FROM ") + results + QStringLiteral(" r\n"); },
+                    QStringLiteral("r.EmpCode IN (") + list + u')', list),
+                closed(
+                    QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) + QStringLiteral(",r.KeyRez\n"),
+                    [&](const QString& results) {
+                        return otherCards + QStringLiteral("JOIN ") + results
+                               + QStringLiteral(" r ON r.EmpCode=o.KeyEmp\n");
+                    },
+                    QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys)};
     QStringList parts;
     parts << QStringLiteral("SELECT KeyEmp,TabNum,Fio,MainSpr,MainCode,Clndr,Kat,Podr,GrpCode,VidOpl,Bud,Place,"
                             "BegDate,EndDate,BirthDay,Sex,FlgMain,SumPP\nFROM ZpEmp\nWHERE KeyEmp IN (")
@@ -359,18 +405,8 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                  + u')' + virtualCond
                  + QStringLiteral("\nORDER BY Zdn.EmpCode,Zdn.NuCode,Zdn.OrdCode,COALESCE(Zdn.Calced,0) DESC,"
                                   "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
-    parts << closed(
-        QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) + QStringLiteral(",r.KeyRez\n"),
-        [](const QString& results) { return QStringLiteral("FROM ") + results + QStringLiteral(" r\n"); },
-        QStringLiteral("r.EmpCode IN (") + list + u')', list);
     parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") + list
                  + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
-    parts << closed(
-        QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) + QStringLiteral(",r.KeyRez\n"),
-        [&](const QString& results) {
-            return otherCards + QStringLiteral("JOIN ") + results + QStringLiteral(" r ON r.EmpCode=o.KeyEmp\n");
-        },
-        QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys);
     parts << TValPrzList::SelectSql(3, list);
     TEmpUnWorkDays codes;
     codes.SetCodeLists(Params.UnworkedCodes, Params.CancelCodes, QString(), QString());
@@ -401,7 +437,7 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                                       "  AND EXISTS (SELECT 1 FROM ZpEmp o2 WHERE o2.MainCode=e.MainCode AND "
                                       "o2.MainSpr=e.MainSpr AND o2.KeyEmp<>e.KeyEmp AND o2.Place=z.Place)\n"
                                       "GROUP BY e.KeyEmp,z.NuCode\nORDER BY e.KeyEmp,z.NuCode");
-    return parts.join(QStringLiteral(";\n"));
+    return parts;
 }
 
 void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, std::vector<TEmpInputs>& out) const
@@ -410,7 +446,7 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     if (keys.empty())
         return;
     query.Close();
-    query.SetSqlText(BlockSql(keys));
+    query.SetSqlText(InputsSql(keys));
     RunQuery(&query, true);
 
     auto entry = [&](int key) -> TEmpInputs* {
@@ -431,7 +467,7 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         if (set >= query.ResultSetCount())
             return;
         query.SelectResultSet(set);
-        TBlockRows rows(query);
+        TBlockRows rows(query.Result());
         int lastKey = 0;
         TEmpInputs* last = nullptr;
         for (int row = 0, n = rows.Count(); row < n; ++row) {
@@ -468,23 +504,7 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     });
     forEachRow(kTasks,
                [&](TEmpInputs& in, TBlockRows& q, int row) { in.Tasks.push_back(ReadTask(q, row, Params.NuType)); });
-    // The closed results, latest month first, then in the order written.
-    std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
-    forEachRow(kClosed, [&](TEmpInputs& in, TBlockRows& q, int row) {
-        in.Closed.push_back(ReadResult(q, row, 1));
-        closedKeys[size_t(&in - out.data())].push_back(q.Int(row, 13));
-    });
     forEachRow(kOtherCards, [&](TEmpInputs& in, TBlockRows& q, int row) { in.OtherCards.push_back(q.Int(row, 1)); });
-    forEachRow(kOtherClosed, [&](TEmpInputs& in, TBlockRows& q, int row) {
-        in.OtherClosed.push_back(ReadResult(q, row, 1));
-        otherKeys[size_t(&in - out.data())].push_back(q.Int(row, 13));
-    });
-    std::vector<THistoryPlace> places;
-    std::vector<TZpResult> spare;
-    for (size_t i = 0; i < out.size(); ++i) {
-        SortHistory(out[i].Closed, closedKeys[i], places, spare);
-        SortHistory(out[i].OtherClosed, otherKeys[i], places, spare);
-    }
     forRows(kValues, [&](TEmpInputs& in) { in.Values.push_back(TValPrzList::ReadRow(query)); });
     forEachRow(kAbsences, [&](TEmpInputs& in, TBlockRows& q, int row) {
         in.Absences.push_back(
@@ -503,6 +523,64 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         in.OtherSums.push_back(TPSumItem{q.Int(row, 1), q.Date(row, 2), q.Float(row, 3)});
     });
     query.Close();
+
+    // The closed results, the most of a block's rows; then latest month
+    // first, in the order written.
+    std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
+    int lastSet = -1, lastKey = 0;
+    TEmpInputs* last = nullptr;
+    const auto take = [&](int set, TBlockRows& q, int row) {
+        if (set > kOtherClosed)
+            return;
+        const int key = q.Int(row, 0);
+        if (set != lastSet || !last || key != lastKey) {
+            // An employee's history is about as long as the one before:
+            // its room is taken at once instead of doubled step by step,
+            // which in a first block is memory touched twice over.
+            const size_t before =
+                last && set == lastSet ? (set == kClosed ? last->Closed : last->OtherClosed).size() : 0;
+            last = entry(key);
+            lastKey = key;
+            lastSet = set;
+            if (last)
+                (set == kClosed ? last->Closed : last->OtherClosed).reserve(before);
+        }
+        if (!last)
+            return;
+        const size_t at = size_t(last - out.data());
+        if (set == kClosed) {
+            last->Closed.push_back(ReadResult(q, row, 1));
+            closedKeys[at].push_back(q.Int(row, 13));
+        } else {
+            last->OtherClosed.push_back(ReadResult(q, row, 1));
+            otherKeys[at].push_back(q.Int(row, 13));
+        }
+    };
+    query.SetSqlText(HistorySql(keys));
+    if (HistoryRowByRow) {
+        TBlockRows rows[2];
+        query.ReadRowByRow([&](int set, const PgResult& row) {
+            if (set > kOtherClosed)
+                return;
+            rows[set].Bind(row);
+            take(set, rows[set], 0);
+        });
+    } else {
+        RunQuery(&query, true);
+        for (int set = kClosed; set <= kOtherClosed && set < query.ResultSetCount(); ++set) {
+            query.SelectResultSet(set);
+            TBlockRows rows(query.Result());
+            for (int row = 0, n = rows.Count(); row < n; ++row)
+                take(set, rows, row);
+        }
+        query.Close();
+    }
+    std::vector<THistoryPlace> places;
+    std::vector<TZpResult> spare;
+    for (size_t i = 0; i < out.size(); ++i) {
+        SortHistory(out[i].Closed, closedKeys[i], places, spare);
+        SortHistory(out[i].OtherClosed, otherKeys[i], places, spare);
+    }
 }
 
 void TEmpPeriodData::SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation,

@@ -8,6 +8,8 @@
 #include "payroll/calc/zpallres.h"
 #include "platform/currency.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <vector>
 
@@ -72,15 +74,23 @@ struct TEmpInputs {
 class TCalcInputReader {
 public:
     TCalcRunParams Params;
-    // Employees per block. A block's result is held whole (of 50 employees
-    // with five years of history some 5 MB), and the first block of each
-    // worker is memory the process touches for the first time, one page
-    // fault a page: blocks of 250 made that some 25 MB a worker, which a
-    // run of a few hundred employees paid for every employee (3.0-3.5 ms of
-    // client processor an employee at 500 against 1.1-1.3 ms with 50). The
-    // later blocks reuse the memory; one statement more every 50 employees
-    // costs the server less than that.
+    // Employees per block. What a block reads is kept until its employees
+    // are calculated, and the first block of each worker is memory the
+    // process touches for the first time, one page fault a page: blocks of
+    // 250 made that some 25 MB a worker, which a run of a few hundred
+    // employees paid for every employee (3.0-3.5 ms of client processor an
+    // employee at 500 against 1.1-1.3 ms with 50). The later blocks reuse
+    // the memory; a block's statements every 50 employees cost the server
+    // less than that.
     int BlockSize = 50;
+    // A block's closed history taken row by row as it comes, not in one
+    // result held whole. A result of fifty employees with five years of
+    // history is some 6 MB, which the first block of a worker touches for
+    // the first time: a page costs some 40 microseconds of processor on a
+    // virtual machine, and a share of a few blocks pays that in nearly every
+    // employee. Later blocks reuse the memory, and there a result a row
+    // costs more (some 0.1 ms of client processor an employee).
+    bool HistoryRowByRow = true;
     // How far back the run's formulas read; when set, choosing the
     // employees sets Params.HistoryFrom from it. Not owned.
     const THistoryReach* Reach = nullptr;
@@ -95,11 +105,20 @@ public:
     void ReadBlock(TLwQuery& query, const std::vector<int>& keys, std::vector<TEmpInputs>& out) const;
     // The text SelectEmployees sends.
     QString SelectSql(const std::vector<int>& keys) const;
-    // The text ReadBlock sends.
+    // The texts ReadBlock sends: the inputs of the keys but their closed
+    // history, then the history (of theirs and of their other cards), whose
+    // rows are taken as they come.
+    QString InputsSql(const std::vector<int>& keys) const;
+    QString HistorySql(const std::vector<int>& keys) const;
+    // Both texts in one.
     QString BlockSql(const std::vector<int>& keys) const;
 
     // The condition that leaves out the virtual tasks the run replaces (alias Zdn).
     QString OldVirtualTaskCond() const;
+
+private:
+    // The statements of InputsSql, or of HistorySql.
+    QStringList BlockParts(const std::vector<int>& keys, bool history) const;
 };
 
 // The period data of the employee being calculated, filled from what a

@@ -145,9 +145,26 @@ bool TZpCalculator::PrepareRun(int clcID)
     stats_.DictionariesMs += double(t.nsecsElapsed()) / 1e6;
     t.restart();
 
-    codeInfo_.assign(kMaxCode + 1, TCalcCodeInfo{});
+    // As long as the highest code of the run needs, not the highest any
+    // code may have: a table of every possible code is some 800 KB that a
+    // run touches for the first time, a cost of every run of a few
+    // employees.
     accumulatorCodes_.clear();
     TZpNuList& codes = SysData().Codes();
+    const TZpRange& range = rngFrms_.Range;
+    int highest = 0;
+    const auto reach = [&highest](int code) {
+        if (code <= kMaxCode)
+            highest = std::max(highest, code);
+    };
+    for (int i = 0; i < codes.Count(); ++i)
+        reach(codes.Items(i)->Code);
+    for (int i = 0; i < range.Count(); ++i) {
+        reach(range.Items(i)->RzCode);
+        for (int code : range.Items(i)->ZdCodes)
+            reach(code);
+    }
+    codeInfo_.assign(size_t(highest) + 1, TCalcCodeInfo{});
     for (int i = 0; i < codes.Count(); ++i) {
         const TZpNuItem* c = codes.Items(i);
         if (c->Code < 0 || c->Code > kMaxCode)
@@ -156,7 +173,6 @@ bool TZpCalculator::PrepareRun(int clcID)
         if (c->Prz & NuFlag::Accumulator)
             accumulatorCodes_.push_back(c->Code);
     }
-    const TZpRange& range = rngFrms_.Range;
     for (int i = 0; i < range.Count(); ++i) {
         const TZpRangeItem& step = *range.Items(i);
         if (step.RzCode >= 0 && step.RzCode <= kMaxCode) {
@@ -311,8 +327,13 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int pl
         Sink.Stage(QStringLiteral("Вычисления"));
 
     // Every worker is a server session: the program keeps to the limit the
-    // organisation set, and by default to the CPUs it may run on.
-    const int count = std::clamp(std::min(Workers > 0 ? Workers : UsableCpus(), sessionLimit_), 1, total_);
+    // organisation set. A worker starts with a session, calendars and a
+    // block's memory of its own, which a few hundred employees do not repay:
+    // by default a worker for each kEmployeesPerWorker employees, never more
+    // than the CPUs the program may run on.
+    const int wanted =
+        Workers > 0 ? Workers : std::min(UsableCpus(), (total_ + kEmployeesPerWorker - 1) / kEmployeesPerWorker);
+    const int count = std::clamp(std::min(wanted, sessionLimit_), 1, total_);
     workersStarted_ = count;
     std::exception_ptr error;
     try {

@@ -109,9 +109,11 @@ public:
     // The calculation messages: the listing of the runs since it was cleared.
     TCalcMessageList Messages;
     TCalcProgressSink Sink;
-    // Workers of a run; 0: the CPUs the process may use. Never more than
-    // the organisation's limit of server sessions (SessionLimit).
+    // Workers of a run; 0: one for each kEmployeesPerWorker employees
+    // calculated, at most the CPUs the process may use. Never more than the
+    // organisation's limit of server sessions (SessionLimit).
     int Workers = 0;
+    static constexpr int kEmployeesPerWorker = 250;
     // The limit of server sessions of the last run ("Настройка калькулятора")
     // and the workers it started.
     int SessionLimit() const { return sessionLimit_; }

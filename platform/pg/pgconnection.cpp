@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -346,13 +347,45 @@ void PgConnection::KeepPinnedSettings()
 
 std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
 {
+    std::vector<PgResult> results;
+    RunText(sql, false, [&](PGresult* r) { results.emplace_back(r); });
+    return results;
+}
+
+void PgConnection::ExecRowByRow(const QString& sql, const std::function<void(int set, const PgResult& row)>& onRow)
+{
+    int set = 0;
+    std::exception_ptr stopped;
+    RunText(sql, true, [&](PGresult* r) {
+        const PgResult result(r);
+        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            if (stopped)
+                return;
+            try {
+                onRow(set, result);
+            } catch (...) {
+                // The text is read to its end all the same, so that the
+                // connection is ready for the next one.
+                stopped = std::current_exception();
+            }
+        } else if (PQnfields(r) > 0) {
+            ++set; // the end of a statement's rows
+        }
+    });
+    if (stopped)
+        std::rethrow_exception(stopped);
+}
+
+void PgConnection::RunText(const QString& sql, bool rowByRow, const std::function<void(PGresult*)>& take)
+{
     CheckUsable(sql);
     if (sql.contains(QChar(0)))
         throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
-    std::vector<PgResult> results;
     ++roundTrips;
     if (!PQsendQuery(conn_, sql.toUtf8().constData()))
         ThrowLastError(sql, nullptr);
+    if (rowByRow)
+        PQsetSingleRowMode(conn_);
     std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
     std::optional<EPgError> copyRefused;
     while (PGresult* r = PQgetResult(conn_)) {
@@ -371,7 +404,7 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
                 PQclear(r);
             continue;
         }
-        results.emplace_back(r);
+        take(r);
     }
     if (PQstatus(conn_) == CONNECTION_BAD)
         ThrowLastError(sql, failed.get());
@@ -384,7 +417,6 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
     if (rollbackOnly_ == false && depth_ > 0 && PQtransactionStatus(conn_) == PQTRANS_IDLE)
         depth_ = 0; // the text ended the transaction itself
     KeepPinnedSettings();
-    return results;
 }
 
 qint64 PgConnection::CopyIn(const QString& statement, const QByteArray& rows)

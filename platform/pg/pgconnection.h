@@ -85,6 +85,14 @@ public:
     // statement in order. The first failing statement throws (the server runs
     // no statement after it) with that statement's text attached.
     std::vector<PgResult> ExecBatch(const QString& sql);
+    // Runs a text of one or more statements and passes each row of their
+    // results to onRow as the server sends it, with the number of its
+    // statement among those that return columns (from 0), the row alone in
+    // its result. No result is held whole: a text that reads many rows needs
+    // the memory of one. Fails as ExecBatch does, after the rows before the
+    // failure; an exception of onRow passes on once the text has ended, and
+    // no row is passed after it.
+    void ExecRowByRow(const QString& sql, const std::function<void(int set, const PgResult& row)>& onRow);
     // Runs a text and returns the result of its last statement.
     PgResult Exec(const QString& sql);
     // Runs one statement with $1, $2 … bound to the values (see PgResult for
@@ -136,6 +144,9 @@ private:
     // Ends a COPY that would exchange rows over the connection; the answer
     // is the statement's failure.
     EPgError EndCopy(int status, const QString& statement);
+    // Sends the text (each row a result of its own when rowByRow) and hands
+    // every result but failures and copies to take, which owns it.
+    void RunText(const QString& sql, bool rowByRow, const std::function<void(pg_result*)>& take);
     // Puts back a pinned setting that a statement changed.
     void KeepPinnedSettings();
 

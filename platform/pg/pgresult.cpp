@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -268,22 +269,23 @@ QVariant PgTextToVariant(unsigned typeOid, const QByteArray& text)
     }
 }
 
-void PgResult::Clear::operator()(pg_result* r) const
-{
-    PQclear(r);
-}
+struct PgResult::Held {
+    explicit Held(pg_result* r) : result(r) {}
+    ~Held() { PQclear(result); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
 
-PgResult::PgResult(pg_result* result) : res_(result, Clear())
+    pg_result* result;
+    std::once_flag indexed;
+    QHash<QString, int> index;
+};
+
+PgResult::PgResult(pg_result* result)
 {
     // A binary value may hold NULs: its text would have to be read by length.
     Q_ASSERT(PQbinaryTuples(result) == 0);
-    auto index = std::make_shared<QHash<QString, int>>();
-    int n = PQnfields(result);
-    // The first of several columns with one name wins, as a lookup by name
-    // found the first one before.
-    for (int i = n - 1; i >= 0; --i)
-        index->insert(QString::fromUtf8(PQfname(result, i)).toLower(), i);
-    index_ = std::move(index);
+    held_ = std::make_shared<Held>(result);
+    res_ = std::shared_ptr<pg_result>(held_, result);
 }
 
 int PgResult::RowCount() const
@@ -318,9 +320,17 @@ QString PgResult::ColumnName(int column) const
 
 int PgResult::ColumnIndex(const QString& name) const
 {
-    if (!index_)
+    if (!held_)
         return -1;
-    return index_->value(name.toLower(), -1);
+    // Copies on other threads share the index: it is made once.
+    std::call_once(held_->indexed, [this] {
+        const int n = PQnfields(res_.get());
+        // The first of several columns with one name wins, as a lookup by
+        // name found the first one before.
+        for (int i = n - 1; i >= 0; --i)
+            held_->index.insert(QString::fromUtf8(PQfname(res_.get(), i)).toLower(), i);
+    });
+    return held_->index.value(name.toLower(), -1);
 }
 
 unsigned PgResult::ColumnTypeOid(int column) const

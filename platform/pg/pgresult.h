@@ -80,11 +80,11 @@ public:
     bool DateTimeAt(int row, int column, Kind kind, TDateTime& out) const;
 
 private:
-    struct Clear {
-        void operator()(pg_result* r) const;
-    };
+    // The result with its columns by name, made when a name is first asked:
+    // a reader of rows one by one gets a result a row and asks no name.
+    struct Held;
     std::shared_ptr<pg_result> res_;
-    std::shared_ptr<QHash<QString, int>> index_;
+    std::shared_ptr<Held> held_;
 };
 
 // Type oids of the kinds the layer converts.

@@ -69,9 +69,11 @@ TEST_F(CalcInputs, reading_the_inputs_takes_as_many_statements_for_200_employees
     const quint64 ten = StatementsToRead(10, 250);
     const quint64 twoHundred = StatementsToRead(200, 250);
     EXPECT_EQ(ten, twoHundred);
-    EXPECT_EQ(twoHundred, 3u); // the choice of employees, and of one block its stamps and inputs
-    // Smaller blocks: two more statements per block, never per employee.
-    EXPECT_EQ(StatementsToRead(200, 50), 1u + 2u * 4u);
+    // The choice of employees, and of one block its stamps, its inputs and
+    // its history.
+    EXPECT_EQ(twoHundred, 4u);
+    // Smaller blocks: three more statements per block, never per employee.
+    EXPECT_EQ(StatementsToRead(200, 50), 1u + 3u * 4u);
 }
 
 TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_other_cards)
@@ -95,26 +97,31 @@ TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_o
     admin.Exec(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES"
                               "(100,1,'2024-01-01','2024-01-01',3,40)")); // not closed
     reader.Params.AccumulatorCodes = {700};
-    std::vector<TEmpInputs> in;
-    reader.ReadBlock(*qa, {1, 2, 3}, in);
-    ASSERT_EQ(in.size(), 3u);
-    EXPECT_EQ(in[0].Emp.Fio, QStringLiteral("Петров"));
-    EXPECT_EQ(in[0].Tasks.size(), 1u);
-    ASSERT_EQ(in[0].Closed.size(), 1u);
-    EXPECT_EQ(in[0].Closed[0].Rez, 10);
-    EXPECT_EQ(in[0].OtherCards, (std::vector<int>{2}));
-    ASSERT_EQ(in[0].OtherClosed.size(), 1u);
-    EXPECT_EQ(in[0].OtherClosed[0].Rez, 20);
-    ASSERT_EQ(in[0].OtherSums.size(), 1u);
-    EXPECT_EQ(in[0].OtherSums[0].Val, 15); // the place is ahead: the calculation month counts
-    ASSERT_EQ(in[0].Values.size(), 1u);
-    EXPECT_EQ(in[0].Values[0].RefVal, 4);
-    ASSERT_EQ(in[0].Moves.size(), 2u);
-    EXPECT_EQ(in[0].Moves[0].Bud, 4);
-    EXPECT_EQ(in[1].OtherCards, (std::vector<int>{1}));
-    EXPECT_TRUE(in[2].OtherCards.empty());
-    EXPECT_TRUE(in[2].Closed.empty());
-    EXPECT_TRUE(in[2].Values.empty());
+    // The history read in one result and row by row alike.
+    for (bool rowByRow : {true, false}) {
+        SCOPED_TRACE(rowByRow);
+        reader.HistoryRowByRow = rowByRow;
+        std::vector<TEmpInputs> in;
+        reader.ReadBlock(*qa, {1, 2, 3}, in);
+        ASSERT_EQ(in.size(), 3u);
+        EXPECT_EQ(in[0].Emp.Fio, QStringLiteral("Петров"));
+        EXPECT_EQ(in[0].Tasks.size(), 1u);
+        ASSERT_EQ(in[0].Closed.size(), 1u);
+        EXPECT_EQ(in[0].Closed[0].Rez, 10);
+        EXPECT_EQ(in[0].OtherCards, (std::vector<int>{2}));
+        ASSERT_EQ(in[0].OtherClosed.size(), 1u);
+        EXPECT_EQ(in[0].OtherClosed[0].Rez, 20);
+        ASSERT_EQ(in[0].OtherSums.size(), 1u);
+        EXPECT_EQ(in[0].OtherSums[0].Val, 15); // the place is ahead: the calculation month counts
+        ASSERT_EQ(in[0].Values.size(), 1u);
+        EXPECT_EQ(in[0].Values[0].RefVal, 4);
+        ASSERT_EQ(in[0].Moves.size(), 2u);
+        EXPECT_EQ(in[0].Moves[0].Bud, 4);
+        EXPECT_EQ(in[1].OtherCards, (std::vector<int>{1}));
+        EXPECT_TRUE(in[2].OtherCards.empty());
+        EXPECT_TRUE(in[2].Closed.empty());
+        EXPECT_TRUE(in[2].Values.empty());
+    }
 }
 
 TEST_F(CalcInputs, every_date_of_a_block_is_read_as_it_was_written)
@@ -131,18 +138,23 @@ TEST_F(CalcInputs, every_date_of_a_block_is_read_as_it_was_written)
         " 0, 0, 20, 30 FROM generate_series(1,3) e, generate_series(0,97) m, generate_series(0,2) k;"
         "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT e, date '2016-01-01' + make_interval(months => m),"
         " 1, 9 FROM generate_series(1,3) e, generate_series(0,97) m"));
-    std::vector<TEmpInputs> in;
-    reader.ReadBlock(*qa, {1, 2, 3}, in);
-    ASSERT_EQ(in.size(), 3u);
-    size_t checked = 0;
-    for (const TEmpInputs& emp : in)
-        for (const TZpResult& r : emp.Closed) {
-            const int month = int(r.Rez) / 100, back = int(r.Rez) % 100;
-            ASSERT_EQ(r.CalcMY, IncMonthEx(month, D(2016, 1, 1))) << r.Rez;
-            ASSERT_EQ(r.RepMY, IncMonthEx(month - back, D(2016, 1, 1))) << r.Rez;
-            ++checked;
-        }
-    EXPECT_EQ(checked, 3u * 98 * 3);
+    // The history read in one result and row by row alike.
+    for (bool rowByRow : {true, false}) {
+        SCOPED_TRACE(rowByRow);
+        reader.HistoryRowByRow = rowByRow;
+        std::vector<TEmpInputs> in;
+        reader.ReadBlock(*qa, {1, 2, 3}, in);
+        ASSERT_EQ(in.size(), 3u);
+        size_t checked = 0;
+        for (const TEmpInputs& emp : in)
+            for (const TZpResult& r : emp.Closed) {
+                const int month = int(r.Rez) / 100, back = int(r.Rez) % 100;
+                ASSERT_EQ(r.CalcMY, IncMonthEx(month, D(2016, 1, 1))) << r.Rez;
+                ASSERT_EQ(r.RepMY, IncMonthEx(month - back, D(2016, 1, 1))) << r.Rez;
+                ++checked;
+            }
+        EXPECT_EQ(checked, 3u * 98 * 3);
+    }
 }
 
 TEST_F(CalcInputs, reading_history_from_the_reach_of_the_sums_keeps_their_values)

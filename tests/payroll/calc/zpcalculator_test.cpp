@@ -324,7 +324,7 @@ TEST_F(ZpCalculatorTest, the_workers_keep_to_the_organisations_limit_of_server_s
         {"fewer workers asked than the setting", 6, 3, 3},
         {"never more workers than employees", 64, 64, 10},
         {"a setting out of range counts as the default", 1000, 8, 4},
-        {"by default the CPUs of the process", 64, 0, std::min(UsableCpus(), 10)},
+        {"by default one worker for fewer employees than a worker's share", 64, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +338,28 @@ TEST_F(ZpCalculatorTest, the_workers_keep_to_the_organisations_limit_of_server_s
         EXPECT_EQ(calc->WorkersStarted(), c.started);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), 10);
     }
+}
+
+TEST_F(ZpCalculatorTest, by_default_a_worker_starts_for_each_share_of_employees_up_to_the_cpus)
+{
+    // One employee more than a worker's share: two workers where the
+    // process may use two CPUs or more.
+    const int employees = TZpCalculator::kEmployeesPerWorker + 1;
+    admin.Exec(QStringLiteral("INSERT INTO ZpEmp(KeyEmp,MainSpr,MainCode,TabNum,Fio,Place,Podr,Kat,GrpCode,VidOpl,Bud,"
+                              "Clndr) SELECT e, 3, e, e::text, 'Работник ' || e, 1, 10, 20, 30, 40, 0, 1"
+                              " FROM generate_series(1,%1) e")
+                   .arg(employees));
+    admin.Exec(QStringLiteral("INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,pSum,Place)"
+                              " SELECT e, 100, '2024-03-01', '2024-03-01', 1, 0, 1000, 1 FROM generate_series(1,%1) e")
+                   .arg(employees));
+    std::vector<int> keys;
+    for (int emp = 1; emp <= employees; ++emp)
+        keys.push_back(emp);
+    calc->Workers = 0;
+    EXPECT_EQ(calc->CalcEmployees(keys, 1), employees);
+    EXPECT_EQ(calc->WorkersStarted(), std::min(UsableCpus(), 2));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), employees);
+    EXPECT_EQ(Results(employees), (QStringList{"100=1000.00", "200=130.00", "300=870.00"}));
 }
 
 TEST_F(ZpCalculatorTest, the_server_is_asked_as_often_for_twenty_employees_as_for_five)

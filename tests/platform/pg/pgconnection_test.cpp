@@ -89,6 +89,49 @@ TEST_F(PgConnectionTest, reports_a_statement_error_with_its_sqlstate_and_text)
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT 5")).ValueAt(0, 0).toInt(), 5);
 }
 
+TEST_F(PgConnectionTest, passes_the_rows_of_a_text_one_by_one_with_their_statements_number)
+{
+    // A statement of no columns is no set; one of no rows is.
+    QStringList seen;
+    c.ExecRowByRow(QStringLiteral("SET work_mem = '8MB'; SELECT g AS \"Nr\", g * 10 FROM generate_series(1,3) g;"
+                                  " SELECT 1 WHERE false; SELECT 'z'::text AS t, NULL::int"),
+                   [&](int set, const PgResult& row) {
+                       EXPECT_EQ(row.RowCount(), 1);
+                       QStringList values{QString::number(set)};
+                       for (int col = 0; col < row.ColumnCount(); ++col)
+                           values << (row.IsNullAt(0, col) ? QStringLiteral("NULL") : row.TextAt(0, col));
+                       seen << values.join(u'/');
+                       if (set == 0)
+                           EXPECT_EQ(row.ColumnIndex(QStringLiteral("nr")), 0);
+                   });
+    EXPECT_EQ(seen, (QStringList{"0/1/10", "0/2/20", "0/3/30", "2/z/NULL"}));
+}
+
+TEST_F(PgConnectionTest, a_text_read_row_by_row_fails_after_its_rows_and_leaves_the_connection_usable)
+{
+    int rows = 0;
+    const qint64 before = PgConnection::RoundTrips();
+    EXPECT_THROW(c.ExecRowByRow(QStringLiteral("SELECT 1 FROM generate_series(1,2); SELECT * FROM no_such_table"),
+                                [&](int, const PgResult&) { ++rows; }),
+                 EPgError);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(PgConnection::RoundTrips() - before, 1);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 5")).ValueAt(0, 0).toInt(), 5);
+
+    // The reader's own failure stops the rows it is given and passes on
+    // once the text has ended.
+    rows = 0;
+    EXPECT_THROW(c.ExecRowByRow(QStringLiteral("SELECT g FROM generate_series(1,100) g"),
+                                [&](int, const PgResult& row) {
+                                    ++rows;
+                                    if (row.TextAt(0, 0) == u"3")
+                                        throw Exception(QStringLiteral("stop"));
+                                }),
+                 Exception);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 6")).ValueAt(0, 0).toInt(), 6);
+}
+
 TEST_F(PgConnectionTest, passes_hostile_text_through_parameters_unchanged)
 {
     QString longText(100000, QChar(u'ж'));
