@@ -52,7 +52,10 @@ protected:
             "SELECT setval(pg_get_serial_sequence('defcmp','cmpkey'), 10);"
             "INSERT INTO DefIni (Name, LongName, Descr, DefVal, Path, IsGrp) VALUES"
             " ('Печать', 'Настройки печати', 'Принтер и поля', NULL, '\\', '*'),"
-            " ('Лимит', 'Лимит выплаты', 'Наибольшая сумма к выплате', '1234567.89', '\\Печать\\', ' ')"));
+            " ('Лимит', 'Лимит выплаты', 'Наибольшая сумма к выплате', '1234567.89', '\\Печать\\', ' ');"
+            // A dependency as the payroll's books have them.
+            "INSERT INTO LwDepend (SrcTbl, SrcCol, DstTbl, DstCol, DstWhere) VALUES"
+            " ('Subdivision', 'KeySbd', 'ZpEmp', 'Podr', 'Del=0')"));
     }
 
     // What the item opened: the windows in the frame and on their own that
@@ -128,7 +131,6 @@ protected:
 const UnmendedFinding kUnmended[] = {
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Значение»"},
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Возможные значения»"},
-    {"nDepend", "FormMain: TLwDBGrid Grid «Дополнительное Sql-условие»"},
     {"ngrunprograms", "FormMain: TLwDBGrid Grid «Пользователь»"},
     {"ngrunprograms", "FormMain: TLwDBGrid Grid «Компьютер»"},
 };
