@@ -123,10 +123,9 @@ protected:
 // Faults the reader finds in windows not mended yet (the walking test
 // fails on any other finding, and on an entry here the reading no longer
 // finds, so the list only shrinks). Each list in the frame takes for its
-// columns the room their titles and rows need; these hold values wider than
-// any frame of the screen shows beside the other columns (the rights'
-// lists of values, the SQL conditions, the running programs' eight
-// columns), and scroll to them.
+// columns the room their titles and rows need; these hold more than the
+// frame shows beside each other (the rights' lists of values, the running
+// programs' eight columns), and scroll to the rest.
 // clang-format off
 const UnmendedFinding kUnmended[] = {
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Значение»"},
