@@ -110,10 +110,12 @@ void TGridDepend::PrepareQuery()
 
 void TGridDepend::GetColumnDefs(QStringList& lines)
 {
-    lines =
-        QStringList{QStringLiteral("Справочник;SrcTbl;17"), QStringLiteral("Поле в справочнике;SrcCol;17"),
-                    QStringLiteral("Зависимая таблица;DstTbl;18"), QStringLiteral("Поле в зависимой таблице;DstCol;24"),
-                    QStringLiteral("Дополнительное Sql-условие;DstWhere;26")};
+    // The two longest titles take two lines: the names the columns hold are
+    // short, and the five then stand in the frame side by side.
+    lines = QStringList{QStringLiteral("Справочник;SrcTbl;17"), QStringLiteral("Поле в справочнике;SrcCol;17"),
+                        QStringLiteral("Зависимая таблица;DstTbl;18"),
+                        QStringLiteral("Поле в зависимой\r\nтаблице;DstCol;24"),
+                        QStringLiteral("Дополнительное\r\nSql-условие;DstWhere;26")};
 }
 
 std::unique_ptr<TTableRec> TGridDepend::CreateDataRecord()

@@ -52,7 +52,10 @@ protected:
             "SELECT setval(pg_get_serial_sequence('defcmp','cmpkey'), 10);"
             "INSERT INTO DefIni (Name, LongName, Descr, DefVal, Path, IsGrp) VALUES"
             " ('Печать', 'Настройки печати', 'Принтер и поля', NULL, '\\', '*'),"
-            " ('Лимит', 'Лимит выплаты', 'Наибольшая сумма к выплате', '1234567.89', '\\Печать\\', ' ')"));
+            " ('Лимит', 'Лимит выплаты', 'Наибольшая сумма к выплате', '1234567.89', '\\Печать\\', ' ');"
+            // A dependency as the payroll's books have them.
+            "INSERT INTO LwDepend (SrcTbl, SrcCol, DstTbl, DstCol, DstWhere) VALUES"
+            " ('Subdivision', 'KeySbd', 'ZpEmp', 'Podr', 'Del=0')"));
     }
 
     // What the item opened: the windows in the frame and on their own that
@@ -120,15 +123,13 @@ protected:
 // Faults the reader finds in windows not mended yet (the walking test
 // fails on any other finding, and on an entry here the reading no longer
 // finds, so the list only shrinks). Each list in the frame takes for its
-// columns the room their titles and rows need; these hold values wider than
-// any frame of the screen shows beside the other columns (the rights'
-// lists of values, the SQL conditions, the running programs' eight
-// columns), and scroll to them.
+// columns the room their titles and rows need; these hold more than the
+// frame shows beside each other (the rights' lists of values, the running
+// programs' eight columns), and scroll to the rest.
 // clang-format off
 const UnmendedFinding kUnmended[] = {
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Значение»"},
     {"NGDefRights", "FormMain: TLwDBGrid Grid «Возможные значения»"},
-    {"nDepend", "FormMain: TLwDBGrid Grid «Дополнительное Sql-условие»"},
     {"ngrunprograms", "FormMain: TLwDBGrid Grid «Пользователь»"},
     {"ngrunprograms", "FormMain: TLwDBGrid Grid «Компьютер»"},
 };
