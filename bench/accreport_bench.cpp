@@ -202,7 +202,11 @@ QString DaySheet()
                                        " FROM RptDayEnd WHERE no=2")});
 }
 // The week's turnovers of 101 by day and correspondent, each side (both
-// read in one pass), and the balance before them and after.
+// read in one pass), and the balance before them and after. As the sheet
+// does, only the postings with a side under 101 are unfolded: tested on
+// the unfolded sides alone, every posting of the week is unfolded, and the
+// planner, expecting twenty times the rows, shares the scan among workers
+// that the sheet's own statement never starts.
 const QString kDaySheetHand =
     QStringLiteral("SELECT trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr))||'/'||trim_scale(MAX(O.b)+SUM(Db)-SUM(Cr))"
                    " FROM (SELECT date_trunc('day',DateReg) d,")
@@ -211,6 +215,8 @@ const QString kDaySheetHand =
                      " FROM BUHPROV CROSS JOIN LATERAL (VALUES (true,Deb COLLATE \"C\",Cre COLLATE \"C\"),"
                      "(false,Cre COLLATE \"C\",Deb COLLATE \"C\")) S(D,B,K)")
     + kWeek
+    + QStringLiteral(" AND (Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.' OR Cre COLLATE \"C\"='101'"
+                     " OR left(Cre COLLATE \"C\",4)='101.')")
     + QStringLiteral(
         " AND (S.B='101' OR left(S.B,4)='101.') GROUP BY 1,2) T CROSS JOIN (SELECT"
         " COALESCE(SUM(ROUND(SumPrv,2)) FILTER (WHERE Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.'),0)-"
@@ -255,11 +261,21 @@ QString JournalTotals()
     });
     return total;
 }
-// The year's postings by month and journal.
+// The year's postings by month and journal, without those of the accounts
+// kept out of reports (the chart's marked ones, read once), which the
+// totals must leave out too: the one pass the totals make over the year,
+// without their work tables and round trips.
+QString NotLeftOut(const QString& column)
+{
+    return QStringLiteral(" AND (%1 IS NULL OR %1<>ALL(ARRAY(SELECT Path FROM buhplan WHERE Path IS NOT NULL"
+                          " AND Plan_Id='ПЛАН' AND COALESCE(RptDel,0)<>0)))")
+        .arg(column);
+}
 const QString kJournalTotalsHand =
     QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT date_trunc('month',DateReg) m,"
                    "COALESCE(ZhoCode,0) z,SUM(SumPrv) s")
-    + kYearWhere + QStringLiteral(" GROUP BY m,z) T");
+    + kYearWhere + NotLeftOut(QStringLiteral("Deb")) + NotLeftOut(QStringLiteral("Cre"))
+    + QStringLiteral(" GROUP BY m,z) T");
 
 const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
