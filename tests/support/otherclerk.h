@@ -23,6 +23,21 @@ public:
     OtherClerk& operator=(const OtherClerk&) = delete;
 
     PgConnection& Connection() { return connection_; }
+    // His login, which no refusal shows the others.
+    QString Login() const { return login_.Name(); }
+    // His program, registered at the workstation, takes the record as it
+    // does when he opens its card for a change (whatever name it gives, the
+    // server records the one it knows him by): true when it took it.
+    bool OpensForChange(const QString& table, const QString& key, const QString& workstation)
+    {
+        connection_.ExecParams(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, $1)"), {workstation});
+        return connection_
+                   .ExecParams(QStringLiteral("SELECT IsLock FROM LwLockDoc($1, $2, '', 1, 'clerk', 'x')"),
+                               {table, key})
+                   .TextAt(0, 0)
+                   .toInt()
+               == 0;
+    }
 
 private:
     TestRole login_;

@@ -14,6 +14,7 @@
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/support/otherclerk.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +171,46 @@ TEST_F(GridCardsTest, enter_opens_the_card_and_what_the_clerk_saves_reaches_the_
     const int row = list->AllKeys().indexOf(902);
     ASSERT_GE(row, 0);
     EXPECT_EQ(Cell(list, row, QStringLiteral("ФИО")), QStringLiteral("Сидоров-Д'Арк Олег Олегович"));
+}
+
+// Two clerks on one card: the second, opening for a change the card the
+// first has open, is told who holds it as the users' book names her, with
+// her workstation, never by her login; the card opens only for viewing and
+// the lock stays hers.
+TEST_F(GridCardsTest, a_card_another_clerk_holds_is_refused_naming_her_as_the_users_book_does)
+{
+    OtherClerk petrova(db_.Connection(), db_.Params(), 502, QStringLiteral("petrova"),
+                       QStringLiteral("Петрова Мария Ивановна"));
+    ASSERT_TRUE(petrova.OpensForChange(QStringLiteral("IncCards"), QStringLiteral("902"), QStringLiteral("КАДР-3")));
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    GoTo(list, 902);
+    int mode = -1;
+    ModalDriver clerk([&mode](QDialog& dialog) {
+        auto* card = qobject_cast<TCardForm*>(&dialog);
+        ASSERT_TRUE(card);
+        mode = card->Mode();
+        dialog.reject();
+    });
+    dialogs_.Clear();
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    // Told, he sees the card, but only to view it.
+    EXPECT_EQ(clerk.Runs(), 1);
+    EXPECT_EQ(mode, kOpView) << "the card opened for a change";
+    ASSERT_EQ(dialogs_.MessageTexts().size(), 1) << dialogs_.MessageTexts().join(u'|').toStdString();
+    const QString said = dialogs_.MessageTexts().first();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("(^|\\r\\n)Запись заблокирована \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d"
+                                          " \\(Петрова Мария Ивановна КАДР-3\\)$"))
+            .match(said)
+            .hasMatch())
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(petrova.Login())) << said.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT UsrID || ' ' || ArmID FROM LwDocLocks"
+                                    " WHERE TableName = 'IncCards' AND DocId = '902'")),
+              QStringLiteral("Петрова Мария Ивановна КАДР-3"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey = 902")), QStringLiteral("Сидоров"));
 }
 
 TEST_F(GridCardsTest, a_new_card_of_a_year_without_cards_is_number_one_with_the_default_country)

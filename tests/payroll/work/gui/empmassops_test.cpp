@@ -13,6 +13,8 @@
 #include "payroll/work/gui/mainform.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/listclicks.h"
+#include "tests/support/otherclerk.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -406,6 +409,39 @@ TEST_F(EmpMassOps, a_card_another_program_holds_open_is_left_to_it_and_its_holde
     const PgResult free = db_.Connection().Exec(
         QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpEmp', '500', '', 1, 'petrov', 'КАДР-2')"));
     EXPECT_EQ(free.TextAt(0, 0).toInt(), 0);
+}
+
+// Two clerks on one card: the second, opening for a change the card the
+// first has open, is told who holds it as the users' book names her, with
+// her workstation, never by her login; the card stays hers.
+TEST_F(EmpMassOps, a_card_another_clerk_holds_is_refused_naming_her_as_the_users_book_does)
+{
+    OtherClerk petrova(db_.Connection(), db_.Params(), 502, QStringLiteral("petrova"),
+                       QStringLiteral("Петрова Мария Ивановна"));
+    ASSERT_TRUE(petrova.OpensForChange(QStringLiteral("ZpEmp"), QStringLiteral("501"), QStringLiteral("КАДР-3")));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    ClickListRow(*list, ListRowOf(*list, QStringLiteral("TabNum"), QStringLiteral("002")));
+    dialogs_.Clear();
+    dialogs_.AnswerMessage(mrNo);
+    PressListButton(*list, "BtnChange");
+    ASSERT_EQ(dialogs_.MessageTexts().size(), 1) << dialogs_.MessageTexts().join(u'|').toStdString();
+    const QString said = dialogs_.MessageTexts().first();
+    const QStringList lines = said.split(QStringLiteral("\r\n"));
+    const qsizetype at = lines.indexOf(
+        QRegularExpression(QStringLiteral("^Запись заблокирована \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d$")));
+    ASSERT_GE(at, 0) << said.toStdString();
+    EXPECT_EQ(lines.mid(at + 1),
+              (QStringList{QStringLiteral("Пользователь: Петрова Мария Ивановна"), QStringLiteral("Программа: КАДР-3"),
+                           QStringLiteral("Открыть на просмотр?")}));
+    EXPECT_FALSE(said.contains(petrova.Login())) << said.toStdString();
+    // Refused, the clerk has no card open, and the lock is still hers.
+    const QList<TEmpForm*> cards = form_->findChildren<TEmpForm*>();
+    EXPECT_TRUE(std::none_of(cards.begin(), cards.end(), [](TEmpForm* card) { return card->isVisible(); }));
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("ZpEmp"), QStringLiteral("501")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT UsrID || ' ' || ArmID FROM LwDocLocks"
+                                    " WHERE TableName = 'ZpEmp' AND DocId = '501'")),
+              QStringLiteral("Петрова Мария Ивановна КАДР-3"));
 }
 
 TEST_F(EmpMassOps, a_card_open_here_keeps_its_values_and_its_lock_and_a_task_open_elsewhere_its_budget)
