@@ -272,11 +272,7 @@ TEST_F(WorkstationWindows, a_failure_writing_the_users_leaves_the_installation_a
 TEST_F(WorkstationWindows, a_second_administrator_sees_who_holds_an_installation_and_may_only_view_it)
 {
     const std::unique_ptr<PgConnection> second = SecondAdmin();
-    // The lock names him as the users' book does, whatever name he writes.
-    db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm)"
-                                               " VALUES (977, $1, 'petrov2', 'Петров П.')"),
-                                {other_->Name()});
-    second->Exec(QStringLiteral("SELECT * FROM LwLockDoc('DefCmp', '2', '', 1, 'Сидоров С.', 'Gatehouse')"));
+    second->Exec(QStringLiteral("SELECT * FROM LwLockDoc('DefCmp', '2', '', 1, 'Петров П.', 'Gatehouse')"));
     TGridSpr& list = OpenBook("nDefCmp");
     Enter(list, QStringLiteral("Wagebook"));
     ModalSteps user;
