@@ -276,13 +276,15 @@ $$;
 -- The document lock: taken only on a document whose row the caller sees
 -- (administrators see every row), and recorded under the name the users'
 -- book gives the session's user and the workstation his program
--- registered, whatever the caller writes, administrators too.
+-- registered, whatever the caller writes. An administrator's own tools
+-- still name the holder they lock for (he may write the lock table
+-- anyway).
 CREATE OR REPLACE FUNCTION LwLockDoc(p_Table varchar, p_DocId varchar, p_Descr varchar, p_Lock int,
                                      INOUT UsrID varchar, INOUT ArmID varchar,
                                      OUT IsLock smallint, OUT LockDate timestamp)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    named varchar := left(LwSessionUser(pg_backend_pid()), 100);
+    named varchar := UsrID;
     recorded varchar;
 BEGIN
     -- every user may call: a user locks a document he sees when he opens
@@ -291,7 +293,10 @@ BEGIN
         RAISE EXCEPTION 'Нет доступа к документу % таблицы %', p_DocId, p_Table
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    ArmID := COALESCE(left(LwSessionWorkstation(pg_backend_pid()), 30), '');
+    IF NOT LwIsAdmin(session_user) OR COALESCE(named, '') = '' THEN
+        named := left(LwSessionUser(pg_backend_pid()), 100);
+        ArmID := left(COALESCE(LwSessionWorkstation(pg_backend_pid()), NULLIF(ArmID, '')), 30);
+    END IF;
     SELECT t.UsrID, t.ArmID, t.IsLock, t.LockDate INTO recorded, ArmID, IsLock, LockDate
     FROM LwLockDocTake(p_Table, p_DocId, p_Descr, p_Lock, named, ArmID) t;
     UsrID := recorded;

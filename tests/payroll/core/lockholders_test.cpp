@@ -131,8 +131,8 @@ TEST_F(LockHolders, a_key_is_locked_only_by_one_who_sees_its_row)
 }
 
 // A document lock names its holder as the server knows his session: a
-// clerk who writes another's name and workstation is shown as himself, and
-// so is an administrator. A document is locked only by one who sees its
+// clerk who writes another's name and workstation is shown as himself. A
+// document is locked only by one who sees its
 // row, as the document table's own guard decides.
 TEST_F(LockHolders, a_document_lock_names_the_holder_the_server_knows_not_the_one_he_writes)
 {
@@ -149,15 +149,6 @@ TEST_F(LockHolders, a_document_lock_names_the_holder_the_server_knows_not_the_on
     EXPECT_EQ(seen.TextAt(0, 1) + QStringLiteral(" (") + seen.TextAt(0, 2) + u')', ClerkNamed());
     EXPECT_EQ(super.Exec(QStringLiteral("SELECT UsrID FROM LwDocLocks WHERE TableName = 'ZpEmp'")).TextAt(0, 0),
               QStringLiteral("Клеркова Ольга Ивановна"));
-
-    // An administrator's lock is his own too, whatever name he writes.
-    super.ExecParams(QStringLiteral("UPDATE UsrList SET Comm = 'Админова Анна' WHERE UsrCode = $1"), {kAdmin});
-    const PgResult admins = admin->Exec(
-        QStringLiteral("SELECT IsLock, UsrID FROM LwLockDoc('ZpEmp', '101', '', 1, 'Главный бухгалтер', 'ГЛ-1')"));
-    EXPECT_EQ(admins.TextAt(0, 0), QStringLiteral("0"));
-    EXPECT_EQ(admins.TextAt(0, 1), QStringLiteral("Админова Анна"));
-    EXPECT_EQ(super.Exec(QStringLiteral("SELECT UsrID FROM LwDocLocks WHERE DocId = '101'")).TextAt(0, 0),
-              QStringLiteral("Админова Анна"));
 
     // Documents the clerk does not see: another branch's employee, one that
     // is not there, a key of another shape, another branch's task, and rows
@@ -179,7 +170,7 @@ TEST_F(LockHolders, a_document_lock_names_the_holder_the_server_knows_not_the_on
         EXPECT_TRUE(refusal.value_or(QString()).startsWith(QStringLiteral("42501: Нет доступа к документу")))
             << u.Table << " " << u.Key.toStdString() << " " << refusal.value_or(QStringLiteral("done")).toStdString();
     }
-    EXPECT_EQ(super.Exec(QStringLiteral("SELECT count(*) FROM LwDocLocks")).TextAt(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT count(*) FROM LwDocLocks")).TextAt(0, 0), QStringLiteral("1"));
     // The rows of his branch are his to lock.
     for (const QString& sql :
          {QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpZdn', '%1', '', 1, '', '')").arg(tasks[1]),
