@@ -1,6 +1,7 @@
 #include "admin/backup.h"
 
 #include "libmain/db/queryutils.h"
+#include "libmain/db/serverroles.h"
 
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -137,22 +138,41 @@ void DropQuietly(PgConnection& admin, const QString& database)
     }
 }
 
-// The new database with the encoding, locale and owner of the old one.
+// The new database with the encoding and locale of the old one, made from
+// the suite's template (which carries the role maker's functions) when the
+// server has it and its locale is the same. It belongs to the schema's
+// owner when the login may give it to him, else to the old one's owner
+// when he may, else to him.
 void CreateLike(PgConnection& admin, const QString& fresh, const QString& original)
 {
     const PgResult old = admin.ExecParams(
-        QStringLiteral("SELECT pg_encoding_to_char(encoding), datcollate::text, datctype::text, datlocprovider::text, "
-                       "COALESCE(daticulocale, '')::text, pg_get_userbyid(datdba)::text, "
-                       "pg_has_role(datdba, 'MEMBER') FROM pg_database WHERE datname = $1"),
-        {original});
+        QStringLiteral(
+            "SELECT pg_encoding_to_char(d.encoding), d.datcollate::text, d.datctype::text, "
+            "d.datlocprovider::text, COALESCE(d.daticulocale, '')::text, pg_get_userbyid(d.datdba)::text, "
+            "pg_has_role(d.datdba, 'MEMBER'), "
+            "EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = $2 AND pg_has_role(r.oid, 'MEMBER')), "
+            "EXISTS (SELECT 1 FROM pg_database b WHERE b.datname = $3 AND b.datistemplate "
+            "        AND b.encoding = d.encoding AND b.datcollate = d.datcollate AND b.datctype = d.datctype "
+            "        AND b.datlocprovider = d.datlocprovider "
+            "        AND b.daticulocale IS NOT DISTINCT FROM d.daticulocale) "
+            "FROM pg_database d WHERE d.datname = $1"),
+        {original, QString::fromLatin1(kSchemaOwnerRole), QString::fromLatin1(kSuiteTemplate)});
     if (old.RowCount() == 0)
         throw Exception(QStringLiteral("Базы данных %1 - не существует!").arg(original));
-    QString sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING %2 LC_COLLATE %3 LC_CTYPE %4")
-                      .arg(PgQuoteIdent(fresh), PgQuoteLiteral(old.TextAt(0, 0)), PgQuoteLiteral(old.TextAt(0, 1)),
-                           PgQuoteLiteral(old.TextAt(0, 2)));
-    if (old.TextAt(0, 3) == QLatin1String("i"))
-        sql += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(PgQuoteLiteral(old.TextAt(0, 4)));
-    if (old.TextAt(0, 6) == QLatin1String("t"))
+    QString sql;
+    if (old.TextAt(0, 8) == QLatin1String("t")) {
+        sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                  .arg(PgQuoteIdent(fresh), PgQuoteIdent(QString::fromLatin1(kSuiteTemplate)));
+    } else {
+        sql = QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING %2 LC_COLLATE %3 LC_CTYPE %4")
+                  .arg(PgQuoteIdent(fresh), PgQuoteLiteral(old.TextAt(0, 0)), PgQuoteLiteral(old.TextAt(0, 1)),
+                       PgQuoteLiteral(old.TextAt(0, 2)));
+        if (old.TextAt(0, 3) == QLatin1String("i"))
+            sql += QStringLiteral(" LOCALE_PROVIDER icu ICU_LOCALE %1").arg(PgQuoteLiteral(old.TextAt(0, 4)));
+    }
+    if (old.TextAt(0, 7) == QLatin1String("t"))
+        sql += QStringLiteral(" OWNER %1").arg(QString::fromLatin1(kSchemaOwnerRole));
+    else if (old.TextAt(0, 6) == QLatin1String("t"))
         sql += QStringLiteral(" OWNER %1").arg(PgQuoteIdent(old.TextAt(0, 5)));
     admin.Exec(sql);
 }
@@ -177,17 +197,29 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
     admin.ExecBatch(sql);
 }
 
+// Whose a restored copy's objects are: the archive's owners (a superuser's
+// load), the schema's owner (a member of its role loads as that role), or
+// the login that loaded it.
+enum class TRestoreOwner { Archive, Schema, Loader };
+
 // Runs routines of the suite's schema (functions without arguments) in the
 // restored database, on one session, each when the copy has it (a copy of an
-// earlier version may not): the administrators read every table of a
-// database a login that is no superuser restored (he owns it all now), as
-// they did before; and, a backup holding no grants of the database itself,
-// only the administrators and the logins the database let connect at the
-// backup's moment (its record) connect to the copy.
-void FinishRestoredDatabase(const PgParams& server, const QString& database, bool super)
+// earlier version may not): what the superuser restored under the archive's
+// owners is the schema owner's, as a database the suite made; a copy loaded
+// under the schema's owner gives the calculation's writing functions back
+// to the role they run as; a copy a login that is neither loaded (he owns
+// it all now) is read by the administrators as the original was; and, a
+// backup holding no grants of the database itself, only the administrators
+// and the logins the database let connect at the backup's moment (its
+// record) connect to the copy.
+void FinishRestoredDatabase(const PgParams& server, const QString& database, TRestoreOwner owner)
 {
     QStringList routines;
-    if (!super)
+    if (owner == TRestoreOwner::Archive)
+        routines << QStringLiteral("LwOwnSchemaObjects");
+    else if (owner == TRestoreOwner::Schema)
+        routines << QStringLiteral("lw_roles.own_calc_writers");
+    else
         routines << QStringLiteral("LwAdminReadsAll");
     routines << QStringLiteral("LwKeepConnectToUsers");
     PgParams params = server;
@@ -231,13 +263,19 @@ struct TLoginPowers {
     QString Login;
     bool Super = false;
     bool CreateDb = false;
+    // He may act as the schema's owner (a member of its role).
+    bool SchemaOwner = false;
 };
 
 TLoginPowers ReadLoginPowers(PgConnection& admin)
 {
-    const PgResult r = admin.Exec(QStringLiteral("SELECT current_user::text, rolsuper, rolcreatedb FROM pg_roles "
-                                                 "WHERE rolname = current_user"));
-    return {r.TextAt(0, 0), r.TextAt(0, 1) == QLatin1String("t"), r.TextAt(0, 2) == QLatin1String("t")};
+    const PgResult r = admin.ExecParams(
+        QStringLiteral("SELECT current_user::text, rolsuper, rolcreatedb, "
+                       "EXISTS (SELECT 1 FROM pg_roles o WHERE o.rolname = $1 AND pg_has_role(o.oid, 'MEMBER')) "
+                       "FROM pg_roles WHERE rolname = current_user"),
+        {QString::fromLatin1(kSchemaOwnerRole)});
+    return {r.TextAt(0, 0), r.TextAt(0, 1) == QLatin1String("t"), r.TextAt(0, 2) == QLatin1String("t"),
+            r.TextAt(0, 3) == QLatin1String("t")};
 }
 
 // A login that is no superuser restores a database only when he may create
@@ -259,6 +297,14 @@ QString RestoreRefusal(PgConnection& admin, const TLoginPowers& powers, const QS
                                             {database});
     if (owner.RowCount() == 0 || owner.TextAt(0, 1) == QLatin1String("t"))
         return {};
+    // A database of the suite is the schema owner's: its administrators
+    // who restore are members of that role.
+    if (owner.TextAt(0, 0) == QLatin1String(kSchemaOwnerRole))
+        return QStringLiteral("Восстановленная база встает на место базы %1 переименованием, а прежняя база "
+                              "удаляется: это может только член роли владельца схемы (%2) или суперпользователь "
+                              "сервера.\nСуперпользователь включает логин %3 в эту роль командой:\n"
+                              "GRANT %2 TO %4;")
+            .arg(database, owner.TextAt(0, 0), powers.Login, PgQuoteIdent(powers.Login));
     return QStringLiteral("Восстановленная база встает на место базы %1 переименованием, а прежняя база "
                           "удаляется: это может только владелец базы (%2) или суперпользователь сервера.\n"
                           "Суперпользователь передает базу логину %3 командой:\n"
@@ -507,11 +553,12 @@ bool BackupDatabase(const PgParams& server, const QString& database, const QStri
     flock(part.handle(), LOCK_EX | LOCK_NB);
     // Every table's rules let an administrator read each row (checked
     // above); the tool would otherwise refuse any table that has rules.
-    if (!RunPgTool(QStringLiteral("pg_dump"),
-                   {QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
-                    QStringLiteral("--enable-row-security"), QStringLiteral("--file=") + part.fileName(),
-                    QStringLiteral("--dbname=") + ToolConnInfo(server, database)},
-                   server, what, progress))
+    if (!RunPgTool(
+            QStringLiteral("pg_dump"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--verbose"), QStringLiteral("--enable-row-security"),
+             QStringLiteral("--exclude-schema=") + QString::fromLatin1(kRoleMakerSchema),
+             QStringLiteral("--file=") + part.fileName(), QStringLiteral("--dbname=") + ToolConnInfo(server, database)},
+            server, what, progress))
         return false;
     std::error_code error;
     std::filesystem::rename(part.fileName().toStdString(), info.absoluteFilePath().toStdString(), error);
@@ -591,19 +638,37 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
     try {
         QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("--exit-on-error"),
                               QStringLiteral("--dbname=") + ToolConnInfo(server, fresh)};
+        // The role maker's functions come with the new database (from the
+        // suite's template), never from a file.
+        contents.removeIf([](const QString& line) {
+            return line.contains(u' ' + QString::fromLatin1(kRoleMakerSchema) + u' ')
+                   && line.endsWith(QLatin1String(" lw_rolemaker"));
+        });
         // A login that is no superuser cannot give objects to other roles
-        // nor set the defaults of other roles' future tables: what he loads
-        // becomes his, in the new database that is his, and the defaults are
-        // set again for him once it has loaded.
-        QTemporaryFile list;
-        if (!powers.Super) {
-            contents.removeIf([](const QString& line) { return line.contains(QLatin1String(" DEFAULT ACL ")); });
-            if (!list.open())
-                throw Exception(what + QStringLiteral(":\n") + list.errorString());
-            list.write(contents.join(u'\n').toUtf8() + '\n');
-            list.close();
-            arguments << QStringLiteral("--no-owner") << QStringLiteral("--use-list=") + list.fileName();
+        // nor set the defaults of other roles' future tables. A member of the
+        // schema owner's role loads everything as that role, so that the copy
+        // is owned as a database the suite made; anybody else's load becomes
+        // his, in the new database that is his, and the defaults are set
+        // again for him once it has loaded.
+        const TRestoreOwner owner = powers.Super         ? TRestoreOwner::Archive
+                                    : powers.SchemaOwner ? TRestoreOwner::Schema
+                                                         : TRestoreOwner::Loader;
+        if (owner != TRestoreOwner::Archive) {
+            const QString ownDefaults = u' ' + QString::fromLatin1(kSchemaOwnerRole);
+            contents.removeIf([&](const QString& line) {
+                return line.contains(QLatin1String(" DEFAULT ACL "))
+                       && (owner == TRestoreOwner::Loader || !line.endsWith(ownDefaults));
+            });
+            arguments << QStringLiteral("--no-owner");
+            if (owner == TRestoreOwner::Schema)
+                arguments << QStringLiteral("--role=") + QString::fromLatin1(kSchemaOwnerRole);
         }
+        QTemporaryFile list;
+        if (!list.open())
+            throw Exception(what + QStringLiteral(":\n") + list.errorString());
+        list.write(contents.join(u'\n').toUtf8() + '\n');
+        list.close();
+        arguments << QStringLiteral("--use-list=") + list.fileName();
         bool loaded = false;
         try {
             loaded = RunPgTool(QStringLiteral("pg_restore"), arguments << file, server, what, steps.Progress);
@@ -619,7 +684,7 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         // The copy's own record of who connects has the last word over the
         // grants of the database it replaces.
         CopyGrants(admin, fresh, database);
-        FinishRestoredDatabase(server, fresh, powers.Super);
+        FinishRestoredDatabase(server, fresh, owner);
         if (steps.ReleaseOwn)
             steps.ReleaseOwn();
         // A database is renamed only with nobody on it: the lock's session

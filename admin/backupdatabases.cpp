@@ -3,6 +3,7 @@
 #include "admin/admsql.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/db/serverroles.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 
@@ -42,9 +43,27 @@ bool IsSystemDatabase(const QString& name)
 
 void CreateDatabase(TLwQuery& query, const QString& name)
 {
+    // A database of the suite is made from its template, which carries the
+    // role maker's functions, and belongs to the schema's owner, when the
+    // server has them and the login may.
+    query.SetSql(
+        {QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_database WHERE datname = :tmpl AND datistemplate)::int, "
+                        "EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :owner AND pg_has_role(oid, 'MEMBER'))::int")});
+    query.SetParam(QStringLiteral("tmpl"), QString::fromLatin1(kSuiteTemplate));
+    query.SetParam(QStringLiteral("owner"), QString::fromLatin1(kSchemaOwnerRole));
+    RunQuery(&query, true);
+    const bool fromTemplate = query.Field(0).AsInteger() != 0;
+    const bool owned = query.Field(1).AsInteger() != 0;
+    query.Close();
+    query.Parameters().clear();
     // CREATE DATABASE runs outside any transaction and takes no parameter:
     // the name goes in quoted as an identifier.
-    query.SetSql({QStringLiteral("CREATE DATABASE ") + SqlQuoteIdent(name, 1)});
+    QString sql = QStringLiteral("CREATE DATABASE ") + SqlQuoteIdent(name, 1);
+    if (fromTemplate)
+        sql += QStringLiteral(" TEMPLATE ") + QString::fromLatin1(kSuiteTemplate);
+    if (owned)
+        sql += QStringLiteral(" OWNER ") + QString::fromLatin1(kSchemaOwnerRole);
+    query.SetSql({sql});
     RunQuery(&query, false);
 }
 

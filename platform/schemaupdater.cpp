@@ -142,6 +142,8 @@ int SchemaUpdater::Apply(PgConnection& db) const
             db.Exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs_));
             try {
                 db.Exec(sql);
+                if (!afterEachFile_.isEmpty())
+                    db.Exec(afterEachFile_);
             } catch (EPgError& e) {
                 if (e.SqlState() != QLatin1String("55P03")) {
                     e.SetStatement(QStringLiteral("-- %1\n%2").arg(name, e.Statement()));

@@ -32,12 +32,15 @@ public:
     // milliseconds (10 seconds unless set).
     int LockWait() const { return lockWaitMs_; }
     void SetLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }
+    // Statements run after each file, in its transaction (empty: none).
+    void SetAfterEachFile(QString sql) { afterEachFile_ = std::move(sql); }
     // The name of the last file recorded, empty for a database without schema.
     QString Version(PgConnection& db) const;
 
 private:
     void EnsureVersionTable(PgConnection& db) const;
     QString folder_;
+    QString afterEachFile_;
     int lockWaitMs_ = 10000;
 };
 

@@ -1,6 +1,7 @@
 #include "libmain/db/schema.h"
 
 #include "libmain/db/lwdatabase.h"
+#include "libmain/db/serverroles.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/waitmessage.h"
 #include "platform/dialogs.h"
@@ -19,9 +20,43 @@ QString SchemaFolder()
     return QStringLiteral(":/schema");
 }
 
+namespace {
+
+// What a file of the schema made belongs to the schema's owner, whoever
+// applied it (once the schema knows that owner).
+SchemaUpdater SuiteSchemaUpdater()
+{
+    SchemaUpdater updater(SchemaFolder());
+    updater.SetAfterEachFile(QStringLiteral("DO $$ BEGIN IF to_regprocedure('lwownschemaobjects()') IS NOT NULL THEN "
+                                            "PERFORM LwOwnSchemaObjects(); END IF; END $$"));
+    return updater;
+}
+
+} // namespace
+
 int PrepareDatabase(PgConnection& db)
 {
-    return SchemaUpdater(SchemaFolder()).Apply(db);
+    const SchemaUpdater updater = SuiteSchemaUpdater();
+    // The superuser brings the server's part in step before the files that
+    // ask for it, and after them for the roles they made. Anybody else's
+    // upgrade of a database that lacks it stops naming what he must run.
+    const bool super = IsServerSuperuser(db);
+    if (super && (!updater.Pending(db).isEmpty() || !HasRoleMaker(db))) {
+        // The suite's template, which the databases an administrator adds
+        // or restores are made from, is made once; a session on it would
+        // keep them from being made, so it is left alone once there.
+        if (db.ExecParams(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"),
+                          {QString::fromLatin1(kSuiteTemplate)})
+                .RowCount()
+            == 0)
+            EnsureSuiteTemplate(db);
+        InstallSuiteRoles(db);
+        InstallRoleMaker(db);
+    }
+    const int applied = updater.Apply(db);
+    if (super && applied > 0)
+        InstallSuiteRoles(db);
+    return applied;
 }
 
 namespace {
@@ -88,7 +123,7 @@ bool RegisterFirstUser(PgConnection& db, const QString& login, const QString& sh
 
 bool UpgradeDatabase(TLwDatabase& db)
 {
-    SchemaUpdater updater(SchemaFolder());
+    const SchemaUpdater updater = SuiteSchemaUpdater();
     const QStringList pending = updater.Pending(db.Connection());
     if (pending.isEmpty())
         return true;
@@ -100,7 +135,7 @@ bool UpgradeDatabase(TLwDatabase& db)
         return false;
     }
     const bool fresh = updater.Version(db.Connection()).isEmpty();
-    updater.Apply(db.Connection());
+    PrepareDatabase(db.Connection());
     if (fresh) {
         RegisterFirstUser(db.Connection(), db.GetSqlUserName());
         // The first connect found no user list and stopped looking users up;

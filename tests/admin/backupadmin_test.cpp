@@ -34,10 +34,11 @@ TEST_F(AdministratorBackupTest, backs_up_and_restores_into_a_database_he_made_ev
         EXPECT_EQ(restored.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(restored.value(QStringLiteral("zprez")).section(u' ', 0, 0), QStringLiteral("360"));
     EXPECT_EQ(restored.value(QStringLiteral("lwmessages")).section(u' ', 0, 0), QStringLiteral("1"));
-    // What he restored is his, and the other administrators read it all as
-    // before, so that they too back it up.
+    // What he restored is the schema owner's, as in a database the suite
+    // made, and the other administrators read it all as before, so that
+    // they too back it up.
     EXPECT_EQ(Scalar(his, QStringLiteral("SELECT pg_get_userbyid(relowner) FROM pg_class WHERE relname = 'zpemp'")),
-              adminLogin_.Name());
+              QStringLiteral("lw_owner"));
     EXPECT_EQ(UnreadableByAdministrators(his), QString());
     EXPECT_EQ(Leftovers(), 0);
 
@@ -53,9 +54,8 @@ TEST_F(AdministratorBackupTest, backs_up_and_restores_into_a_database_he_made_ev
 TEST_F(AdministratorBackupTest, a_copy_new_or_over_its_source_lets_in_exactly_whom_the_source_let_in_at_the_backup)
 {
     Exec(db_.Name(), QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC;"
-                                    "GRANT CONNECT ON DATABASE %1 TO lw_admins;"
-                                    "ALTER DATABASE %1 OWNER TO %2")
-                         .arg(PgQuoteIdent(db_.Name()), PgQuoteIdent(adminLogin_.Name())));
+                                    "GRANT CONNECT ON DATABASE %1 TO lw_admins")
+                         .arg(PgQuoteIdent(db_.Name())));
     const QString password = QStringLiteral("пароль");
     const QString tag = QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(db_.Name());
     const QString kept = QStringLiteral("bkkept") + tag;
@@ -114,6 +114,10 @@ TEST_F(AdministratorBackupTest, a_restore_he_lacks_the_servers_rights_for_is_ref
 {
     TestRole noCreate{Admin(), QStringLiteral("lwt_bknocr")};
     Admin().Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(noCreate.Name())));
+    // An administrator who may create databases but is not of the schema
+    // owner's role.
+    TestRole notOwner{Admin(), QStringLiteral("lwt_bknoown"), QStringLiteral("LOGIN CREATEDB")};
+    Admin().Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(notOwner.Name())));
     ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
     ChangeEverything();
     const QString changed = Dump(db_.Name());
@@ -125,10 +129,12 @@ TEST_F(AdministratorBackupTest, a_restore_he_lacks_the_servers_rights_for_is_ref
         QString named;
     } cases[] = {
         // The database is the schema owner's: renaming it away and dropping
-        // it are its owner's.
-        {adminLogin_, "переименованием",
-         QStringLiteral("ALTER DATABASE %1 OWNER TO %2;")
-             .arg(PgQuoteIdent(db_.Name()), PgQuoteIdent(adminLogin_.Name())),
+        // it are that role's members'.
+        {notOwner, "переименованием", QStringLiteral("GRANT lw_owner TO %1;").arg(PgQuoteIdent(notOwner.Name())),
+         QStringLiteral("lw_owner")},
+        // A database another login owns: its owner passes it on.
+        {notOwner, "переименованием",
+         QStringLiteral("ALTER DATABASE %1 OWNER TO %2;").arg(PgQuoteIdent(db_.Name()), PgQuoteIdent(notOwner.Name())),
          owner},
         // A login that may not create databases cannot make the new one.
         {noCreate, "создает новую базу", QStringLiteral("ALTER ROLE %1 CREATEDB;").arg(PgQuoteIdent(noCreate.Name())),
@@ -136,6 +142,9 @@ TEST_F(AdministratorBackupTest, a_restore_he_lacks_the_servers_rights_for_is_ref
     };
     for (const auto& c : cases) {
         dialogs_.Clear();
+        if (c.named == owner)
+            Exec(db_.Name(),
+                 QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(PgQuoteIdent(db_.Name()), PgQuoteIdent(owner)));
         TRestoreSteps steps;
         EXPECT_FALSE(RestoreDatabase(AsAdministrator(c.login), db_.Name(), file_, false, steps));
         ASSERT_EQ(dialogs_.MessageTexts().size(), 1) << c.step;

@@ -143,16 +143,17 @@ protected:
     ServerDatabases server_;
 };
 
-// The administrator of the organisation's server: a member of lw_admins who
-// may create databases, and no superuser. The database he backs up was laid
-// out by the schema's owner and holds rows of every kind the guards hide
-// from clerks: places of three branches, other users' messages.
+// The administrator of the organisation's server: a member of lw_admins and
+// of the schema owner's role who may create databases, and no superuser.
+// The database he backs up was laid out by the schema's owner and holds rows
+// of every kind the guards hide from clerks: places of three branches, other
+// users' messages.
 class AdministratorBackupTest : public BackupTest {
 protected:
     void SetUp() override
     {
         BackupTest::SetUp();
-        Admin().Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adminLogin_.Name())));
+        Admin().Exec(QStringLiteral("GRANT lw_admins, lw_owner TO %1").arg(PgQuoteIdent(adminLogin_.Name())));
         Exec(db_.Name(), QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES"
                                         " (1, '01', 'Центр', 1), (5, '05', 'Дзержинка', 5), (101, '101', 'Бар', 101);"
                                         "INSERT INTO LwMessages (Sender, UserID, Subject, Message) VALUES"

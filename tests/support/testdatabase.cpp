@@ -82,8 +82,10 @@ TestDatabase::TestDatabase(const QString& joined)
     // The template's files are copied as they are: the server's default
     // copies them page by page through its write-ahead log, some 11 MB of
     // log for every test, and takes twice to three times as long.
+    // It belongs to the schema's owner (lw_owner), as every database of the
+    // suite.
     const QString create =
-        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER lw_owner STRATEGY FILE_COPY")
             .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString()));
     try {
         Administer(create);

@@ -7,6 +7,7 @@
 //                                     folder, as a program does at its start
 //                                     (tests interrupt it there)
 #include "libmain/db/schema.h"
+#include "libmain/db/serverroles.h"
 #include "platform/exception.h"
 #include "platform/localserver.h"
 #include "platform/pg/pgconnection.h"
@@ -115,6 +116,17 @@ int Start(const QString& info)
     server.AlsoListen(QString::fromLatin1(kNetworkHost), port);
     server.Ensure();
     MakeThrowaway(server);
+    // As the superuser of an organisation's server does once: the suite's
+    // roles and template; the tests' template is a database made from it,
+    // owned by the schema's owner as the administrators make theirs.
+    {
+        PgConnection admin;
+        admin.Open(server.Params(QStringLiteral("postgres")));
+        EnsureSuiteTemplate(admin);
+        admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER %3")
+                       .arg(QString::fromLatin1(kTemplate), QString::fromLatin1(kSuiteTemplate),
+                            QString::fromLatin1(kSchemaOwnerRole)));
+    }
     server.EnsureDatabase(QString::fromLatin1(kTemplate), [](PgConnection& db) { PrepareDatabase(db); });
     QDir().mkpath(QFileInfo(info).absolutePath());
     QSettings s(info, QSettings::IniFormat);
