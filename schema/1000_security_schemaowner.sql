@@ -54,7 +54,8 @@ BEGIN
              SELECT format('ALTER %s %s OWNER TO lw_owner', CASE p.prokind WHEN 'a' THEN 'AGGREGATE' ELSE 'ROUTINE' END,
                            p.oid::regprocedure)
              FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-             WHERE n.nspname = 'public' AND p.proowner NOT IN ('lw_owner'::regrole, 'lw_zp_calcwriter'::regrole)
+             WHERE n.nspname = 'public'
+               AND pg_get_userbyid(p.proowner) NOT IN ('lw_owner', 'lw_zp_calcwriter', 'lw_docsight')
              UNION ALL
              SELECT format('ALTER %s %s OWNER TO lw_owner', CASE t.typtype WHEN 'd' THEN 'DOMAIN' ELSE 'TYPE' END,
                            t.oid::regtype)

@@ -167,8 +167,9 @@ BEGIN
 END
 $$;
 
--- In a copy restored under the schema's owner, hands the calculation's
--- writing functions back to the role they run as.
+-- In a copy restored under the schema's owner, hands the functions that
+-- run as a role of their own back to it: the calculation's writers to
+-- lw_zp_calcwriter, the document sight check to lw_docsight.
 CREATE OR REPLACE FUNCTION lw_roles.own_calc_writers() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -178,15 +179,18 @@ BEGIN
     -- Giving an object to a role takes being of it, and its new owner must
     -- be one who may create in its schema: both for the moment of the
     -- handing over only, since no role is or becomes the writer.
-    GRANT lw_zp_calcwriter TO lw_rolemaker;
-    GRANT CREATE ON SCHEMA public TO lw_zp_calcwriter;
-    FOR f IN SELECT p.oid::regprocedure AS fn FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-             WHERE n.nspname = 'public' AND p.proname IN ('zpcalcaddvirtualtask', 'zpcalcdropvirtualtasks')
-               AND p.proowner = 'lw_owner'::regrole LOOP
-        EXECUTE format('ALTER FUNCTION %s OWNER TO lw_zp_calcwriter', f.fn);
+    FOR f IN SELECT p.oid::regprocedure AS fn, k.keeper
+             FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+             JOIN (VALUES ('zpcalcaddvirtualtask', 'lw_zp_calcwriter'), ('zpcalcdropvirtualtasks', 'lw_zp_calcwriter'),
+                          ('lwdocseen', 'lw_docsight')) AS k(proname, keeper) ON k.proname = p.proname
+             WHERE n.nspname = 'public' AND p.proowner = 'lw_owner'::regrole
+               AND EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = k.keeper) LOOP
+        EXECUTE format('GRANT %I TO lw_rolemaker', f.keeper);
+        EXECUTE format('GRANT CREATE ON SCHEMA public TO %I', f.keeper);
+        EXECUTE format('ALTER FUNCTION %s OWNER TO %I', f.fn, f.keeper);
+        EXECUTE format('REVOKE CREATE ON SCHEMA public FROM %I', f.keeper);
+        EXECUTE format('REVOKE %I FROM lw_rolemaker', f.keeper);
     END LOOP;
-    REVOKE CREATE ON SCHEMA public FROM lw_zp_calcwriter;
-    REVOKE lw_zp_calcwriter FROM lw_rolemaker;
 END
 $$;
 

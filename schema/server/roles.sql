@@ -60,7 +60,8 @@ BEGIN
     FOR m IN SELECT g.rolname::text AS role
              FROM pg_roles g
              WHERE g.rolname LIKE 'lw!_%' ESCAPE '!' AND NOT g.rolcanlogin
-               AND g.rolname NOT IN ('lw_owner', 'lw_rolemaker', 'lw_logins', 'lw_admins', 'lw_zp_calcwriter')
+               AND g.rolname NOT IN ('lw_owner', 'lw_rolemaker', 'lw_logins', 'lw_admins', 'lw_zp_calcwriter',
+                                     'lw_docsight')
                AND NOT EXISTS (SELECT 1 FROM pg_auth_members a JOIN pg_roles o ON o.oid = a.member
                                WHERE a.roleid = g.oid AND o.rolname = 'lw_owner' AND a.admin_option) LOOP
         EXECUTE format('GRANT %I TO lw_owner WITH ADMIN OPTION', m.role);

@@ -13,12 +13,14 @@
 #include "libmain/forms/gridtools.h"
 #include "libmain/messages/messagethread.h"
 #include "libmain/messages/messection.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/admin/serverdatabases.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
+#include "tests/support/testrole.h"
 #include "tests/support/typetext.h"
 
 #include <QCheckBox>
@@ -247,10 +249,22 @@ TEST_F(BackupWindowsTest, a_restore_waits_for_the_other_user_then_brings_the_bac
     PgParams server = TestDatabase::ServerParams();
     ASSERT_TRUE(BackupDatabase(server, db_.Name(), file, false));
     Open();
+    {
+        PgConnection later;
+        later.Open(db_.Params());
+        later.Exec(QStringLiteral("INSERT INTO ZpEmp (TabNum, Fio) VALUES ('77', 'После копии')"));
+    }
+    // The other user is a clerk: the server's superuser's sessions are out
+    // of an administrator's reach.
+    PgConnection roles;
+    roles.Open(server);
+    TestRole clerkLogin(roles, QStringLiteral("clerk"));
+    roles.Exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2")
+                   .arg(PgQuoteIdent(db_.Name()), PgQuoteIdent(clerkLogin.Name())));
     PgParams clerkParams = db_.Params();
+    clerkParams[QStringLiteral("user")] = clerkLogin.Name();
     PgConnection clerk;
     clerk.Open(clerkParams);
-    clerk.Exec(QStringLiteral("INSERT INTO ZpEmp (TabNum, Fio) VALUES ('77', 'После копии')"));
     // The program's message listener works on the database with a session
     // of its own.
     ASSERT_NE(GetMesSection(), nullptr);

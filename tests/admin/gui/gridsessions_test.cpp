@@ -5,6 +5,7 @@
 #include "tests/admin/gui/admstart.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
+#include "tests/support/testrole.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -51,8 +52,13 @@ TEST_F(SessionListsTest, running_programs_list_the_administrators_own_registered
 
 TEST_F(SessionListsTest, an_administrator_ends_another_connection_from_the_list)
 {
+    // A user's connection: the server's superuser's are out of an
+    // administrator's reach.
+    TestRole user(db_.Connection(), QStringLiteral("user"));
+    PgParams params = db_.Params();
+    params[QStringLiteral("user")] = user.Name();
     PgConnection other;
-    other.Open(db_.Params());
+    other.Open(params);
     const int pid = other.Exec(QStringLiteral("SELECT pg_backend_pid()")).ValueAt(0, 0).toInt();
     Open();
     auto& list = OpenList<TProcessListGrid>("NProcesses");

@@ -75,6 +75,8 @@ protected:
             "CREATE TABLE taddr (id int, town int, kind int);"
             "CREATE TABLE tregion (rcode int, name varchar(40));"
             "INSERT INTO tregion VALUES (1,'Север'),(2,'Юг');"
+            // the books and their users belong to the schema's owner, as tables a schema file made do
+            "SELECT LwOwnSchemaObjects();"
             "INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere) VALUES"
             " ('tcity','code','torder','city',NULL), ('tcity','code','taddr','town','kind=1');"
             "INSERT INTO RegRef (RefKey,RefCaption,TblName,RefKind) VALUES"

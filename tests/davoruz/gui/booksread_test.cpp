@@ -106,13 +106,12 @@ protected:
 // on any other finding, and on an entry here the reading no longer finds):
 // the documents' kinds and the countries are books of the payroll's
 // database that a fresh one does not define yet (the menu offers the
-// first without a caption); the places' RUZ column is the payroll's list's.
+// first without a caption).
 // clang-format off
 const std::vector<UnmendedFinding> kUnmendedBooks = {
     {"NRef235", "NRef235: no such item"},
     {"NRef236", "NRef236 says: Справочник с номером 236 не найден!"},
     {"NRef236", "NRef236 opens no window"},
-    {"NRef237", "ZpPlaceGrid: TLwDBGrid Grid «RUZ»"},
 };
 // clang-format on
 

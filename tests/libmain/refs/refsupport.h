@@ -96,13 +96,14 @@ inline QString GroupBookFilterRows()
 
 // Tables that use the cities of book "Cities": orders (id, city) and, for
 // addresses of kind 1, addresses (id, kind, city), as LwDepend lists them;
-// rows (statements) fill them before the list names them.
+// rows (statements) fill them before the list names them. The tables then
+// belong to the schema's owner, as tables a schema file made do.
 inline QString CityUseTables(const QString& rows)
 {
     return QStringLiteral("CREATE TABLE orders (id int, city int);"
                           "CREATE TABLE addresses (id int, kind int, city int);")
            + rows
-           + QStringLiteral(";INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
+           + QStringLiteral(";SELECT LwOwnSchemaObjects();INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
                             " ('reference', 'code', 'addresses', 'city', 'kind=1')");
 }
 

@@ -23,8 +23,11 @@ const QMap<QString, QString> kReviewedDynamicSql{
     {"lwadmsetusergroup", "the group and the login through %I; LwSyncRightRoles"},
     {"lwadmusersfromlogins", "LwAdmAddDbUser"},
     {"lwdroprightrolesofnonuser", "LwSetMembership"},
+    {"lwdocseen", "the table as regclass of this schema, the key's columns from its primary key through %I, the key's "
+                  "values as a parameter"},
     {"lwguardgroups", "the tables as regclass, the trigger's text fixed"},
     {"lwguardreferences", "the tables as regclass, the trigger's text fixed"},
+    {"lwlockdoc", "LwDocSeen"},
     {"lwlockgroupentry",
      "the table as regclass, the condition fixed (its one literal through %L), the values as parameters"},
     {"lwlockrefentry",

@@ -50,9 +50,9 @@ const QStringList kClerksDoors{
     // The save of a calculation utility's stored statement: administrators
     // only, under the server's lock of its code.
     "zpstoredsqlsave(integer,text,text)",
-    // The serialising lock of work every user does (the next code of a new
-    // record), for his own transaction, apart from the reserved ones.
-    "lwseriallock(text,bigint)",
+    // The serialising lock of the next code of a new record, which every
+    // listed user takes, for his own transaction; no other key.
+    "lwnextcodelock()",
     // The locks of work that takes turns, of a listed kind, for one who may
     // do that work, for his own transaction.
     "lwworklock(text,bigint,boolean)",
