@@ -188,6 +188,11 @@ BEGIN
         EXECUTE format('GRANT %I TO lw_rolemaker', f.keeper);
         EXECUTE format('GRANT CREATE ON SCHEMA public TO %I', f.keeper);
         EXECUTE format('ALTER FUNCTION %s OWNER TO %I', f.fn, f.keeper);
+        IF f.keeper = 'lw_docsight' THEN
+            -- the document lock, the schema owner's, asks it; the owner's
+            -- own right went with the ownership
+            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO lw_owner', f.fn);
+        END IF;
         EXECUTE format('REVOKE CREATE ON SCHEMA public FROM %I', f.keeper);
         EXECUTE format('REVOKE %I FROM lw_rolemaker', f.keeper);
     END LOOP;

@@ -312,7 +312,9 @@ protected:
         adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("refadm"), QStringLiteral("ADM"), db.Params());
         admin.Exec(QStringLiteral("CREATE TABLE tnote (id int, town int, kind int, label varchar(20));"
                                   "INSERT INTO tnote VALUES (1,2,1,'Север'),(2,2,2,'О''Нил'),(3,2,NULL,'Юг'),"
-                                  "(4,2,3,NULL),(5,1,1,'Север')"));
+                                  "(4,2,3,NULL),(5,1,1,'Север');"
+                                  // the schema's owner's, as tables a schema file made are
+                                  "SELECT LwOwnSchemaObjects()"));
     }
     void TearDown() override
     {

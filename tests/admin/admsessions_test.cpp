@@ -48,8 +48,14 @@ TEST_F(Sessions, connections_list_client_sessions_only)
 
 TEST_F(Sessions, an_administrator_ends_another_connection)
 {
-    UseB();
-    const int pid = b->Spid;
+    // A user's connection: the server's superuser's are out of an
+    // administrator's reach.
+    TestRole user(admin, QStringLiteral("user"));
+    PgParams params = db.Params();
+    params[QStringLiteral("user")] = user.Name();
+    PgConnection other;
+    other.Open(params);
+    const int pid = other.BackendPid();
     EndConnection(*qa, pid);
     AwaitSessionEnd(pid);
     EXPECT_FALSE(Pids(ConnectionsSql(QString(), QString()), "spid").contains(pid));

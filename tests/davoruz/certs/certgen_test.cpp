@@ -610,7 +610,7 @@ public:
 private:
     static void Before(const TLwQuery& query, const TQueryRec&)
     {
-        if (current_ && query.SqlText().contains(QStringLiteral("LwSerialLock('NextCode')")))
+        if (current_ && query.SqlText().contains(QStringLiteral("LwNextCodeLock()")))
             ++current_->taken_;
     }
 

@@ -211,6 +211,8 @@ protected:
         admin.Exec(GroupBookRows());
         admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES (8,'E','Пустая',0,'\\','*');"
                                   "CREATE TABLE goodsorders (id int, goods int); INSERT INTO goodsorders VALUES (1, 6);"
+                                  // the schema's owner's, as tables a schema file made are
+                                  "SELECT LwOwnSchemaObjects();"
                                   "INSERT INTO LwDepend VALUES ('grpbook', 'code', 'goodsorders', 'goods', NULL)"));
         ReopenAsClerks({QStringLiteral("grpbook"), QStringLiteral("goodsorders")});
         book.reset(CreateRef<TRaceGoods>(a->RefList, QStringLiteral("Goods"), QStringLiteral("Товары")));

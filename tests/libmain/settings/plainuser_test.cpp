@@ -24,6 +24,8 @@ TEST(PlainUser, starts_keeps_settings_locks_documents_and_edits_small_books)
     TestRole clerk(db.Connection(), QStringLiteral("clerk"));
     db.Connection().ExecParams(
         QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (5, $1, 'clerk')"), {clerk.Name()});
+    // the employee whose card the clerk locks, one he sees
+    db.Connection().Exec(QStringLiteral("INSERT INTO Employee (keyemp, family) VALUES (17, 'Иванов')"));
     RecordingDialogs dialogs;
     ScopedDialogs scope(dialogs);
     QTemporaryDir dir;
@@ -58,7 +60,7 @@ TEST(PlainUser, starts_keeps_settings_locks_documents_and_edits_small_books)
             {QStringLiteral("INSERT INTO reference (code, type, shifr, name) VALUES (1, 'Банк', '01', 'Первый')")});
         arm.Finish();
     }
-    EXPECT_TRUE(dialogs.Calls().isEmpty());
+    EXPECT_TRUE(dialogs.Calls().isEmpty()) << dialogs.MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwProgramLog")).ValueAt(0, 0).toInt(), 1);
     EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT count(*) FROM reference")).ValueAt(0, 0).toInt(), 1);
     SetProgramSettings(nullptr);
