@@ -103,8 +103,9 @@ inline QString CityUseTables(const QString& rows)
     return QStringLiteral("CREATE TABLE orders (id int, city int);"
                           "CREATE TABLE addresses (id int, kind int, city int);")
            + rows
-           + QStringLiteral(";SELECT LwOwnSchemaObjects();INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
-                            " ('reference', 'code', 'addresses', 'city', 'kind=1')");
+           + QStringLiteral(
+               ";SELECT LwOwnSchemaObjects();INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
+               " ('reference', 'code', 'addresses', 'city', 'kind=1')");
 }
 
 // The consolidation audit rows, oldest first, as

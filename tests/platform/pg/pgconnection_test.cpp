@@ -101,8 +101,9 @@ TEST_F(PgConnectionTest, passes_the_rows_of_a_text_one_by_one_with_their_stateme
                        for (int col = 0; col < row.ColumnCount(); ++col)
                            values << (row.IsNullAt(0, col) ? QStringLiteral("NULL") : row.TextAt(0, col));
                        seen << values.join(u'/');
-                       if (set == 0)
+                       if (set == 0) {
                            EXPECT_EQ(row.ColumnIndex(QStringLiteral("nr")), 0);
+                       }
                    });
     EXPECT_EQ(seen, (QStringList{"0/1/10", "0/2/20", "0/3/30", "2/z/NULL"}));
 }
