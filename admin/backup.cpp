@@ -204,21 +204,26 @@ enum class TRestoreOwner { Archive, Schema, Loader };
 
 // Runs routines of the suite's schema (functions without arguments) in the
 // restored database, on one session, each when the copy has it (a copy of an
-// earlier version may not): what the superuser restored under the archive's
-// owners is the schema owner's, as a database the suite made; a copy loaded
-// under the schema's owner gives the calculation's writing functions back
-// to the role they run as; a copy a login that is neither loaded (he owns
-// it all now) is read by the administrators as the original was; and, a
-// backup holding no grants of the database itself, only the administrators
-// and the logins the database let connect at the backup's moment (its
-// record) connect to the copy.
+// earlier version may not):
+// - what the superuser restored under the archive's owners becomes the
+//   schema owner's, as in a database the suite made;
+// - a copy loaded under the schema's owner gives the functions that run as a
+//   role of their own (the calculation's writers, the document sight check)
+//   back to it; a server whose superuser has not rerun the role maker's file
+//   since that function was renamed has it under its earlier name;
+// - a copy loaded by a login outside the owner's role (he owns it all now) is
+//   read by the administrators as the original was;
+// - a backup holding no grants of the database itself, only the
+//   administrators and the logins the database let connect at the backup's
+//   moment (its record) connect to the copy.
 void FinishRestoredDatabase(const PgParams& server, const QString& database, TRestoreOwner owner)
 {
     QStringList routines;
     if (owner == TRestoreOwner::Archive)
         routines << QStringLiteral("LwOwnSchemaObjects");
     else if (owner == TRestoreOwner::Schema)
-        routines << QStringLiteral("lw_roles.own_calc_writers");
+        routines << QStringLiteral("lw_roles.return_functions_to_their_roles")
+                 << QStringLiteral("lw_roles.own_calc_writers");
     else
         routines << QStringLiteral("LwAdminReadsAll");
     routines << QStringLiteral("LwKeepConnectToUsers");

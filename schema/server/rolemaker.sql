@@ -167,10 +167,13 @@ BEGIN
 END
 $$;
 
+-- Its earlier name said only half of what it does.
+DROP FUNCTION IF EXISTS lw_roles.own_calc_writers();
+
 -- In a copy restored under the schema's owner, hands the functions that
 -- run as a role of their own back to it: the calculation's writers to
 -- lw_zp_calcwriter, the document sight check to lw_docsight.
-CREATE OR REPLACE FUNCTION lw_roles.own_calc_writers() RETURNS void
+CREATE OR REPLACE FUNCTION lw_roles.return_functions_to_their_roles() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     f record;

@@ -7,6 +7,7 @@
 #include "platform/pg/pgerror.h"
 #include "tests/admin/suiteadmin.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/ownedtables.h"
 #include "tests/support/testrole.h"
 
 #include <QFile>
@@ -26,17 +27,16 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
-        admin.Exec(QStringLiteral(
-            "CREATE TABLE tcity (code int PRIMARY KEY, name varchar(40), del smallint DEFAULT 0);"
-            "INSERT INTO tcity VALUES (1,'Москва',0),(2,'Тверь',0),(3,'Псков',0),(4,'Омск',0),(5,'Томск',0);"
-            "CREATE TABLE torder (id int, city int);"
-            "CREATE TABLE taddr (id int, town int, kind int);"
-            "CREATE TABLE tregion (rcode int, name varchar(40));"
-            "INSERT INTO tregion VALUES (1,'Север'),(2,'Юг');"
-            // the books and their users belong to the schema's owner, as tables a schema file made do
-            "SELECT LwOwnSchemaObjects();"
-            "INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere) VALUES"
-            " ('tcity','code','torder','city',NULL), ('tcity','code','taddr','town','kind=1')"));
+        admin.Exec(
+            TablesOwnedAsSchemaFileTables(QStringLiteral(
+                "CREATE TABLE tcity (code int PRIMARY KEY, name varchar(40), del smallint DEFAULT 0);"
+                "INSERT INTO tcity VALUES (1,'Москва',0),(2,'Тверь',0),(3,'Псков',0),(4,'Омск',0),(5,'Томск',0);"
+                "CREATE TABLE torder (id int, city int);"
+                "CREATE TABLE taddr (id int, town int, kind int);"
+                "CREATE TABLE tregion (rcode int, name varchar(40));"
+                "INSERT INTO tregion VALUES (1,'Север'),(2,'Юг')"))
+            + QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere) VALUES"
+                             " ('tcity','code','torder','city',NULL), ('tcity','code','taddr','town','kind=1')"));
     }
     QString Scalar(const QString& sql) { return admin.Exec(sql).ValueAt(0, 0).toString(); }
     QStringList Rows(const QString& sql)
@@ -310,11 +310,10 @@ protected:
     {
         RefsAdm::SetUp();
         adm_ = std::make_unique<SuiteAdmin>(admin, QStringLiteral("refadm"), QStringLiteral("ADM"), db.Params());
-        admin.Exec(QStringLiteral("CREATE TABLE tnote (id int, town int, kind int, label varchar(20));"
-                                  "INSERT INTO tnote VALUES (1,2,1,'Север'),(2,2,2,'О''Нил'),(3,2,NULL,'Юг'),"
-                                  "(4,2,3,NULL),(5,1,1,'Север');"
-                                  // the schema's owner's, as tables a schema file made are
-                                  "SELECT LwOwnSchemaObjects()"));
+        admin.Exec(TablesOwnedAsSchemaFileTables(
+            QStringLiteral("CREATE TABLE tnote (id int, town int, kind int, label varchar(20));"
+                           "INSERT INTO tnote VALUES (1,2,1,'Север'),(2,2,2,'О''Нил'),(3,2,NULL,'Юг'),"
+                           "(4,2,3,NULL),(5,1,1,'Север')")));
     }
     void TearDown() override
     {

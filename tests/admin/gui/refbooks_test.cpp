@@ -11,6 +11,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/ownedtables.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -68,20 +69,20 @@ protected:
         AdmStartTest::SetUp();
         InstallRefWindows();
         RegisterAdmRefWindows();
-        db_.Connection().Exec(QStringLiteral(
-            "CREATE TABLE tcity (code int PRIMARY KEY, name varchar(40), del smallint DEFAULT 0);"
-            "INSERT INTO tcity VALUES (1,'Москва',0),(2,'Тверь',0),(3,'Псков',1),(4,'Омск',0),(5,'Томск',0);"
-            "CREATE TABLE torder (id int, city int);"
-            "CREATE TABLE taddr (id int, town int, kind int);"
-            "CREATE TABLE tregion (rcode int, name varchar(40));"
-            "INSERT INTO tregion VALUES (1,'Север'),(2,'Юг');"
-            // the books and their users belong to the schema's owner, as tables a schema file made do
-            "SELECT LwOwnSchemaObjects();"
-            "INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere) VALUES"
-            " ('tcity','code','torder','city',NULL), ('tcity','code','taddr','town','kind=1');"
-            "INSERT INTO RegRef (RefKey,RefCaption,TblName,RefKind) VALUES"
-            " (1,'Города','tcity',0),(2,'Регионы','tregion',0),(5,'','tgone',0);"
-            "INSERT INTO torder VALUES (1,2),(2,2); INSERT INTO taddr VALUES (1,2,1),(2,4,0)"));
+        db_.Connection().Exec(
+            TablesOwnedAsSchemaFileTables(
+                QStringLiteral("CREATE TABLE tcity (code int PRIMARY KEY, name varchar(40), del smallint DEFAULT 0);"
+                               "INSERT INTO tcity VALUES (1,'Москва',0),(2,'Тверь',0),(3,'Псков',1),(4,'Омск',0),"
+                               "(5,'Томск',0);"
+                               "CREATE TABLE torder (id int, city int);"
+                               "CREATE TABLE taddr (id int, town int, kind int);"
+                               "CREATE TABLE tregion (rcode int, name varchar(40));"
+                               "INSERT INTO tregion VALUES (1,'Север'),(2,'Юг')"))
+            + QStringLiteral("INSERT INTO LwDepend (SrcTbl,SrcCol,DstTbl,DstCol,DstWhere) VALUES"
+                             " ('tcity','code','torder','city',NULL), ('tcity','code','taddr','town','kind=1');"
+                             "INSERT INTO RegRef (RefKey,RefCaption,TblName,RefKind) VALUES"
+                             " (1,'Города','tcity',0),(2,'Регионы','tregion',0),(5,'','tgone',0);"
+                             "INSERT INTO torder VALUES (1,2),(2,2); INSERT INTO taddr VALUES (1,2,1),(2,4,0)"));
     }
     QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
     QString LastMessage() const { return dialogs_.MessageTexts().value(dialogs_.MessageTexts().size() - 1); }

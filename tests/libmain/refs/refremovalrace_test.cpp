@@ -3,6 +3,7 @@
 
 #include "tests/libmain/refs/clerkrace.h"
 #include "tests/support/casenames.h"
+#include "tests/support/ownedtables.h"
 
 #include <functional>
 
@@ -209,11 +210,11 @@ protected:
         ClerkRace::SetUp();
         admin.Exec(GroupBookTable());
         admin.Exec(GroupBookRows());
-        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES (8,'E','Пустая',0,'\\','*');"
-                                  "CREATE TABLE goodsorders (id int, goods int); INSERT INTO goodsorders VALUES (1, 6);"
-                                  // the schema's owner's, as tables a schema file made are
-                                  "SELECT LwOwnSchemaObjects();"
-                                  "INSERT INTO LwDepend VALUES ('grpbook', 'code', 'goodsorders', 'goods', NULL)"));
+        admin.Exec(
+            TablesOwnedAsSchemaFileTables(QStringLiteral("INSERT INTO grpbook VALUES (8,'E','Пустая',0,'\\','*');"
+                                                         "CREATE TABLE goodsorders (id int, goods int);"
+                                                         "INSERT INTO goodsorders VALUES (1, 6)"))
+            + QStringLiteral("INSERT INTO LwDepend VALUES ('grpbook', 'code', 'goodsorders', 'goods', NULL)"));
         ReopenAsClerks({QStringLiteral("grpbook"), QStringLiteral("goodsorders")});
         book.reset(CreateRef<TRaceGoods>(a->RefList, QStringLiteral("Goods"), QStringLiteral("Товары")));
         OpenWriter();

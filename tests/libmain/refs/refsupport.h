@@ -6,6 +6,7 @@
 #include "libmain/refs/refrec.h"
 #include "libmain/refs/sprref.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/ownedtables.h"
 #include "tests/support/testrole.h"
 
 #include <QList>
@@ -100,12 +101,11 @@ inline QString GroupBookFilterRows()
 // belong to the schema's owner, as tables a schema file made do.
 inline QString CityUseTables(const QString& rows)
 {
-    return QStringLiteral("CREATE TABLE orders (id int, city int);"
-                          "CREATE TABLE addresses (id int, kind int, city int);")
-           + rows
-           + QStringLiteral(
-               ";SELECT LwOwnSchemaObjects();INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
-               " ('reference', 'code', 'addresses', 'city', 'kind=1')");
+    return TablesOwnedAsSchemaFileTables(QStringLiteral("CREATE TABLE orders (id int, city int);"
+                                                        "CREATE TABLE addresses (id int, kind int, city int);")
+                                         + rows)
+           + QStringLiteral("INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
+                            " ('reference', 'code', 'addresses', 'city', 'kind=1')");
 }
 
 // The consolidation audit rows, oldest first, as
