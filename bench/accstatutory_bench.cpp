@@ -60,32 +60,27 @@ QString Book(bool byCosgu)
 // The one query a clerk would write for the same rows: both sides of
 // every posting by account (and by КБК with its КОСГУ rows, as the book
 // shows them, summed up to the КБК), the account's (or КБК's) rows
-// counted and summed. Each posting is read once and unfolded into its two
-// sides, as the book's balance calculator reads them (reading the postings
-// once per side would be a second pass the book does not make).
+// counted and summed.
 QString BookHand(bool byCbc)
 {
-    const auto side = [&](const QString& flag, const QString& column) {
+    const auto side = [&](const QString& column, const QString& db, const QString& cr) {
         const auto text = [&](const QString& part) {
-            return QStringLiteral(",COALESCE(") + column + part + QStringLiteral(",'') COLLATE \"C\"");
+            return byCbc ? QStringLiteral("COALESCE(") + column + part + QStringLiteral(",'') COLLATE \"C\"")
+                         : QStringLiteral("''");
         };
-        return u'(' + flag + u',' + column + QStringLiteral(" COLLATE \"C\"")
-               + (byCbc ? text(QStringLiteral("CBC")) + text(QStringLiteral("COSGU")) : QString()) + u')';
+        return QStringLiteral("SELECT ") + column + QStringLiteral(" COLLATE \"C\" A,") + text(QStringLiteral("CBC"))
+               + QStringLiteral(" K,") + (byCbc ? text(QStringLiteral("COSGU")) + QStringLiteral(" C,") : QString())
+               + db + QStringLiteral(" Db,") + cr + QStringLiteral(" Cr") + kYear;
     };
     const QString amount = QStringLiteral("ROUND(SumPrv,2)");
-    const QString sides =
-        QStringLiteral("SELECT S.A,") + (byCbc ? QStringLiteral("S.K,S.C,") : QStringLiteral("'' K,"))
-        + QStringLiteral("SUM(CASE WHEN S.D THEN ") + amount
-        + QStringLiteral(" ELSE 0 END) Db,SUM(CASE WHEN S.D THEN 0 ELSE ") + amount + QStringLiteral(" END) Cr")
-        + QString(kYear).replace(QStringLiteral(" FROM BUHPROV WHERE "),
-                                 QStringLiteral(" FROM BUHPROV CROSS JOIN LATERAL (VALUES ")
-                                     + side(QStringLiteral("true"), QStringLiteral("Deb")) + u','
-                                     + side(QStringLiteral("false"), QStringLiteral("Cre")) + QStringLiteral(") S(D,A")
-                                     + (byCbc ? QStringLiteral(",K,C") : QString()) + QStringLiteral(") WHERE "))
-        + (byCbc ? QStringLiteral(" GROUP BY S.A,S.K,S.C") : QStringLiteral(" GROUP BY S.A"));
+    const QString sides = side(QStringLiteral("Deb"), amount, QStringLiteral("0")) + QStringLiteral(" UNION ALL ")
+                          + side(QStringLiteral("Cre"), QStringLiteral("0"), amount);
     return QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr)) FROM (SELECT A,K,"
                           "SUM(Db) Db,SUM(Cr) Cr FROM (")
-           + sides + QStringLiteral(") KC GROUP BY A,K) T");
+           + (byCbc ? QStringLiteral("SELECT A,K,C,SUM(Db) Db,SUM(Cr) Cr FROM (") + sides
+                          + QStringLiteral(") M GROUP BY A,K,C")
+                    : sides)
+           + QStringLiteral(") KC GROUP BY A,K) T");
 }
 const QString kBookHand = BookHand(false);
 const QString kBookCbcHand = BookHand(true);
