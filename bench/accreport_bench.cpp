@@ -267,7 +267,7 @@ QString JournalTotals()
 // (the same filter, grouping and parallel plan), without their work tables
 // and round trips. Those take a few milliseconds of some hundreds, far less
 // than the medians move between runs on a loaded machine (the totals came
-// 0.86-1.10 times this floor at a load of 35-39 on two cores, its parallel
+// 0.84-1.10 times this floor at a load of 31-39 on two cores, its parallel
 // workers and the totals' sharing them): the totals may come up to 20 %
 // under it by noise before it counts as beaten.
 QString NotLeftOut(const QString& column)
