@@ -184,6 +184,9 @@ struct TReportBench {
     QString (*report)();
     const QString* hand;
     bool oneProcess = false; // the report's work is not shared with workers
+    // The share by which the report may come under its floor by noise: only
+    // for a floor that is the report's own pass (see TFloorCheck).
+    double noise = 0;
 };
 
 // Each report's total against its query's, once, printed; the first
@@ -214,6 +217,8 @@ inline void TimeReport(benchmark::State& state, const TReportBench& b)
 inline void TimeHandWritten(benchmark::State& state, const TReportBench& b)
 {
     state.SetLabel(b.name);
+    if (b.noise > 0)
+        TFloorCheck::Instance().Margin(b.name, b.noise);
     for (auto _ : state)
         TimedRun(b.name, TFloorRole::Floor, [&] { benchmark::DoNotOptimize(HandTotal(*b.hand, b.oneProcess)); });
 }

@@ -6,6 +6,13 @@
 // of its floor is noted under their common name; at the end of the
 // benchmarks the medians are compared, and a program that beats its floor
 // is told and fails the benchmark's exit.
+//
+// A floor that is the program's own pass over the data, without only its
+// few short statements (a work table of some rows, the keys read back), is
+// within a few per cent of the program: two medians taken on a loaded
+// machine differ by more than that from run to run. Such a floor states
+// the share of its time by which the program's median may come under it
+// by noise alone (Margin); the program fails only below that.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -33,8 +40,13 @@ public:
         (role == TFloorRole::Program ? times.first : times.second).push_back(ms);
     }
 
-    // The names whose program's median beats its floor's, printed; 1 when
-    // there is one (the benchmark program's exit code), 0 when none.
+    // The share of the floor's median by which the program's may fall under
+    // it before the floor counts as beaten (0 unless stated).
+    void Margin(const std::string& name, double share) { margins_[name] = share; }
+
+    // The names whose program's median beats its floor's (by more than its
+    // stated margin), printed; 1 when there is one (the benchmark program's
+    // exit code), 0 when none.
     int Report() const
     {
         int failed = 0;
@@ -42,9 +54,14 @@ public:
             if (times.first.empty() || times.second.empty())
                 continue;
             const double program = Median(times.first), floor = Median(times.second);
-            std::printf("%s: program %.1f ms, floor %.1f ms, ratio %.2f (medians of %zu and %zu)\n", name.c_str(),
+            const auto margin = margins_.find(name);
+            const double share = margin == margins_.end() ? 0.0 : margin->second;
+            std::printf("%s: program %.1f ms, floor %.1f ms, ratio %.2f (medians of %zu and %zu)", name.c_str(),
                         program, floor, program / floor, times.first.size(), times.second.size());
-            if (program < floor) {
+            if (share > 0)
+                std::printf(", noise margin %.0f %%", share * 100);
+            std::printf("\n");
+            if (program < floor * (1 - share)) {
                 std::fprintf(stderr, "FAILED: %s: the program (%.1f ms) beats its floor (%.1f ms): no floor\n",
                              name.c_str(), program, floor);
                 failed = 1;
@@ -63,6 +80,7 @@ private:
     }
 
     std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> runs_;
+    std::map<std::string, double> margins_;
 };
 
 // Times one run of work by the clock and notes it under name and role.

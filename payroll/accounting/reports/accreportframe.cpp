@@ -271,6 +271,12 @@ QString RptTempTable(const QString& name, const QString& columns)
     return QStringLiteral("CREATE TEMP TABLE ") + name + u'(' + columns + QStringLiteral(") ON COMMIT DROP");
 }
 
+QString RptSessionTable(const QString& name, const QString& columns)
+{
+    return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + name + u'(' + columns
+           + QStringLiteral(") ON COMMIT DELETE ROWS;DELETE FROM ") + name;
+}
+
 QString RptTempTableAs(const QString& name)
 {
     return QStringLiteral("CREATE TEMP TABLE ") + name + QStringLiteral(" ON COMMIT DROP AS");

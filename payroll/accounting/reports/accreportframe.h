@@ -137,6 +137,13 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body);
 void RptRunLines(TLwQuery& query, const QStringList& lines);
 // "CREATE TEMP TABLE name(columns) ON COMMIT DROP".
 QString RptTempTable(const QString& name, const QString& columns);
+// "CREATE TEMP TABLE IF NOT EXISTS name(columns) ON COMMIT DELETE ROWS;
+// DELETE FROM name": a work table of fixed columns made once in a session
+// and emptied at each commit, so that a report pays no creation and drop of
+// it each run; emptied first too, for a report built twice in one
+// transaction. The server never shares an insert among its workers: for a
+// few rows, not for a pass over many postings.
+QString RptSessionTable(const QString& name, const QString& columns);
 // "CREATE TEMP TABLE name ON COMMIT DROP AS", to be followed by a SELECT:
 // the server shares the reading of the postings among its workers only
 // where a statement makes a table, not where it inserts into one.

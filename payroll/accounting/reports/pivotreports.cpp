@@ -150,12 +150,12 @@ QString PivotKeyJoin(const QStringList& keys, const QString& keyExpr)
            + QStringLiteral(") PivotCol(PivotNo,PivotKey) ON PivotCol.PivotKey=") + keyExpr;
 }
 
-QString PivotSums(int count, const QString& amount, const QString& prefix, int first)
+QString PivotSums(int count, const QString& amount, const QString& prefix, int first, const QString& cast)
 {
     QString sql;
     for (int i = first; i < first + count; ++i)
         sql += QStringLiteral(",SUM(") + amount + QStringLiteral(") FILTER (WHERE PivotCol.PivotNo=") + SqlInt(i)
-               + QStringLiteral(") ") + prefix + QString::number(i);
+               + QStringLiteral(")") + cast + u' ' + prefix + QString::number(i);
     return sql;
 }
 
@@ -385,8 +385,10 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
     };
     const QString deb = axis(QStringLiteral("Prv.Deb"));
     const QString cre = axis(QStringLiteral("Prv.Cre"));
-    const QStringList rows{RptTempTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
-                                                      + QStringLiteral(",sumprv numeric(19,4) NULL"))
+    // The rows' table is the session's; the sheet's, of as many columns as
+    // the period has correspondents, is made of its one select.
+    const QStringList rows{RptSessionTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
+                                                         + QStringLiteral(",sumprv numeric(19,4) NULL"))
                                + u';',
                            QStringLiteral("INSERT INTO ") + kShaRows + QStringLiteral("(deb,cre,sumprv)"),
                            QStringLiteral("SELECT ") + deb + u',' + cre + QStringLiteral(",SUM(Prv.SumPrv)"),
@@ -399,24 +401,17 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
                                + EitherSideRegCond(false, options.RegCode),
                            QStringLiteral("GROUP BY 1,2;")};
     const QStringList keys = PivotKeys(query, kShaRows, QStringLiteral("cre"), {}, {}, rows);
-    QStringList names;
-    for (int i = 0; i < keys.size(); ++i)
-        names << QStringLiteral("Sum") + QString::number(i);
-    const QString sumNames = names.isEmpty() ? QString() : u',' + names.join(u',');
     // The total row comes of the empty grouping set: it is there also when
     // the period has no postings.
-    RptRunLines(
-        query,
-        {RptTempTable(kShaEnd, QStringLiteral("no smallint NULL,path varchar(%1) COLLATE ci NULL").arg(PathWidth() + 3)
-                                   + PivotColumns(keys.size(), QStringLiteral("Sum"))
-                                   + QStringLiteral(",SumAll numeric(19,4) NULL"))
-             + u';',
-         QStringLiteral("INSERT INTO ") + kShaEnd + QStringLiteral("(no,path") + sumNames + QStringLiteral(",SumAll)"),
-         QStringLiteral("SELECT GROUPING(deb),CASE WHEN GROUPING(deb)=1 THEN ") + SqlStr(QStringLiteral("Итого"))
-             + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб.")) + QStringLiteral("||deb END")
-             + PivotSums(int(keys.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"))
-             + QStringLiteral(",SUM(sumprv) FROM ") + kShaRows + PivotKeyJoin(keys, QStringLiteral("cre"))
-             + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())")});
+    const QString amount = QStringLiteral("::numeric(19,4)");
+    RptRunLines(query, {RptTempTableAs(kShaEnd),
+                        QStringLiteral("SELECT GROUPING(deb)::smallint AS no,(CASE WHEN GROUPING(deb)=1 THEN ")
+                            + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб."))
+                            + QStringLiteral("||deb END)::varchar(%1) COLLATE ci AS path").arg(PathWidth() + 3)
+                            + PivotSums(int(keys.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"), 0, amount)
+                            + QStringLiteral(",SUM(sumprv)") + amount + QStringLiteral(" AS SumAll FROM ") + kShaRows
+                            + PivotKeyJoin(keys, QStringLiteral("cre"))
+                            + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())")});
     return keys;
 }
 
@@ -451,8 +446,9 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
             + RptSideWhere(cond, QStringLiteral("S.Own"), QStringLiteral("S.Reg"), QStringLiteral("S.Korr"),
                            QStringLiteral("Acc")),
         QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
-        RptTempTable(kDayOst, BuhOstColumns()) + u';',
-        RptInsertAccounts(cond, kDayOst) + u';'};
+        // The balances' table is of fixed columns and a few rows: the
+        // session's (see RptSessionTable).
+        RptSessionTable(kDayOst, BuhOstColumns()) + u';', RptInsertAccounts(cond, kDayOst) + u';'};
 
     // The columns: the debit turnover's correspondents, then the credit's.
     const QString key = QStringLiteral("IsCre||';'||Korr");

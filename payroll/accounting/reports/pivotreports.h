@@ -30,8 +30,11 @@ QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyE
 // a row of none. Empty without keys.
 QString PivotKeyJoin(const QStringList& keys, const QString& keyExpr);
 // One column for each of count keys from first: ",SUM(amount) FILTER
-// (WHERE PivotCol.PivotNo=n) <prefix><n>" (see PivotKeyJoin).
-QString PivotSums(int count, const QString& amount, const QString& prefix, int first = 0);
+// (WHERE PivotCol.PivotNo=n)<cast> <prefix><n>" (see PivotKeyJoin); cast
+// (such as "::numeric(19,4)") gives a table made of the select its column
+// type.
+QString PivotSums(int count, const QString& amount, const QString& prefix, int first = 0,
+                  const QString& cast = QString());
 // The declarations ",<prefix><n> numeric(19,4) NULL" of those columns.
 QString PivotColumns(int count, const QString& prefix, int first = 0);
 

@@ -4,6 +4,8 @@
 #include "payroll/accounting/reports/accountreports.h"
 #include "tests/payroll/accounting/reports/pivotfixture.h"
 
+#include <stdexcept>
+
 namespace {
 
 TOrvOptions OrvOptions(TOrvKind kind, int level, const QString& accounts)
@@ -287,6 +289,30 @@ TEST_F(PivotReportTest, AnEmptyPeriodGivesOnlyTheTotalRow)
     QStringList columns;
     EXPECT_EQ(Chess(TShaOptions(), &columns, cond), (QStringList{"1|Итого||||"}));
     EXPECT_TRUE(columns.isEmpty());
+}
+
+// The sheet's work rows are kept by the session from run to run: a run
+// shows its own period's rows only, after a run that was committed and
+// after one that was given up half way.
+TEST_F(PivotReportTest, EachRunOfTheChessSheetInOneSessionShowsOnlyItsOwnRows)
+{
+    const QStringList february{"0|Дб.101.1|||1234645.67|1234645.67", "0|Дб.101.2|500.00|||500.00",
+                               "0|Дб.302.11|10.00|||10.00", "0|Дб.401.20||100.50||100.50",
+                               "1|Итого|510.00|100.50|1234645.67|1235256.17"};
+    EXPECT_EQ(Chess(TShaOptions()), february);
+    TAccReportCond empty = February(QString());
+    empty.DateBeg = TDateTime::FromDate(2025, 1, 1);
+    empty.DateEnd = TDateTime::FromDate(2025, 1, 31);
+    EXPECT_EQ(Chess(TShaOptions(), nullptr, empty), (QStringList{"1|Итого||||"}));
+    auto query = NewBuhQuery();
+    EXPECT_THROW(RunReportTransaction(*query,
+                                      [&] {
+                                          BuildChessSheet(*query, February(QString()), TShaOptions());
+                                          throw std::runtime_error("given up");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(Chess(TShaOptions(), nullptr, empty), (QStringList{"1|Итого||||"}));
+    EXPECT_EQ(Chess(TShaOptions()), february);
 }
 
 TEST_F(PivotReportTest, AGroupHoldingAnAccountAndItsSubAccountCountsAPostingOnce)
