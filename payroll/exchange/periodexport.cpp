@@ -25,6 +25,7 @@ namespace {
 // The framed rows go into the body by this much at a time.
 constexpr qsizetype kBatchBytes = 64 * 1024;
 const QString kCursor = QStringLiteral("lw_exchange_rows");
+const QString kCountCursor = QStringLiteral("lw_exchange_count");
 // What the rows may be ahead of the coder: some batches of rows.
 constexpr qint64 kPipeBytes = 4 * 1024 * 1024;
 
@@ -149,9 +150,17 @@ private:
         qint64 progressStep = 1;
         std::vector<TExchangeKind> kinds;
         batch_.resize(0);
+        // The count comes through a cursor too: the server never runs a
+        // cursor's query in parallel, and the parallel workers it would
+        // start for a plain count of a long block cost more to start, on a
+        // busy machine, than the count itself.
         rows_.SetSql({QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select + u';',
-                      QStringLiteral("SELECT count(*) FROM (") + select + QStringLiteral(") lw_rows;"),
-                      QStringLiteral("FETCH ALL FROM ") + kCursor + u';', QStringLiteral("CLOSE ") + kCursor});
+                      QStringLiteral("DECLARE ") + kCountCursor
+                          + QStringLiteral(" NO SCROLL CURSOR FOR SELECT count(*) FROM (") + select
+                          + QStringLiteral(") lw_rows;"),
+                      QStringLiteral("FETCH ALL FROM ") + kCountCursor + u';',
+                      QStringLiteral("FETCH ALL FROM ") + kCursor + u';',
+                      QStringLiteral("CLOSE ") + kCountCursor + u';', QStringLiteral("CLOSE ") + kCursor});
         QueryRec().Kind = QStringLiteral("Экспорт");
         QueryRec().Action = step_;
         rows_.ReadRowByRow([&](int set, const PgResult& r) {
