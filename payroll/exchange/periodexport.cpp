@@ -22,10 +22,12 @@
 
 namespace {
 
-constexpr int kFetchRows = 2000;
+// The framed rows go into the body by this much at a time.
+constexpr qsizetype kBatchBytes = 64 * 1024;
+const QString kCursor = QStringLiteral("lw_exchange_rows");
+const QString kCountCursor = QStringLiteral("lw_exchange_count");
 // What the rows may be ahead of the coder: some batches of rows.
 constexpr qint64 kPipeBytes = 4 * 1024 * 1024;
-const QString kCursor = QStringLiteral("lw_exchange_rows");
 
 // The key tables of the export: the keys of the records that the period's
 // rows name, collected while the blocks are written.
@@ -51,7 +53,12 @@ bool ExportPeriodBounds(TDateTime from, TDateTime to, TDateTime& first, TDateTim
 class TPeriodExport::TRun {
 public:
     TRun(TPeriodExport& owner, const TExportParams& params, TDateTime first, TDateTime last)
-        : owner_(owner), params_(params), query_(owner.databaseName_), first_(first), last_(last)
+        : owner_(owner),
+          params_(params),
+          query_(owner.databaseName_),
+          rows_(owner.databaseName_),
+          first_(first),
+          last_(last)
     {
         inPeriod_ = QStringLiteral(" BETWEEN ") + SqlDateTime(first) + QStringLiteral(" AND ") + SqlDateTime(last);
         inYears_ = QStringLiteral(" BETWEEN ") + QString::number(first.ToQDate().year()) + QStringLiteral(" AND ")
@@ -121,101 +128,95 @@ private:
             owner_.OnStatus(text);
     }
 
-    // One block: its rows through a cursor, so that memory holds one batch.
-    // A block of less than a batch is counted by its first batch; a longer
-    // one by the server's count of the same rows, which reads them without
-    // sending them (a scrollable cursor moved to its end to count them kept
-    // every row to read it again).
+    // One block: the server's count of its rows, then the rows themselves,
+    // in one text read row by row as the server sends them (no result held
+    // whole): the server reads and formats the next rows while these are
+    // framed and packed, where a cursor fetched by batches made the server
+    // and the framing take turns. The rows still come from a cursor, fetched
+    // whole, so that they come by the cursor's plan and in its order, as
+    // they always did. The count reads them without formatting or sending
+    // them, so that the progress knows the block's length before its first
+    // row. The block's name and columns go into the body with its first row:
+    // a block without rows is not written.
     void ExportQuery(const QString& table, const QString& select)
     {
         Status(QStringLiteral("Зачитываем ") + table);
-        Statement(QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select);
-        Fetch();
-        qint64 rows = query_.Result().RowCount();
-        if (rows == kFetchRows)
-            rows = Count(select);
-        if (owner_.OnProgress)
-            owner_.OnProgress(0, rows);
-        if (rows > 0) {
-            Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ") + table);
-            WriteLenString(ToCp1251(u'#' + table), *body_);
-            qint64 written = 0;
-            // Told at each thousandth of the block and at its end: a progress
-            // bar shows no finer step, and a call a row costs a long block
-            // more than its framing.
-            qint64 told = 0;
-            const qint64 progressStep = qMax<qint64>(1, rows / 1000);
-            bool first = true;
-            std::vector<TExchangeKind> kinds;
-            QByteArray batch;
-            for (;;) {
-                const PgResult& r = query_.Result();
-                if (first) {
-                    QStringList names;
-                    for (int c = 0; c < r.ColumnCount(); ++c) {
-                        names << r.ColumnName(c);
-                        kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
-                    }
-                    WriteLenString(ToCp1251(names.join(u',')), *body_);
-                    first = false;
-                }
-                // The batch's rows as length-prefixed strings, written at once
-                // into a buffer that keeps its room from batch to batch.
-                batch.resize(0);
-                const int rowCount = r.RowCount();
-                const int columnCount = r.ColumnCount();
-                for (int row = 0; row < rowCount; ++row) {
-                    const qsizetype start = batch.size();
-                    batch.append("\0\0\0\0", 4);
-                    for (int c = 0; c < columnCount; ++c) {
-                        if (c > 0)
-                            batch.append(',');
-                        AppendExchangeLiteral(batch, r, row, c, kinds[size_t(c)]);
-                    }
-                    const quint32 size = quint32(batch.size() - start - 4);
-                    char* count = batch.data() + start;
-                    for (int i = 0; i < 4; ++i)
-                        count[i] = char((size >> (8 * i)) & 0xff);
-                    ++written;
-                    if (owner_.OnProgress && written - told >= progressStep) {
-                        told = written;
-                        owner_.OnProgress(written, qMax(rows, written));
-                    }
-                }
-                if (body_->write(batch) != batch.size())
-                    throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + body_->errorString());
-                const int got = r.RowCount();
-                query_.Close();
-                if (got < kFetchRows)
-                    break;
-                Fetch();
+        qint64 rows = 0;
+        qint64 written = 0;
+        // Told at each thousandth of the block and at its end: a progress
+        // bar shows no finer step, and a call a row costs a long block more
+        // than its framing.
+        qint64 told = 0;
+        qint64 progressStep = 1;
+        std::vector<TExchangeKind> kinds;
+        batch_.resize(0);
+        // The count comes through a cursor too: the server never runs a
+        // cursor's query in parallel, and the parallel workers it would
+        // start for a plain count of a long block cost more to start, on a
+        // busy machine, than the count itself.
+        rows_.SetSql({QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select + u';',
+                      QStringLiteral("DECLARE ") + kCountCursor
+                          + QStringLiteral(" NO SCROLL CURSOR FOR SELECT count(*) FROM (") + select
+                          + QStringLiteral(") lw_rows;"),
+                      QStringLiteral("FETCH ALL FROM ") + kCountCursor + u';',
+                      QStringLiteral("FETCH ALL FROM ") + kCursor + u';',
+                      QStringLiteral("CLOSE ") + kCountCursor + u';', QStringLiteral("CLOSE ") + kCursor});
+        QueryRec().Kind = QStringLiteral("Экспорт");
+        QueryRec().Action = step_;
+        rows_.ReadRowByRow([&](int set, const PgResult& r) {
+            if (set == 0) {
+                rows = r.RawAt(0, 0).toLongLong();
+                progressStep = qMax<qint64>(1, rows / 1000);
+                if (owner_.OnProgress)
+                    owner_.OnProgress(0, rows);
+                if (rows > 0)
+                    Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ")
+                           + table);
+                return;
             }
-            if (owner_.OnProgress && told != written)
+            const int columnCount = r.ColumnCount();
+            if (written == 0) {
+                QStringList names;
+                for (int c = 0; c < columnCount; ++c) {
+                    names << r.ColumnName(c);
+                    kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
+                }
+                WriteLenString(ToCp1251(u'#' + table), *body_);
+                WriteLenString(ToCp1251(names.join(u',')), *body_);
+            }
+            // The row as a length-prefixed string, framed in a buffer that
+            // keeps its room and goes into the body by some rows at a time.
+            const qsizetype start = batch_.size();
+            batch_.append("\0\0\0\0", 4);
+            for (int c = 0; c < columnCount; ++c) {
+                if (c > 0)
+                    batch_.append(',');
+                AppendExchangeLiteral(batch_, r, 0, c, kinds[size_t(c)]);
+            }
+            const quint32 size = quint32(batch_.size() - start - 4);
+            char* count = batch_.data() + start;
+            for (int i = 0; i < 4; ++i)
+                count[i] = char((size >> (8 * i)) & 0xff);
+            if (batch_.size() >= kBatchBytes)
+                WriteBatch();
+            ++written;
+            if (owner_.OnProgress && written - told >= progressStep) {
+                told = written;
                 owner_.OnProgress(written, qMax(rows, written));
+            }
+        });
+        WriteBatch();
+        if (owner_.OnProgress && told != written)
+            owner_.OnProgress(written, qMax(rows, written));
+        if (written > 0)
             owner_.written_.append({table, written});
-        } else {
-            query_.Close();
-        }
-        Statement(QStringLiteral("CLOSE ") + kCursor);
     }
 
-    void Fetch()
+    void WriteBatch()
     {
-        query_.SetSql(
-            {QStringLiteral("FETCH FORWARD ") + QString::number(kFetchRows) + QStringLiteral(" FROM ") + kCursor});
-        QueryRec().Kind = QStringLiteral("Экспорт");
-        QueryRec().Action = step_;
-        RunQuery(&query_, true);
-    }
-
-    qint64 Count(const QString& select)
-    {
-        TLwQuery count(owner_.databaseName_);
-        count.SetSql({QStringLiteral("SELECT count(*) FROM (") + select + QStringLiteral(") lw_rows")});
-        QueryRec().Kind = QStringLiteral("Экспорт");
-        QueryRec().Action = step_;
-        RunQuery(&count, true);
-        return count.Result().RawAt(0, 0).toLongLong();
+        if (body_->write(batch_) != batch_.size())
+            throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + body_->errorString());
+        batch_.resize(0);
     }
 
     // Keys of the records that a table's rows name: column of the table
@@ -546,6 +547,8 @@ private:
     TPeriodExport& owner_;
     const TExportParams& params_;
     TLwQuery query_;
+    TLwQuery rows_; // the blocks' rows
+    QByteArray batch_;
     TDateTime first_;
     TDateTime last_;
     QString inPeriod_;

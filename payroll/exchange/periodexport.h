@@ -29,8 +29,8 @@ bool ExportPeriodBounds(TDateTime from, TDateTime to, TDateTime& first, TDateTim
 // exchangefile.h): the period's results, sheets, registries, tasks, cards and
 // tax cards, the settings tables whole, and the reference books that those
 // rows name (or every reference book with FullRefs). The blocks are read in
-// one snapshot of the database, each table by one server-side cursor, and
-// packed into the exchange file as they are written, by a second thread;
+// one snapshot of the database, each table's rows as the server sends them,
+// and packed into the exchange file as they are written, by a second thread;
 // neither the rows nor the body are held in memory. The exchange file is
 // written under a temporary name beside it and takes its name only when
 // complete: a failed export leaves an earlier file as it was. A table that

@@ -311,3 +311,69 @@ TEST_F(PeriodExport, sees_one_moment_of_the_database_while_another_clerk_writes)
     EXPECT_EQ(Keys(after, "#ZpZdn", "EmpCode"), QStringList({"1", "2"}));
     EXPECT_EQ(after.Blocks["#ZpRez"].Rows.size(), 3);
 }
+
+// The blocks of a period with every kind of value, byte for byte as the
+// export wrote them before its rows were read as the server streams them
+// (tests/payroll/exchange/periodexport_blocks.bin: the length-prefixed
+// strings of these blocks, in the file's order, by qCompress). The tables whose rows this
+// period does not make (settings whole, stamped by the clock) are left out.
+TEST_F(PeriodExport, writes_every_kind_of_value_as_the_recorded_blocks)
+{
+    Exec(QStringLiteral(
+        "ALTER TABLE ZpNu ADD COLUMN g_uuid uuid, ADD COLUMN g_bytes bytea, ADD COLUMN g_time time,"
+        " ADD COLUMN g_flag boolean, ADD COLUMN g_real float8, ADD COLUMN g_stamp timestamp, ADD COLUMN g_text text,"
+        " ADD COLUMN g_big bigint, ADD COLUMN g_sum numeric(19,4), ADD COLUMN g_char char(4);"
+        "INSERT INTO ZpNu (Code, Name, g_uuid, g_bytes, g_time, g_flag, g_real, g_stamp, g_text, g_big, g_sum,"
+        " g_char) VALUES"
+        " (101, E'Таб\\tперевод\\nвозврат\\rкосая\\\\конец', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '\\x00ff10',"
+        "  '13:45:00.5', true, -0.0, '2023-03-31 23:59:59.999', E'Ёлка ёж ''кавычка'' \\\\N', 9223372036854775807,"
+        "  -0.0000, 'ab'),"
+        " (102, 'Ӑлия ☺ €uro — тире', NULL, '\\x', '00:00:00', false, 1.5e300, '2023-03-01 00:00:00', '',"
+        "  -1, 123.4500, ''),"
+        " (103, NULL, NULL, NULL, NULL, NULL, 1e-5, '1899-12-30', NULL, 0, 0.1000, NULL),"
+        " (104, 'Ж', NULL, NULL, '23:59:59.999', NULL, -2.5, '1850-06-01 12:00:00', E'\\\\', NULL, -7.0500, 'ёЁ'),"
+        " (105, 'x', NULL, NULL, NULL, NULL, 0.1, '2023-03-02 10:11:12.123456', E'a\\x01b', NULL, 1, 'Zz');"
+        "UPDATE ZpRez SET ChgDate = '2023-03-05 08:00:00.25', UserName = 'Бухгалтер' WHERE EmpCode = 1;"
+        "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, RepMY, Rez, ChgDate, UserName)"
+        " SELECT 1 + n % 2, 1, 10, 1000 + n % 300, '2023-03-01', date '2023-03-01' - (n % 3) * interval '1 month',"
+        "  round((n * 37 - 20000) / 7.0, 4), timestamp '2023-03-31 12:34:56.789' - n * interval '1 second',"
+        "  CASE n % 5 WHEN 0 THEN NULL WHEN 1 THEN 'Оператор ' || n ELSE 'user' || n END"
+        " FROM generate_series(1, 2100) n"));
+    TPeriodExport().Run(Params());
+    QFile file(Params().FileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ReadExchangeHeader(file);
+    QByteArray body;
+    QBuffer unpacked(&body);
+    unpacked.open(QIODevice::WriteOnly);
+    LzhUnpack(file, unpacked);
+    // The strings of the kept blocks as the body holds them.
+    const QList<QByteArray> kept = {"#ZpRez",    "#ZpClcEmp", "#ZpZdn", "#ZpEmp",       "#ZpNu",    "#ZpCorr",
+                                    "#Employee", "#Flat",     "#Firm",  "#subdivision", "#ZpPlace", "#ZpBank"};
+    QBuffer strings(&body);
+    strings.open(QIODevice::ReadOnly);
+    QByteArray blocks;
+    QByteArray s;
+    bool keep = false;
+    int found = 0;
+    while (ReadLenString(strings, s)) {
+        if (s.startsWith('#')) {
+            keep = kept.contains(s);
+            found += keep;
+        }
+        if (keep)
+            blocks += LenString(s);
+    }
+    ASSERT_TRUE(strings.atEnd());
+    EXPECT_EQ(found, kept.size());
+    QFile recorded(TestSourceDir() + QStringLiteral("/tests/payroll/exchange/periodexport_blocks.bin"));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QByteArray expected = qUncompress(recorded.readAll());
+    EXPECT_EQ(blocks.size(), expected.size());
+    // The first string that differs, to tell where.
+    qsizetype at = 0;
+    while (at < blocks.size() && at < expected.size() && blocks[at] == expected[at])
+        ++at;
+    EXPECT_TRUE(blocks == expected) << "first difference at byte " << at << ": "
+                                    << blocks.mid(qMax<qsizetype>(0, at - 80), 160).toStdString();
+}
