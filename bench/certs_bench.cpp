@@ -27,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCards = 5000;
@@ -273,17 +275,39 @@ BENCHMARK(SetBasedFloorOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations
 const std::string kFileWithText = "the 2-NDFL file beside its text encoded";
 const std::string kFileWithRows = "the 2-NDFL file beside its rows read and its text encoded";
 
-// The file of the 5 000 certificates: read, built, encoded and written.
+// The file of the 5 000 certificates: read, built, encoded and written as
+// the program writes it (a piece at a time).
 qint64 WriteNdfl2File(CertServer& s, const QList<int>& keys, const QString& path)
 {
     TGovXmlDocument doc(QStringLiteral("Файл"));
     QStringList protocol;
     BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_BENCH"), QStringLiteral("Davoruz"), s.pars, doc, protocol);
-    const QByteArray data = doc.Bytes();
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(data);
-    return data.size();
+    doc.Write(file);
+    return file.size();
+}
+
+// The text encoded and written as the file is, a piece at a time (no more
+// than the program holds), through a buffer used again from piece to piece.
+qint64 WriteEncoded(const QString& text, const QString& path)
+{
+    constexpr qsizetype kPiece = 64 * 1024;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray buffer;
+    buffer.reserve(kPiece + 1);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(kPiece, text.size() - at);
+        // A surrogate pair stays in one piece.
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            ++n;
+        buffer.truncate(0);
+        AppendCp1251(buffer, QStringView(text).mid(at, n));
+        file.write(buffer);
+        at += n;
+    }
+    return file.size();
 }
 
 void Ndfl2FileOf5000Certificates(benchmark::State& state)
@@ -320,20 +344,11 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
     const QString text = doc.Text();
     QTemporaryDir dir;
     qint64 bytes = 0;
+    const QString path = dir.filePath(QStringLiteral("plain.xml"));
     // The same warm-up as the file's.
-    {
-        QFile file(dir.filePath(QStringLiteral("plain.xml")));
-        file.open(QIODevice::WriteOnly);
-        file.write(ToCp1251(text));
-    }
+    WriteEncoded(text, path);
     for (auto _ : state)
-        TimedRun(kFileWithText, TFloorRole::Floor, [&] {
-            const QByteArray data = ToCp1251(text);
-            QFile file(dir.filePath(QStringLiteral("plain.xml")));
-            file.open(QIODevice::WriteOnly);
-            file.write(data);
-            bytes = data.size();
-        });
+        TimedRun(kFileWithText, TFloorRole::Floor, [&] { bytes = WriteEncoded(text, path); });
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -381,10 +396,7 @@ void SameRowsReadAndTextEncoded(benchmark::State& state)
                         received += rows.RawAt(row, column).size();
             }
             transaction.Commit();
-            const QByteArray data = ToCp1251(text);
-            QFile file(dir.filePath(QStringLiteral("plain.xml")));
-            file.open(QIODevice::WriteOnly);
-            file.write(data);
+            WriteEncoded(text, dir.filePath(QStringLiteral("plain.xml")));
         });
     state.counters["bytes received"] = double(received);
 }

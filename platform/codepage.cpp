@@ -188,6 +188,18 @@ void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses)
     bytes.truncate(out - bytes.constData());
 }
 
+bool EncodeCp1251Whole(QStringView text, char* out)
+{
+    for (const QChar ch : text) {
+        // A surrogate, of a pair or alone, has no byte of the page either.
+        const char byte = kToCp1251.Byte(ch.unicode());
+        if (byte == '?' && ch != u'?')
+            return false;
+        *out++ = byte;
+    }
+    return true;
+}
+
 QString Oem866Losses(const QString& text)
 {
     return Losses(text, kToOem866);

@@ -28,6 +28,10 @@ QString Cp1251Losses(const QString& text);
 // losses, the characters the page cannot hold are added to it as
 // Cp1251Losses lists them, each once.
 void AppendCp1251(QByteArray& bytes, QStringView text, QString* losses = nullptr);
+// Writes the byte of each character to out (room for text.size() bytes) as
+// long as the page holds the character; false at the first one it does not
+// hold (out then holds only the bytes before it).
+bool EncodeCp1251Whole(QStringView text, char* out);
 
 QByteArray ToOem866(const QString& text);
 QString FromOem866(const QByteArray& bytes);

@@ -22,6 +22,10 @@ struct TTextSink {
     QString& Out;
     void Put(QStringView text) { Out.append(text); }
     void Put(char16_t c) { Out.append(QChar(c)); }
+    void PutCp1251(QByteArrayView bytes)
+    {
+        Out.append(FromCp1251(QByteArray::fromRawData(bytes.data(), bytes.size())));
+    }
 };
 
 // Copies n characters. The names and values of a file are mostly a few
@@ -67,6 +71,7 @@ struct TPartSink {
         *Reserve(1) = c;
         ++Size;
     }
+    void PutCp1251(QByteArrayView bytes) { Put(FromCp1251(QByteArray::fromRawData(bytes.data(), bytes.size()))); }
 };
 
 struct TCp1251Sink {
@@ -80,6 +85,48 @@ struct TCp1251Sink {
         else
             AppendCp1251(Out, QStringView(&c, 1), Losses);
     }
+    void PutCp1251(QByteArrayView bytes) { Out.append(bytes); }
+};
+
+// The bytes of the file in code page 1251 written to a device as they are
+// made, through a buffer of a fixed size.
+class TDeviceSink {
+public:
+    TDeviceSink(QIODevice& device, QString* losses) : device_(device), losses_(losses) { buffer_.reserve(kPiece); }
+    void Put(QStringView text)
+    {
+        AppendCp1251(buffer_, text, losses_);
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    void Put(char16_t c)
+    {
+        if (c < 0x80)
+            buffer_.append(char(c));
+        else
+            Put(QStringView(&c, 1));
+    }
+    void PutCp1251(QByteArrayView bytes)
+    {
+        buffer_.append(bytes);
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    // False where the device took less than it was given.
+    bool Flush()
+    {
+        if (ok_ && !buffer_.isEmpty())
+            ok_ = device_.write(buffer_) == buffer_.size();
+        buffer_.truncate(0);
+        return ok_;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    QIODevice& device_;
+    QString* losses_;
+    QByteArray buffer_;
+    bool ok_ = true;
 };
 
 // Puts the text escaped as XmlEscape does; text with nothing to escape, as
@@ -193,9 +240,21 @@ void TXmlElement::AddPart(TXmlPart& part)
         ++level;
     TPartSink sink{part.text_};
     part.root_->WriteTo(sink, level);
+    const QStringView text(part.text_.data(), qsizetype(sink.Size));
     TXmlElement& child = Link(store_->Make(part.root_->name_));
-    child.text_ = store_->Keep(QStringView(part.text_.data(), qsizetype(sink.Size)));
     child.written_ = true;
+    // A file of thousands of parts keeps them in half the memory of their
+    // text, encoded once; a part with a character the page does not hold
+    // keeps its text, so that the file names what it lost.
+    if (store_->PartsInCp1251()) {
+        if (part.bytes_.size() < sink.Size)
+            part.bytes_.resize(sink.Size);
+        if (EncodeCp1251Whole(text, part.bytes_.data())) {
+            child.bytes_ = store_->Keep(QByteArrayView(part.bytes_.data(), text.size()));
+            return;
+        }
+    }
+    child.text_ = store_->Keep(text);
 }
 
 TXmlElement& TXmlElement::Link(TXmlElement& child)
@@ -249,7 +308,10 @@ template <class Sink>
 void TXmlElement::WriteTo(Sink& sink, int level) const
 {
     if (written_) {
-        sink.Put(text_);
+        if (bytes_.isEmpty())
+            sink.Put(text_);
+        else
+            sink.PutCp1251(bytes_);
         return;
     }
     // Put piece by piece: a file of thousands of certificates is written
@@ -316,6 +378,7 @@ void TXmlElementStore::Clear()
 {
     large_.clear();
     kept_ = 0;
+    keptBytes_ = 0;
     if (blocks_.empty())
         return;
     blocks_.resize(1);
@@ -331,6 +394,16 @@ QStringView TXmlElementStore::Keep(QStringView text)
     auto* kept = static_cast<char16_t*>(Allocate(std::size_t(text.size()) * sizeof(char16_t), alignof(char16_t)));
     CopyText(kept, text.utf16(), std::size_t(text.size()));
     return QStringView(kept, text.size());
+}
+
+QByteArrayView TXmlElementStore::Keep(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QByteArrayView();
+    keptBytes_ += std::size_t(bytes.size());
+    auto* kept = static_cast<char*>(Allocate(std::size_t(bytes.size()), 1));
+    std::memcpy(kept, bytes.data(), std::size_t(bytes.size()));
+    return QByteArrayView(kept, bytes.size());
 }
 
 namespace {
@@ -378,7 +451,15 @@ TXmlElement& TXmlPart::Start(QStringView rootName)
 
 TGovXmlDocument::TGovXmlDocument(const QString& rootName, const QString& encoding)
     : encoding_(encoding), root_(&store_.Make(rootName))
-{}
+{
+    if (IsCp1251())
+        store_.KeepPartsInCp1251();
+}
+
+bool TGovXmlDocument::IsCp1251() const
+{
+    return encoding_.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) == 0;
+}
 
 QString TGovXmlDocument::Text() const
 {
@@ -391,19 +472,33 @@ QString TGovXmlDocument::Text() const
 
 QByteArray TGovXmlDocument::Bytes(QString* losses) const
 {
-    if (encoding_.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) != 0)
+    if (!IsCp1251())
         return Text().toUtf8();
     // Encoded as written: the file's text is never held whole beside it.
-    // Its room is taken once, from the texts of its parts (a byte for each
-    // of their characters), rather than grown copy after copy.
+    // Its room is taken once, from its parts (a byte for each of their
+    // characters or bytes), rather than grown copy after copy.
     QByteArray bytes;
-    bytes.reserve(qsizetype(store_.KeptCharacters()) + 4096);
+    bytes.reserve(qsizetype(store_.KeptCharacters() + store_.KeptBytes()) + 4096);
     if (losses)
         losses->clear();
     TCp1251Sink sink{bytes, losses};
     PutDeclaration(sink, encoding_);
     root_->WriteTo(sink, 0);
     return bytes;
+}
+
+bool TGovXmlDocument::Write(QIODevice& device, QString* losses) const
+{
+    if (losses)
+        losses->clear();
+    if (!IsCp1251()) {
+        const QByteArray bytes = Text().toUtf8();
+        return device.write(bytes) == bytes.size();
+    }
+    TDeviceSink sink(device, losses);
+    PutDeclaration(sink, encoding_);
+    root_->WriteTo(sink, 0);
+    return sink.Flush();
 }
 
 QString XmlMoney2(Currency c)

@@ -3,6 +3,8 @@
 #include "platform/currency.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringView>
 
@@ -39,10 +41,13 @@ public:
     // children.
     TXmlElement& SetText(QStringView text);
     // A new last child: the part's tree as it stands now. The document keeps
-    // the text the tree writes, not its elements: the child is that text
-    // (its name is the part's root's, and it has no attributes or children
-    // to look at or to change). The part may then be started anew.
+    // what the tree writes, not its elements: the child is that text (its
+    // name is the part's root's, and it has no attributes or children to
+    // look at or to change). A document in code page 1251 keeps it as the
+    // bytes of its file where the page holds every character of it. The
+    // part may then be started anew.
     void AddPart(TXmlPart& part);
+    // The element's own text (none for a part kept as bytes).
     QStringView Text() const { return text_; }
     TXmlElement* Parent() const { return parent_; }
     int ChildCount() const { return childCount_; }
@@ -72,8 +77,10 @@ private:
     TXmlElement* lastChild_ = nullptr;
     TXmlElement* nextSibling_ = nullptr;
     int childCount_ = 0;
-    // A part added whole: text_ is what it writes, its lines indented.
+    // A part added whole: text_, or else bytes_ in code page 1251, is what
+    // it writes, its lines indented.
     bool written_ = false;
+    QByteArrayView bytes_;
 };
 
 // Everything of one document: its elements, their attributes and the text
@@ -92,11 +99,18 @@ public:
     TGovXmlAttr& MakeAttr(QStringView name, QStringView value);
     // A copy of the text that lives as long as the store (or until Clear).
     QStringView Keep(QStringView text);
+    // The same for bytes.
+    QByteArrayView Keep(QByteArrayView bytes);
     // Drops everything made here; the first block is used again.
     void Clear();
     // The characters of the texts kept so far (Keep): most of a document
     // of many parts, whose file is sized by it before it is written.
     std::size_t KeptCharacters() const { return kept_; }
+    std::size_t KeptBytes() const { return keptBytes_; }
+    // Parts added to the elements made here are kept in code page 1251
+    // (TXmlElement::AddPart): the store is a file's in that page.
+    void KeepPartsInCp1251() { partsInCp1251_ = true; }
+    bool PartsInCp1251() const { return partsInCp1251_; }
 
 private:
     void* Allocate(std::size_t bytes, std::size_t alignment);
@@ -108,6 +122,8 @@ private:
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t kept_ = 0;
+    std::size_t keptBytes_ = 0;
+    bool partsInCp1251_ = false;
 };
 
 // One of many like parts of a document (a certificate of a file of
@@ -130,8 +146,10 @@ private:
     friend class TXmlElement;
     TXmlElementStore store_;
     TXmlElement* root_ = nullptr;
-    // The text of the part, written here before the document keeps it.
+    // The text of the part, written here before the document keeps it, and
+    // its bytes in code page 1251 for a document in that page.
     std::vector<char16_t> text_;
+    std::vector<char> bytes_;
 };
 
 class TGovXmlDocument {
@@ -150,8 +168,14 @@ public:
     // page 1251 cannot hold are listed in losses (each once) and written as
     // "?"; losses may be nullptr.
     QByteArray Bytes(QString* losses = nullptr) const;
+    // The same bytes written to the device as they are made, a piece at a
+    // time: a file of thousands of parts is never held whole in memory
+    // beside them. False where the device took less than it was given.
+    bool Write(QIODevice& device, QString* losses = nullptr) const;
 
 private:
+    bool IsCp1251() const;
+
     QString encoding_;
     TXmlElementStore store_;
     TXmlElement* root_;

@@ -499,15 +499,18 @@ QString ChooseExportFile(const QString& proposed, const QString& section, const 
 
 bool WriteTaxFile(const QString& fileName, const TGovXmlDocument& doc)
 {
+    // Written whole or not at all: a file the tax office gets is never cut
+    // short, nor written with a character it cannot hold (the file is
+    // written as it is made, and dropped where it lost one).
+    QSaveFile file(fileName);
     QString losses;
-    const QByteArray bytes = doc.Bytes(&losses);
+    const bool written = file.open(QIODevice::WriteOnly) && doc.Write(file, &losses);
     if (!losses.isEmpty()) {
+        file.cancelWriting();
         ShowProtocol({QStringLiteral("В данных есть знаки, которых нет в кодировке windows-1251: ") + losses});
         return false;
     }
-    // Written whole or not at all: a file the tax office gets is never cut short.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!written || !file.commit()) {
         ShowError(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(fileName) + u'\n'
                   + file.errorString());
         return false;

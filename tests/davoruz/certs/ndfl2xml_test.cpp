@@ -5,6 +5,7 @@
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/support/testpaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -259,6 +260,26 @@ TEST_F(Ndfl2XmlTest, the_file_is_saved_where_the_clerk_chose_and_a_missing_param
     EXPECT_FALSE(SaveNdfl2Xml({first_}, 2026, pars_, QStringLiteral("Davoruz")));
     ASSERT_EQ(dialogs_.Calls().size(), 1) << "no save dialog";
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{MissingParameterLine(kParOktmo)});
+}
+
+// The file is written as it is made: a character code page 1251 cannot hold,
+// met in the second certificate, still leaves no file behind, and the file
+// the clerk chose keeps what it held.
+TEST_F(Ndfl2XmlTest, a_character_the_page_cannot_hold_leaves_the_chosen_file_as_it_was)
+{
+    Exec(QStringLiteral("UPDATE IncDocs SET iName = 'Әлия' WHERE DocKey = %1").arg(second_));
+    const QString path = dir_.filePath(QStringLiteral("справки.xml"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old file");
+    }
+    dialogs_.AnswerFile(path);
+    EXPECT_FALSE(SaveNdfl2Xml({first_, second_}, 2026, pars_, QStringLiteral("Davoruz")));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("old file"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("справки.xml")});
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("В данных есть знаки, которых нет в кодировке windows-1251: Ә")});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "davoruz/xml/govxmlwriter.h"
 #include "platform/codepage.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,6 +200,46 @@ TEST(GovXmlDocument, parts_added_whole_write_as_the_same_tree_built_in_place)
     EXPECT_EQ(deepByParts.Child(3).Name(), QStringLiteral("Документ"));
     EXPECT_TRUE(inPlace.Text().contains(QStringLiteral("      <Документ НомСпр=\"3\">\r\n        <ФИО Фамилия=\"")
                                         + QString(20000, u'д') + QStringLiteral("&amp;&lt;&quot;\"/>")));
+}
+
+// Written to a device a piece at a time, a file of many parts (some kept as
+// bytes, one with characters the page cannot hold, one longer than a piece)
+// gives the bytes and the losses of the same tree built in place; a device
+// that takes less than it is given is told.
+TEST(GovXmlDocument, written_to_a_device_a_piece_at_a_time_it_gives_the_files_bytes_and_losses)
+{
+    TGovXmlDocument inPlace(QStringLiteral("Файл"));
+    TGovXmlDocument byParts(QStringLiteral("Файл"));
+    TXmlPart part;
+    const QString surnames[] = {QStringLiteral("Иванова"), QStringLiteral("Әлиева 中"), QString(70000, u'ж'),
+                                QStringLiteral("О'Нил & <Ко>")};
+    for (int i = 0; i < 3000; ++i) {
+        const QString& surname = i < 4 ? surnames[i] : surnames[0];
+        for (TXmlElement* document :
+             {&inPlace.Root().Add(QStringLiteral("Документ")), &part.Start(QStringLiteral("Документ"))})
+            document->Attr(QStringLiteral("НомСпр"), QString::number(i))
+                .Add(QStringLiteral("ФИО"))
+                .Attr(QStringLiteral("Фамилия"), surname);
+        byParts.Root().AddPart(part);
+    }
+    inPlace.Root().Add(QStringLiteral("Конец"), QStringLiteral("Ω"));
+    byParts.Root().Add(QStringLiteral("Конец"), QStringLiteral("Ω"));
+    QString expectedLosses;
+    const QByteArray expected = inPlace.Bytes(&expectedLosses);
+    ASSERT_EQ(expectedLosses, QStringLiteral("Ә中Ω"));
+    ASSERT_GT(expected.size(), 3 * 64 * 1024);
+    for (const TGovXmlDocument* doc : {&inPlace, &byParts}) {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QString losses = QStringLiteral("before");
+        EXPECT_TRUE(doc->Write(device, &losses));
+        EXPECT_EQ(device.data(), expected);
+        EXPECT_EQ(losses, expectedLosses);
+        EXPECT_EQ(doc->Bytes(), expected);
+        EXPECT_EQ(doc->Text(), inPlace.Text());
+    }
+    QBuffer closed;
+    EXPECT_FALSE(byParts.Write(closed));
 }
 
 } // namespace
