@@ -22,9 +22,12 @@ struct TZpResult {
     int ClcID = 0;
     int TaskCode = 0; // the code of that task
     int Bud = 0;
+    // Beside the ints, not between the dates and the amount: 64 bytes a
+    // result instead of 72, and a block's history is some 300 results an
+    // employee, memory a run touches for the first time.
+    bool Calced = false; // entered by hand on the task
     TDateTime CalcMY;
     TDateTime RepMY;
-    bool Calced = false; // entered by hand on the task
     double Rez = 0;
 };
 

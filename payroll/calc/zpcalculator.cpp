@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -41,6 +42,32 @@ constexpr int kMaxCode = 32767;
 const TCalcCodeInfo kUnknownCode{};
 
 } // namespace
+
+// A worker whose session opens on a thread of its own: a new session and
+// its first statements are mostly waiting for the server, which the thread
+// that starts the run spends reading the order and choosing the employees.
+class TWorkerSession {
+public:
+    explicit TWorkerSession(std::unique_ptr<TZpCalcWorker> worker)
+        : worker_(std::move(worker)), opened_(std::async(std::launch::async, [w = worker_.get()] { w->Connect(); }))
+    {}
+    TWorkerSession(TWorkerSession&&) = default;
+    ~TWorkerSession()
+    {
+        if (opened_.valid())
+            opened_.wait();
+    }
+    // The worker once its session is open; its failure to open passes on.
+    std::unique_ptr<TZpCalcWorker> Take()
+    {
+        opened_.get();
+        return std::move(worker_);
+    }
+
+private:
+    std::unique_ptr<TZpCalcWorker> worker_;
+    std::future<void> opened_;
+};
 
 TZpCalculator::TZpCalculator() : parser_(std::make_unique<TZpParser>())
 {
@@ -286,6 +313,8 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int pl
         }
     }
 
+    // Every run that calculates anyone has a first worker.
+    TWorkerSession first(std::make_unique<TZpCalcWorker>(*this, 0));
     if (Sink.Stage)
         Sink.Stage(QStringLiteral("Чтение задания"));
     if (Sink.Progress)
@@ -337,7 +366,7 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int pl
     workersStarted_ = count;
     std::exception_ptr error;
     try {
-        RunWorkers(chosen, count, reach);
+        RunWorkers(chosen, count, reach, first);
     } catch (...) {
         error = std::current_exception();
     }
@@ -397,7 +426,8 @@ bool TZpCalculator::BatchEvaluate(const std::vector<int>& keys, int cType, std::
     return ok;
 }
 
-void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const THistoryReach& reach)
+void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const THistoryReach& reach,
+                               TWorkerSession& first)
 {
     std::vector<std::unique_ptr<TZpCalcWorker>> workers;
     std::vector<std::vector<int>> shares(static_cast<size_t>(count));
@@ -409,10 +439,15 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
     }
     QElapsedTimer t;
     t.start();
-    for (int w = 0; w < count; ++w) {
-        workers.push_back(std::make_unique<TZpCalcWorker>(*this, w));
-        workers.back()->Prepare(&reach);
-    }
+    // The other workers' sessions open side by side, not one after another.
+    std::vector<TWorkerSession> others;
+    for (int w = 1; w < count; ++w)
+        others.emplace_back(std::make_unique<TZpCalcWorker>(*this, w));
+    workers.push_back(first.Take());
+    for (TWorkerSession& other : others)
+        workers.push_back(other.Take());
+    for (auto& worker : workers)
+        worker->Prepare(&reach);
     stats_.PrepareMs += double(t.nsecsElapsed()) / 1e6;
 
     std::mutex lock;

@@ -60,6 +60,7 @@ struct TCalcRunStats {
 };
 
 class TZpCalcWorker;
+class TWorkerSession;
 struct TCalcRunParams;
 
 // The CPUs this process may run on (its affinity set), at least 1.
@@ -175,7 +176,9 @@ private:
     // Reads the place's month; false (with the refusal) when it is not the
     // run's month. A zero run month becomes the place's.
     bool CheckPlaceMonth(class PgConnection& connection, bool share);
-    void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach);
+    // Runs count workers over the keys; first is the first worker, whose
+    // session was opened while the run was prepared.
+    void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach, TWorkerSession& first);
     void FinishRun();
     // Adds the workers' once-a-run notes to the listing, each from the
     // first employee (in key order) that met it.

@@ -84,6 +84,13 @@ TZpCalcWorker::TZpCalcWorker(TZpCalculator& owner, int index)
     parser_->SetParseData(this);
     parser_->CancelRequested = [this] { return owner_.Interrupted.load(); };
     dbName_ = QStringLiteral("ZpCalcWorker%1").arg(++workerSerial);
+    // Made here, on the thread that starts the run, and opened by Connect
+    // wherever that runs.
+    db_ = std::make_unique<TLwVirtualDatabase>();
+    db_->SetDatabaseName(dbName_);
+    // The user's own login and the password typed at the start, as the
+    // main session has them.
+    db_->ConnectLike(*FindDatabase(QString()));
 }
 
 TZpCalcWorker::~TZpCalcWorker()
@@ -96,14 +103,10 @@ TZpCalcWorker::~TZpCalcWorker()
     parser_->SetParseData(nullptr);
 }
 
-void TZpCalcWorker::Prepare(const THistoryReach* reach)
+void TZpCalcWorker::Connect()
 {
-    TLwVirtualDatabase* main = FindDatabase(QString());
-    db_ = std::make_unique<TLwVirtualDatabase>();
-    db_->SetDatabaseName(dbName_);
-    // The user's own login and the password typed at the start, as the
-    // main session has them.
-    db_->ConnectLike(*main);
+    if (calendars_)
+        return;
     db_->Open();
     // A block's reads are lookups by key: workers started for each of them
     // would cost more than they save, and the run's own workers already keep
@@ -126,8 +129,16 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
                              "CREATE TEMP TABLE IF NOT EXISTS lw_stage_zpclcemp ON COMMIT DELETE ROWS AS"
                              " SELECT EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate FROM ZpClcEmp WITH NO DATA"));
     query_ = std::make_unique<TLwQuery>(db_.get());
-    calendars_ = std::make_unique<TZpAllClndr>(dbName_);
-    calendars_->Refresh();
+    orgValues_.Load(*query_);
+    podrValues_.Load(*query_);
+    auto calendars = std::make_unique<TZpAllClndr>(dbName_);
+    calendars->Refresh();
+    calendars_ = std::move(calendars);
+}
+
+void TZpCalcWorker::Prepare(const THistoryReach* reach)
+{
+    Connect();
     ListDate = owner_.calcMonth_;
     Refresh();
     const TZpRefTbl& subdivisions = SysData().EmpAttr().Subdivisions;
@@ -136,8 +147,6 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
         const TRefTblItem* item = subdivisions.FindItem(podr);
         return item ? int(item->Path.count(u'\\')) : 0;
     };
-    orgValues_.Load(*query_);
-    podrValues_.Load(*query_);
     reader_.Params.CalcMonth = owner_.calcMonth_;
     reader_.Params.ClcID = owner_.clcID_;
     reader_.Params.ChildClcID = owner_.childClcID_;

@@ -60,7 +60,14 @@ public:
     TZpCalcWorker(TZpCalculator& owner, int index);
     ~TZpCalcWorker() override;
 
-    // Opens the connection, reads the global variables and the calendars.
+    // Opens the worker's own session and reads what it alone reads there
+    // (the calendars, the organisation's and subdivisions' values). Touches
+    // nothing the run shares, so it may run on any thread while the run is
+    // prepared; once done, later calls do nothing.
+    void Connect();
+    // Connects unless done, then reads the global variables and takes the
+    // run's settings; on the thread that starts the run, after its order
+    // and dictionaries are read.
     void Prepare(const THistoryReach* reach);
     // Calculates the keys (ascending); never throws: an error is kept.
     void Run(const std::vector<int>& keys);

@@ -1,5 +1,7 @@
 #include "payroll/calc/zpcalculator.h"
 
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
@@ -215,6 +217,50 @@ TEST_F(ZpCalculatorTest, an_order_that_cannot_be_read_stops_the_run_before_anyth
     EXPECT_EQ(Marks(7), 1);
     EXPECT_FALSE(calc->Messages.Items().isEmpty());
     EXPECT_TRUE(dialogs.MessageTexts().join(u' ').contains(QStringLiteral("Ошибка чтения порядка расчетов")));
+}
+
+TEST_F(ZpCalculatorTest, a_run_leaves_no_session_of_its_own_open_whether_it_calculated_anyone_or_not)
+{
+    // A worker's session opens while the run reads its order and chooses
+    // the employees, before the run knows whether anyone is calculated.
+    AddEmployee(7);
+    for (int emp : {8, 9}) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 100});
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int workers;
+        int calculated;
+        const char* before; // run before it, and its undoing after
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the order cannot be read",
+         {8},
+         1,
+         0,
+         "ALTER TABLE ZpRange RENAME TO ZpRangeGone",
+         "ALTER TABLE ZpRangeGone RENAME TO ZpRange"},
+        {"nobody has a task", {7}, 1, 0, "", ""},
+        {"one employee by one worker", {7, 8}, 1, 1, "", ""},
+        {"two employees by two workers", {7, 8, 9}, 2, 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.before)
+            admin.Exec(QString::fromUtf8(c.before));
+        const int sessions = DatabaseList().Count();
+        calc->Workers = c.workers;
+        EXPECT_EQ(calc->CalcEmployees(c.keys, 1), c.calculated);
+        EXPECT_EQ(DatabaseList().Count(), sessions);
+        for (int i = 0; i < DatabaseList().Count(); ++i)
+            EXPECT_FALSE(DatabaseList().Items(i)->DatabaseName().startsWith(QStringLiteral("ZpCalcWorker")));
+        if (*c.after)
+            admin.Exec(QString::fromUtf8(c.after));
+    }
+    EXPECT_EQ(Results(9), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
 }
 
 TEST_F(ZpCalculatorTest, an_interrupted_run_keeps_the_finished_employees_and_the_old_results_of_the_current_one)
