@@ -79,7 +79,7 @@ QString CardExistsText(int year)
 
 void LockCardNumbers(TLwQuery& query)
 {
-    LockNextCodes(&query);
+    BeginNextCode(&query, QStringLiteral("IncCards"));
 }
 
 int NextCardNum(TLwQuery& query, int year)

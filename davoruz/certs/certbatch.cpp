@@ -457,7 +457,7 @@ void WriteCertificates(TLwQuery& query, TTableRec& doc, const QStringList& colum
                        const TSqlTStrings& pars, QList<TCardResult>& results)
 {
     PgTransaction transaction(query.Database()->Connection());
-    LockNextCodes(&query);
+    BeginNextCode(&query, QStringLiteral("IncDocs"));
     // Looked up under the numbering lock that every writer of an outgoing
     // certificate takes: a certificate another clerk is writing now has
     // been committed before this look.

@@ -47,7 +47,7 @@ int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted)
 
 QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, int count)
 {
-    LockNextCodes(&query);
+    BeginNextCode(&query, QStringLiteral("IncDocs"));
     return DocNumRegsUnderLock(query, direction, year, wanted, count);
 }
 

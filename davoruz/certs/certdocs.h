@@ -33,7 +33,7 @@ int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted);
 // and transaction as TakeDocNumReg.
 QList<int> TakeDocNumRegs(TLwQuery& query, int direction, int year, int wanted, int count);
 // The numbers TakeDocNumRegs gives, for a caller whose transaction holds
-// the next-code lock already (LockNextCodes): the lock is not asked again.
+// the next-code lock already (BeginNextCode): the lock is not asked again.
 QList<int> DocNumRegsUnderLock(TLwQuery& query, int direction, int year, int wanted, int count);
 
 // Whether the live IncDocs has the column (asked of the table's record).

@@ -60,7 +60,7 @@ void RenumberCertificates(const QList<int>& keys, int start, int step)
         return;
     TLwQuery query;
     PgTransaction transaction(query.Database()->Connection());
-    LockNextCodes(&query);
+    BeginNextCode(&query, QStringLiteral("IncDocs"));
     // One statement for all: the numbers follow the order of the keys.
     query.SetSql(
         {QStringLiteral("UPDATE IncDocs d SET NumReg=") + SqlInt(start) + QStringLiteral("+(k.n-1)*") + SqlInt(step),

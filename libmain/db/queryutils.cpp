@@ -255,11 +255,11 @@ qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column
 {
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw Exception(QStringLiteral("Следующий код можно взять только внутри транзакции"));
-    LockNextCodes(query);
+    BeginNextCode(query, table);
     return GetMaxCode(query, table, column, orderColumn, cond, numericOnly, belowMaxInt);
 }
 
-void LockNextCodes(TLwQuery* query)
+void BeginNextCode(TLwQuery* query, const QString& table)
 {
     // One lock of the database for every next code, held until the taker's
     // transaction ends: two takers wait for each other in turn, and the MAX
@@ -270,9 +270,10 @@ void LockNextCodes(TLwQuery* query)
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw EQueryException(QStringLiteral("Следующий код можно взять только внутри транзакции"), 0,
                               query ? query->DatabaseName() : QString());
-    // The server's lock of the next code, not an advisory one: a session of
-    // its own that took an advisory key would stop every taker.
-    RunQueryLines(query, false, {QStringLiteral("SELECT LwNextCodeLock()")});
+    // The server's lock of the next code, taken only by the function that
+    // asks the right to add to the table here; the MAX is read after it by
+    // the taker's own statement, with his own sight of the rows.
+    RunQueryLines(query, false, {QStringLiteral("SELECT LwNextCodeBegin(") + SqlStr(table) + u')'});
 }
 
 namespace {

@@ -91,19 +91,21 @@ QString NumericCodeCond(const QString& column);
 // an inserting caller uses TakeNextCode.
 qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
                   const QString& cond, bool numericOnly, bool belowMaxInt);
-// GetMaxCode under the next-code lock (LockNextCodes), so that two
+// GetMaxCode under the next-code lock (BeginNextCode), so that two
 // sessions never get the same code. Must run inside the caller's
 // inserting transaction (the lock holds until it ends, the row written
 // meanwhile is seen by the next caller); throws Exception "Следующий код
 // можно взять только внутри транзакции" outside one.
 qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
                     const QString& cond, bool numericOnly, bool belowMaxInt);
-// Takes the lock that every taker of a next code holds before it reads the
-// MAX, until the caller's transaction ends. It is one lock for all tables and
+// Begins taking a next code of table: the server refuses one who may
+// neither add nor change the table's rows in this database, else takes the
+// lock that every taker of a next code holds before it reads the MAX, until
+// the caller's transaction ends. It is one lock for all tables and
 // conflicts with nothing else, so no taker deadlocks on it whatever its
 // transaction did before; another taker waits until this transaction ends.
 // Throws EQueryException outside a transaction.
-void LockNextCodes(TLwQuery* query);
+void BeginNextCode(TLwQuery* query, const QString& table);
 
 // The server's work lock (kind, key) of the query's transaction
 // (LwWorkLock): the kind must be one the server lists, and the login one who

@@ -10,7 +10,7 @@
 qint64 ReadNextKey(TLwQuery& query, const QString& table, const QString& column, const QString& where, int step,
                    int minimum)
 {
-    LockNextCodes(&query);
+    BeginNextCode(&query, table);
     QStringList lines{QStringLiteral("SELECT MAX(") + SqlName(column) + QStringLiteral(") FROM ") + SqlName(table)};
     if (!where.isEmpty())
         lines.append(QStringLiteral("WHERE ") + where);

@@ -8,7 +8,7 @@ class TTableRec;
 // The next number of a key column: MAX(column) + step (0 + step for no rows)
 // over the rows that where selects (all when empty), at least minimum (so
 // minimum for an empty table). The next-code lock is taken first
-// (LockNextCodes), so the caller must be inside the transaction that inserts
+// (BeginNextCode), so the caller must be inside the transaction that inserts
 // the row: the lock holds until it ends and no other session can take the
 // same number meanwhile. Runs through RunQuery and throws EQueryException on
 // error, and outside a transaction (never answers a made-up number).

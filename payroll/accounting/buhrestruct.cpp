@@ -239,7 +239,7 @@ bool NoOtherCardOnPostings(TLwQuery& query, const QString& acc)
 // the message, while another user writes postings.
 bool ChartTakenForChange(TLwQuery& query)
 {
-    RunQueryLines(&query, true, {QStringLiteral("SELECT BuhChartRestructureLock()")});
+    RunQueryLines(&query, true, {QStringLiteral("SELECT BuhChartRestructureBegin()")});
     const QString holder = query.Field(0).IsNull() ? QString() : query.Field(0).AsString();
     query.Close();
     if (holder.isEmpty())

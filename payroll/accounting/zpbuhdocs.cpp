@@ -142,9 +142,12 @@ int DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg
 int MakeBuhDocOperations(PgConnection& connection, const TBuhDocPosting& args, bool* found)
 {
     PgTransaction transaction(connection);
-    // A renumbering of the chart waits for these postings, or they for it.
-    connection.Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
-    const bool exists = LockBuhDoc(connection, args.Id);
+    // The server begins the posting of the document: a renumbering of the
+    // chart waits for these postings, or they for it, and the document's
+    // row is locked.
+    const bool exists = connection.Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', ") + SqlInt(args.Id) + u')')
+                            .ValueAt(0, 0)
+                            .toBool();
     if (found)
         *found = exists;
     if (!exists)

@@ -60,7 +60,7 @@ QList<TUserRefDef> ReadUserRefDefs(TLwQuery& query, const QString& shortUserName
 
 int TakeUserRefCode(TLwQuery& query)
 {
-    LockNextCodes(&query);
+    BeginNextCode(&query, QStringLiteral("RefWithC"));
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT MAX(UsrCode),COUNT(UsrCode) FROM RefWithC"),
                    QStringLiteral("WHERE Type=") + SqlQuoteStr(kUserRefName) + QStringLiteral(" and"),

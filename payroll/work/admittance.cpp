@@ -295,7 +295,7 @@ void TAdmittance::Write(TLwQuery& query)
         PutBack(*Field(card_, "CardNum"), cardNum);
     });
     PgTransaction transaction(order_.GetDatabase()->Connection());
-    LockNextCodes(&query);
+    BeginNextCode(&query, QStringLiteral("IncCards"));
     const QString refusal = Refusal(query);
     if (!refusal.isEmpty())
         throw Exception(refusal);

@@ -9,12 +9,12 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
 {
     const QString key = SqlInt(vedKey);
     PgTransaction transaction(connection);
-    // A renumbering of the chart waits for these postings, or they for it:
-    // never accounts read from rules the renumbering is rewriting.
-    connection.Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
-    // Two clerks posting one sheet at once: the second waits and replaces
-    // the first's documents instead of adding to them.
-    connection.Exec(QStringLiteral("SELECT VedKey FROM LSHPVed WHERE VedKey=") + key + QStringLiteral(" FOR UPDATE"));
+    // The server begins the posting of the sheet: a renumbering of the chart
+    // waits for these postings, or they for it (never accounts read from
+    // rules the renumbering is rewriting), and two clerks posting one sheet
+    // at once take turns, the second replacing the first's documents
+    // instead of adding to them.
+    connection.Exec(QStringLiteral("SELECT BuhPostingBegin('LSHPVed', ") + key + u')');
     connection.Exec(
         QStringLiteral("CREATE TEMP TABLE psZpRez ON COMMIT DROP AS"
                        " SELECT NULL::int AS CfgCode, COALESCE(Lst.NuCode,0) AS NuCode, COALESCE(Lst.Podr,0) AS Podr,"

@@ -187,7 +187,7 @@ TEST_F(CardCreationTest, two_users_making_cards_at_once_never_get_one_number)
     watcher.Open(db_.Params());
     // The other user takes the next number and keeps his transaction open.
     other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT LwSerialLock('NextCode')"));
+    other.Exec(QStringLiteral("SELECT LwNextCodeBegin('IncCards')"));
     other.Exec(
         QStringLiteral("INSERT INTO IncCards (iYear, Place, MainSpr, MainCode, CardNum) VALUES (2026, 7, 1, 12, 8)"));
     const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();

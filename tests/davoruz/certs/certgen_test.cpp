@@ -573,7 +573,7 @@ TEST_F(CertRerunTest, a_certificate_another_clerk_commits_meanwhile_is_not_made_
     const QList<TCardRuz> items = Cards(3);
     PgConnection& other = db_.Connection();
     other.Begin();
-    other.Exec(QStringLiteral("SELECT LwSerialLock('NextCode')"));
+    other.Exec(QStringLiteral("SELECT LwNextCodeBegin('IncDocs')"));
     other.Exec(QStringLiteral("INSERT INTO IncDocs (iYear, CardCode, FlgDir, NumReg) VALUES (2026, %1, 0, 50)")
                    .arg(items.at(1).Card));
     const int pid = database_.Connection().BackendPid();
@@ -610,7 +610,7 @@ public:
 private:
     static void Before(const TLwQuery& query, const TQueryRec&)
     {
-        if (current_ && query.SqlText().contains(QStringLiteral("LwNextCodeLock()")))
+        if (current_ && query.SqlText().contains(QStringLiteral("LwNextCodeBegin(")))
             ++current_->taken_;
     }
 

@@ -235,10 +235,11 @@ TEST_F(BuhRestructTest, an_account_with_sub_accounts_merged_into_another_takes_i
 
 TEST_F(BuhRestructTest, a_renumbering_while_another_clerk_writes_postings_is_refused_with_his_name)
 {
-    // The other clerk posts a sheet: the lock first, then postings on the
-    // accounts his rules give.
+    // The other clerk posts a document: its posting begun first, then
+    // postings on the accounts his rules give.
+    Exec(QStringLiteral("INSERT INTO ZpBuhHdr (Id) VALUES (1)"));
     Exec(QStringLiteral("BEGIN"));
-    Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 1)")), QStringLiteral("t"));
     Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv) VALUES"
                         " ('ПЛАН','2024-03-01','401.20.1','302.11',5)"));
     const QString clerk = Scalar(QStringLiteral("SELECT session_user"));
@@ -261,9 +262,10 @@ TEST_F(BuhRestructTest, a_renumbering_while_another_clerk_writes_postings_is_ref
 
 TEST_F(BuhRestructTest, a_sheet_is_not_posted_while_the_chart_is_being_restructured)
 {
+    Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum) VALUES (1, '1')"));
     // The other clerk's restructuring holds the chart until it commits.
     Exec(QStringLiteral("BEGIN"));
-    ASSERT_EQ(Scalar(QStringLiteral("SELECT BuhChartRestructureLock() IS NULL")), QStringLiteral("t"));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT BuhChartRestructureBegin() IS NULL")), QStringLiteral("t"));
     PgConnection& mine = database_.Connection();
     // The writer would wait for the commit; here it gives up waiting at
     // once, so that the test sees where it stopped.
@@ -277,7 +279,7 @@ TEST_F(BuhRestructTest, a_sheet_is_not_posted_while_the_chart_is_being_restructu
     }
     mine.Exec(QStringLiteral("RESET lock_timeout"));
     Exec(QStringLiteral("COMMIT"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT BuhChartRestructureLock() IS NULL")), QStringLiteral("t"))
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT BuhChartRestructureBegin() IS NULL")), QStringLiteral("t"))
         << "a restructuring alone gets the chart";
 }
 

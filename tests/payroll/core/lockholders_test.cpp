@@ -8,6 +8,71 @@
 
 namespace {
 
+// What takes a lock: an advisory key, or the rows of the suite's lock tables
+// through the schema's own takers of them.
+const char* const kTakesALock =
+    "(pg_(try_)?advisory_(xact_)?lock|LwSerialLockTake|LwSerialLockMake|LwWorkLockTake|LwLockDocTake)";
+// What asks the right of a work in this database (an administrator's role
+// among them), or the sight of the row the lock stands for.
+const char* const kAsksTheWorksRight =
+    "(LwRequireRoleHere|LwHolds|LwRoleHeldHere|LwLoginHasRight|LwLoginHasAction|LwLoginRightReaches|"
+    "LwRequireManageRights|LwWorkLockAllowed|LwDocSeen|LwIsAdmin)";
+
+// The lock functions a user's role may call, each the function of a work,
+// reviewed for the right of that work it asks before it takes its lock.
+const QStringList kLockWorks{
+    // The work locks of a listed kind: the kind's right, on keys of rows seen.
+    "lwworklock(text,bigint,boolean)",
+    "lwworklocks(text,bigint[])",
+    // A document opened for a change: a row the caller sees.
+    "lwlockdoc(character varying,character varying,character varying,integer,character varying,character varying)",
+    // The next code of a table: the right to add to it here.
+    "lwnextcodebegin(text)",
+    // The posting of a document: the right to write postings, on a document seen.
+    "buhpostingbegin(text,integer)",
+    // A restructuring of the chart: "План счетов" with "Реорганизация".
+    "buhchartrestructurebegin()",
+    // The users of a place: administrators and the branch right of its branch.
+    "zpsetplaceusers(integer,integer[])",
+    // The users of a user's book, and a calculation utility's statement:
+    // administrators only.
+    "zpsetuserrefusers(integer,integer[])",
+    "zpstoredsqlsave(integer,text,text)",
+};
+
+// The privileged functions a user's role may call that take a lock and are
+// no reviewed work ("unreviewed: f") or take it before they ask a right of
+// the work ("asks no right first: f"), and the reviewed works that are no
+// longer there.
+QStringList BareLocks(PgConnection& super)
+{
+    const PgResult r = super.ExecParams(
+        QStringLiteral("SELECT p.oid::regprocedure::text, regexp_instr(p.prosrc, $2, 1, 1, 0, 'i')"
+                       "   BETWEEN 1 AND regexp_instr(p.prosrc, $1, 1, 1, 0, 'i')"
+                       " FROM pg_proc p"
+                       " WHERE p.pronamespace = 'public'::regnamespace AND p.prosecdef"
+                       "   AND p.prorettype <> 'trigger'::regtype AND p.prosrc ~* $1"
+                       "   AND (has_function_privilege('lw_users', p.oid, 'EXECUTE')"
+                       "        OR has_function_privilege('lw_admins', p.oid, 'EXECUTE')"
+                       "        OR EXISTS (SELECT 1 FROM LwRightRoles x"
+                       "                   WHERE has_function_privilege(x.RoleName, p.oid, 'EXECUTE')))"
+                       " ORDER BY 1"),
+        {QString::fromLatin1(kTakesALock), QString::fromLatin1(kAsksTheWorksRight)});
+    QStringList found, open;
+    for (int i = 0; i < r.RowCount(); ++i) {
+        const QString f = r.TextAt(i, 0);
+        open << f;
+        if (!kLockWorks.contains(f))
+            found << QStringLiteral("unreviewed: ") + f;
+        if (r.TextAt(i, 1) != QStringLiteral("t"))
+            found << QStringLiteral("asks no right first: ") + f;
+    }
+    for (const QString& f : kLockWorks)
+        if (!open.contains(f))
+            found << QStringLiteral("no longer there: ") + f;
+    return found;
+}
+
 class LockHolders : public ClerkOnServer {
 protected:
     void SetUp() override
@@ -17,6 +82,9 @@ protected:
         super.Exec(
             QStringLiteral("UPDATE UsrList SET Comm = 'Клеркова Ольга Ивановна' WHERE UsrCode = %1").arg(kClerk));
         clerk->Exec(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, 'БУХ-5')"));
+        // Accounting documents to post: of branch 5, of branch 101, and one
+        // of no place, which every user sees.
+        super.Exec(QStringLiteral("INSERT INTO ZpBuhHdr (Id, Place) VALUES (5, 5), (101, 101), (7, NULL)"));
         other = Connect(otherLogin.Name());
     }
     static QString ClerkNamed() { return QStringLiteral("Клеркова Ольга Ивановна (БУХ-5)"); }
@@ -33,33 +101,58 @@ protected:
     std::unique_ptr<PgConnection> other;
 };
 
-// The next code: only a user of this database's list takes it, and whoever
-// waits for it is told who holds it; the generic lock is no user's, under
-// any name.
-TEST_F(LockHolders, the_next_code_lock_falls_only_to_a_listed_user_and_names_him)
+// The next code is begun only by one who may add to the table in this
+// database (a listed user, by the table's grants to the users or to a
+// right he holds here), and whoever waits for it is told who holds it: one
+// lock for every table. The bare lock functions are gone, and the generic
+// lock is no user's, under any name.
+TEST_F(LockHolders, the_next_code_is_begun_only_by_one_who_may_add_to_the_table_and_names_him)
 {
     TestRole stranger{super, QStringLiteral("lwt_stranger")};
     super.Exec(QStringLiteral("GRANT lw_users TO %1").arg(PgQuoteIdent(stranger.Name())));
     std::unique_ptr<PgConnection> outsider = Connect(stranger.Name());
-    EXPECT_TRUE(Waited(*outsider, QStringLiteral("SELECT LwNextCodeLock()")).startsWith(QStringLiteral("42501")));
-    for (const char* sql :
-         {"SELECT LwSerialLock('NextCode')", "SELECT LwSerialLock('BuhChart')", "SELECT LwSerialLock('NextCode', 5)",
-          "SELECT LwSerialLock('ZpPlaceUsers', 5)", "SELECT LwSerialLock('x' || g) FROM generate_series(1, 3) g"}) {
-        EXPECT_TRUE(Waited(*clerk, QString::fromUtf8(sql)).startsWith(QStringLiteral("42501"))) << sql;
-        EXPECT_TRUE(Waited(*admin, QString::fromUtf8(sql)).startsWith(QStringLiteral("42501"))) << sql;
+    EXPECT_TRUE(
+        Waited(*outsider, QStringLiteral("SELECT LwNextCodeBegin('IncCards')")).startsWith(QStringLiteral("42501")));
+    const struct {
+        const char* Sql;
+        const char* Refusal;
+    } refused[] = {
+        // the users' book is written by administrators only
+        {"SELECT LwNextCodeBegin('UsrList')", "42501: Нет права на добавление в таблицу UsrList"},
+        {"SELECT LwNextCodeBegin('NoSuchTable')", "42P01: Таблица NoSuchTable не найдена"},
+        {"SELECT LwNextCodeLock()", "42883"},
+        {"SELECT LwSerialLock('NextCode')", "42501"},
+        {"SELECT LwSerialLock('BuhChart')", "42501"},
+        {"SELECT LwSerialLock('NextCode', 5)", "42501"},
+        {"SELECT LwSerialLock('ZpPlaceUsers', 5)", "42501"},
+        {"SELECT LwSerialLock('x' || g) FROM generate_series(1, 3) g", "42501"},
+    };
+    for (const auto& r : refused) {
+        const QString sql = QString::fromUtf8(r.Sql);
+        EXPECT_TRUE(Waited(*clerk, sql).startsWith(QString::fromUtf8(r.Refusal)))
+            << r.Sql << " " << Waited(*clerk, sql).toStdString();
+        if (!sql.contains(QStringLiteral("LwNextCodeBegin"))) {
+            EXPECT_TRUE(Waited(*admin, sql).startsWith(QString::fromUtf8(r.Refusal).left(5))) << r.Sql;
+        }
     }
+    // A table only a right's role writes: the task's, with "Изменение задания".
+    EXPECT_TRUE(Waited(*clerk, QStringLiteral("SELECT LwNextCodeBegin('ZpZdn')")).startsWith(QStringLiteral("42501")));
+    SetRight(QStringLiteral("Изменение задания"), true);
+    EXPECT_EQ(Waited(*clerk, QStringLiteral("SELECT LwNextCodeBegin('ZpZdn')")), QString());
 
     clerk->Exec(QStringLiteral("BEGIN"));
-    clerk->Exec(QStringLiteral("SELECT LwNextCodeLock()"));
-    EXPECT_EQ(Waited(*other, QStringLiteral("SELECT LwNextCodeLock()")),
+    clerk->Exec(QStringLiteral("SELECT LwNextCodeBegin('IncCards')"));
+    EXPECT_EQ(Waited(*other, QStringLiteral("SELECT LwNextCodeBegin('IncDocs')")),
               QStringLiteral("55P03: Блокировку NextCode держит пользователь ") + ClerkNamed());
     clerk->Exec(QStringLiteral("ROLLBACK"));
-    EXPECT_EQ(Waited(*other, QStringLiteral("SELECT LwNextCodeLock()")), QString());
+    EXPECT_EQ(Waited(*other, QStringLiteral("SELECT LwNextCodeBegin('IncDocs')")), QString());
 }
 
-// The chart's restructuring lock is taken only with the right to
-// restructure the chart; a posting writer's only by a user of the list.
-TEST_F(LockHolders, the_charts_restructuring_lock_asks_its_right)
+// The chart's restructuring is begun only with the right to restructure
+// the chart, and refused, naming him, while another begins the posting of
+// a document; a posting is begun only on a document the writer sees (one
+// that is not there takes nothing), and the bare chart locks are gone.
+TEST_F(LockHolders, the_charts_restructuring_and_a_documents_posting_ask_their_rights_and_the_documents_sight)
 {
     const auto setChartRight = [&](const QString& value) {
         super.ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN (SELECT RKey FROM"
@@ -71,23 +164,68 @@ TEST_F(LockHolders, the_charts_restructuring_lock_asks_its_right)
             {kClerk, value});
     };
     setChartRight(QStringLiteral("Просмотр;Изменение"));
-    EXPECT_TRUE(Waited(*clerk, QStringLiteral("SELECT BuhChartRestructureLock()")).startsWith(QStringLiteral("42501")));
+    EXPECT_TRUE(
+        Waited(*clerk, QStringLiteral("SELECT BuhChartRestructureBegin()")).startsWith(QStringLiteral("42501")));
     // Posting writers go on.
     other->Exec(QStringLiteral("BEGIN"));
-    EXPECT_EQ(RefusalInSession(*other, QStringLiteral("SELECT BuhChartPostingLock()")), QString());
+    EXPECT_EQ(RefusalInSession(*other, QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 7)")), QString());
     other->Exec(QStringLiteral("ROLLBACK"));
 
     setChartRight(QStringLiteral("Просмотр;Изменение;Реорганизация"));
     clerk->Exec(QStringLiteral("BEGIN"));
-    EXPECT_TRUE(clerk->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
-    EXPECT_EQ(Waited(*other, QStringLiteral("SELECT BuhChartPostingLock()")),
+    EXPECT_TRUE(clerk->Exec(QStringLiteral("SELECT BuhChartRestructureBegin()")).IsNullAt(0, 0));
+    EXPECT_EQ(Waited(*other, QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 7)")),
               QStringLiteral("55P03: Блокировку BuhChart держит пользователь ") + ClerkNamed());
+    clerk->Exec(QStringLiteral("ROLLBACK"));
+
+    // The document: his branch's is begun and its row locked, another
+    // branch's refused, one that is not there answers no and takes nothing.
+    SetRight(QStringLiteral("Генерация проводок"), true);
+    clerk->Exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 5)")).TextAt(0, 0), QStringLiteral("t"));
+    EXPECT_EQ(Waited(*admin, QStringLiteral("SELECT Id FROM ZpBuhHdr WHERE Id = 5 FOR UPDATE")).left(5),
+              QStringLiteral("55P03"));
+    clerk->Exec(QStringLiteral("ROLLBACK"));
+    const struct {
+        const char* Sql;
+        const char* Answer;
+    } docs[] = {
+        {"SELECT BuhPostingBegin('ZpBuhHdr', 101)", "42501: Нет доступа к документу 101 таблицы ZpBuhHdr"},
+        {"SELECT BuhPostingBegin('BUHPROV', 5)", "22023"},
+        {"SELECT BuhChartPostingLock()", "42883"},
+        {"SELECT BuhChartRestructureLock()", "42883"},
+    };
+    for (const auto& d : docs)
+        EXPECT_TRUE(Waited(*clerk, QString::fromUtf8(d.Sql)).startsWith(QString::fromUtf8(d.Answer)))
+            << d.Sql << " " << Waited(*clerk, QString::fromUtf8(d.Sql)).toStdString();
+    clerk->Exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 999)")).TextAt(0, 0), QStringLiteral("f"));
+    EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureBegin()")).IsNullAt(0, 0));
     clerk->Exec(QStringLiteral("ROLLBACK"));
 
     TestRole stranger{super, QStringLiteral("lwt_stranger")};
     super.Exec(QStringLiteral("GRANT lw_users TO %1").arg(PgQuoteIdent(stranger.Name())));
     std::unique_ptr<PgConnection> outsider = Connect(stranger.Name());
-    EXPECT_TRUE(Waited(*outsider, QStringLiteral("SELECT BuhChartPostingLock()")).startsWith(QStringLiteral("42501")));
+    EXPECT_TRUE(
+        Waited(*outsider, QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 5)")).startsWith(QStringLiteral("42501")));
+}
+
+// A clerk with no right saves the users of a place and of a user's book
+// unchanged, as his cards do, in a transaction he leaves open: he holds no
+// lock of them, and an administrator changes them at once; a change of his
+// own is refused.
+TEST_F(LockHolders, a_clerk_saving_granted_users_unchanged_holds_no_lock_of_them)
+{
+    clerk->Exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(RefusalInSession(*clerk, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51])")), QString());
+    EXPECT_EQ(RefusalInSession(*clerk, QStringLiteral("SELECT ZpSetUserRefUsers(7, '{}')")), QString());
+    EXPECT_EQ(Waited(*admin, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51, 52])")), QString());
+    EXPECT_EQ(Waited(*admin, QStringLiteral("SELECT ZpSetUserRefUsers(7, '{}')")), QString());
+    clerk->Exec(QStringLiteral("ROLLBACK"));
+    EXPECT_TRUE(Waited(*clerk, QStringLiteral("SELECT ZpSetPlaceUsers(5, ARRAY[51, 52])"))
+                    .startsWith(QStringLiteral("42501: Нет права на изменение доступа к расчетному месту 5")));
+    EXPECT_EQ(Column(super, QStringLiteral("SELECT UsrCode::text FROM UsrSet WHERE SprCode = 229 AND AtrCode = 5")),
+              QStringList{QStringLiteral("51")});
 }
 
 // Keys that stand for rows: a clerk of branch 5 locks the calculation of
@@ -292,10 +430,10 @@ TEST_F(LockHolders, the_lock_of_a_work_whose_window_asks_a_right_falls_only_to_i
          "Удаление", "42501: Нет права"},
         {"SELECT LwWorkLock('ZpIniFile.BEOptions')", "Вагебук", "Перевод на пласт. карточки", "Просмотр", "Добавление",
          "42501: Нет права"},
-        {"SELECT BuhChartPostingLock()", "Бухгалтерские проводки", "Проводки", "Просмотр;Добавление", "Просмотр",
-         "42501: Нет права на запись проводок"},
-        {"SELECT BuhChartPostingLock()", "Бухгалтерские проводки", "Проводки", "Просмотр;Изменение", "Просмотр",
-         "42501: Нет права на запись проводок"},
+        {"SELECT BuhPostingBegin('ZpBuhHdr', 5)", "Бухгалтерские проводки", "Проводки", "Просмотр;Добавление",
+         "Просмотр", "42501: Нет права на запись проводок"},
+        {"SELECT BuhPostingBegin('ZpBuhHdr', 5)", "Бухгалтерские проводки", "Проводки", "Просмотр;Изменение",
+         "Просмотр", "42501: Нет права на запись проводок"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Sql) + " / " + c.With);
@@ -316,7 +454,7 @@ TEST_F(LockHolders, the_lock_of_a_work_whose_window_asks_a_right_falls_only_to_i
     }
     // The payroll's right to generate postings lets a posting writer in.
     SetRight(QStringLiteral("Генерация проводок"), true);
-    EXPECT_EQ(Waited(*clerk, QStringLiteral("SELECT BuhChartPostingLock()")), QString());
+    EXPECT_EQ(Waited(*clerk, QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 5)")), QString());
 }
 
 // Keys that stand for a branch (a month's report lines, 6-NDFL, a year's
@@ -376,9 +514,9 @@ TEST_F(LockHolders, every_kind_of_lock_held_in_an_open_transaction_stops_others_
         const char* Held;
         const char* Waiting;
         const char* Name;
-    } others[] = {{"SELECT LwNextCodeLock()", "SELECT LwNextCodeLock()", "NextCode"},
-                  {"SELECT BuhChartPostingLock()", "SELECT BuhChartRestructureLock()", nullptr},
-                  {"SELECT BuhChartRestructureLock()", "SELECT BuhChartPostingLock()", "BuhChart"}};
+    } others[] = {{"SELECT LwNextCodeBegin('IncCards')", "SELECT LwNextCodeBegin('IncCards')", "NextCode"},
+                  {"SELECT BuhPostingBegin('ZpBuhHdr', 5)", "SELECT BuhChartRestructureBegin()", nullptr},
+                  {"SELECT BuhChartRestructureBegin()", "SELECT BuhPostingBegin('ZpBuhHdr', 5)", "BuhChart"}};
     for (const auto& o : others) {
         admin->Exec(QStringLiteral("BEGIN"));
         admin->Exec(QString::fromUtf8(o.Held));
@@ -395,6 +533,40 @@ TEST_F(LockHolders, every_kind_of_lock_held_in_an_open_transaction_stops_others_
         super.Exec(QStringLiteral("ROLLBACK"));
         admin->Exec(QStringLiteral("ROLLBACK"));
     }
+}
+
+// No user's role may call a bare lock: every function it may call that
+// takes a lock is the reviewed function of a work and asks that work's
+// right in this database (or the sight of the row it locks) before it
+// takes it. A bare lock a later file grants, to the users or to a right's
+// role, is found, and so is a work that locks before it asks.
+TEST_F(LockHolders, every_lock_a_user_may_take_is_taken_by_a_work_that_asks_its_right_first)
+{
+    EXPECT_EQ(BareLocks(super), QStringList());
+    super.Exec(QStringLiteral(
+        "CREATE FUNCTION lwt_bare() RETURNS void LANGUAGE plpgsql SECURITY DEFINER"
+        " SET search_path = public, pg_temp AS $$ BEGIN\n"
+        "    -- every user may call: a listed user takes it.\n"
+        "    IF LwLoginUsrCode(session_user) IS NOT NULL THEN"
+        "        PERFORM LwSerialLockTake('*NextCode', 0, false, false);"
+        "    END IF; END $$;"
+        "CREATE FUNCTION lwt_advisory() RETURNS void LANGUAGE sql SECURITY DEFINER"
+        " SET search_path = public, pg_temp AS $$ SELECT pg_advisory_xact_lock(1) $$;"
+        "CREATE FUNCTION lwt_late() RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$"
+        "    SELECT LwSerialLockTake('*NextCode', 0, false, false); SELECT LwRequireRoleHere(ARRAY['lw_zp_task']) $$;"
+        "CREATE FUNCTION lwt_work() RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$"
+        "    SELECT LwRequireRoleHere(ARRAY['lw_zp_task']); SELECT LwSerialLockTake('*NextCode', 0, false, false) $$;"
+        "CREATE FUNCTION lwt_unlocked() RETURNS void LANGUAGE sql SECURITY DEFINER"
+        " SET search_path = public, pg_temp AS $$ SELECT 1 $$;"
+        "REVOKE ALL ON FUNCTION lwt_bare(), lwt_advisory(), lwt_late(), lwt_work(), lwt_unlocked() FROM PUBLIC;"
+        "GRANT EXECUTE ON FUNCTION lwt_bare(), lwt_unlocked() TO lw_users;"
+        "GRANT EXECUTE ON FUNCTION lwt_advisory(), lwt_late(), lwt_work() TO lw_zp_task"));
+    EXPECT_EQ(
+        BareLocks(super),
+        (QStringList{QStringLiteral("unreviewed: lwt_advisory()"),
+                     QStringLiteral("asks no right first: lwt_advisory()"), QStringLiteral("unreviewed: lwt_bare()"),
+                     QStringLiteral("asks no right first: lwt_bare()"), QStringLiteral("unreviewed: lwt_late()"),
+                     QStringLiteral("asks no right first: lwt_late()"), QStringLiteral("unreviewed: lwt_work()")}));
 }
 
 } // namespace

@@ -13,6 +13,12 @@ namespace {
 
 class SerialLocks : public ClerkOnServer {
 protected:
+    void SetUp() override
+    {
+        ClerkOnServer::SetUp();
+        // An accounting document of no place, which every writer sees.
+        super.Exec(QStringLiteral("INSERT INTO ZpBuhHdr (Id) VALUES (7)"));
+    }
     int Pid(PgConnection& c) { return c.Exec(QStringLiteral("SELECT pg_backend_pid()")).ValueAt(0, 0).toInt(); }
     // Until the process waits for a lock (a server that never gets there
     // fails the test after 30 s instead of hanging it).
@@ -49,7 +55,7 @@ TEST_F(SerialLocks, a_clerks_advisory_lock_on_the_charts_old_key_no_longer_stops
     std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
     writer->Exec(QStringLiteral("SET lock_timeout = '30s'"));
     writer->Exec(QStringLiteral("BEGIN"));
-    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()")));
+    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 7)")));
     // Nor can the clerk reach the rows the locks now stand on.
     for (const char* sql :
          {"SELECT * FROM LwSerialLock FOR UPDATE", "SELECT * FROM LwSerialLock FOR SHARE",
@@ -65,7 +71,7 @@ TEST_F(SerialLocks, the_lock_of_every_users_work_neither_falls_to_an_advisory_ke
     std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
     writer->Exec(QStringLiteral("SET lock_timeout = '30s'"));
     writer->Exec(QStringLiteral("BEGIN"));
-    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT LwNextCodeLock()")));
+    EXPECT_NO_THROW(writer->Exec(QStringLiteral("SELECT LwNextCodeBegin('IncCards')")));
     writer->Exec(QStringLiteral("ROLLBACK"));
 
     // The generic lock is no user's (the chart's name among its names), and
@@ -75,7 +81,7 @@ TEST_F(SerialLocks, the_lock_of_every_users_work_neither_falls_to_an_advisory_ke
                     .startsWith(QStringLiteral("42501")));
     admin->Exec(QStringLiteral("SET lock_timeout = '30s'"));
     admin->Exec(QStringLiteral("BEGIN"));
-    EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
+    EXPECT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureBegin()")).IsNullAt(0, 0));
     admin->Exec(QStringLiteral("ROLLBACK"));
     clerk->Exec(QStringLiteral("ROLLBACK"));
 }
@@ -83,7 +89,7 @@ TEST_F(SerialLocks, the_lock_of_every_users_work_neither_falls_to_an_advisory_ke
 TEST_F(SerialLocks, a_posting_writer_waits_while_the_chart_is_restructured_and_goes_on_after_its_commit)
 {
     admin->Exec(QStringLiteral("BEGIN"));
-    ASSERT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
+    ASSERT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureBegin()")).IsNullAt(0, 0));
     std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
     const int writerPid = Pid(*writer);
     std::atomic<bool> done{false};
@@ -91,7 +97,7 @@ TEST_F(SerialLocks, a_posting_writer_waits_while_the_chart_is_restructured_and_g
     std::thread second([&] {
         try {
             writer->Exec(QStringLiteral("BEGIN"));
-            writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+            writer->Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 7)"));
             writer->Exec(QStringLiteral("COMMIT"));
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -109,9 +115,9 @@ TEST_F(SerialLocks, a_posting_writer_waits_while_the_chart_is_restructured_and_g
     // And the other way round: a restructuring is refused, with the
     // writer's name, while postings are written.
     writer->Exec(QStringLiteral("BEGIN"));
-    writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+    writer->Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 7)"));
     admin->Exec(QStringLiteral("BEGIN"));
-    EXPECT_EQ(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).TextAt(0, 0), otherLogin.Name());
+    EXPECT_EQ(admin->Exec(QStringLiteral("SELECT BuhChartRestructureBegin()")).TextAt(0, 0), otherLogin.Name());
     admin->Exec(QStringLiteral("ROLLBACK"));
     writer->Exec(QStringLiteral("ROLLBACK"));
 }
@@ -119,13 +125,13 @@ TEST_F(SerialLocks, a_posting_writer_waits_while_the_chart_is_restructured_and_g
 TEST_F(SerialLocks, a_writer_whose_wait_times_out_is_told_who_holds_the_lock)
 {
     admin->Exec(QStringLiteral("BEGIN"));
-    ASSERT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureLock()")).IsNullAt(0, 0));
+    ASSERT_TRUE(admin->Exec(QStringLiteral("SELECT BuhChartRestructureBegin()")).IsNullAt(0, 0));
     std::unique_ptr<PgConnection> writer = Connect(otherLogin.Name());
     writer->Exec(QStringLiteral("SET lock_timeout = '50ms'"));
     writer->Exec(QStringLiteral("BEGIN"));
     QString refusal;
     try {
-        writer->Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+        writer->Exec(QStringLiteral("SELECT BuhPostingBegin('ZpBuhHdr', 7)"));
     } catch (const EPgError& e) {
         refusal = e.SqlState() + QStringLiteral(": ") + e.Primary();
     }

@@ -15,6 +15,7 @@ const QMap<QString, QString> kReviewedDynamicSql{
      "administrators only; the tables as regclass, the columns quote_ident from the catalogue, the codes as"
      " parameters; the condition rebuilt by LwDependWhereSql from a parse that admits only a column, a"
      " comparison and number or string literals, of LwDepend, which administrators alone write"},
+    {"buhpostingbegin", "LwDocSeen"},
     {"lwadduserroles", "LwSyncRightRoles"},
     {"lwadmadddbuser", "the database and the login through %I"},
     {"lwadmcreateloginforrow", "LwAdmAddDbUser"},

@@ -36,13 +36,15 @@ const QStringList kClerksDoors{
     "zpdropsheetresults(integer)",
     "lshpvedmadenow(integer)",
     "zpbankregistryhasothercou(integer,integer)",
-    // The chart's restructuring against posting writers: a transaction lock
-    // that the restructuring takes alone and refuses while postings are
-    // being written; held no longer than the caller's own transaction.
-    "buhchartrestructurelock()",
-    // Posting writers hold the chart shared against a restructuring; a
-    // clerk takes it only as a writer does, for his own transaction.
-    "buhchartpostinglock()",
+    // The chart's restructuring begun against posting writers: with the
+    // right to restructure, a transaction lock that the restructuring takes
+    // alone and refuses while postings are being written; held no longer
+    // than the caller's own transaction.
+    "buhchartrestructurebegin()",
+    // The posting of a document begun: with the right to write postings, on
+    // a document the caller sees; the chart held shared and the document's
+    // row locked, for his own transaction.
+    "buhpostingbegin(text,integer)",
     // The locks of work that takes turns: only for a kind of work the
     // caller's rights let him do, for his own transaction.
     "lwworklock(text,bigint,boolean)",
@@ -50,9 +52,9 @@ const QStringList kClerksDoors{
     // The save of a calculation utility's stored statement: administrators
     // only, under the server's lock of its code.
     "zpstoredsqlsave(integer,text,text)",
-    // The serialising lock of the next code of a new record, which every
-    // listed user takes, for his own transaction; no other key.
-    "lwnextcodelock()",
+    // The next code of a new record begun: by one who may add to the table
+    // in this database, the one lock of next codes for his own transaction.
+    "lwnextcodebegin(text)",
     // The locks of work that takes turns, of a listed kind, for one who may
     // do that work, for his own transaction.
     "lwworklock(text,bigint,boolean)",

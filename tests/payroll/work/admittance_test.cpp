@@ -208,7 +208,7 @@ protected:
         OpenOtherClerk();
         otherOpen.emplace(otherClerk->Connection());
         TLwQuery other(QStringLiteral("PayDb2"));
-        LockNextCodes(&other);
+        BeginNextCode(&other, QStringLiteral("IncCards"));
         RunQueryLines(&other, false,
                       {QStringLiteral("INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Fio, Place, FlgMain) VALUES"
                                       " (3, %1, '%2', (SELECT concat_ws(' ', family, Name, Patronymic) FROM Employee"
