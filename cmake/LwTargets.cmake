@@ -157,7 +157,8 @@ endfunction()
 
 # lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
 #                        [TIMEOUT seconds] [COST weight] [GROUP tests]
-#                        [APART suite...] [RESTORES suite...] [LABELS label...])
+#                        [APART suite...] [RESTORES suite...] [LABELS label...]
+#                        [PROGRAM target])
 # The tests of each folder are a target of their own, <folder>_objects (the
 # folder's path with "_" for "/", e.g. tests_libmain_db_objects), compiled
 # against what lw_test_folder names for the folder (else LINKS), and an
@@ -179,9 +180,11 @@ endfunction()
 # first. APART lists suites whose every test needs a process of its own.
 # RESTORES lists suites whose entries never run together (they make or count
 # a restore's working copies on the shared server, see LwTestEntries.cmake).
-# LABELS are labels of the entries besides the executable's name.
+# LABELS are labels of the entries besides the executable's name. PROGRAM
+# (an object library, tests/support/main/programofmain.h) makes the
+# executable and each folder's own run one program as its main installs it.
 function(lw_add_test_executable name)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP" "DIRS;EXCLUDE;LINKS;APART;RESTORES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP;PROGRAM" "DIRS;EXCLUDE;LINKS;APART;RESTORES;LABELS" ${ARGN})
   if(NOT ARG_GROUP)
     set(ARG_GROUP 20)
   endif()
@@ -201,6 +204,9 @@ function(lw_add_test_executable name)
   else()
     set(main lw_testmain)
     set(pch ${LW_PCH_CORE})
+  endif()
+  if(ARG_PROGRAM)
+    list(APPEND main ${ARG_PROGRAM})
   endif()
   # The executables have no sources of their own: nothing for moc.
   add_executable(${name})

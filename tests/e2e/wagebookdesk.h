@@ -10,6 +10,7 @@
 #include "libmain/update/versioninfo.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/exchange/gui/wholewagebook.h"
+#include "payroll/reports/gui/formfltrl.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/gui/closemainform.h"
@@ -35,10 +36,10 @@
 #include <memory>
 
 // Ends a Wagebook run of a test as the program ends: its main window and
-// what it opened, the session, the calculation window that lives as long as
-// the program and what the run read at its start. (The program's windows,
-// the book choice among them, stay installed for the process, as the
-// program installs them once.)
+// what it opened, the session, the calculation window and the pay slips'
+// filters that live as long as the program, and what the run read at its
+// start. (The program's windows, the book choice among them, stay
+// installed for the process, as the program installs them once.)
 inline void EndWagebook(std::unique_ptr<TMainForm>& form, std::unique_ptr<TWgbkArm>& arm)
 {
     CloseMainForm(form);
@@ -50,6 +51,11 @@ inline void EndWagebook(std::unique_ptr<TMainForm>& form, std::unique_ptr<TWgbkA
         arm.reset();
     }
     FreeCalcForm();
+    // The pay slips' filters live as long as the program and offer the
+    // month that was current when they were first opened: a next start in
+    // the process begins without them, as a program started again does.
+    for (TFltRL* filter : qApp->findChildren<TFltRL*>(Qt::FindDirectChildrenOnly))
+        delete filter;
     ForgetWgbkRun();
 }
 

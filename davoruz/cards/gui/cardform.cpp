@@ -362,6 +362,11 @@ TCardForm::TCardForm(QWidget* parent)
     books->setToolTip(QStringLiteral("Справочники (доходы, скидки и расходы, вычеты)"));
     if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout()))
         buttons->insertWidget(0, books);
+    // Enter belongs to the editors, as on every card: no button of the card
+    // answers it as the dialog's default, or Enter in a closed cell would
+    // make a certificate of the card.
+    for (QPushButton* button : {invSprav, btnCert_, btnImport_, books})
+        button->setAutoDefault(false);
     booksMenu_ = new QMenu(this);
     booksMenu_->setObjectName(QStringLiteral("pmRefs"));
     booksMenu_->addAction(QStringLiteral("Виды доходов"), this, [this] { OpenBook(TIncIncRef::kNumber); })

@@ -24,7 +24,6 @@ namespace {
 // (readablewindow.h), with the card "Просмотр" shows of its first row.
 class DavoruzBooksRead : public IncStartTest, public ::testing::WithParamInterface<int> {
 protected:
-    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram); }
     void Install() override { ExpectInstalledAsMain(&WholeDavoruzProgram); }
     // The clerk's computer names the test's database.
     void SetUp() override

@@ -60,7 +60,6 @@ const QStringList kFrameworkItems = {QStringLiteral("NMFFontPrnChg"), QStringLit
 class WindowsReadTest : public Ndfl6ClerkTest {
 public:
     // The program as its main installs it.
-    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram); }
     void SetUp() override
     {
         ExpectInstalledAsMain(&WholeDavoruzProgram);

@@ -1,8 +1,10 @@
 #include "tests/support/testpaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,96 @@ TEST(ProgramMains, each_main_starts_its_program_from_the_function_its_tests_inst
                                    "ApplyProgramSwitches\\("})
             EXPECT_EQ(Count(code, QString::fromLatin1(beside)), 0) << beside;
     }
+}
+
+// The functions whose bodies set a program up: the framework's install, and
+// each program's function that its main hands to RunProgram with the
+// program functions it stands on.
+struct TSetUpBody {
+    const char* file;
+    const char* signature;
+};
+constexpr TSetUpBody kSetUps[] = {
+    {"libmain/start/programstart.cpp", "void InstallProgram(const TProgramSetup& setup)"},
+    {"libmain/start/programstart.cpp", "void ApplyProgramSwitches(const TProgramSetup& setup)"},
+    {"payroll/exchange/gui/wholewagebook.cpp", "TProgramSetup WholeWagebookProgram()"},
+    {"payroll/work/gui/wagebookprogram.cpp", "TProgramSetup WagebookProgram()"},
+    {"davoruz/certs/gui/wholedavoruz.cpp", "TProgramSetup WholeDavoruzProgram()"},
+    {"davoruz/core/gui/davoruzprogram.cpp", "TProgramSetup DavoruzProgram()"},
+    {"admin/gui/wholegatehouse.cpp", "TProgramSetup WholeGatehouseProgram()"},
+};
+
+// The folders of tests that run a program as its main installs it: the
+// walk through Davoruz's windows, whose executable installs the program
+// before its first test (tests/support/main/programofmain.h), and the tax
+// year's play, whose fixtures install it through InstallAsMain.
+constexpr const char* kAsMainFolders[] = {"tests/davoruz/gui", "tests/e2e/taxyear"};
+
+// The body of the function, from its signature to its closing brace.
+QString Body(const QString& code, const QString& signature)
+{
+    const qsizetype start = code.indexOf(signature);
+    EXPECT_GE(start, 0) << signature.toStdString();
+    if (start < 0)
+        return {};
+    const qsizetype open = code.indexOf(u'{', start);
+    int depth = 0;
+    for (qsizetype i = open; i < code.size(); ++i) {
+        if (code.at(i) == u'{')
+            ++depth;
+        else if (code.at(i) == u'}' && --depth == 0)
+            return code.mid(open, i - open + 1);
+    }
+    ADD_FAILURE() << "no end of " << signature.toStdString();
+    return {};
+}
+
+// Every install, registration or switch the set-ups call, and the set-up
+// functions themselves: a test that calls one installs a part of a program
+// by hand.
+QSet<QString> SetUpCalls()
+{
+    QSet<QString> names = {QStringLiteral("InstallProgram"), QStringLiteral("ApplyProgramSwitches")};
+    const QRegularExpression call(QStringLiteral("\\b((?:Install|Register|Attach|Set)[A-Z]\\w*)\\s*\\("));
+    for (const TSetUpBody& s : kSetUps) {
+        names.insert(QString::fromLatin1(s.signature).section(u' ', 1).section(u'(', 0, 0));
+        const QString body = Body(Code(QString::fromLatin1(s.file)), QString::fromLatin1(s.signature));
+        for (auto it = call.globalMatch(body); it.hasNext();)
+            names.insert(it.next().captured(1));
+    }
+    return names;
+}
+
+// A test of a program's windows runs the program as the user does: nothing
+// of it installed by hand beside or instead of what its main installs, and
+// nothing of that taken back (a registration undone, a switch set).
+TEST(ProgramMains, no_test_run_as_main_installs_or_undoes_a_part_of_its_program_by_hand)
+{
+    const QSet<QString> names = SetUpCalls();
+    // The walk reads the set-ups it is meant to read.
+    for (const char* known : {"RegisterCommonBooks", "InstallRefWindows", "InstallLoginServices", "SetGridOwnMarking",
+                              "RegisterCardCommands", "RegisterAdmRefWindows", "RegisterSheetCommands",
+                              "DavoruzProgram", "WholeGatehouseProgram"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(known))) << known;
+    const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\(|\\b(Unregister\\w+)\\b"));
+    int read = 0;
+    for (const char* folder : kAsMainFolders) {
+        const QDir root(TestSourceDir());
+        QDirIterator files(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = root.relativeFilePath(files.next());
+            ++read;
+            const QString code = Code(path);
+            for (auto it = call.globalMatch(code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+                EXPECT_FALSE(names.contains(name) || name.startsWith(QStringLiteral("Unregister")))
+                    << path.toStdString() << ": " << name.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(read, 0);
 }
 
 } // namespace

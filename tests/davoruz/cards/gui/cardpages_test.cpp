@@ -109,6 +109,28 @@ TEST_F(CardPagesTest, the_tax_page_sums_the_year_by_rate_and_takes_nothing_typed
     Shot(*card_, "cardform-taxitog");
 }
 
+// Enter in a cell the clerk may not change stays in the cell: it is no
+// press of the card's own buttons, the certificate's among them, which the
+// program offers on every card it may make one of.
+TEST_F(CardPagesTest, enter_in_a_closed_cell_makes_no_certificate_of_the_card)
+{
+    Exec(QStringLiteral("INSERT INTO IncLst (CardCode, IncCode, iMonth, LstSum, SrcId)"
+                        " SELECT 901, IncKey, 1, 10000, 1 FROM IncTypes WHERE Shifr='2000' AND Kind=0"));
+    int asked = 0;
+    const TCardListHooks installed = CardListHooks();
+    CardListHooks().CreateCertificate = [&asked](int, int) { ++asked; };
+    OpenCard(901);
+    ASSERT_TRUE(card_->BtnCertificate()->isEnabled());
+    TNumericGrid* grid = ShowPage(TCardForm::kPageTax);
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(grid->IsClosedCell(2, 2));
+    EnterAmount(grid, 2, 2, QStringLiteral("5"));
+    CardListHooks() = installed;
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(card_->isVisible());
+    EXPECT_EQ(card_->Pages()->currentIndex(), int(TCardForm::kPageTax));
+}
+
 // The incomes are corrections a clerk of another branch entered: saving
 // what the page shows keeps them as they are.
 TEST_F(CardPagesTest, the_basic_tax_page_takes_the_withheld_tax_month_by_month_and_adds_it_up_below)
