@@ -39,9 +39,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -294,12 +296,19 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
         // A text cut short would say less than the list holds: a column
         // wider than the frame is scrolled to instead.
         grid->SetMaxColumnWidth(0);
-        // The rows are measured once they are there.
-        connect(grid->DataSource(), &TLwDataSource::opened, grid,
-                [grid] { QTimer::singleShot(0, grid, [grid] { grid->AutoWidthColumns(); }); });
     }
     const QSize size = list->size();
     QMdiSubWindow* frame = mdiArea_->addSubWindow(list);
+    if (auto* grid = qobject_cast<TGridCustomDataSet*>(list)) {
+        // The rows are measured once they are there; the frame then takes
+        // the room the columns need.
+        connect(grid->DataSource(), &TLwDataSource::opened, grid, [this, grid, frame] {
+            QTimer::singleShot(0, grid, [this, grid, frame] {
+                grid->AutoWidthColumns();
+                WidenToColumns(*grid, *frame);
+            });
+        });
+    }
     frame->setAttribute(Qt::WA_DeleteOnClose);
     // A list opens at the size it asks for, but never larger than the frame
     // shows: a part beyond the frame's edge, its last buttons among it,
@@ -314,6 +323,31 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     frame->show();
     mdiArea_->setActiveSubWindow(frame);
     return list;
+}
+
+void TFormMain::WidenToColumns(TGridCustomDataSet& list, QMdiSubWindow& frame)
+{
+    if (QLayout* layout = list.layout())
+        layout->activate();
+    const int missing = list.WidthShortOfColumns();
+    if (missing <= 0 || frame.isMaximized() || frame.isMinimized())
+        return;
+    // Where the frame has no room beside the list, the main window grows
+    // toward the screen's width, never past it, and stays on the screen.
+    int room = mdiArea_->viewport()->width() - frame.x();
+    const int beyond = frame.width() + missing - room;
+    if (const QScreen* shown = screen(); beyond > 0 && shown && !isMaximized() && !isFullScreen()) {
+        const QRect available = shown->availableGeometry();
+        const int border = frameGeometry().width() - width();
+        const int wider = std::min(width() + beyond, available.width() - border);
+        if (wider > width()) {
+            room += wider - width();
+            resize(wider, height());
+            if (const int past = frameGeometry().right() - available.right(); past > 0)
+                move(pos().x() - past, pos().y());
+        }
+    }
+    frame.resize(std::min(frame.width() + missing, room), frame.height());
 }
 
 void TFormMain::ShowIniValues()

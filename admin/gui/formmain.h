@@ -12,6 +12,8 @@
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class TGridCustomDataSet;
 struct TLwFormClass;
 class TGridWordPar;
 class TMdiWindowList;
@@ -96,6 +98,9 @@ private:
     void BindOwnCommands();
     void OpenRefNumber(int number, int accessLevel);
     int UsersAccessLevel();
+    // The list's frame, and the main window as far as the screen allows,
+    // widened to show the list's columns beside each other.
+    void WidenToColumns(TGridCustomDataSet& list, QMdiSubWindow& frame);
 
     QHash<QString, QAction*> items_;
     QHash<QString, QMenu*> menus_;

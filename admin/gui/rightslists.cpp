@@ -5,6 +5,7 @@
 #include "admin/gui/usersguihelp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
@@ -38,6 +39,23 @@ TGridRightsBase::TGridRightsBase(QWidget* parent) : TGridTools(parent)
         if (RowText(row, QStringLiteral("IsGrp")).toInt() != 0)
             font.setBold(true);
     };
+    // A list of values (the possible ones, and a set right's value) shows
+    // one value a line: on one line the lists of a book's operations or of
+    // the city's branches ran far past the frame's edge.
+    Grid()->OnCellText = [this](int row, int column, QString& text) {
+        const TLwDBGridColumn* shown = Grid()->GridModel()->Column(column);
+        if (shown && ShowsValueList(row, shown->fieldName))
+            text.replace(u';', u'\n');
+    };
+}
+
+bool TGridRightsBase::ShowsValueList(int row, const QString& field) const
+{
+    if (field.compare(QStringLiteral("VarLst"), Qt::CaseInsensitive) == 0)
+        return true;
+    // Other kinds' values are one value each, a text's semicolons its own.
+    static const QStringList kValues{QStringLiteral("DefVal"), QStringLiteral("Value"), QStringLiteral("UrValue")};
+    return kValues.contains(field, Qt::CaseInsensitive) && RowText(row, QStringLiteral("Kind")).toInt() == rkSetOf;
 }
 
 int TGridRightsBase::CurrentRow() const

@@ -30,6 +30,8 @@ public:
     QList<int> ChosenRows() const;
     int CurrentRow() const;
     QString RowText(int row, const QString& field) const;
+    // Whether the row's cell of the field holds a list of values.
+    bool ShowsValueList(int row, const QString& field) const;
 
 protected:
     // Asks the value of the current right (or of the marked ones) in the

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -382,17 +383,38 @@ void TGridTemplate::AutoFitColumns()
     std::vector<int> widths(count, 0);
     std::vector<int> fields(count, -1);
     std::vector<int> titles(count, 0);
+    std::vector<TLwGridColumn*> columns(count, nullptr);
     for (int i = 0; i < count; ++i) {
         TLwGridColumn* column = grid->GetColumn(i);
+        columns[i] = column;
         titles[i] = GridTitleWidth(grid, grid->GetColumnCaption(column));
         fields[i] = grid->GetColumnField(column);
     }
     TLwDataSet* data = GridDataSet(grid);
-    if (data && data->Active())
+    if (data && data->Active()) {
+        // A cell the list shows its own way is measured as shown: a row in
+        // bold needs more room than its text in the grid's font, a text of
+        // several lines the room of its widest line.
+        QString text;
+        QFont font;
+        QFont ownFont;
+        std::optional<QFontMetrics> ownMetrics;
         for (int row = 0; row < data->RowCount(); ++row)
-            for (int i = 0; i < count; ++i)
-                if (fields[i] >= 0)
+            for (int i = 0; i < count; ++i) {
+                if (fields[i] < 0)
+                    continue;
+                if (!grid->GetCellLook(row, columns[i], text, font)) {
                     widths[i] = std::max(widths[i], cellMetrics.horizontalAdvance(data->RowText(row, fields[i])));
+                    continue;
+                }
+                if (!ownMetrics || font != ownFont) {
+                    ownFont = font;
+                    ownMetrics.emplace(font);
+                }
+                for (const QStringView line : QStringView(text).split(u'\n'))
+                    widths[i] = std::max(widths[i], ownMetrics->horizontalAdvance(line.toString()));
+            }
+    }
     // The cell draws its text inside the focus frame's margin on each side
     // and a grid line: a column as wide as its text alone would elide it.
     const int slack = 2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;

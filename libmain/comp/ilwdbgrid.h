@@ -79,6 +79,14 @@ public:
     virtual int GetHeaderStripCount() const { return 1; }
 
     virtual int GetRowHeight() const = 0;
+    // What a cell of the row shows where the list shows it otherwise than
+    // its field's text in the grid's font (group rows in bold, a list of
+    // values one a line): text and font are given and the answer is true.
+    // Columns are fitted to what their cells show.
+    virtual bool GetCellLook(int /*row*/, TLwGridColumn* /*column*/, QString& /*text*/, QFont& /*font*/) const
+    {
+        return false;
+    }
     // Marked rows, in the order they were marked.
     virtual int GetSelectedCount() const = 0;
     virtual TBookmark GetSelectedBookmark(int index) const = 0;

@@ -41,6 +41,11 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        // The style breaks lines at the separator, as the base writes them.
+        if (grid_->OnCellText) {
+            grid_->OnCellText(index.row(), index.column(), option->text);
+            option->text.replace(u'\n', QChar::LineSeparator);
+        }
         if (grid_->OnRowFont)
             grid_->OnRowFont(index.row(), option->font);
         if (grid_->OnRowColor && !(option->state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
@@ -91,7 +96,7 @@ public:
         initStyleOption(&opt, index);
         constexpr auto kOwnFeatures = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
                                       | QStyleOptionViewItem::HasDecoration;
-        if ((opt.features & kOwnFeatures) || opt.text.contains(u'\n')) {
+        if ((opt.features & kOwnFeatures) || opt.text.contains(u'\n') || opt.text.contains(QChar::LineSeparator)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -406,7 +411,8 @@ void TLwDBGrid::PaintIndicatorCell(QPainter* painter, const QWidget* indicator, 
     const int rowHeight = RowHeight();
     int left = rect.left();
     if (MultiSelected()) {
-        const QRect box(left + 1, rect.top() + 1, rowHeight - 2, rect.height() - 2);
+        // A row of several lines keeps the square box, in its middle.
+        const QRect box(left + 1, rect.top() + (rect.height() - rowHeight) / 2 + 1, rowHeight - 2, rowHeight - 2);
         DrawCheckBox(painter, indicator, box, IsRowMarked(row), true);
         left += rowHeight;
     }
@@ -476,6 +482,7 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
     connect(model_, &TLwDBGridModel::rowsReset, this, [this] {
         ShowDataSetRow();
         UpdateIndicatorWidth();
+        FitRowsToLines();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
         if (TLwDBGridColumn* column = model_->Column(index); column && size > 0)
@@ -591,6 +598,38 @@ bool TLwDBGrid::ShowTitles() const
 int TLwDBGrid::RowHeight() const
 {
     return verticalHeader()->defaultSectionSize();
+}
+
+bool TLwDBGrid::CellLook(int row, int column, QString& text, QFont& font) const
+{
+    if (!OnRowFont && !OnCellText)
+        return false;
+    font = this->font();
+    if (OnRowFont)
+        OnRowFont(row, font);
+    text = model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+    if (OnCellText)
+        OnCellText(row, column, text);
+    return true;
+}
+
+void TLwDBGrid::FitRowsToLines()
+{
+    // Only a list that shows texts of its own has cells of several lines;
+    // the others keep their uniform rows.
+    if (!OnCellText)
+        return;
+    const int line = fontMetrics().lineSpacing();
+    QString text;
+    QFont font;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        qsizetype lines = 1;
+        for (int column = 0; column < model_->columnCount(); ++column)
+            if (!isColumnHidden(column) && CellLook(row, column, text, font))
+                lines = std::max(lines, text.count(u'\n') + 1);
+        if (lines > 1)
+            verticalHeader()->resizeSection(row, RowHeight() + int(lines - 1) * line);
+    }
 }
 
 int TLwDBGrid::IndicatorWidth() const

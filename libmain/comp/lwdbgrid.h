@@ -123,6 +123,10 @@ public:
     int SelectedField() const;
     int RowHeight() const;
     int GetRecordCount() const;
+    // The text and font a cell shows, when the list shows some otherwise
+    // than the field's text in the grid's font (OnRowFont, OnCellText);
+    // false, leaving both as they were, when it shows every cell so.
+    bool CellLook(int row, int column, QString& text, QFont& font) const;
 
     // The locator while one is open.
     QLineEdit* Locator() const { return locator_; }
@@ -134,6 +138,10 @@ public:
     // The font of a row's cells, from the grid's font (a list draws some
     // rows in italics or bold).
     std::function<void(int row, QFont& font)> OnRowFont;
+    // The text a cell shows, from its field's text (a list of values shown
+    // one a line); what the cell holds, copied or edited, stays the
+    // field's. A row of cells of several lines is as tall as its lines.
+    std::function<void(int row, int column, QString& text)> OnCellText;
     // The text colour of a row that is not selected (invalid: the grid's).
     std::function<void(int row, QColor& colour)> OnRowColor;
     // The font and text colour of one cell, after OnRowFont; current: the
@@ -197,6 +205,8 @@ private:
     friend class TLwDBGridDelegate;
     void ApplyColumns();
     void ShowDataSetRow();
+    // Each row whose cells show several lines as tall as the most of them.
+    void FitRowsToLines();
     void StartLocator(const QString& text);
     void LocatorSearch(bool next);
     void EndLocator();

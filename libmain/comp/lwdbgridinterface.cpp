@@ -240,6 +240,12 @@ int TLwDBGridInterface::GetRowHeight() const
     return grid_->RowHeight();
 }
 
+bool TLwDBGridInterface::GetCellLook(int row, TLwGridColumn* column, QString& text, QFont& font) const
+{
+    const int index = grid_->GridModel()->IndexOf(column);
+    return index >= 0 && grid_->CellLook(row, index, text, font);
+}
+
 int TLwDBGridInterface::GetSelectedCount() const
 {
     return static_cast<int>(grid_->Marks().size());

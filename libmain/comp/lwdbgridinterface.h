@@ -56,6 +56,7 @@ public:
     void SetColumnIndex(TLwGridColumn* column, int index) override;
 
     int GetRowHeight() const override;
+    bool GetCellLook(int row, TLwGridColumn* column, QString& text, QFont& font) const override;
     int GetSelectedCount() const override;
     TBookmark GetSelectedBookmark(int index) const override;
     bool GetCurrentRowSelected() const override;

@@ -461,16 +461,24 @@ void TGridCustomDataSet::FitToColumns()
     // The table's width is measured as the window's layout gives it.
     if (QLayout* layout = frame->layout())
         layout->activate();
-    const int columns = table->horizontalHeader()->length();
-    const int rowHeader = table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0;
-    const int scroll = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
-    const int needed = columns + rowHeader + scroll + 2 * table->frameWidth();
     const int now = frame->width();
-    int wanted = std::max({now, now + needed - table->width(), frame->minimumSizeHint().width()});
+    int wanted = std::max({now, now + WidthShortOfColumns(), frame->minimumSizeHint().width()});
     if (const QScreen* shown = frame->screen())
         wanted = std::min(wanted, shown->availableGeometry().width());
     if (wanted > now)
         frame->resize(wanted, frame->height());
+}
+
+int TGridCustomDataSet::WidthShortOfColumns() const
+{
+    auto* table = qobject_cast<QTableView*>(gridControl_.data());
+    if (!table)
+        return 0;
+    const int columns = table->horizontalHeader()->length();
+    const int rowHeader = table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0;
+    const int scroll = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    const int needed = columns + rowHeader + scroll + 2 * table->frameWidth();
+    return std::max(0, needed - table->width());
 }
 
 TToolItemGroup* TGridCustomDataSet::ActionGroup() const

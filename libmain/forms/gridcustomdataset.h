@@ -75,6 +75,9 @@ public:
     void SetMaxColumnWidth(int value);
     int GetMaxColumnWidth() const;
     bool AutoWidthWanted = false;
+    // How much wider the list would have to be to show its columns beside
+    // each other with its row header and scroll bar (0 when it shows them).
+    int WidthShortOfColumns() const;
 
     // Whole-row cursor, kept per window in the user's settings.
     virtual void SetCursorMode(bool on);

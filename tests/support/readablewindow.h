@@ -388,31 +388,37 @@ private:
             Find(bar, bar.windowTitle(),
                  QStringLiteral("buttons without an image beside pictured ones: ") + bare.join(QStringLiteral(", ")));
     }
-    // A cell's text as its view paints it: what the view's delegate makes
-    // of the model's value (a grid may write its amounts in the money format
-    // only when it paints them).
-    static QString CellText(const QAbstractItemView& view, const QModelIndex& index)
+    // A cell as its view paints it: the text its delegate makes of the
+    // model's value (a grid may write its amounts in the money format only
+    // when it paints them), in the font the delegate gives the cell (a
+    // group's row in bold), wrapped where the view or the delegate wraps it.
+    static QStyleOptionViewItem CellLook(const QAbstractItemView& view, const QModelIndex& index)
     {
-        QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
-        auto* styled = qobject_cast<QStyledItemDelegate*>(delegate);
-        if (!styled)
-            return index.data().toString();
+        QStyleOptionViewItem option;
+        option.font = view.font();
+        if (const auto* table = qobject_cast<const QTableView*>(&view); table && table->wordWrap())
+            option.features |= QStyleOptionViewItem::WrapText;
+        auto* styled = qobject_cast<QStyledItemDelegate*>(view.itemDelegateForIndex(index));
+        if (!styled) {
+            option.text = index.data().toString();
+            return option;
+        }
         struct Painter : QStyledItemDelegate {
             using QStyledItemDelegate::initStyleOption;
         };
-        QStyleOptionViewItem option;
         (styled->*&Painter::initStyleOption)(&option, index);
-        return option.text;
+        return option;
     }
-    // A view that wraps its cells shows a text whole when the row is as tall
-    // as the wrapped lines.
-    static bool WrapsWhole(const QAbstractItemView& view, int row, int room, const QString& text)
+    // Whether a cell of several lines (its own, or wrapped) shows them
+    // whole: each as wide as the room, together as tall as the row.
+    static bool LinesWhole(const QAbstractItemView& view, const QModelIndex& index, int room,
+                           const QStyleOptionViewItem& look, const QString& text)
     {
         const auto* table = qobject_cast<const QTableView*>(&view);
-        if (!table || !table->wordWrap() || room <= 0)
-            return false;
-        const QRect lines = view.fontMetrics().boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text);
-        return lines.width() <= room && lines.height() <= table->rowHeight(row);
+        const int height = table ? table->rowHeight(index.row()) : view.visualRect(index).height();
+        const int flags = (look.features & QStyleOptionViewItem::WrapText) ? int(Qt::TextWordWrap) : 0;
+        const QRect lines = QFontMetrics(look.font).boundingRect(QRect(0, 0, std::max(room, 1), 100000), flags, text);
+        return room > 0 && lines.width() <= room && lines.height() <= height;
     }
     void CheckView(QAbstractItemView& view)
     {
@@ -433,9 +439,10 @@ private:
         titleFont.setBold(header->highlightSections());
         // A list whose columns together no window on the screen can show
         // leaves some to its scroll bar once its window takes the screen's
-        // width; any other shows them all.
-        const bool scrolls = window_.width() >= ScreenWidth()
-                             && header->length() + window_.width() - view.viewport()->width() > ScreenWidth();
+        // width (its border with it); any other shows them all.
+        const int outer = window_.frameGeometry().width();
+        const bool scrolls =
+            outer >= ScreenWidth() && header->length() + outer - view.viewport()->width() > ScreenWidth();
         for (int column = 0; column < model->columnCount(); ++column) {
             if (header->isSectionHidden(column) || header->sectionSize(column) == 0)
                 continue;
@@ -443,17 +450,28 @@ private:
             const int width = header->sectionSize(column);
             bool anyText = false;
             for (int row = 0; row < model->rowCount(); ++row) {
-                const QString cell = CellText(view, model->index(row, column)).replace(QChar(0xA0), u' ').trimmed();
+                const QModelIndex index = model->index(row, column);
+                const QStyleOptionViewItem look = CellLook(view, index);
+                // The delegate writes a line break as the line separator.
+                const QString cell =
+                    QString(look.text).replace(QChar(0xA0), u' ').replace(QChar::LineSeparator, u'\n').trimmed();
                 // A column of marks shows its check boxes.
-                anyText =
-                    anyText || !cell.isEmpty() || model->data(model->index(row, column), Qt::CheckStateRole).isValid();
+                anyText = anyText || !cell.isEmpty() || index.data(Qt::CheckStateRole).isValid();
                 const bool inFormat = plain_.contains(title) ? IsPlainMoney(cell) : IsMoney(cell);
                 if (!numbers_.contains(title) && LooksLikeAmount(cell) && !inFormat && !notAmounts_.contains(cell))
                     Find(view, title,
                          QStringLiteral("row %1 shows «%2», an amount not in the money format").arg(row + 1).arg(cell));
-                const int needs = view.fontMetrics().horizontalAdvance(cell) + 2 * cellMargin;
-                if (WrapsWhole(view, row, width - 2 * cellMargin, cell))
+                if ((look.features & QStyleOptionViewItem::WrapText) || cell.contains(u'\n')) {
+                    if (!LinesWhole(view, index, width - 2 * cellMargin, look, cell))
+                        Find(view, title,
+                             QStringLiteral("row %1 «%2» is cut: the column has %3 pixels, the row %4")
+                                 .arg(row + 1)
+                                 .arg(cell)
+                                 .arg(width)
+                                 .arg(view.visualRect(index).height()));
                     continue;
+                }
+                const int needs = QFontMetrics(look.font).horizontalAdvance(cell) + 2 * cellMargin;
                 if (needs > width)
                     Find(view, title,
                          QStringLiteral("row %1 «%2» needs %3 pixels, the column has %4")

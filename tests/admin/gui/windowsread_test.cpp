@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -120,20 +121,13 @@ protected:
     }
 };
 
-// Faults the reader finds in windows not mended yet (the walking test
-// fails on any other finding, and on an entry here the reading no longer
+// Faults the reader finds in windows not mended yet: none (the walking
+// test fails on any finding, and on an entry here the reading no longer
 // finds, so the list only shrinks). Each list in the frame takes for its
-// columns the room their titles and rows need; these hold more than the
-// frame shows beside each other (the rights' lists of values, the running
-// programs' eight columns), and scroll to the rest.
-// clang-format off
-const UnmendedFinding kUnmended[] = {
-    {"NGDefRights", "FormMain: TLwDBGrid Grid «Значение»"},
-    {"NGDefRights", "FormMain: TLwDBGrid Grid «Возможные значения»"},
-    {"ngrunprograms", "FormMain: TLwDBGrid Grid «Пользователь»"},
-    {"ngrunprograms", "FormMain: TLwDBGrid Grid «Компьютер»"},
-};
-// clang-format on
+// columns the room their titles and rows need, and the frame and the main
+// window widen to them as far as the screen allows; lists of values show
+// one value a line.
+const std::vector<UnmendedFinding> kUnmended;
 
 TEST_P(GatehouseWindowsRead, shows_every_caption_and_column_whole_and_its_buttons_in_one_style)
 {

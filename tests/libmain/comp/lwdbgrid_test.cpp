@@ -1,5 +1,6 @@
 #include "libmain/comp/lwdbgrid.h"
 
+#include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/datasource.h"
 #include "libmain/memtable/mtable.h"
@@ -104,6 +105,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridIndicator,
                                            IndicatorCase{"marking", true, false, 2},
                                            IndicatorCase{"numbered_and_marking", true, true, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A list that draws some rows in bold and shows some texts on several lines
+// (a list of values one a line) gets columns as wide as what its cells
+// show and rows as tall as their lines; what a cell holds stays the field's.
+TEST_F(Grid, a_list_shown_its_own_way_fits_columns_and_rows_to_what_its_cells_show)
+{
+    const QString bold = QStringLiteral("Борисов");
+    const QString longLine = QStringLiteral("Васильевич-Васильевский");
+    grid->OnRowFont = [](int row, QFont& font) { font.setBold(row == 1); };
+    grid->OnCellText = [&](int row, int column, QString& text) {
+        if (row == 2 && column == 1)
+            text = QStringLiteral("Васильев\n") + longLine + QStringLiteral("\nВ.");
+    };
+    // The rows are laid out again as the list opens.
+    grid->SetDataSource(nullptr);
+    grid->SetDataSource(source.get());
+    TGridTemplate fit;
+    fit.SetGrid(grid.get());
+    fit.MaxWidth = 0;
+    fit.AutoFitColumns();
+    QApplication::processEvents();
+
+    QFont boldFont = grid->font();
+    boldFont.setBold(true);
+    const int name = grid->columnWidth(1);
+    EXPECT_GE(name, QFontMetrics(boldFont).horizontalAdvance(bold));
+    EXPECT_GE(name, grid->fontMetrics().horizontalAdvance(longLine));
+    EXPECT_LT(name, grid->fontMetrics().horizontalAdvance(QStringLiteral("Васильев ") + longLine));
+    EXPECT_GE(grid->rowHeight(2),
+              grid->fontMetrics().boundingRect(QRect(0, 0, name, 1000), 0, QStringLiteral("1\n2\n3")).height());
+    EXPECT_EQ(grid->rowHeight(1), grid->RowHeight());
+    EXPECT_EQ(grid->rowHeight(3), grid->RowHeight());
+    EXPECT_EQ(Text(2, 1), QStringLiteral("Васильев"));
+}
 
 TEST_F(Grid, the_wheel_moves_one_record_per_notch_and_stops_at_the_end)
 {

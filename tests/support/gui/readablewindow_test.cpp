@@ -165,6 +165,65 @@ const Planted kPlanted[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadableWindowPlanted, ::testing::ValuesIn(kPlanted),
                          [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
+// A cell is read as the list draws it: in the font its row is drawn in,
+// and a text of several lines by its widest line and the row's height.
+struct CellCase {
+    const char* name;
+    const char* text;
+    bool bold;
+    int extraLines; // lines the row is made taller by
+    bool cut;
+};
+
+void PrintTo(const CellCase& cell, std::ostream* out)
+{
+    *out << cell.name;
+}
+
+class ReadableWindowCell : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(ReadableWindowCell, reads_a_cell_in_its_own_font_and_lines)
+{
+    const CellCase& cell = GetParam();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({QStringLiteral("Группа")});
+    // The column is as wide as the plain one-line text of the group needs.
+    const QString plain = QStringLiteral("Бухгалтерские проводки");
+    auto* item = new QStandardItem(QString::fromUtf8(cell.text));
+    if (cell.bold) {
+        QFont bold = window.font();
+        bold.setBold(true);
+        item->setFont(bold);
+    }
+    model.appendRow(item);
+    auto* list = new QTableView(&window);
+    list->setObjectName(QStringLiteral("Grid"));
+    list->setWordWrap(false);
+    list->setModel(&model);
+    layout->addWidget(list);
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    list->setColumnWidth(0, list->fontMetrics().horizontalAdvance(plain) + 2 * margin + 2);
+    list->setRowHeight(0, list->fontMetrics().height() + 4 + cell.extraLines * list->fontMetrics().lineSpacing());
+    window.resize(list->columnWidth(0) + 200, 300);
+    window.show();
+    QApplication::processEvents();
+    const QStringList findings = ReadableWindow(window).Findings();
+    EXPECT_EQ(findings.join(u'\n').contains(QStringLiteral("row 1")), cell.cut) << findings.join(u'\n').toStdString();
+}
+
+const CellCase kCells[] = {
+    {"plain_text_that_fits", "Бухгалтерские проводки", false, 0, false},
+    {"the_same_text_in_bold", "Бухгалтерские проводки", true, 0, true},
+    {"two_lines_in_a_row_of_one", "Просмотр\nДобавление", false, 0, true},
+    {"two_lines_in_a_row_of_two", "Просмотр\nДобавление", false, 1, false},
+    {"a_line_wider_than_the_column", "Просмотр\nБухгалтерские проводки и счета", false, 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, ReadableWindowCell, ::testing::ValuesIn(kCells),
+                         [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ReadableWindowTest, reads_the_pages_not_shown_and_leaves_the_page_shown)
 {
     window_->findChild<QLineEdit*>(QStringLiteral("EIncome4"))->setFixedWidth(40);
