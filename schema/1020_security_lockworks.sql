@@ -7,7 +7,10 @@
 --
 -- - the next code of a table (LwNextCodeBegin): by one who may add or
 --   change that table's rows here, by its grants to the users' role or to
---   a right's role he holds in this database. The code itself is still
+--   a right's role he holds in this database; grants the schema's owner (or
+--   the server's superuser, for a table made outside the schema files)
+--   gave, never one a user gave himself on a temporary table of his own.
+--   The code itself is still
 --   read by the taker's own statement after it: the takers read with
 --   conditions of many shapes, which must never run as the schema's owner,
 --   and the lock is the transaction's, so that read and the insert after
@@ -31,14 +34,30 @@ DROP FUNCTION IF EXISTS BuhChartRestructureLock();
 CREATE OR REPLACE FUNCTION LwNextCodeBegin(p_Table text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    tbl regclass := to_regclass(p_Table);
+    tbl regclass;
+    parts text[];
 BEGIN
+    -- A name of another schema is found in the catalogue, which the
+    -- schema's owner reads without the right to use that schema.
+    BEGIN
+        parts := parse_ident(p_Table);
+    EXCEPTION WHEN invalid_parameter_value THEN
+        parts := NULL;
+    END;
+    IF cardinality(parts) = 2 THEN
+        SELECT c.oid INTO tbl FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+        WHERE n.nspname = parts[1] AND c.relname = parts[2] AND c.relkind IN ('r', 'p');
+    ELSIF cardinality(parts) = 1 THEN
+        tbl := to_regclass(p_Table);
+    END IF;
     IF tbl IS NULL THEN
         RAISE EXCEPTION 'Таблица % не найдена', p_Table USING ERRCODE = 'undefined_table';
     END IF;
     IF NOT has_table_privilege(session_user, tbl, 'INSERT, UPDATE')
        OR NOT (LwIsAdmin(session_user)
                OR (LwLoginUsrCode(session_user) IS NOT NULL
+                   AND EXISTS (SELECT 1 FROM pg_class c JOIN pg_roles o ON o.oid = c.relowner
+                               WHERE c.oid = tbl AND (o.rolname = 'lw_owner' OR o.rolsuper))
                    AND (has_table_privilege('lw_users', tbl, 'INSERT, UPDATE')
                         OR EXISTS (SELECT 1 FROM LwRightRoles x
                                    WHERE has_table_privilege(x.RoleName, tbl, 'INSERT, UPDATE')

@@ -135,6 +135,11 @@ TEST_F(LockHolders, the_next_code_is_begun_only_by_one_who_may_add_to_the_table_
             EXPECT_TRUE(Waited(*admin, sql).startsWith(QString::fromUtf8(r.Refusal).left(5))) << r.Sql;
         }
     }
+    // A table of his own, which he may grant the users' role himself, opens
+    // nothing.
+    clerk->Exec(QStringLiteral("CREATE TEMP TABLE mycodes (code int); GRANT INSERT, UPDATE ON mycodes TO lw_users"));
+    EXPECT_TRUE(
+        Waited(*clerk, QStringLiteral("SELECT LwNextCodeBegin('mycodes')")).startsWith(QStringLiteral("42501")));
     // A table only a right's role writes: the task's, with "Изменение задания".
     EXPECT_TRUE(Waited(*clerk, QStringLiteral("SELECT LwNextCodeBegin('ZpZdn')")).startsWith(QStringLiteral("42501")));
     SetRight(QStringLiteral("Изменение задания"), true);
