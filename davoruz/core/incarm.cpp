@@ -15,6 +15,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/cousection.h"
+#include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpplace.h"
 
 namespace {
@@ -83,6 +84,9 @@ TIncArm::TIncArm(const QStringList& arguments) : TCustomArm(arguments)
 {
     SetArmLabel(QStringLiteral("Davoruz"));
     RegisterIncSection();
+    // The tax card's document kinds and posts are the payroll's books, and
+    // the menu offers them.
+    RegisterEmpDocAndPostBooks();
 }
 
 void TIncArm::CreateSections()

@@ -287,16 +287,30 @@ void TRefClndClass::SetupColumns()
 
 // --- registry and getters ---
 
+namespace {
+
+void RegisterSimpleBook(const SimpleBook& b)
+{
+    TRefRegList& registry = RefRegList();
+    if (!registry.FindByNumber(b.number))
+        registry.Register(b.number, QString::fromUtf16(b.name), QString::fromUtf16(b.caption));
+    registry.SetRefClass(b.factory(), b.number);
+}
+
+void BindIncPostRef()
+{
+    if (RefRegList().FindByNumber(kIncPostRefNumber))
+        RefRegList().SetRefClass(RefClassOf<TIncPostRef>(), kIncPostRefNumber);
+}
+
+} // namespace
+
 void RegisterSimpleBooks()
 {
     TRefRegList& registry = RefRegList();
-    for (const SimpleBook& b : kSimpleBooks) {
-        if (!registry.FindByNumber(b.number))
-            registry.Register(b.number, QString::fromUtf16(b.name), QString::fromUtf16(b.caption));
-        registry.SetRefClass(b.factory(), b.number);
-    }
-    if (registry.FindByNumber(kIncPostRefNumber))
-        registry.SetRefClass(RefClassOf<TIncPostRef>(), kIncPostRefNumber);
+    for (const SimpleBook& b : kSimpleBooks)
+        RegisterSimpleBook(b);
+    BindIncPostRef();
     if (registry.FindByNumber(kRefClndRefNumber))
         registry.SetRefClass(RefClassOf<TRefClndClass>(), kRefClndRefNumber);
 }
@@ -369,4 +383,12 @@ TIncPostRef* GetIncPostRef()
 TRefWithUC* GetDoctorPostRef()
 {
     return SimpleBookOf<TRefWithUC>(kDoctorPostRefNumber);
+}
+
+void RegisterEmpDocAndPostBooks()
+{
+    for (const SimpleBook& b : kSimpleBooks)
+        if (b.number == kEmpDocRefNumber)
+            RegisterSimpleBook(b);
+    BindIncPostRef();
 }

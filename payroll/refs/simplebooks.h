@@ -135,6 +135,9 @@ public:
 // class; 236 and 242 come from the common registration and only get their
 // class when it ran first. Safe to run more than once.
 void RegisterSimpleBooks();
+// The two of them the income program's tax cards and menu use as well: the
+// document kinds and the posts (which then needs the common registration).
+void RegisterEmpDocAndPostBooks();
 
 // The books of the current list (nullptr without a session or a class);
 // the calculations and grade tables have their getters with their books.

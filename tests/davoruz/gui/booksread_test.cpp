@@ -102,17 +102,8 @@ protected:
 };
 
 // Faults the reader finds in books not mended yet (the walking test fails
-// on any other finding, and on an entry here the reading no longer finds):
-// the documents' kinds and the countries are books of the payroll's
-// database that a fresh one does not define yet (the menu offers the
-// first without a caption).
-// clang-format off
-const std::vector<UnmendedFinding> kUnmendedBooks = {
-    {"NRef235", "NRef235: no such item"},
-    {"NRef236", "NRef236 says: Справочник с номером 236 не найден!"},
-    {"NRef236", "NRef236 opens no window"},
-};
-// clang-format on
+// on any other finding, and on an entry here the reading no longer finds).
+const std::vector<UnmendedFinding> kUnmendedBooks;
 
 TEST_P(DavoruzBooksRead, shows_every_caption_and_column_whole)
 {

@@ -319,6 +319,18 @@ TEST_F(LockHolders, a_document_lock_names_the_holder_the_server_knows_not_the_on
          {QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpZdn', '%1', '', 1, '', '')").arg(tasks[1]),
           QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpClcEmp', '5,2024-03-01,1', '', 1, '', '')")})
         EXPECT_EQ(clerk->Exec(sql).TextAt(0, 0), QStringLiteral("0")) << sql.toStdString();
+    // A section of the settings is no row: he opens the requisites of his
+    // branch for a change, and the other clerk is told it is he who has them.
+    EXPECT_EQ(clerk
+                  ->Exec(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpIniFile', 'Параметры предприятия 5',"
+                                        " 'Реквизиты предприятия', 1, '', '')"))
+                  .TextAt(0, 0),
+              QStringLiteral("0"));
+    const PgResult held =
+        other->Exec(QStringLiteral("SELECT IsLock, UsrID, ArmID FROM LwLockDoc('ZpIniFile', 'Параметры "
+                                   "предприятия 5', 'Реквизиты предприятия', 1, '', '')"));
+    EXPECT_EQ(held.TextAt(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(held.TextAt(0, 1) + QStringLiteral(" (") + held.TextAt(0, 2) + u')', ClerkNamed());
 }
 
 // A work lock's holder is found from the lock itself: no advisory lock a
