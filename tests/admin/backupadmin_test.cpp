@@ -154,7 +154,9 @@ TEST_F(AdministratorBackupTest, a_restore_he_lacks_the_servers_rights_for_is_ref
         EXPECT_TRUE(refusal.contains(c.login.Name())) << refusal.toStdString();
         EXPECT_TRUE(refusal.contains(c.named)) << refusal.toStdString();
         EXPECT_EQ(Dump(db_.Name()), changed) << c.step;
-        EXPECT_EQ(Leftovers(true), 0) << c.step;
+        // Only a copy whose session is gone is one this restore left: the
+        // server is shared with other tests, whose restores run meanwhile.
+        EXPECT_EQ(Leftovers(), 0) << c.step;
     }
 }
 
@@ -253,7 +255,9 @@ TEST_F(AdministratorBackupTest, a_cut_or_foreign_file_is_refused_in_russian_nami
         }
         EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << c.name;
         EXPECT_EQ(Dump(his), before) << c.name;
-        EXPECT_EQ(Leftovers(true), 0) << c.name;
+        // Only a copy whose session is gone is one this restore left: the
+        // server is shared with other tests, whose restores run meanwhile.
+        EXPECT_EQ(Leftovers(), 0) << c.name;
     }
 }
 
