@@ -78,6 +78,9 @@ DECLARE
     code int := ZpSheetPaidCode();
     author int := LwLoginUsrCode(login);
 BEGIN
+    -- a later file (1040_security_sheetdoors.sql) replaces this body with one
+    -- that asks the right of this database itself, LwIsAdmin or LwRoleHeldHere
+    -- of the sheets' roles, before it fetches the sheet
     IF ZpSheetForChange(login, sheet, true) IS NOT NULL THEN
         RAISE EXCEPTION 'Ведомость уже закрыта' USING ERRCODE = 'object_not_in_prerequisite_state';
     END IF;
@@ -141,6 +144,9 @@ REVOKE ALL ON FUNCTION ZpDropPaidResults(text, int) FROM PUBLIC;
 CREATE OR REPLACE FUNCTION ZpReopenSheet(sheet int) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
+    -- a later file (1040_security_sheetdoors.sql) replaces this body with one
+    -- that asks the right of this database itself, LwIsAdmin or LwRoleHeldHere
+    -- of the sheets' roles, before it fetches the sheet
     IF ZpSheetForChange(session_user, sheet, false) IS NULL THEN
         RAISE EXCEPTION 'Ведомость уже открыта' USING ERRCODE = 'object_not_in_prerequisite_state';
     END IF;

@@ -9,6 +9,9 @@ DROP FUNCTION IF EXISTS ZpDropSheetResults(int, int);
 CREATE OR REPLACE FUNCTION ZpDropSheetResults(sheet int) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
+    -- a later file (1040_security_sheetdoors.sql) replaces this body with one
+    -- that asks the right of this database itself, LwIsAdmin or LwRoleHeldHere
+    -- of the sheets' roles, before it fetches the sheet
     -- Taking back what a closing paid is the change reopening makes: the
     -- same right, the sheet locked and of a place the login sees, and only
     -- the results of employees he sees.

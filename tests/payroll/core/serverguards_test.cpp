@@ -427,9 +427,10 @@ TEST_F(ClerkOnServer, excel_report_definitions_change_only_with_their_right_and_
 
 // What asks a right of this database: the routines that refuse the
 // session's login unless this database's rights (or the administrators'
-// role) let him, and the sheets' check that asks them.
+// role) let him. A door asks in its own body, never only through a helper
+// of its own that a reader of the door cannot see.
 const char* const kAsksARight = "(LwRequireRoleHere|LwHolds|LwRoleHeldHere|LwLoginHasRight|LwLoginHasAction|LwIsAdmin|"
-                                "LwRequireManageRights|LwWorkLockAllowed|ZpSheetForChange)";
+                                "LwRequireManageRights|LwWorkLockAllowed)";
 
 // The privileged functions a clerk or a right's role may call that neither
 // ask a right of this database nor say why every user may call them.
@@ -442,7 +443,9 @@ QStringList DoorsAskingNoRight(PgConnection& super)
                        "   AND (has_function_privilege('lw_users', p.oid, 'EXECUTE')"
                        "        OR EXISTS (SELECT 1 FROM LwRightRoles x"
                        "                   WHERE has_function_privilege(x.RoleName, p.oid, 'EXECUTE')))"
-                       "   AND p.prosrc !~* $1 AND p.prosrc !~ '-- every user may call: \\S'"
+                       // a right named in a comment asks nothing
+                       "   AND regexp_replace(p.prosrc, '--[^\n]*', '', 'g') !~* $1"
+                       "   AND p.prosrc !~ '-- every user may call: \\S'"
                        " ORDER BY 1"),
         {QString::fromLatin1(kAsksARight)});
     QStringList found;
@@ -454,19 +457,23 @@ QStringList DoorsAskingNoRight(PgConnection& super)
 TEST_F(ClerkOnServer, every_privileged_function_a_clerk_may_call_asks_a_right_of_this_database_or_says_why_not)
 {
     EXPECT_EQ(DoorsAskingNoRight(super), QStringList());
-    // A door a later file forgets is found; one that asks or says why is not.
+    // A door a later file forgets is found, and one that only names a right
+    // in a comment; one that asks or says why is not.
     super.Exec(QStringLiteral(
         "CREATE FUNCTION lwt_open() RETURNS void LANGUAGE sql SECURITY DEFINER"
         " SET search_path = public, pg_temp AS $$ DELETE FROM ZpZdn $$;"
+        "CREATE FUNCTION lwt_names() RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$"
+        "    -- LwRequireRoleHere would ask, but this only names it\n"
+        "    DELETE FROM ZpZdn $$;"
         "CREATE FUNCTION lwt_asks() RETURNS void LANGUAGE sql SECURITY DEFINER"
         " SET search_path = public, pg_temp AS $$ SELECT LwRequireRoleHere(ARRAY['lw_zp_task']); $$;"
         "CREATE FUNCTION lwt_says() RETURNS int LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$"
         "    -- every user may call: it answers a constant.\n"
         "    SELECT 1 $$;"
-        "REVOKE ALL ON FUNCTION lwt_open(), lwt_asks(), lwt_says() FROM PUBLIC;"
-        "GRANT EXECUTE ON FUNCTION lwt_open(), lwt_asks() TO lw_zp_calcrun;"
+        "REVOKE ALL ON FUNCTION lwt_open(), lwt_names(), lwt_asks(), lwt_says() FROM PUBLIC;"
+        "GRANT EXECUTE ON FUNCTION lwt_open(), lwt_names(), lwt_asks() TO lw_zp_calcrun;"
         "GRANT EXECUTE ON FUNCTION lwt_says() TO lw_users"));
-    EXPECT_EQ(DoorsAskingNoRight(super), QStringList{QStringLiteral("lwt_open()")});
+    EXPECT_EQ(DoorsAskingNoRight(super), (QStringList{QStringLiteral("lwt_names()"), QStringLiteral("lwt_open()")}));
 }
 
 // A database B of the same server, where the clerk is a user with no right.

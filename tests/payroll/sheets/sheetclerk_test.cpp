@@ -85,7 +85,7 @@ TEST_F(SheetClerk, the_right_on_sheets_opens_no_other_way_to_the_results)
         // door only.
         "SELECT ZpCloseSheet(1, '2024-04-02', true)",
         "SELECT ZpCloseSheet(101, '2024-04-02', true)",
-        "SELECT ZpSheetForChange(current_user, 5, true)",
+        "SELECT ZpSheetLocked(current_user, 5)",
     };
     for (const char* sql : refused)
         EXPECT_TRUE(Try(*clerk, QString::fromUtf8(sql)).has_value()) << sql;
