@@ -89,28 +89,27 @@ struct TCp1251Sink {
 };
 
 // The bytes of the file in code page 1251 written to a device as they are
-// made, through a buffer of a fixed size.
+// made, through a buffer of a fixed size that they are encoded into.
 class TDeviceSink {
 public:
-    TDeviceSink(QIODevice& device, QString* losses) : device_(device), losses_(losses) { buffer_.reserve(kPiece); }
+    TDeviceSink(QIODevice& device, QString* losses) : device_(device), piece_{buffer_, losses}
+    {
+        buffer_.reserve(kPiece);
+    }
     void Put(QStringView text)
     {
-        AppendCp1251(buffer_, text, losses_);
-        if (buffer_.size() >= kPiece)
-            Flush();
+        piece_.Put(text);
+        FlushFull();
     }
     void Put(char16_t c)
     {
-        if (c < 0x80)
-            buffer_.append(char(c));
-        else
-            Put(QStringView(&c, 1));
+        piece_.Put(c);
+        FlushFull();
     }
     void PutCp1251(QByteArrayView bytes)
     {
-        buffer_.append(bytes);
-        if (buffer_.size() >= kPiece)
-            Flush();
+        piece_.PutCp1251(bytes);
+        FlushFull();
     }
     // False where the device took less than it was given.
     bool Flush()
@@ -122,10 +121,16 @@ public:
     }
 
 private:
+    void FlushFull()
+    {
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+
     static constexpr qsizetype kPiece = 64 * 1024;
     QIODevice& device_;
-    QString* losses_;
     QByteArray buffer_;
+    TCp1251Sink piece_;
     bool ok_ = true;
 };
 
