@@ -11,7 +11,6 @@
 namespace {
 
 const QString kJoPril = QStringLiteral("RptJoPril");
-const QString kJoPrilRaw = QStringLiteral("RptJoPrilRaw");
 const QString kJoPrilSums = QStringLiteral("RptJoPrilSums");
 const QString kZhOp = QStringLiteral("RptZhOp");
 const QString kZhOpEnd = QStringLiteral("RptZhOpEnd");
@@ -44,14 +43,15 @@ QString JoPrilPostings(const TAccReportCond& cond, const TJoPrilOptions& options
 }
 
 // One side of the appendix over those sums: the side's account as Acc, the
-// other as Cor.
+// other as Cor, each text in the case-blind collation the appendix groups
+// its rows by.
 QString JoPrilSide(const TAccReportCond& cond, bool debit)
 {
     const QString own = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
     const QString cor = debit ? QStringLiteral("Cre") : QStringLiteral("Deb");
     const auto triple = [](const QString& side) {
-        return QStringLiteral("P.") + side + QStringLiteral(",P.") + side + QStringLiteral("CBC,P.") + side
-               + QStringLiteral("COSGU");
+        return QStringLiteral("P.") + side + QStringLiteral(" COLLATE ci,P.") + side
+               + QStringLiteral("CBC COLLATE ci,P.") + side + QStringLiteral("COSGU COLLATE ci");
     };
     const QString account = QStringLiteral("(P.") + own + QStringLiteral(" COLLATE ci)");
     QString where = QStringLiteral(" WHERE P.") + own + QStringLiteral("Ok");
@@ -92,41 +92,44 @@ void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptio
     const QString nn = QStringLiteral("CASE ") + g
                        + QStringLiteral(" WHEN 0 THEN 3 WHEN 4 THEN 2 WHEN 12 THEN 4 WHEN 28 THEN 5 WHEN 30 THEN 6"
                                         " ELSE 7 END");
+    const QString names = QStringLiteral("Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum");
+    // The grand total of an empty period is a row of nothing: no rows.
+    QString kept = QStringLiteral(" WHERE NOT (G.NN=7 AND G.DebSum IS NULL AND G.CreSum IS NULL)");
+    if (cond.BaseAcc.trimmed().isEmpty())
+        kept += QStringLiteral(" AND G.NN<>3");
     RptRunLines(
         query,
-        {// Grouped once here, into a table of its own (see RptTempTableAs),
-         // so the grouping sets below run over one row per account,
-         // correspondent, analytics, journal and day.
-         RptTempTableAs(kJoPrilSums), JoPrilPostings(cond, options) + u';', RptTempTable(kJoPrilRaw, columns) + u';',
+        {// Grouped once here byte for byte, into a table of its own (see
+         // RptTempTableAs), so the grouping sets below run over one row per
+         // account, correspondent, analytics, journal and day.
+         RptTempTableAs(kJoPrilSums), JoPrilPostings(cond, options) + u';',
          RptTempTable(kJoPril, QStringLiteral("LevelAll smallint NULL,LevelZho smallint NULL,LevelDate smallint NULL,"
                                               "LevelAcc smallint NULL,NN smallint NULL,")
                                    + columns)
              + u';',
-         QStringLiteral("INSERT INTO ") + kJoPrilRaw
-             + QStringLiteral("(Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
-         QStringLiteral("SELECT a,b,c,d,e,f,z,t,SUM(db),SUM(cr) FROM ("), JoPrilSide(cond, true),
-         QStringLiteral("UNION ALL"), JoPrilSide(cond, false),
-         QStringLiteral(") R(a,b,c,d,e,f,z,t,db,cr) GROUP BY a,b,c,d,e,f,z,t;"),
-         QStringLiteral("INSERT INTO ") + kJoPril
-             + QStringLiteral("(NN,Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,DebSum,CreSum)"),
-         QStringLiteral("SELECT ") + nn
+         // Every set is a head of the longest, so one sort of the sides'
+         // rows in the case-blind collation gives them all. Hashing them
+         // instead makes a sort key of each text in that collation for each
+         // set: four times the work, which the planner does not see.
+         QStringLiteral("SET LOCAL enable_hashagg=off;"),
+         QStringLiteral("INSERT INTO ") + kJoPril + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,") + names
+             + u')',
+         QStringLiteral("SELECT CASE WHEN G.NN=7 THEN 2 ELSE 1 END,CASE WHEN G.NN=6 THEN 2 ELSE 1 END,"
+                        "CASE WHEN G.NN=5 THEN 2 ELSE 1 END,CASE WHEN G.NN=4 THEN 2 ELSE 1 END,G.* FROM (SELECT ")
+             + nn
              + QStringLiteral(",Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,SUM(DebSum),SUM(CreSum)"
-                              " FROM ")
-             + kJoPrilRaw + QStringLiteral(" GROUP BY GROUPING SETS (") + sets.join(u',') + QStringLiteral(");"),
-         // The grand total of an empty period is a row of nothing: no rows.
-         QStringLiteral("DELETE FROM ") + kJoPril
-             + QStringLiteral(" WHERE (NN=7 AND DebSum IS NULL AND CreSum IS NULL)")
-             + (cond.BaseAcc.trimmed().isEmpty() ? QStringLiteral(" OR NN=3;") : QStringLiteral(";")),
+                              " FROM ("),
+         JoPrilSide(cond, true), QStringLiteral("UNION ALL"), JoPrilSide(cond, false),
+         QStringLiteral(") R(") + names + QStringLiteral(") GROUP BY GROUPING SETS (") + sets.join(u',')
+             + QStringLiteral(")) G(NN,") + names + u')' + kept + u';',
+         QStringLiteral("RESET enable_hashagg;"),
          QStringLiteral("INSERT INTO ") + kJoPril
-             + QStringLiteral("(NN,ZhoCode,DateReg) SELECT 1,ZhoCode,DateReg FROM ") + kJoPril
-             + QStringLiteral(" WHERE NN=5;"),
-         QStringLiteral("INSERT INTO ") + kJoPril + QStringLiteral("(NN,ZhoCode) SELECT 0,ZhoCode FROM ") + kJoPril
-             + QStringLiteral(" WHERE NN=6;"),
-         QStringLiteral("UPDATE ") + kJoPril
-             + QStringLiteral(
-                 " SET LevelAll=CASE WHEN NN=7 THEN 2 ELSE 1 END,LevelZho=CASE WHEN NN=6 THEN 2 ELSE 1 END,"
-                 "LevelDate=CASE NN WHEN 1 THEN 0 WHEN 5 THEN 2 ELSE 1 END,"
-                 "LevelAcc=CASE WHEN NN=4 THEN 2 ELSE 1 END")});
+             + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,ZhoCode,DateReg) SELECT 1,1,0,1,1,ZhoCode,"
+                              "DateReg FROM ")
+             + kJoPril + QStringLiteral(" WHERE NN=5;"),
+         QStringLiteral("INSERT INTO ") + kJoPril
+             + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,ZhoCode) SELECT 1,1,1,1,0,ZhoCode FROM ")
+             + kJoPril + QStringLiteral(" WHERE NN=6")});
 }
 
 QStringList JoPrilSelect()

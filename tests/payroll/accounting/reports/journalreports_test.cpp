@@ -2,6 +2,9 @@
 
 #include "tests/payroll/accounting/reports/pivotfixture.h"
 
+#include <QMap>
+#include <QSet>
+
 namespace {
 
 // Journals of the fixture: Ж1 the receipt and the transfer, Ж2 the posting
@@ -94,6 +97,29 @@ TEST_F(JournalReportTest, TheDayBreakdownGivesEachDayAHeadingAndATotal)
     EXPECT_EQ(rows.first(), QStringLiteral("1|Ж2|12.02.2024||||||"));
     EXPECT_TRUE(rows.contains(QStringLiteral("5|Ж2|12.02.2024|||||77.77|77.77"))) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("1|Ж2|15.02.2024||||||"))) << rows.join(u'\n').toStdString();
+}
+
+// The levels order the rows and set them apart in print: the grand total
+// last (LevelAll 2), a journal's total below its rows (LevelZho 2), a day's
+// heading above its rows (LevelDate 0) and its total below them (2), an
+// account's total below its correspondents (LevelAcc 2).
+TEST_F(JournalReportTest, EachKindOfRowHasTheLevelsThatPlaceIt)
+{
+    TJoPrilOptions options;
+    options.ByDay = true;
+    options.AccTotals = true;
+    const QStringList rows =
+        BuildAndRead([&](TLwQuery& q) { BuildJoPril(q, February(QStringLiteral("101")), options); }, JoPrilSelect(),
+                     {"NN", "LevelAll", "LevelZho", "LevelDate", "LevelAcc"});
+    const QMap<QString, QString> levels{{"0", "1|1|1|1"}, {"1", "1|1|0|1"}, {"2", "1|1|1|1"}, {"3", "1|1|1|1"},
+                                        {"4", "1|1|1|2"}, {"5", "1|1|2|1"}, {"6", "1|2|1|1"}, {"7", "2|1|1|1"}};
+    QSet<QString> kinds;
+    for (const QString& row : rows) {
+        const QString kind = row.section(u'|', 0, 0);
+        kinds << kind;
+        EXPECT_EQ(row.section(u'|', 1), levels.value(kind)) << row.toStdString();
+    }
+    EXPECT_EQ(kinds, QSet<QString>(levels.keyBegin(), levels.keyEnd())) << rows.join(u'\n').toStdString();
 }
 
 TEST_F(JournalReportTest, AnEmptyPeriodHasNoRows)
