@@ -180,12 +180,17 @@ QString StatementHand(bool byDecade)
 const QString kStatementHand = StatementHand(false);
 const QString kStatementDecadeHand = StatementHand(true);
 
+// The sheet's total, of the select the sheet's window reads.
 QString Chess()
 {
     TShaOptions options;
     options.Accounts = {QStringLiteral("101")};
-    return ReportTotal([&](TLwQuery& q) { BuildChessSheet(q, Week(QString()), options); },
-                       {QStringLiteral("SELECT trim_scale(SumAll)::text FROM RptShaEnd WHERE no=1")});
+    QStringList columns;
+    return ReportTotal([&](TLwQuery& q) { columns = BuildChessSheet(q, Week(QString()), options); },
+                       [&] {
+                           return QStringList{QStringLiteral("SELECT trim_scale(SumAll)::text FROM (")}
+                                  + ChessSelect(columns) + QStringList{QStringLiteral(") S WHERE no=1")};
+                       });
 }
 // The week's postings of 101 by debited and credited account.
 const QString kChessHand = QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT ")

@@ -146,18 +146,24 @@ inline TAccReportCond BenchYear(const QString& acc)
 }
 
 // A report built in its transaction, and the first field of the totals
-// query run over its work tables in the same transaction.
-inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const QStringList& totals)
+// query (made once the report is built) run over its work tables in the
+// same transaction.
+inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const std::function<QStringList()>& totals)
 {
     auto q = NewBuhQuery();
     QString result;
     RunReportTransaction(*q, [&] {
         build(*q);
-        RunQueryLines(q.get(), true, totals);
+        RunQueryLines(q.get(), true, totals());
         result = q->Field(0).AsString();
         q->Close();
     });
     return result;
+}
+
+inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const QStringList& totals)
+{
+    return ReportTotal(build, [&] { return totals; });
 }
 
 // The first field of a hand-written query, run as a report runs: in its
@@ -169,9 +175,11 @@ inline QString HandTotal(const QString& sql, bool oneProcess = false)
     TLwQuery q(AccBenchRun().Database->DatabaseName());
     QString result;
     RunReportTransaction(q, [&] {
-        if (oneProcess)
-            RunQueryLines(&q, false, {QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0")});
-        RunQueryLines(&q, true, {sql});
+        // The setting goes with the query, in its round trip: a report pays
+        // no trip of its own for it.
+        RunQueryLines(&q, true,
+                      oneProcess ? QStringList{QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0;"), sql}
+                                 : QStringList{sql});
         result = q.Field(0).AsString();
         q.Close();
     });

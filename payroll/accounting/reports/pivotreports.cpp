@@ -14,7 +14,6 @@ namespace {
 const QString kOrvRows = QStringLiteral("RptOrvRows");
 const QString kOrvEnd = QStringLiteral("RptOrvEnd");
 const QString kShaRows = QStringLiteral("RptShaRows");
-const QString kShaEnd = QStringLiteral("RptShaEnd");
 const QString kDayRows = QStringLiteral("RptDayRows");
 const QString kDayOst = QStringLiteral("RptDayOst");
 const QString kDayEnd = QStringLiteral("RptDayEnd");
@@ -385,8 +384,7 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
     };
     const QString deb = axis(QStringLiteral("Prv.Deb"));
     const QString cre = axis(QStringLiteral("Prv.Cre"));
-    // The rows' table is the session's; the sheet's, of as many columns as
-    // the period has correspondents, is made of its one select.
+    // The rows' table is the session's: a run makes no table of its own.
     const QStringList rows{RptSessionTable(kShaRows, QStringLiteral("deb ") + acc + QStringLiteral(",cre ") + acc
                                                          + QStringLiteral(",sumprv numeric(19,4) NULL"))
                                + u';',
@@ -400,24 +398,21 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
                                + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + NeitherSideLeftOut(cond)
                                + EitherSideRegCond(false, options.RegCode),
                            QStringLiteral("GROUP BY 1,2;")};
-    const QStringList keys = PivotKeys(query, kShaRows, QStringLiteral("cre"), {}, {}, rows);
+    return PivotKeys(query, kShaRows, QStringLiteral("cre"), {}, {}, rows);
+}
+
+QStringList ChessSelect(const QStringList& columns)
+{
     // The total row comes of the empty grouping set: it is there also when
     // the period has no postings.
     const QString amount = QStringLiteral("::numeric(19,4)");
-    RptRunLines(query, {RptTempTableAs(kShaEnd),
-                        QStringLiteral("SELECT GROUPING(deb)::smallint AS no,(CASE WHEN GROUPING(deb)=1 THEN ")
-                            + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб."))
-                            + QStringLiteral("||deb END)::varchar(%1) COLLATE ci AS path").arg(PathWidth() + 3)
-                            + PivotSums(int(keys.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"), 0, amount)
-                            + QStringLiteral(",SUM(sumprv)") + amount + QStringLiteral(" AS SumAll FROM ") + kShaRows
-                            + PivotKeyJoin(keys, QStringLiteral("cre"))
-                            + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())")});
-    return keys;
-}
-
-QStringList ChessSelect()
-{
-    return {QStringLiteral("SELECT * FROM ") + kShaEnd, QStringLiteral("ORDER BY no,path")};
+    return {QStringLiteral("SELECT GROUPING(deb)::smallint AS no,(CASE WHEN GROUPING(deb)=1 THEN ")
+                + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб."))
+                + QStringLiteral("||deb END)::varchar(%1) COLLATE ci AS path").arg(PathWidth() + 3)
+                + PivotSums(int(columns.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"), 0, amount)
+                + QStringLiteral(",SUM(sumprv)") + amount + QStringLiteral(" AS SumAll FROM ") + kShaRows
+                + PivotKeyJoin(columns, QStringLiteral("cre")) + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())"),
+            QStringLiteral("ORDER BY no,path")};
 }
 
 // --- the day turnover sheet ---

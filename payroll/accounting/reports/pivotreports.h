@@ -95,12 +95,16 @@ struct TShaOptions {
     // The RUZ chosen (0: what the user may see), on either side.
     int RegCode = 0;
 };
-// Builds RptShaEnd: a row "Дб.<acc>" per debit account (no 0), a column
-// Sum<i> per credit account, SumAll, and the row "Итого" (no 1). Accounts
-// are cut after their second level on both axes. Returns the credit
-// accounts of the columns.
+// Sums the period's postings by debited and credited account (cut after
+// their second level on both axes) into the session's work rows, and
+// returns the credit accounts of the columns, in order.
 QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const TShaOptions& options);
-QStringList ChessSelect();
+// The sheet over those rows, in the same transaction: a row "Дб.<acc>" per
+// debit account (no 0), a column Sum<i> per credit account of columns (as
+// BuildChessSheet returned them), SumAll, and the row "Итого" (no 1). The
+// rows are spread into their columns by this select itself, not written
+// to a table of as many columns first.
+QStringList ChessSelect(const QStringList& columns);
 
 // --- the day turnover sheet ---
 

@@ -408,7 +408,7 @@ void TGridShaRep::BuildReport(TLwQuery& query)
 
 QStringList TGridShaRep::SelectLines() const
 {
-    return ChessSelect();
+    return ChessSelect(columns_);
 }
 
 void TGridShaRep::GetColumnDefs(QStringList& lines)

@@ -42,16 +42,25 @@ inline QStringList ReportTable(TLwQuery& query, const QStringList& fields)
     return rows;
 }
 
-// Builds a report in its transaction and reads its rows.
-inline QStringList BuildAndRead(const std::function<void(TLwQuery&)>& build, const QStringList& select,
+// Builds a report in its transaction and reads its rows by the select
+// made once it is built (a select that names the columns the build found).
+inline QStringList BuildAndRead(const std::function<void(TLwQuery&)>& build, const std::function<QStringList()>& select,
                                 const QStringList& fields)
 {
     auto query = NewBuhQuery();
     QStringList rows;
     RunReportTransaction(*query, [&] {
         build(*query);
-        RunQueryLines(query.get(), true, select);
+        RunQueryLines(query.get(), true, select());
         rows = ReportTable(*query, fields);
     });
     return rows;
+}
+
+// Builds a report in its transaction and reads its rows.
+inline QStringList BuildAndRead(const std::function<void(TLwQuery&)>& build, const QStringList& select,
+                                const QStringList& fields)
+{
+    return BuildAndRead(
+        build, [&] { return select; }, fields);
 }

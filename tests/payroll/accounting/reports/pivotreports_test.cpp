@@ -227,13 +227,13 @@ namespace {
 QStringList Chess(const TShaOptions& options, QStringList* columns = nullptr,
                   const TAccReportCond& cond = February(QString()))
 {
-    return BuildAndRead(
-        [&](TLwQuery& q) {
-            const QStringList keys = BuildChessSheet(q, cond, options);
-            if (columns)
-                *columns = keys;
-        },
-        ChessSelect(), {"no", "path", "Sum0", "Sum1", "Sum2", "SumAll"});
+    QStringList keys;
+    const QStringList rows =
+        BuildAndRead([&](TLwQuery& q) { keys = BuildChessSheet(q, cond, options); }, [&] { return ChessSelect(keys); },
+                     {"no", "path", "Sum0", "Sum1", "Sum2", "SumAll"});
+    if (columns)
+        *columns = keys;
+    return rows;
 }
 
 } // namespace
@@ -260,7 +260,7 @@ TEST_F(PivotReportTest, ACorrespondentSpelledInTwoCasesIsOneColumnOfBothAmounts)
     QStringList columns;
     const QStringList rows =
         BuildAndRead([&](TLwQuery& q) { columns = BuildChessSheet(q, February(QString()), TShaOptions()); },
-                     ChessSelect(), {"no", "path", "Sum0", "Sum1", "Sum2", "Sum3", "SumAll"});
+                     [&] { return ChessSelect(columns); }, {"no", "path", "Sum0", "Sum1", "Sum2", "Sum3", "SumAll"});
     ASSERT_EQ(columns.size(), 4);
     EXPECT_EQ(columns.last().toUpper(), QStringLiteral("Ж01"));
     // 101.2 is debited 500,00 from 101.1 and 3,00 + 4,00 from Ж01.

@@ -69,19 +69,27 @@ protected:
         return cond;
     }
     // The report's rows as its select gives them, each made a text by row.
-    static QStringList Rows(const std::function<void(TLwQuery&)>& build, const QStringList& select,
+    // The select is made once the report is built: it may name the columns
+    // the build found.
+    static QStringList Rows(const std::function<void(TLwQuery&)>& build, const std::function<QStringList()>& select,
                             const std::function<QString(TLwQuery&)>& row)
     {
         auto query = NewBuhQuery();
         QStringList rows;
         RunReportTransaction(*query, [&] {
             build(*query);
-            RunQueryLines(query.get(), true, select);
+            RunQueryLines(query.get(), true, select());
             for (query->First(); !query->Eof(); query->Next())
                 rows << row(*query);
             query->Close();
         });
         return rows;
+    }
+    static QStringList Rows(const std::function<void(TLwQuery&)>& build, const QStringList& select,
+                            const std::function<QString(TLwQuery&)>& row)
+    {
+        return Rows(
+            build, [&] { return select; }, row);
     }
     static QString Money(TLwQuery& q, const char* name)
     {
@@ -247,7 +255,9 @@ TEST_F(ReportCases, the_chess_and_day_sheets_leave_out_postings_of_an_account_ke
     const auto chess = [&](const TAccReportCond& cond) {
         TShaOptions options;
         options.Accounts = {QStringLiteral("201")};
-        return Rows([&](TLwQuery& q) { BuildChessSheet(q, cond, options); }, ChessSelect(),
+        QStringList columns;
+        return Rows([&](TLwQuery& q) { columns = BuildChessSheet(q, cond, options); },
+                    [&] { return ChessSelect(columns); },
                     [&](TLwQuery& q) {
                         return q.FieldByName(QStringLiteral("path")).AsString().trimmed() + u'|'
                                + cells(q, {"Sum0", "Sum1", "Sum2", "SumAll"});
