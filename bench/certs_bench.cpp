@@ -276,14 +276,15 @@ const std::string kFileWithText = "the 2-NDFL file beside its text encoded";
 const std::string kFileWithRows = "the 2-NDFL file beside its rows read and its text encoded";
 
 // The file of the 5 000 certificates: read, built, encoded and written as
-// the program writes it (a piece at a time).
+// the program writes it (each certificate as it is built).
 qint64 WriteNdfl2File(CertServer& s, const QList<int>& keys, const QString& path)
 {
-    TGovXmlDocument doc(QStringLiteral("Файл"));
-    QStringList protocol;
-    BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_BENCH"), QStringLiteral("Davoruz"), s.pars, doc, protocol);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    doc.WritePartsTo(file);
+    QStringList protocol;
+    BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_BENCH"), QStringLiteral("Davoruz"), s.pars, doc, protocol);
     doc.Write(file);
     return file.size();
 }
@@ -353,9 +354,11 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
 }
 BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The least the file must do: the certificates and their lines (with their
-// codes, in the file's order) read in one read-only snapshot by bare
-// queries, every value received, and the same text encoded and written.
+// The least the file must do: the certificates with their lines (each
+// certificate's lines in the file's order as one text, as the file reads
+// them) and the codes of the lines read in one read-only snapshot by bare
+// statements, the certificates as the server sends them, every value
+// received, and the same text encoded and written.
 void SameRowsReadAndTextEncoded(benchmark::State& state)
 {
     CertServer& s = TheCertServer();
@@ -369,32 +372,38 @@ void SameRowsReadAndTextEncoded(benchmark::State& state)
     for (int key : keys)
         texts << QString::number(key);
     const QString array = u'{' + texts.join(u',') + u'}';
-    const QString lines =
-        QStringLiteral("SELECT l.DocCode, l.iMonth, l.IncCode, i.Shifr, l.Kind, l.LstSum, l.DedCode, d.Shifr, l.DedSum"
-                       " FROM IncDocLst l LEFT JOIN IncTypes i ON i.IncKey = l.IncCode LEFT JOIN IncTypes d ON "
-                       "d.IncKey = l.DedCode"
-                       " WHERE l.DocCode = ANY ('%1'::int[]) AND l.Kind IN (0, 2)"
-                       " ORDER BY l.DocCode, l.Kind, l.iMonth, i.Shifr, d.Shifr, l.Id")
+    const QString codes = QStringLiteral("SELECT IncKey, Shifr FROM IncTypes");
+    const QString docs =
+        QStringLiteral("SELECT d.*, t.Shifr, l.Lines FROM IncDocs d LEFT JOIN IncTypes t"
+                       " ON t.IncKey = d.EmpDocCode AND t.Kind = 20"
+                       " LEFT JOIN (SELECT l.DocCode, string_agg(concat(l.iMonth, ',', l.IncCode, ',', l.Kind, ',',"
+                       " l.LstSum, ',', l.DedCode, ',', l.DedSum), ';' ORDER BY l.Kind, l.iMonth, i.Shifr, d.Shifr,"
+                       " l.Id) Lines FROM IncDocLst l LEFT JOIN IncTypes i ON i.IncKey = l.IncCode"
+                       " LEFT JOIN IncTypes d ON d.IncKey = l.DedCode WHERE l.DocCode = ANY ('%1'::int[])"
+                       " AND l.Kind IN (0, 2) GROUP BY l.DocCode) l ON l.DocCode = d.DocKey"
+                       " WHERE d.DocKey = ANY ('%1'::int[]) ORDER BY d.NumReg, d.DocKey")
             .arg(array);
-    const QString docs = QStringLiteral("SELECT d.*, t.Shifr FROM IncDocs d LEFT JOIN IncTypes t"
-                                        " ON t.IncKey = d.EmpDocCode AND t.Kind = 20"
-                                        " WHERE d.DocKey = ANY ('%1'::int[]) ORDER BY d.NumReg, d.DocKey")
-                             .arg(array);
-    PgConnection& connection = s.db.Connection();
+    // On the program's own session, as the file reads them: the same
+    // statements took the server two to three times as long on that
+    // session as on the benchmark's own (by the server's plans, its sorts
+    // took several times as long there), which no program that reads on
+    // its own session can spare.
+    PgConnection& connection = s.database->Connection();
     QTemporaryDir dir;
     qint64 received = 0;
+    const auto receive = [&received](int, const PgResult& rows) {
+        for (int row = 0; row < rows.RowCount(); ++row)
+            for (int column = 0; column < rows.ColumnCount(); ++column)
+                received += rows.RawAt(row, column).size();
+    };
     for (auto _ : state)
         TimedRun(kFileWithRows, TFloorRole::Floor, [&] {
             PgTransaction transaction(connection);
             connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
                                            "SET LOCAL work_mem = '64MB'"));
             received = 0;
-            for (const QString& statement : {lines, docs}) {
-                const PgResult rows = connection.Exec(statement);
-                for (int row = 0; row < rows.RowCount(); ++row)
-                    for (int column = 0; column < rows.ColumnCount(); ++column)
-                        received += rows.RawAt(row, column).size();
-            }
+            receive(0, connection.Exec(codes));
+            connection.ExecRowByRow(docs, receive);
             transaction.Commit();
             WriteEncoded(text, dir.filePath(QStringLiteral("plain.xml")));
         });

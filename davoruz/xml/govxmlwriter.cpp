@@ -134,6 +134,26 @@ private:
     bool ok_ = true;
 };
 
+} // namespace
+
+// The file of a document written as it is built, and what it lost so far.
+struct TGovXmlStream {
+    TGovXmlStream(QIODevice& device, const QString& encoding)
+        : Device(device), Encoding(encoding), Sink(device, &Losses)
+    {}
+    QIODevice& Device;
+    QString Encoding;
+    QString Losses;
+    TDeviceSink Sink;
+    // The root's start and the children it had went to the file with the
+    // first part; the last of those (nullptr for none), after which the
+    // rest follows.
+    bool Started = false;
+    const TXmlElement* LastWritten = nullptr;
+};
+
+namespace {
+
 // Puts the text escaped as XmlEscape does; text with nothing to escape, as
 // nearly all is, goes in whole.
 template <class Sink>
@@ -246,6 +266,21 @@ void TXmlElement::AddPart(TXmlPart& part)
     TPartSink sink{part.text_};
     part.root_->WriteTo(sink, level);
     const QStringView text(part.text_.data(), qsizetype(sink.Size));
+    if (TGovXmlStream* stream = store_->PartsStream(); stream && !parent_) {
+        // The file so far goes first: the declaration, the root's start
+        // and the children it has.
+        if (!stream->Started) {
+            PutDeclaration(stream->Sink, stream->Encoding);
+            WriteOpening(stream->Sink, 0);
+            stream->Sink.Put(u">\r\n");
+            for (const TXmlElement* child = firstChild_; child; child = child->nextSibling_)
+                child->WriteTo(stream->Sink, 1);
+            stream->Started = true;
+        }
+        stream->LastWritten = lastChild_;
+        stream->Sink.Put(text);
+        return;
+    }
     TXmlElement& child = Link(store_->Make(part.root_->name_));
     child.written_ = true;
     // A file of thousands of parts keeps them in half the memory of their
@@ -310,15 +345,8 @@ void TXmlElement::Write(QString& out, int level) const
 }
 
 template <class Sink>
-void TXmlElement::WriteTo(Sink& sink, int level) const
+void TXmlElement::WriteOpening(Sink& sink, int level) const
 {
-    if (written_) {
-        if (bytes_.isEmpty())
-            sink.Put(text_);
-        else
-            sink.PutCp1251(bytes_);
-        return;
-    }
     // Put piece by piece: a file of thousands of certificates is written
     // without a temporary string per line.
     PutIndent(sink, level);
@@ -331,6 +359,19 @@ void TXmlElement::WriteTo(Sink& sink, int level) const
         PutEscaped(sink, attr->Value);
         sink.Put(u'"');
     }
+}
+
+template <class Sink>
+void TXmlElement::WriteTo(Sink& sink, int level) const
+{
+    if (written_) {
+        if (bytes_.isEmpty())
+            sink.Put(text_);
+        else
+            sink.PutCp1251(bytes_);
+        return;
+    }
+    WriteOpening(sink, level);
     if (!firstChild_) {
         if (text_.isEmpty()) {
             sink.Put(u"/>\r\n");
@@ -461,6 +502,16 @@ TGovXmlDocument::TGovXmlDocument(const QString& rootName, const QString& encodin
         store_.KeepPartsInCp1251();
 }
 
+TGovXmlDocument::~TGovXmlDocument() = default;
+
+void TGovXmlDocument::WritePartsTo(QIODevice& device)
+{
+    if (!IsCp1251())
+        return;
+    stream_ = std::make_unique<TGovXmlStream>(device, encoding_);
+    store_.WritePartsTo(stream_.get());
+}
+
 bool TGovXmlDocument::IsCp1251() const
 {
     return encoding_.compare(QLatin1String("windows-1251"), Qt::CaseInsensitive) == 0;
@@ -496,6 +547,20 @@ bool TGovXmlDocument::Write(QIODevice& device, QString* losses) const
 {
     if (losses)
         losses->clear();
+    if (stream_ && stream_->Started) {
+        // The file up to the last part is written: its rest follows.
+        Q_ASSERT(&stream_->Device == &device);
+        TDeviceSink& sink = stream_->Sink;
+        const TXmlElement* const last = stream_->LastWritten;
+        for (const TXmlElement* child = last ? last->nextSibling_ : root_->firstChild_; child;
+             child = child->nextSibling_)
+            child->WriteTo(sink, 1);
+        PutEndTag(sink, root_->name_);
+        const bool ok = sink.Flush();
+        if (losses)
+            *losses = stream_->Losses;
+        return ok;
+    }
     if (!IsCp1251()) {
         const QByteArray bytes = Text().toUtf8();
         return device.write(bytes) == bytes.size();

@@ -24,6 +24,7 @@
 class TXmlElementStore;
 class TXmlPart;
 struct TGovXmlAttr;
+struct TGovXmlStream;
 
 class TXmlElement {
 public:
@@ -44,8 +45,10 @@ public:
     // what the tree writes, not its elements: the child is that text (its
     // name is the part's root's, and it has no attributes or children to
     // look at or to change). A document in code page 1251 keeps it as the
-    // bytes of its file where the page holds every character of it. The
-    // part may then be started anew.
+    // bytes of its file where the page holds every character of it, or,
+    // when the document is written as it is built
+    // (TGovXmlDocument::WritePartsTo), writes it to the file at once and
+    // keeps nothing. The part may then be started anew.
     void AddPart(TXmlPart& part);
     // The element's own text (none for a part kept as bytes).
     QStringView Text() const { return text_; }
@@ -62,6 +65,10 @@ public:
 
 private:
     friend class TXmlElementStore;
+    friend class TGovXmlDocument;
+    // The start tag with its attributes, without its closing ">".
+    template <class Sink>
+    void WriteOpening(Sink& sink, int level) const;
     // Made by the store only, with a name it keeps.
     TXmlElement(QStringView name, TXmlElementStore& store) : name_(name), store_(&store) {}
     TXmlElement& Link(TXmlElement& child);
@@ -111,6 +118,10 @@ public:
     // (TXmlElement::AddPart): the store is a file's in that page.
     void KeepPartsInCp1251() { partsInCp1251_ = true; }
     bool PartsInCp1251() const { return partsInCp1251_; }
+    // Where the parts added to the document's root go as they are added
+    // (TGovXmlDocument::WritePartsTo); nullptr while they are kept.
+    void WritePartsTo(TGovXmlStream* stream) { stream_ = stream; }
+    TGovXmlStream* PartsStream() const { return stream_; }
 
 private:
     void* Allocate(std::size_t bytes, std::size_t alignment);
@@ -124,6 +135,7 @@ private:
     std::size_t kept_ = 0;
     std::size_t keptBytes_ = 0;
     bool partsInCp1251_ = false;
+    TGovXmlStream* stream_ = nullptr;
 };
 
 // One of many like parts of a document (a certificate of a file of
@@ -160,6 +172,7 @@ public:
     // The root lives in the document's own store: it stays in place.
     TGovXmlDocument(const TGovXmlDocument&) = delete;
     TGovXmlDocument& operator=(const TGovXmlDocument&) = delete;
+    ~TGovXmlDocument();
 
     TXmlElement& Root() { return *root_; }
     // The whole text, lines ended by CR LF.
@@ -172,6 +185,15 @@ public:
     // time: a file of thousands of parts is never held whole in memory
     // beside them. False where the device took less than it was given.
     bool Write(QIODevice& device, QString* losses = nullptr) const;
+    // A document in code page 1251 of thousands of parts written as it is
+    // built: from the first part added to the root on, all that stands
+    // before that part goes to the device, then each part as it is added,
+    // encoded straight into the file's buffer; nothing of it is kept. Write
+    // to the same device then writes the rest, and tells the losses of the
+    // whole file. The file is never held in memory beside the rows it is
+    // made of; once a part went, Text and Bytes no longer give the whole
+    // document. A document in UTF-8 keeps its parts as before.
+    void WritePartsTo(QIODevice& device);
 
 private:
     bool IsCp1251() const;
@@ -179,6 +201,7 @@ private:
     QString encoding_;
     TXmlElementStore store_;
     TXmlElement* root_;
+    std::unique_ptr<TGovXmlStream> stream_;
 };
 
 // Escapes &, <, >, ' and " as entity references.

@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -42,7 +44,59 @@ QString Roubles(Currency c)
     return QString::number(RoundToRoubles(c).Raw() / Currency::kScale);
 }
 
-QString XmlDate(const TLwField& field)
+// A column of the certificate being read, read as the query's fields read
+// it: text as the server sent it ("" for NULL), numbers, money and dates
+// by their types (nothing for NULL).
+class TDocField {
+public:
+    TDocField(const PgResult& rows, int row, int column) : rows_(rows), row_(row), column_(column) {}
+    QString AsString() const { return rows_.IsNullAt(row_, column_) ? QString() : rows_.TextAt(row_, column_); }
+    int AsInteger() const
+    {
+        qint64 value = 0;
+        if (rows_.IntegerAt(row_, column_, value))
+            return int(value);
+        Currency money;
+        return rows_.CurrencyAt(row_, column_, money) ? int(money.Raw() / Currency::kScale) : 0;
+    }
+    Currency AsCurrency() const
+    {
+        Currency value;
+        if (!rows_.CurrencyAt(row_, column_, value) && !rows_.IsNullAt(row_, column_))
+            Currency::TryParse(rows_.TextAt(row_, column_), value);
+        return value;
+    }
+    TDateTime AsDateTime() const
+    {
+        TDateTime value;
+        rows_.DateTimeAt(row_, column_, value);
+        return value;
+    }
+    // Whether the text is empty once trimmed. A text with a character that
+    // is plainly no blank is told so from the server's bytes, without the
+    // text being made: a file asks it of every certificate's required
+    // fields.
+    bool IsBlank() const
+    {
+        for (const char c : rows_.RawAt(row_, column_)) {
+            const auto byte = static_cast<unsigned char>(c);
+            // Bytes past ASCII may be a blank of Unicode's: those are told
+            // by the text itself.
+            if (byte >= 0x80)
+                break;
+            if (byte > u' ')
+                return false;
+        }
+        return AsString().trimmed().isEmpty();
+    }
+
+private:
+    const PgResult& rows_;
+    int row_;
+    int column_;
+};
+
+QString XmlDate(const TDocField& field)
 {
     const TDateTime date = field.AsDateTime();
     if (date.IsZero())
@@ -81,123 +135,115 @@ QString MonthText(int month)
     return QString::number(month).rightJustified(2, u'0');
 }
 
-// The income and deduction lines of the certificates, read at once and
-// taken a certificate at a time straight from the result: a file of
-// thousands of certificates has some ten lines each, and only the lines of
-// the certificate being written are made.
-class TNdflLineReader {
+// The codes of incomes and deductions by their keys, by which a
+// certificate's lines name them: read once a file.
+class TNdflCodes {
 public:
-    explicit TNdflLineReader(const QList<int>& keys)
+    TNdflCodes()
     {
-        query_.SetSql({QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Lst.IncCode,Inc.Shifr IncShifr,Lst.Kind,"
-                                      "Lst.LstSum,Lst.DedCode,Ded.Shifr DedShifr,Lst.DedSum"),
-                       QStringLiteral("FROM IncDocLst Lst"),
-                       QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
-                       QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
-                       QStringLiteral("WHERE Lst.DocCode = ANY (") + SqlIntArrayText(keys)
-                           + QStringLiteral(") AND Lst.Kind IN (0,2)"),
-                       QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
-        RunQuery(&query_, true);
-        // The lines of a certificate stand together: where they begin.
-        const PgResult& r = query_.Result();
+        TLwQuery query;
+        query.SetSql({QStringLiteral("SELECT IncKey, Shifr FROM IncTypes")});
+        RunQuery(&query, true);
+        const PgResult& r = query.Result();
         for (int row = 0; row < r.RowCount(); ++row) {
-            const int doc = Integer(r, row, 0);
-            if (row == 0 || doc != Integer(r, row - 1, 0))
-                firstRow_.insert(doc, row);
+            qint64 key = 0;
+            if (r.IntegerAt(row, 0, key))
+                codes_.insert(key, r.TextAt(row, 1).trimmed());
         }
     }
-
-    // The lines of the certificate, in their order.
-    const std::vector<TNdflLine>& LinesOf(int docKey)
-    {
-        lines_.clear();
-        const auto first = firstRow_.constFind(docKey);
-        if (first == firstRow_.constEnd())
-            return lines_;
-        const PgResult& r = query_.Result();
-        for (int row = *first; row < r.RowCount() && Integer(r, row, 0) == docKey; ++row) {
-            TNdflLine& line = lines_.emplace_back();
-            line.Month = Integer(r, row, 1);
-            line.IncShifr = Shifr(r, row, 2, 3);
-            line.Kind = Integer(r, row, 4);
-            line.LstSum = Money(r, row, 5);
-            line.DedShifr = Shifr(r, row, 6, 7);
-            line.DedSum = Money(r, row, 8);
-        }
-        return lines_;
-    }
+    // The code of the key's type; empty for a key of no type.
+    QString Of(qint64 key) const { return codes_.value(key); }
 
 private:
-    // A whole number or an amount of the row (0 for NULL).
-    static int Integer(const PgResult& r, int row, int column)
-    {
-        qint64 value = 0;
-        r.IntegerAt(row, column, value);
-        return int(value);
-    }
-    static Currency Money(const PgResult& r, int row, int column)
-    {
-        Currency value;
-        r.CurrencyAt(row, column, value);
-        return value;
-    }
-
-    // The code of a line's income or deduction (key: its column of the
-    // type's key, by which the code is joined): the few codes of a file are
-    // read once each, and their lines share the text.
-    QString Shifr(const PgResult& r, int row, int key, int shifr)
-    {
-        if (r.IsNullAt(row, key))
-            return QString();
-        const int code = Integer(r, row, key);
-        auto found = codes_.constFind(code);
-        if (found == codes_.constEnd())
-            found = codes_.insert(code, r.TextAt(row, shifr).trimmed());
-        return *found;
-    }
-
-    TLwQuery query_;
-    QHash<int, int> firstRow_;
-    QHash<int, QString> codes_;
-    std::vector<TNdflLine> lines_;
+    QHash<qint64, QString> codes_;
 };
 
-// The query's columns by name, each looked up once: a file of thousands of
-// certificates asks every row for some sixty of them. Names are keyed by
-// their address (the literals of the callers).
+// The income and deduction lines of a certificate come with it, in their
+// order, as one text the server put together: a line's month, income's key,
+// kind, sum, deduction's key and deduction's sum, split by commas, the
+// lines by semicolons, an empty value for NULL. A file of thousands of
+// certificates is then read in one statement, a certificate at a time as
+// the server sends it, and no result of all of them is held (that memory,
+// taken anew for every file, cost more than all the rest of it).
+QString LinesJoin(const QString& keys)
+{
+    return QStringLiteral("LEFT OUTER JOIN (SELECT Lst.DocCode,string_agg(concat(Lst.iMonth,',',Lst.IncCode,',',"
+                          "Lst.Kind,',',Lst.LstSum,',',Lst.DedCode,',',Lst.DedSum),';'"
+                          " ORDER BY Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id) Lines"
+                          " FROM IncDocLst Lst"
+                          " LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"
+                          " LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"
+                          " WHERE Lst.DocCode = ANY (")
+           + keys + QStringLiteral(") AND Lst.Kind IN (0,2) GROUP BY Lst.DocCode) l ON l.DocCode=d.DocKey");
+}
+
+// A whole number of the lines' text (0 for an empty value).
+qint64 LineNumber(QByteArrayView text)
+{
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// The lines of a certificate from their text (LinesJoin).
+void ReadLines(QByteArrayView text, const TNdflCodes& codes, std::vector<TNdflLine>& lines)
+{
+    lines.clear();
+    const auto code = [&codes](QByteArrayView key) { return key.isEmpty() ? QString() : codes.Of(LineNumber(key)); };
+    const auto money = [](QByteArrayView sum) {
+        Currency value;
+        if (!sum.isEmpty())
+            Currency::TryParse(QString::fromLatin1(sum), value);
+        return value;
+    };
+    while (!text.isEmpty()) {
+        qsizetype end = text.indexOf(';');
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line = text.first(end);
+        text = text.sliced(std::min(end + 1, text.size()));
+        QByteArrayView values[6];
+        for (QByteArrayView& value : values) {
+            qsizetype comma = line.indexOf(',');
+            if (comma < 0)
+                comma = line.size();
+            value = line.first(comma);
+            line = line.sliced(std::min(comma + 1, line.size()));
+        }
+        TNdflLine& out = lines.emplace_back();
+        out.Month = int(LineNumber(values[0]));
+        out.IncShifr = code(values[1]);
+        out.Kind = int(LineNumber(values[2]));
+        out.LstSum = money(values[3]);
+        out.DedShifr = code(values[4]);
+        out.DedSum = money(values[5]);
+    }
+}
+
+// The columns of the certificate being read by name, each looked up once:
+// a file of thousands of certificates asks every row for some sixty of
+// them. Names are keyed by their address (the literals of the callers).
 class TDocColumns {
 public:
-    explicit TDocColumns(const TLwQuery& doc) : doc_(doc) {}
-    TLwField operator()(const char* name)
+    explicit TDocColumns(const PgResult& rows) : rows_(rows) {}
+    // The row read from now on.
+    void SetRow(int row) { row_ = row; }
+    TDocField operator()(const char* name)
     {
         auto found = columns_.constFind(name);
         if (found == columns_.constEnd())
-            found = columns_.insert(name, doc_.FindField(QString::fromLatin1(name)));
-        return *found >= 0 ? doc_.Field(*found) : doc_.FieldByName(QString::fromLatin1(name));
+            found = columns_.insert(name, rows_.ColumnIndex(QString::fromLatin1(name)));
+        if (*found < 0)
+            throw Exception(QStringLiteral("Поле '%1' не найдено").arg(QString::fromLatin1(name)));
+        return TDocField(rows_, row_, *found);
     }
+    bool Has(const char* name) const { return rows_.ColumnIndex(QString::fromLatin1(name)) >= 0; }
 
 private:
-    const TLwQuery& doc_;
+    const PgResult& rows_;
+    int row_ = 0;
     QHash<const char*, int> columns_;
 };
-
-// Whether the field's text is empty once trimmed. A text with a character
-// that is plainly no blank is told so from the server's bytes, without the
-// text being made: a file asks it of every certificate's required fields.
-bool IsBlank(const TLwField& field)
-{
-    const QByteArrayView raw = field.DataSet().Result().RawAt(field.DataSet().RecNo() - 1, field.Index());
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Bytes past ASCII may be a blank of Unicode's: those are told by
-        // the text itself.
-        if (byte >= 0x80)
-            break;
-        if (byte > u' ')
-            return false;
-    }
-    return field.AsString().trimmed().isEmpty();
-}
 
 // The missing fields of one certificate, as protocol lines under its header.
 QStringList MissingFields(TDocColumns& column)
@@ -227,14 +273,14 @@ QStringList MissingFields(TDocColumns& column)
     };
     QStringList lines;
     for (const Required& r : fields) {
-        const TLwField field = column(r.field);
+        const TDocField field = column(r.field);
         bool missing = false;
         switch (r.kind) {
         case Required::Text:
-            missing = IsBlank(field);
+            missing = field.IsBlank();
             break;
         case Required::Number:
-            missing = IsBlank(field) || field.AsInteger() == 0;
+            missing = field.IsBlank() || field.AsInteger() == 0;
             break;
         case Required::Date:
             missing = field.AsDateTime().IsZero();
@@ -424,29 +470,42 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
             connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
                                            "SET LOCAL work_mem = '64MB'"));
     }
-    TNdflLineReader lines(keys);
-    query.SetSql({QStringLiteral("SELECT d.*, t.Shifr EmpDocID FROM IncDocs d"),
+    const TNdflCodes codes;
+    const QString array = SqlIntArrayText(keys);
+    query.SetSql({QStringLiteral("SELECT d.*, t.Shifr EmpDocID, l.Lines lw_ndfl_lines FROM IncDocs d"),
                   QStringLiteral("LEFT OUTER JOIN IncTypes t ON (t.IncKey=d.EmpDocCode AND t.Kind=20)"),
-                  QStringLiteral("WHERE d.DocKey = ANY (") + SqlIntArrayText(keys) + u')',
+                  LinesJoin(array), QStringLiteral("WHERE d.DocKey = ANY (") + array + u')',
                   QStringLiteral("ORDER BY d.NumReg, d.DocKey")});
-    RunQuery(&query, true);
-    if (snapshot)
-        snapshot->Commit();
     bool ok = true;
-    TDocColumns column(query);
-    const TFileValues file{EnterpriseValue(pars, kParGni), EnterpriseValue(pars, kParOktmo),
-                           query.FindField(QStringLiteral("TaxSend")) >= 0};
+    TFileValues file{EnterpriseValue(pars, kParGni), EnterpriseValue(pars, kParOktmo)};
+    PgResult row;
+    std::optional<TDocColumns> column;
+    int linesColumn = -1;
+    std::vector<TNdflLine> lines;
     TXmlPart certificate;
-    for (; !query.Eof(); query.Next()) {
-        const QStringList missing = MissingFields(column);
+    const auto add = [&](int at) {
+        if (!column) {
+            column.emplace(row);
+            linesColumn = row.ColumnIndex(QStringLiteral("lw_ndfl_lines"));
+            file.HasTaxSend = column->Has("TaxSend");
+        }
+        column->SetRow(at);
+        const QStringList missing = MissingFields(*column);
         if (!missing.isEmpty()) {
             protocol << missing << QString() << kNdflSeparator;
             ok = false;
-            continue;
+            return;
         }
-        AddCertificate(certificate, column, lines.LinesOf(column("DocKey").AsInteger()), file);
+        ReadLines(row.RawAt(at, linesColumn), codes, lines);
+        AddCertificate(certificate, *column, lines, file);
         root.AddPart(certificate);
-    }
+    };
+    query.ReadRowByRow([&](int, const PgResult& sent) {
+        row = sent;
+        add(0);
+    });
+    if (snapshot)
+        snapshot->Commit();
     return ok;
 }
 
@@ -456,12 +515,19 @@ bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, co
     if (fileName.isEmpty())
         return false;
     QStringList protocol;
+    // Thousands of certificates go to the file as they are built, none of
+    // them kept; a file that fails is dropped whole.
+    QSaveFile file(fileName);
+    const bool opened = file.open(QIODevice::WriteOnly);
     TGovXmlDocument doc(QStringLiteral("Файл"));
+    if (opened)
+        doc.WritePartsTo(file);
     if (!BuildNdfl2Xml(keys, year, Ndfl2FileId(fileName), programCaption, pars, doc, protocol)) {
+        file.cancelWriting();
         ShowProtocol(protocol);
         return false;
     }
-    return WriteTaxFile(fileName, doc);
+    return FinishTaxFile(file, opened, doc);
 }
 
 QString ChooseTaxFile(const QString& prefix, const TSqlTStrings& pars)
@@ -499,19 +565,25 @@ QString ChooseExportFile(const QString& proposed, const QString& section, const 
 
 bool WriteTaxFile(const QString& fileName, const TGovXmlDocument& doc)
 {
+    QSaveFile file(fileName);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    return FinishTaxFile(file, opened, doc);
+}
+
+bool FinishTaxFile(QSaveFile& file, bool opened, const TGovXmlDocument& doc)
+{
     // Written whole or not at all: a file the tax office gets is never cut
     // short, nor written with a character it cannot hold (the file is
     // written as it is made, and dropped where it lost one).
-    QSaveFile file(fileName);
     QString losses;
-    const bool written = file.open(QIODevice::WriteOnly) && doc.Write(file, &losses);
+    const bool written = opened && doc.Write(file, &losses);
     if (!losses.isEmpty()) {
         file.cancelWriting();
         ShowProtocol({QStringLiteral("В данных есть знаки, которых нет в кодировке windows-1251: ") + losses});
         return false;
     }
     if (!written || !file.commit()) {
-        ShowError(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(fileName) + u'\n'
+        ShowError(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(file.fileName()) + u'\n'
                   + file.errorString());
         return false;
     }

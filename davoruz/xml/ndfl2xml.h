@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUuid>
 
+class QSaveFile;
 class TGovXmlDocument;
 class TSqlTStrings;
 
@@ -54,3 +55,8 @@ QString ChooseExportFile(const QString& proposed, const QString& section, const 
 // Writes the document whole or not at all; false after the reason was
 // shown (a character code page 1251 lacks, a failed write).
 bool WriteTaxFile(const QString& fileName, const TGovXmlDocument& doc);
+// The same into a file the caller opened (opened: whether it could), which
+// the document may have been written to as it was built
+// (TGovXmlDocument::WritePartsTo): the rest is written and the file kept,
+// or dropped with the reason shown.
+bool FinishTaxFile(QSaveFile& file, bool opened, const TGovXmlDocument& doc);

@@ -25,6 +25,7 @@ void TBytePipe::EndReading()
         std::lock_guard lock(mutex_);
         readingEnded_ = true;
         chunks_.clear();
+        spare_.clear();
         queued_ = 0;
         readFromFront_ = 0;
     }
@@ -40,7 +41,16 @@ qint64 TBytePipe::Push(const char* data, qint64 size)
     changed_.wait(lock, [&] { return readingEnded_ || queued_ == 0 || queued_ + size <= capacity_; });
     if (readingEnded_ || writingEnded_)
         return -1;
-    chunks_.emplace_back(data, size);
+    // A chunk the reader is done with takes the bytes: the pipe's memory
+    // is taken once, not anew for every write.
+    if (spare_.empty()) {
+        chunks_.emplace_back(data, size);
+    } else {
+        QByteArray& chunk = chunks_.emplace_back(std::move(spare_.back()));
+        spare_.pop_back();
+        chunk.resize(size);
+        std::memcpy(chunk.data(), data, size_t(size));
+    }
     queued_ += size;
     lock.unlock();
     changed_.notify_all();
@@ -59,6 +69,7 @@ qint64 TBytePipe::Pop(char* data, qint64 size)
         done += take;
         readFromFront_ += take;
         if (readFromFront_ == front.size()) {
+            spare_.push_back(std::move(chunks_.front()));
             chunks_.pop_front();
             readFromFront_ = 0;
         }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 // Bytes handed from one thread to another through a bounded queue, in the
 // order written: the writing thread writes into Input(), the reading thread
@@ -55,6 +56,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QByteArray> chunks_;
+    // Chunks read whole, whose room the next writes take (never more than
+    // the queue held at once).
+    std::vector<QByteArray> spare_;
     qint64 queued_ = 0;
     qint64 readFromFront_ = 0;
     bool writingEnded_ = false;

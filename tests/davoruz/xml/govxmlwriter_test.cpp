@@ -242,4 +242,60 @@ TEST(GovXmlDocument, written_to_a_device_a_piece_at_a_time_it_gives_the_files_by
     EXPECT_FALSE(byParts.Write(closed));
 }
 
+// Written as it is built, a file of parts (one with characters the page
+// cannot hold, one longer than a piece) after a child of the root and
+// before another gives the bytes and the losses of the same tree built in
+// place; so does one that got no part at all, and a device that takes less
+// than it is given is told.
+TEST(GovXmlDocument, written_as_it_is_built_it_gives_the_files_bytes_and_losses)
+{
+    const QString surnames[] = {QStringLiteral("Иванова"), QStringLiteral("Әлиева 中"), QString(70000, u'ж'),
+                                QStringLiteral("О'Нил & <Ко>")};
+    for (const int parts : {0, 1, 3000}) {
+        TGovXmlDocument inPlace(QStringLiteral("Файл"));
+        TGovXmlDocument streamed(QStringLiteral("Файл"));
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        streamed.WritePartsTo(device);
+        for (TGovXmlDocument* doc : {&inPlace, &streamed})
+            doc->Root()
+                .Attr(QStringLiteral("ИдФайл"), QStringLiteral("Ф&1"))
+                .Add(QStringLiteral("СвРекв"))
+                .Attr(QStringLiteral("ОКТМО"), QStringLiteral("45382000"));
+        TXmlPart part;
+        for (int i = 0; i < parts; ++i) {
+            const QString& surname = i < 4 ? surnames[i] : surnames[0];
+            for (TXmlElement* document :
+                 {&inPlace.Root().Add(QStringLiteral("Документ")), &part.Start(QStringLiteral("Документ"))})
+                document->Attr(QStringLiteral("НомСпр"), QString::number(i))
+                    .Add(QStringLiteral("ФИО"))
+                    .Attr(QStringLiteral("Фамилия"), surname);
+            streamed.Root().AddPart(part);
+        }
+        for (TGovXmlDocument* doc : {&inPlace, &streamed})
+            doc->Root().Add(QStringLiteral("Конец"), QStringLiteral("Ω"));
+        QString expectedLosses;
+        const QByteArray expected = inPlace.Bytes(&expectedLosses);
+        QString losses = QStringLiteral("before");
+        EXPECT_TRUE(streamed.Write(device, &losses)) << parts;
+        EXPECT_EQ(device.data(), expected) << parts;
+        EXPECT_EQ(losses, expectedLosses) << parts;
+        EXPECT_EQ(losses, parts > 1 ? QStringLiteral("Ә中Ω") : QStringLiteral("Ω")) << parts;
+    }
+    // The file stops being taken midway.
+    TGovXmlDocument streamed(QStringLiteral("Файл"));
+    QByteArray taken;
+    QBuffer device(&taken);
+    device.open(QIODevice::WriteOnly);
+    streamed.WritePartsTo(device);
+    TXmlPart part;
+    for (int i = 0; i < 3000; ++i) {
+        part.Start(QStringLiteral("Документ")).Attr(QStringLiteral("НомСпр"), QString::number(i));
+        if (i == 10)
+            device.close();
+        streamed.Root().AddPart(part);
+    }
+    EXPECT_FALSE(streamed.Write(device));
+}
+
 } // namespace
