@@ -91,7 +91,10 @@ constexpr TSetUpBody kSetUps[] = {
 // walk through Davoruz's windows, whose executable installs the program
 // before its first test (tests/support/main/programofmain.h), and the tax
 // year's play, whose fixtures install it through InstallAsMain.
-constexpr const char* kAsMainFolders[] = {"tests/davoruz/gui", "tests/e2e/taxyear"};
+constexpr const char* kAsMainFolders[] = {
+    "tests/davoruz/gui",      "tests/e2e/taxyear",          "tests/payroll/calc/gui",
+    "tests/payroll/defs/gui", "tests/payroll/exchange/gui", "tests/payroll/refs/gui",
+};
 
 // The body of the function, from its signature to its closing brace.
 QString Body(const QString& code, const QString& signature)

@@ -409,7 +409,6 @@ TEST_F(OrderEditor, printing_an_edited_order_saves_it_first)
 TEST_F(OrderEditor, the_main_menu_item_opens_the_order_on_its_first_step)
 {
     editor.reset();
-    RegisterCalcOrderCommand();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nRange"));
     ASSERT_NE(command, nullptr);
     QStringList shown;
@@ -420,6 +419,5 @@ TEST_F(OrderEditor, the_main_menu_item_opens_the_order_on_its_first_step)
     });
     QWidget main;
     (*command)(&main);
-    UnregisterPayrollCommand(QStringLiteral("nRange"));
     EXPECT_EQ(shown, (QStringList{"Порядок вычислений", "0"}));
 }

@@ -289,7 +289,6 @@ TEST_F(SumListWindows, the_list_window_shows_every_version_and_opens_the_card_of
 
 TEST_F(SumListWindows, the_menu_item_opens_one_list_window_and_brings_it_back)
 {
-    RegisterDefinitionCommands();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nSLst"));
     ASSERT_NE(command, nullptr);
     EXPECT_NE(FindPayrollCommand(QStringLiteral("NPrzSet")), nullptr);
@@ -307,6 +306,4 @@ TEST_F(SumListWindows, the_menu_item_opens_one_list_window_and_brings_it_back)
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete window.data();
-    for (const char* item : {"nSLst", "NPrzSet", "NNUSet"})
-        UnregisterPayrollCommand(QString::fromLatin1(item));
 }

@@ -29,7 +29,6 @@ protected:
         PayrollDatabaseTest::SetUp();
         arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm_->SetCurrent();
-        RegisterExchangeCommands();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
         Exec(QStringLiteral(

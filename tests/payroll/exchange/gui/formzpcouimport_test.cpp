@@ -32,15 +32,12 @@ protected:
         ExchangePeriod::SetUp();
         arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm_->SetCurrent();
-        RegisterCouRef();
-        RegisterExchangeCommands();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
     }
     void TearDown() override
     {
         SetUserSettings(previousSettings_);
-        RefRegList().Unregister(kCouRefNumber);
         arm_.reset();
         ExchangePeriod::TearDown();
     }

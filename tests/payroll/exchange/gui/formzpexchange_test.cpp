@@ -55,7 +55,6 @@ protected:
             mails_ << (QStringList{program} + arguments);
             return mailStarts_;
         });
-        RegisterExchangeCommands();
     }
     void TearDown() override
     {

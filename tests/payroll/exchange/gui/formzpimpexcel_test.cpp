@@ -24,7 +24,6 @@ protected:
         PayrollDatabaseTest::SetUp();
         arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm_->SetCurrent();
-        RegisterExchangeCommands();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
     }

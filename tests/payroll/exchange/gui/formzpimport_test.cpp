@@ -27,7 +27,6 @@ protected:
         ExchangePeriod::SetUp();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
-        RegisterExchangeCommands();
         TExportParams p;
         p.FileName = File();
         p.Prefix = QStringLiteral("Север");

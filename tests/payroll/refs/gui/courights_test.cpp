@@ -21,9 +21,6 @@ protected:
         RefWindows::SetUp();
         arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm->SetCurrent();
-        ASSERT_EQ(RefRegList().FindByNumber(kUsrRefNumber), nullptr);
-        RegisterUsrRef();
-        RegisterCouRef();
         admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm, Del) VALUES"
                                   " (901, 'ivanov', 'ivanov', 'Иванов', 0), (902, 'petrov', 'petrov', 'Петров', 1);"
                                   "INSERT INTO CouHdrRights (Id, UsrCode, Kind) VALUES (1, 901, 1);"
@@ -34,8 +31,6 @@ protected:
     {
         rights.reset();
         a->RefList->Clear();
-        RefRegList().Unregister(kUsrRefNumber);
-        RefRegList().Unregister(kCouRefNumber);
         arm.reset();
         ResetCouRights();
         RefWindows::TearDown();

@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
         admin.Exec(
             QStringLiteral("INSERT INTO Firm (code, shifr, name) VALUES (1, 'F1', 'Ромашка'), (2, 'F2', 'Лютик');"
                            "UPDATE LwReg SET Del=1 WHERE Id=11"));

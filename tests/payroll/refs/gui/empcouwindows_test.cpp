@@ -24,8 +24,6 @@ protected:
         RefWindows::SetUp();
         arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm->SetCurrent();
-        RegisterCouRef();
-        RegisterPayrollRefWindows();
         ResetCouNames();
         ResetCouRights();
         SetCurCou(7);
@@ -42,7 +40,6 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        RefRegList().Unregister(kCouRefNumber);
         arm.reset();
         RefWindows::TearDown();
         SetCurCou(0);

@@ -12,7 +12,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
         admin.Exec(QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del, UsrCode) OVERRIDING SYSTEM VALUE"
                                   " VALUES (1, 'Rank', 'Л', 'Лейтенант', 0, 5), (2, 'kateg', 'Р', 'Рядовой', 0, 6);"
                                   "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 2)"));

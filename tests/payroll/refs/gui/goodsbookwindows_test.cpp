@@ -26,8 +26,6 @@ protected:
     void SetUp() override
     {
         BookClerk::SetUp();
-        RegisterGoodsBooks();
-        RegisterGoodsBookWindows();
         arm.SetCurrent();
         admin.Exec(QStringLiteral(
             "INSERT INTO reference (code, type, shifr, name, del) VALUES (1, 'ед.изм.', 'шт', 'Штука', 0),"
@@ -81,7 +79,6 @@ TEST_F(GoodsBooks, the_four_books_are_registered_with_their_names_and_classes)
          [](TCustomRef* b) { return typeid(*b) == typeid(TSprRef); }},
         {kTaxRefNumber, "Tax", "Налоги", [](TCustomRef* b) { return dynamic_cast<TTaxRefClass*>(b); }},
     };
-    EXPECT_NO_THROW(RegisterGoodsBooks()) << "a second start changes nothing";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         const TRefRegItem* item = RefRegList().FindByNumber(c.number);

@@ -24,8 +24,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
-        RegisterKlAdrRefs();
         ResetKlAdrTableExists();
         admin.Exec(QStringLiteral(
                        "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, PostIndex, Code, Region, Raion, City) VALUES"

@@ -24,8 +24,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
-        RegisterPrzRefs();
         admin.Exec(QStringLiteral(
             "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt, Prz) OVERRIDING SYSTEM VALUE VALUES"
             " (1, 'Окл', 'Оклад', 3, 0, 0), (2, 'Разр', 'Разряд', 2, 0, 0), (3, 'Стаж', 'Выслуга', 3, 4, 0);"

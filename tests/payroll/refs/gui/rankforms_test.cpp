@@ -4,7 +4,6 @@
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/rankrefs.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 
 #include <QTabWidget>
 
@@ -17,10 +16,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
-        registered = std::make_unique<TRefRegSnapshot>();
-        if (!RefRegList().FindByNumber(kKatRefNumber))
-            RegisterRankRefs();
         admin.Exec(
             QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del, UsrCode, FlgGrp) VALUES"
                            " (11, 'Rank', 'Л', 'Лейтенант', 0, 2, NULL), (12, 'Rank', 'К', 'Капитан', 0, 1, NULL),"
@@ -47,16 +42,11 @@ protected:
     }
     TCustomRef* ranks = nullptr;
     TCustomRef* kats = nullptr;
-    // The books of ranks and categories are taken back: a later test may
-    // register its own class for them.
-    std::unique_ptr<TRefRegSnapshot> registered;
     void TearDown() override
     {
         list.reset();
         books.clear();
         a->RefList->Clear();
-        if (registered)
-            registered->Restore();
         RefWindows::TearDown();
     }
 };

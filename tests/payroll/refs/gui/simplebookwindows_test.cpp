@@ -31,10 +31,8 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
+        // The workstation registers them at its start.
         RegisterSimpleBooks();
-        if (!RefRegList().FindByNumber(kCouRefNumber))
-            RegisterCouRef();
         arm.SetCurrent();
         SetCurCou(5);
         ZpCurrent().CurPlaceCode = 1;

@@ -20,8 +20,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
-        RegisterUserRef();
         arm.SetCurrent();
         admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
                                   " (901, 'Иванов И.И.', 'ivanov'), (902, 'Петров П.П.', 'petrov')"));

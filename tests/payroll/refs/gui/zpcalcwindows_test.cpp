@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
         admin.Exec(QStringLiteral(
             "INSERT INTO ZpCalcs (ID, Shifr, Name, Del) VALUES (1, '01', 'Основной', 0), (2, '02', 'Аванс', 0),"
             " (3, '03', 'Премия', 0), (4, '04', 'Отпускные', 0);"

@@ -28,8 +28,6 @@ protected:
         // the program registers at start.
         arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm->SetCurrent();
-        RegisterCouRef();
-        RegisterPayrollRefWindows();
         ResetUserPlaces();
         ResetCouNames();
         ResetCouRights();
@@ -55,7 +53,6 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        RefRegList().Unregister(kCouRefNumber);
         arm.reset();
         RefWindows::TearDown();
         SetCurCou(0);

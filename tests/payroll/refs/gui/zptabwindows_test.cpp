@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPayrollRefWindows();
         saved = ZpRights();
         ZpRights().SetValue(TZpRights::CalcSettings, true);
         ZpRights().SetValue(TZpRights::ListsAndGradeTables, true);

@@ -1,0 +1,9 @@
+#include "payroll/exchange/gui/wholewagebook.h"
+#include "tests/support/main/programofmain.h"
+
+namespace {
+
+// The test executable given this runs Wagebook as its main installs it.
+[[maybe_unused]] const bool kAsMain = RunTestsAsMain(&WholeWagebookProgram);
+
+} // namespace
