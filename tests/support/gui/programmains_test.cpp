@@ -91,7 +91,11 @@ constexpr TSetUpBody kSetUps[] = {
 // walk through Davoruz's windows, whose executable installs the program
 // before its first test (tests/support/main/programofmain.h), and the tax
 // year's play, whose fixtures install it through InstallAsMain.
-constexpr const char* kAsMainFolders[] = {"tests/davoruz/gui", "tests/e2e/taxyear"};
+constexpr const char* kAsMainFolders[] = {
+    "tests/davoruz/gui", // Davoruz's walk
+    "tests/e2e/taxyear", // the tax year's play
+    "tests/admin/gui",   // Gatehouse's windows, whose executable installs it as its main does
+};
 
 // The body of the function, from its signature to its closing brace.
 QString Body(const QString& code, const QString& signature)
