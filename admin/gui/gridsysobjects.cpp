@@ -509,8 +509,10 @@ void TGridSysObjects::InsertTableClick()
         RunQuery(&query, true);
         QStringList own;
         const bool first = last.isEmpty();
+        // The statements name the table quoted, as every other script of
+        // the list does: a name with capitals or quotes stays that table's.
         if (!ScriptTableData(cfg.Common ? lines : own, {}, query, cfg.Decimals, style, cfg.Blob, cfg.Identity,
-                             cfg.Truncate, !cfg.Common || first, row.Name))
+                             cfg.Truncate, !cfg.Common || first, SqlQuoteIdent(row.Name, style)))
             return;
         last = row.Name;
         if (!cfg.Common && !deliver(own, row.Name))

@@ -1,6 +1,7 @@
 #include "libmain/messages/gui/gridmessystem.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
@@ -69,6 +70,9 @@ TGridMesSystem::TGridMesSystem(QWidget* parent) : TGridTools(parent)
     btnHistory_ = new QAction(QStringLiteral("История"), this);
     btnHistory_->setObjectName(QStringLiteral("BtnHistory"));
     btnHistory_->setToolTip(QStringLiteral("Просмотреть историю сообщений"));
+    // Pictured as the list's own buttons beside them are.
+    DMBmp().SetItemImage(btnClear_, 55);
+    DMBmp().SetItemImage(btnHistory_, 59);
     ButtonBar()->addAction(btnClear_);
     ButtonBar()->addAction(btnHistory_);
     connect(btnClear_, &QAction::triggered, this, &TGridMesSystem::ClearLost);

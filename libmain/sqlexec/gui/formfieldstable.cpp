@@ -30,8 +30,9 @@ TFormFieldsTable::TFormFieldsTable(TScriptTable& script, const QList<bool>& tick
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     auto* label = new QLabel(QStringLiteral("Таблица"), Body());
-    eTable_ = new QLineEdit(script.TableName.isEmpty() ? QString() : SqlQuoteIdent(script.TableName, script.QuoteStyle),
-                            Body());
+    // The name as the statements write it (quoted already where it needs
+    // to be): quoted again it would name another table.
+    eTable_ = new QLineEdit(script.TableName, Body());
     eTable_->setObjectName(QStringLiteral("ETable"));
     label->setBuddy(eTable_);
     top->addWidget(label);

@@ -2,13 +2,19 @@
 
 #include "admin/admarm.h"
 #include "admin/gui/formmain.h"
+#include "admin/gui/wholegatehouse.h"
 #include "libmain/arm/customarm.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/messages/gui/formmessagelist.h"
+#include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
+#include "tests/support/clerkalias.h"
+#include "tests/support/programinstall.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
@@ -20,11 +26,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // The administrator's program started by its main window on a fresh test
 // database, as the login of the server that owns it (an administrator) or
 // as another login; settings files in a temporary folder, every message box
 // recorded.
+//
+// In the program's own test process Gatehouse runs as its main installs it,
+// and a start goes the user's way: the program reads its settings file and
+// finds the database by the alias its computer names it by, as the login
+// of the start. The administrator's play also runs in the process of the
+// accountant's (the two share a server and a run): there another program
+// is installed, so the fixture gives the workstation its connection and
+// settings itself, and Gatehouse's program identity for the run.
 class AdmStartTest : public ::testing::Test {
 protected:
     // database: a database another process's run made, to join it; empty:
@@ -32,13 +47,20 @@ protected:
     explicit AdmStartTest(const QString& database = QString()) : db_(database) {}
     void SetUp() override
     {
-        // The test gives the program its connection: the settings-and-login
-        // step another program's start installed in this process (reading
-        // an alias file, creating a private server) is not Gatehouse's here.
-        previousServices_ = ArmServices();
-        ArmServices() = TArmServices();
+        const std::optional<TInstalledProgram>& installed = InstalledAsMain();
+        asMain_ = installed && installed->Program == &WholeGatehouseProgram;
+        // The test's own hands on the settings files the program keeps in
+        // the test's folder: what one start writes there is not the next
+        // test's.
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("gatehouse.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("gatehouse.usr")));
+        if (asMain_) {
+            UseProgramSettingsFile(ini_->FileName());
+            UseClerkAlias(dir_.path(), db_.Params());
+            return;
+        }
+        previousServices_ = ArmServices();
+        ArmServices() = TArmServices();
         SetProgramSettings(ini_.get());
         SetUserSettings(usr_.get());
         previousId_ = ProgramId();
@@ -49,6 +71,11 @@ protected:
     void TearDown() override
     {
         Close();
+        if (asMain_) {
+            UseAliasFile(QString());
+            UseProgramSettingsFile(QString());
+            return;
+        }
         SetProgramSettings(nullptr);
         SetUserSettings(nullptr);
         ProgramId() = previousId_;
@@ -61,16 +88,23 @@ protected:
     {
         Close();
         switches.prepend(QStringLiteral("gatehouse"));
-        arm_ = std::make_unique<TAdmArm>(switches);
-        arm_->SetCurrent();
         PgParams params = db_.Params();
         if (!user.isEmpty())
             params[QStringLiteral("user")] = user;
-        arm_->GetDatabase()->SetConnectParams(params);
+        // The computer of that login names the database for it.
+        if (asMain_)
+            UseClerkAlias(dir_.path(), params);
+        arm_ = std::make_unique<TAdmArm>(switches);
+        arm_->SetCurrent();
+        if (!asMain_)
+            arm_->GetDatabase()->SetConnectParams(params);
         form_ = std::make_unique<TFormMain>();
         EXPECT_TRUE(form_->StartArm());
         return *form_;
     }
+    // Ends the program as its user closes it: the windows, the workstation
+    // and the session; a next Open starts it again, reading its settings
+    // and logging in anew.
     void Close()
     {
         if (form_) {
@@ -83,6 +117,11 @@ protected:
         }
         arm_.reset();
         FreeCurDatabase();
+        if (asMain_) {
+            // The messages' window lives as long as the program.
+            FreeMessageListWindow();
+            FreeProgramSettings();
+        }
     }
     bool Shown(const char* name)
     {
@@ -114,6 +153,8 @@ protected:
     std::unique_ptr<TLwIniFile> usr_;
     std::unique_ptr<TAdmArm> arm_;
     std::unique_ptr<TFormMain> form_;
+    // Gatehouse runs in this process as its main installs it.
+    bool asMain_ = false;
     QString previousId_;
     bool previousCheck_ = false;
     TArmServices previousServices_;

@@ -547,6 +547,10 @@ TEST_F(BackupWindowsTest, a_clerk_sees_none_of_the_backup_items)
     Open(clerk.Name());
     for (const char* item : {"NDatabases", "NBaseSave", "nbasebackup", "NBaseLoad"})
         EXPECT_FALSE(Shown(item)) << item;
+    // The clerk closes the program while his login is there: the close
+    // keeps his settings without a word.
+    Close();
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
 }
 
 } // namespace

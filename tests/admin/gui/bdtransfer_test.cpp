@@ -119,8 +119,10 @@ TEST_F(TransferWindow, a_user_connects_the_source_marks_the_new_tables_and_carri
         dialogs_.MessageTexts(),
         (QStringList{QStringLiteral("Не присоединен сервер-источник!"), QStringLiteral("Не выбрана база-источник!"),
                      QStringLiteral("Не выбрана база-приемник!"), QStringLiteral("Источник и приемник совпадают!"),
+                     // The administrator's computer names the server by the
+                     // alias the program logged in through.
                      QStringLiteral("Таблицы на базе %1.%2 заменятся! Продолжаем?")
-                         .arg(ServerAddress(db_.Params()), db_.Name())}));
+                         .arg(QString::fromLatin1(kFirstRunAlias), db_.Name())}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM people")), 1500);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT sum(code) FROM \"O'Хара; --\"")), 3);
     EXPECT_TRUE(script.contains(QStringLiteral("DROP TABLE \"people\"\nGO"))) << script.toStdString();

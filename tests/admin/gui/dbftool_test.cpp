@@ -1,6 +1,7 @@
 #include "admin/gui/formdbftool.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/sqlexec/gui/formfieldstable.h"
 #include "tests/admin/dbfsample.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -87,6 +88,15 @@ protected:
         QTest::mouseClick(form.GridFiles()->ButtonBar()->widgetForAction(action), Qt::LeftButton);
         QApplication::processEvents();
     }
+    // The user's answer to the choice of the fields each file's script
+    // asks first: the table it offers noted, the fields kept as ticked.
+    static void KeepFields(QStringList& offered, QWidget* window)
+    {
+        auto* fields = qobject_cast<TFormFieldsTable*>(window);
+        ASSERT_NE(fields, nullptr);
+        offered << fields->ETable()->text();
+        QTest::keyClick(fields, Qt::Key_F2);
+    }
     QStringList Names(const QString& table)
     {
         const PgResult r = db_.Connection().Exec(QStringLiteral("SELECT name FROM %1 ORDER BY code").arg(table));
@@ -141,6 +151,11 @@ TEST_F(DbfToolWindow, insert_loads_the_three_marked_files_one_by_one_and_stops_a
         Shot(*form, "gatehouse-dbftool-files");
         QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
     });
+    // Each file's fields are asked before it loads: the three files, then
+    // the first again (the second breaks on reading, before its fields).
+    QStringList offered;
+    for (int i = 0; i < 4; ++i)
+        steps.Then(QStringLiteral("FormFieldsTable"), [&](QWidget* w) { KeepFields(offered, w); });
     steps.Start();
     dialogs_.AnswerMessage(mrYes);
     dialogs_.AnswerMessage(mrOk);
@@ -149,6 +164,8 @@ TEST_F(DbfToolWindow, insert_loads_the_three_marked_files_one_by_one_and_stops_a
     dialogs_.AnswerMessage(mrYes);
     Choose("NDbf");
     EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("\"codes_a\""), QStringLiteral("\"codes_b\""),
+                                    QStringLiteral("\"codes_c\""), QStringLiteral("\"codes_a\"")}));
     // The mark of a file goes once its "Ok" is said.
     EXPECT_EQ(seam.Marks, (QList<int>{3, 2, 1, 3}));
     const QStringList texts = dialogs_.MessageTexts();
@@ -208,9 +225,14 @@ TEST_F(DbfToolWindow, create_writes_the_table_with_memo_as_varchar_and_view_show
         Shot(*form, "gatehouse-dbftool-table");
         QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
     });
+    // The script of each table made asks its fields first.
+    QStringList offered;
+    for (int i = 0; i < 2; ++i)
+        steps.Then(QStringLiteral("FormFieldsTable"), [&](QWidget* w) { KeepFields(offered, w); });
     steps.Start();
     Choose("NDbf");
     EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("\"КОДЫ\""), QStringLiteral("\"КОДЫ\"")}));
     EXPECT_EQ(dialogs_.MessageTexts().value(0),
               QStringLiteral("Файл :%1 не существует!").arg(QDir(folder_).filePath(QStringLiteral("gone.dbf"))));
     // Nothing reached the server.

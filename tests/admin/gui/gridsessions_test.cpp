@@ -3,11 +3,13 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 #include "tests/support/testrole.h"
 
 #include <QDeadlineTimer>
+#include <QPlainTextEdit>
 #include <QThread>
 
 namespace {
@@ -85,7 +87,18 @@ TEST_F(SessionListsTest, a_clerk_sees_the_connections_but_may_not_end_one)
     ASSERT_GE(row, 0);
     ClickListRow(list, row);
     dialogs_.AnswerMessage(mrYes);
+    // The server's refusal comes in the window of a failed statement.
+    QString refusal;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormSQLcall"), [&refusal](QWidget* error) {
+        for (QPlainTextEdit* edit : error->findChildren<QPlainTextEdit*>())
+            refusal += edit->toPlainText() + u'\n';
+        QTest::keyClick(error, Qt::Key_Escape);
+    });
+    user.Start();
     PressListButton(list, "BtnDelete");
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("нет доступа к функции lwendconnection"))) << refusal.toStdString();
     EXPECT_TRUE(Alive(pid));
     Close();
 }

@@ -4,6 +4,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
+#include "libmain/sqlexec/gui/formfieldstable.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/admin/gui/admstart.h"
@@ -275,6 +276,7 @@ TEST_F(GridSysObjectsTest, fill_scripts_go_to_one_console_or_to_a_file_named_aft
     ASSERT_TRUE(folder.isValid());
     bool toFile = false;
     QStringList consoles;
+    QStringList offered;
     ModalDriver driver([&](QDialog& dialog) {
         if (auto* console = qobject_cast<TformSqlExec*>(&dialog)) {
             consoles << console->eSql()->toPlainText();
@@ -283,6 +285,8 @@ TEST_F(GridSysObjectsTest, fill_scripts_go_to_one_console_or_to_a_file_named_aft
         }
         auto* card = qobject_cast<TChildFormAvto*>(&dialog);
         ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
+        if (auto* fields = qobject_cast<TFormFieldsTable*>(&dialog))
+            offered << fields->ETable()->text();
         if (auto* cfg = qobject_cast<TFormCfgInsTbl*>(&dialog)) {
             EXPECT_TRUE(cfg->Box(QStringLiteral("Общий скрипт"))->isChecked());
             if (toFile != cfg->Box(QStringLiteral("В файл"))->isChecked())
@@ -302,8 +306,10 @@ TEST_F(GridSysObjectsTest, fill_scripts_go_to_one_console_or_to_a_file_named_aft
     markBoth();
     Util(list, "NInsertTable");
     ASSERT_EQ(consoles.size(), 1);
+    // Each table's fields are asked, the table offered as the script names it.
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("\"kladr\""), QStringLiteral("\"kstreet\"")}));
     EXPECT_TRUE(consoles[0].contains(QStringLiteral("'O''Нил; --'"))) << consoles[0].toStdString();
-    EXPECT_TRUE(consoles[0].contains(QStringLiteral("INSERT INTO kstreet"))) << consoles[0].toStdString();
+    EXPECT_TRUE(consoles[0].contains(QStringLiteral("INSERT INTO \"kstreet\"("))) << consoles[0].toStdString();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Ok")});
     EXPECT_EQ(ini_->ReadString(QStringLiteral("CfgGridSysObjects"), QStringLiteral("ScriptPath"), QString()),
               folder.path());

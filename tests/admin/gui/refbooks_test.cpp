@@ -67,8 +67,6 @@ protected:
     void SetUp() override
     {
         AdmStartTest::SetUp();
-        InstallRefWindows();
-        RegisterAdmRefWindows();
         db_.Connection().Exec(
             TablesOwnedAsSchemaFileTables(
                 QStringLiteral("CREATE TABLE tcity (code int PRIMARY KEY, name varchar(40), del smallint DEFAULT 0);"

@@ -37,10 +37,6 @@ protected:
     void SetUp() override
     {
         AdmStartTest::SetUp();
-        InstallRefWindows();
-        RegisterAdmWorkstationRefs();
-        RegisterAdmWorkstationWindows();
-        RegisterAdmRefWindows();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del, Comm) VALUES"
             " (701, 'Константинопольская', 'konst', 0, 0, 'Константинопольская Александра Владимировна'),"
@@ -67,7 +63,8 @@ protected:
         const auto read = [&findings, item](QWidget& window) {
             QApplication::processEvents();
             Shot(window, QStringLiteral("gatehouse-%1-%2").arg(QLatin1String(item), window.objectName()));
-            for (const QString& finding : ReadableWindow(window, {QStringLiteral("Номер процесса")}).Findings())
+            for (const QString& finding :
+                 ReadableWindow(window, {QStringLiteral("Номер процесса"), QStringLiteral("№ Сессии")}).Findings())
                 findings << window.objectName() + QStringLiteral(": ") + finding;
         };
         ModalDriver modal([&](QDialog& dialog) {
@@ -139,9 +136,10 @@ TEST_P(GatehouseWindowsRead, shows_every_caption_and_column_whole_and_its_button
         << form.width() << "×" << form.height();
 }
 
-// Items the administrator does not choose on this database: no book of
-// payment workplaces, no report list, no messages, no DOS code page.
-const char* const kNotShown[] = {"NGPlcRef", "nVeiwReport", "NMesSystem", "NMessages", "NDbfDos"};
+// Items the administrator does not choose on this database: no report
+// list, no DOS code page. (The book of payment workplaces and the messages
+// are there, and read with the rest.)
+const char* const kNotShown[] = {"nVeiwReport", "NDbfDos"};
 // Windows not read here: the last starts of programs name the test's own
 // program by its whole path; the logins (with the databases each enters),
 // the databases and the server's connections list what the whole test

@@ -59,9 +59,6 @@ protected:
     void SetUp() override
     {
         AdmStartTest::SetUp();
-        InstallRefWindows();
-        RegisterAdmWorkstationRefs();
-        RegisterAdmWorkstationWindows();
         db_.Connection().Exec(
             QStringLiteral("INSERT INTO DefCmp (CmpKey, Name, Descr, Path, IsGrp) OVERRIDING SYSTEM VALUE VALUES"
                            " (1, 'Wagebook', 'Зарплата', '\\', '*'), (2, 'БУХ', 'Бухгалтерия', '\\Wagebook\\', ' '),"

@@ -87,13 +87,18 @@ constexpr TSetUpBody kSetUps[] = {
     {"admin/gui/wholegatehouse.cpp", "TProgramSetup WholeGatehouseProgram()"},
 };
 
-// The folders of tests that run a program as its main installs it: the
-// walk through Davoruz's windows, whose executable installs the program
-// before its first test (tests/support/main/programofmain.h), and the tax
-// year's play, whose fixtures install it through InstallAsMain.
+// The folders of tests that run a program as its main installs it: those
+// whose executable installs the program before its first test
+// (tests/support/main/programofmain.h), and the tax year's play, whose
+// fixtures install it through InstallAsMain.
 constexpr const char* kAsMainFolders[] = {
-    "tests/davoruz/gui",      "tests/e2e/taxyear",          "tests/payroll/calc/gui",
-    "tests/payroll/defs/gui", "tests/payroll/exchange/gui", "tests/payroll/refs/gui",
+    "tests/davoruz/gui",          // Davoruz's walk
+    "tests/e2e/taxyear",          // the tax year's play
+    "tests/admin/gui",            // Gatehouse's windows
+    "tests/payroll/calc/gui",     // Wagebook's windows of these four folders
+    "tests/payroll/defs/gui",     //
+    "tests/payroll/exchange/gui", //
+    "tests/payroll/refs/gui",     //
 };
 
 // The body of the function, from its signature to its closing brace.
