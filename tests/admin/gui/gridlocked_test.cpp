@@ -4,6 +4,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltboolean.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/support/docholder.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 
@@ -11,14 +12,18 @@
 
 namespace {
 
-// Locks held by another live session of the server (the test's own
-// connection), and one left by a session that has ended.
+// Locks held by another user's live session of the server, and one left
+// by a session that has ended.
 class GridLockedTest : public AdmStartTest {
 protected:
     void LockElsewhere(const QString& doc, const QString& age = QStringLiteral("0"))
     {
-        db_.Connection().ExecParams(
-            QStringLiteral("SELECT * FROM LwLockDoc('ZpEmp', $1, 'Карточка', 1, 'petrov', 'БУХ-2')"), {doc});
+        if (!petrov_) {
+            petrov_ = std::make_unique<DocHolder>(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+            // the cards are no rows of this database: only an administrator locks them
+            petrov_->BecomeAdministrator(db_.Connection());
+        }
+        petrov_->Lock(QStringLiteral("ZpEmp"), doc, QStringLiteral("БУХ-2"), QStringLiteral("Карточка"));
         db_.Connection().ExecParams(
             QStringLiteral("UPDATE LwDocLocks SET LockDate = localtimestamp(0) - $2::interval WHERE DocId=$1"),
             {doc, age});
@@ -62,6 +67,9 @@ protected:
         SetListRunner(previous);
         EXPECT_TRUE(ran);
     }
+
+    // The other clerk whose program holds the cards.
+    std::unique_ptr<DocHolder> petrov_;
 };
 
 TEST_F(GridLockedTest, a_lock_held_for_a_day_and_more_shows_its_age_in_bold)

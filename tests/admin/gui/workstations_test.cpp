@@ -118,6 +118,10 @@ protected:
     {
         other_ = std::make_unique<TestRole>(db_.Connection(), QStringLiteral("adm2"));
         db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + other_->Name());
+        db_.Connection().ExecParams(
+            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, Comm) "
+                           "SELECT COALESCE(MAX(UsrCode), 0) + 1, $1, 'Петров П.' FROM UsrList"),
+            {other_->Name()});
         PgParams params = db_.Params();
         params[QStringLiteral("user")] = other_->Name();
         auto second = std::make_unique<PgConnection>();
@@ -269,7 +273,8 @@ TEST_F(WorkstationWindows, a_failure_writing_the_users_leaves_the_installation_a
 TEST_F(WorkstationWindows, a_second_administrator_sees_who_holds_an_installation_and_may_only_view_it)
 {
     const std::unique_ptr<PgConnection> second = SecondAdmin();
-    second->Exec(QStringLiteral("SELECT * FROM LwLockDoc('DefCmp', '2', '', 1, 'Петров П.', 'Gatehouse')"));
+    // Whatever name his tools write, the others see the one the users' book gives him.
+    second->Exec(QStringLiteral("SELECT * FROM LwLockDoc('DefCmp', '2', '', 1, 'Главный бухгалтер', 'Gatehouse')"));
     TGridSpr& list = OpenBook("nDefCmp");
     Enter(list, QStringLiteral("Wagebook"));
     ModalSteps user;

@@ -3,6 +3,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "tests/davoruz/certs/certfixture.h"
+#include "tests/support/docholder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ TEST_F(DocPacsTest, a_certificate_another_clerk_moved_meanwhile_stays_where_he_p
 
 TEST_F(DocPacsTest, a_packet_held_by_another_clerk_is_refused_with_his_name)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncDocs.Packet', '4', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("IncDocs.Packet"), QStringLiteral("4"), QStringLiteral("КАДР-2"));
     const TPacketLock held(4);
     EXPECT_FALSE(held.Held());
     EXPECT_TRUE(held.Refusal().contains(QStringLiteral("petrov"))) << held.Refusal().toStdString();

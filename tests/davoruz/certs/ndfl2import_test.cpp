@@ -6,6 +6,7 @@
 #include "platform/exception.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/davoruz/certs/ndfl2importfile.h"
+#include "tests/support/docholder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -410,7 +411,8 @@ TEST_F(Ndfl2ImportTest, cancel_on_the_clerks_road_says_so_and_the_folder_is_reme
 
 TEST_F(Ndfl2ImportTest, a_second_clerk_importing_into_the_same_packet_is_refused_with_the_holders_name)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncDocs.Packet', '5', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("IncDocs.Packet"), QStringLiteral("5"), QStringLiteral("КАДР-2"));
     dialogs_.AnswerFile(Write({ImportCertSpec()}));
     EXPECT_FALSE(ImportNdfl2Xml(5));
     const QStringList shown = dialogs_.MessageTexts();

@@ -34,23 +34,32 @@ protected:
     TDateTime date;
 };
 
+// The holder is named as the server knows his session: the users' book's
+// name of his login and the workstation his program registered, whatever
+// his program writes.
 TEST_F(DocLocks, a_second_session_learns_the_holder_user_workstation_and_time)
 {
-    ASSERT_EQ(Lock(qa.get(), QStringLiteral("ivanov"), QStringLiteral("БУХ-1")), ldNotLocked);
-    EXPECT_EQ(holder, QStringLiteral("ivanov"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, Comm) VALUES (901, current_user, 'Иванов И.И.')"));
+    // A's program registered at the workstation БУХ-1, B's at this machine.
+    admin.ExecParams(QStringLiteral("UPDATE LwProcInfo SET HostName = 'БУХ-1' WHERE SpId = $1"), {a->Spid});
+    ASSERT_EQ(Lock(qa.get(), QStringLiteral("ivanov"), QStringLiteral("WS")), ldNotLocked);
+    EXPECT_EQ(holder, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(station, QStringLiteral("БУХ-1"));
     EXPECT_TRUE(IsDocLockedHere(QStringLiteral("EMPLOYEE"), QStringLiteral("15")));
     ASSERT_NE(FindLockItem(QStringLiteral("employee"), QStringLiteral("15")), nullptr);
     const TDateTime taken = date;
     EXPECT_NE(taken, TDateTime());
 
     EXPECT_EQ(Lock(qb.get(), QStringLiteral("petrov"), QStringLiteral("КАДР-2")), ldLockedByOther);
-    EXPECT_EQ(holder, QStringLiteral("ivanov"));
+    EXPECT_EQ(holder, QStringLiteral("Иванов И.И."));
     EXPECT_EQ(station, QStringLiteral("БУХ-1"));
     EXPECT_EQ(date, taken);
     EXPECT_EQ(Lock(qb.get(), QStringLiteral("petrov"), QStringLiteral("КАДР-2"), false), ldLockedByOther);
+    EXPECT_EQ(station, QStringLiteral("БУХ-1"));
 
     // the holder itself is not locked out, and keeps its first time
-    EXPECT_EQ(Lock(qa.get(), QStringLiteral("ivanov"), QStringLiteral("БУХ-1")), ldNotLocked);
+    EXPECT_EQ(Lock(qa.get(), QStringLiteral("ivanov"), QStringLiteral("WS")), ldNotLocked);
     EXPECT_EQ(date, taken);
     EXPECT_EQ(LockList().Count(), 1);
     EXPECT_TRUE(dialogs.Calls().isEmpty());
@@ -86,8 +95,8 @@ TEST_F(DocLocks, the_lock_of_a_session_that_ended_is_void)
     a->Close();
     AwaitSessionEnd(pid);
     EXPECT_EQ(Lock(qb.get(), QStringLiteral("petrov"), QStringLiteral("WS2")), ldNotLocked);
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT min(UsrID) FROM LwDocLocks")).ValueAt(0, 0).toString(),
-              QStringLiteral("petrov"));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT array_agg(SpId)::text FROM LwDocLocks")).TextAt(0, 0),
+              QStringLiteral("{%1}").arg(b->Spid));
 }
 
 TEST_F(DocLocks, a_failing_lock_statement_refuses_the_edit_and_shows_the_error)

@@ -100,7 +100,10 @@ TEST_F(CardAfterLostSession, saves_on_ok_after_the_user_agrees_to_reconnect_and_
 
 TEST_F(CardAfterLostSession, refuses_to_save_over_the_document_that_another_user_locked_meanwhile)
 {
-    // B takes the document while A's session is gone (its lock died with it)
+    // B takes the document while A's session is gone (its lock died with it),
+    // shown under the name the users' book gives his login
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, Comm) "
+                              "SELECT COALESCE(MAX(UsrCode), 0) + 1, session_user, 'Петров' FROM UsrList"));
     ASSERT_EQ(LockAsB(QStringLiteral("Петров")), ldNotLocked);
     admin.Exec(QStringLiteral("UPDATE doc SET name = 'Петрова' WHERE id = 1"));
 

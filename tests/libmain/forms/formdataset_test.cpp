@@ -5,6 +5,7 @@
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/listwindow.h"
+#include "tests/support/docholder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -77,8 +78,11 @@ protected:
     // under a live session, not in this program's own list.
     void OtherProgramLocks(int id)
     {
-        admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('doc', '%1', '', 1, 'petrov', 'КАДР-2')").arg(id));
+        if (!petrov_)
+            petrov_ = std::make_unique<DocHolder>(admin, db.Params(), QStringLiteral("petrov"));
+        petrov_->Lock(QStringLiteral("doc"), QString::number(id), QStringLiteral("КАДР-2"));
     }
+    std::unique_ptr<DocHolder> petrov_;
     bool LockedInTable(int id)
     {
         return admin.Exec(QStringLiteral("SELECT count(*) FROM LwDocLocks WHERE DocId = '%1'").arg(id))

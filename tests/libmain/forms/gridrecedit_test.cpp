@@ -9,6 +9,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/forms/doctools.h"
+#include "tests/support/docholder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,7 +272,8 @@ TEST_F(RecordSpy, a_record_can_be_added_as_a_copy_and_deleted)
 TEST_F(RecordSpy, a_document_another_session_holds_is_shown_read_only)
 {
     Maintenance(true, true);
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('spydoc', '1', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("spydoc"), QStringLiteral("1"), QStringLiteral("КАДР-2"));
     auto rec = ReadRec(1);
     ShowRecordSpy(rec.get());
     EXPECT_FALSE(seen.editable);

@@ -8,6 +8,7 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/support/docholder.h"
 
 namespace {
 
@@ -180,7 +181,9 @@ TEST_F(BuhRestructTest, a_failure_in_the_last_statement_leaves_no_change_and_no_
 TEST_F(BuhRestructTest, a_posting_open_on_another_users_card_stops_the_change_with_the_holders_name)
 {
     const QString key = Scalar(QStringLiteral("SELECT KeyProv FROM BUHPROV WHERE Plan_Id='ПЛАН' AND Deb='401.20.1'"));
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV','%1','Проводка',1,'Петрова','БУХ2')").arg(key));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BUHPROV"), QStringLiteral("%1").arg(key), QStringLiteral("БУХ2"),
+                QStringLiteral("Проводка"));
     const QString before = Everything();
     EXPECT_FALSE(ChangeAccount(QStringLiteral("401.30"), QString(), QStringLiteral("401.20"), false));
     ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
@@ -193,7 +196,7 @@ TEST_F(BuhRestructTest, a_posting_open_on_another_users_card_stops_the_change_wi
     // A card on another account's posting does not stop it; a closed card
     // no longer does.
     EXPECT_TRUE(ChangeAccount(QStringLiteral("101.2"), QString(), QStringLiteral("101.1"), false));
-    Exec(QStringLiteral("SELECT LwUnlockDoc('BUHPROV','%1')").arg(key));
+    holder.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('BUHPROV','%1')").arg(key));
     EXPECT_TRUE(ChangeAccount(QStringLiteral("401.30"), QString(), QStringLiteral("401.20"), false));
 }
 

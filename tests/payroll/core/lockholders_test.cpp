@@ -333,6 +333,31 @@ TEST_F(LockHolders, a_document_lock_names_the_holder_the_server_knows_not_the_on
     EXPECT_EQ(held.TextAt(0, 1) + QStringLiteral(" (") + held.TextAt(0, 2) + u')', ClerkNamed());
 }
 
+// An administrator's own tools name no holder either: whatever name he
+// writes, the others are shown the one the users' book gives him, at the
+// workstation his program registered (the one he writes only while his
+// program has registered none).
+TEST_F(LockHolders, an_administrators_document_lock_names_him_not_the_holder_he_writes)
+{
+    super.ExecParams(QStringLiteral("UPDATE UsrList SET Comm = 'Админова Анна' WHERE UsrCode = $1"), {kAdmin});
+    const auto lock = [](PgConnection& session, const char* key, const char* name) {
+        return session
+            .ExecParams(QStringLiteral("SELECT IsLock || ' ' || UsrID || ' (' || ArmID || ')'"
+                                       " FROM LwLockDoc('ZpEmp', $1, '', 1, $2, 'ГЛ-1')"),
+                        {QString::fromUtf8(key), QString::fromUtf8(name)})
+            .TextAt(0, 0);
+    };
+    EXPECT_EQ(lock(*admin, "1", "Главный бухгалтер"), QStringLiteral("0 Админова Анна (ГЛ-1)"));
+    admin->Exec(QStringLiteral("SELECT LwRegisterSession('1', localtimestamp, 'АДМ-1')"));
+    EXPECT_EQ(lock(*admin, "5", "Главный бухгалтер"), QStringLiteral("0 Админова Анна (АДМ-1)"));
+    EXPECT_EQ(lock(*clerk, "5", ""), QStringLiteral("1 Админова Анна (АДМ-1)"));
+    EXPECT_EQ(super
+                  .Exec(QStringLiteral("SELECT string_agg(DocId || ' ' || UsrID || ' ' || ArmID, '|' ORDER BY DocId)"
+                                       " FROM LwDocLocks WHERE TableName = 'ZpEmp'"))
+                  .TextAt(0, 0),
+              QStringLiteral("1 Админова Анна ГЛ-1|5 Админова Анна АДМ-1"));
+}
+
 // A work lock's holder is found from the lock itself: no advisory lock a
 // clerk takes hides him, however the clerk guesses the key, and a holder
 // of many keys at once is named by each of them.

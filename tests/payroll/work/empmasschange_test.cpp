@@ -2,6 +2,7 @@
 
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/docholder.h"
 #include "tests/support/literals.h"
 
 #include <QStringList>
@@ -149,7 +150,8 @@ TEST_F(EmpMassChangeTest, tasks_and_results_a_card_holds_open_keep_their_budget_
     const QString taskOf7 = Scalar(QStringLiteral("SELECT KeyZdn FROM ZpZdn WHERE EmpCode=7 AND ClcID=1"));
     const QString resultOf7 = Scalar(QStringLiteral("SELECT KeyRez FROM ZpRez WHERE EmpCode=7"));
     // Another clerk has the task open in its card, this session the result.
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpZdn', '%1', '', 1, 'petrov', 'КАДР-2')").arg(taskOf7));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpZdn"), QStringLiteral("%1").arg(taskOf7), QStringLiteral("КАДР-2"));
     database_.Connection().Exec(
         QStringLiteral("SELECT * FROM LwLockDoc('ZpRez', '%1', '', 1, 'ivanova', 'БУХ-1')").arg(resultOf7));
     TEmpMassChange change;

@@ -18,6 +18,7 @@
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -266,10 +267,9 @@ TEST_F(CardFormTest, the_card_keeps_its_lock_while_its_lines_are_written_and_fre
 
 TEST_F(CardFormTest, a_card_another_user_edits_opens_for_viewing_with_his_name)
 {
-    PgConnection other;
-    other.Open(db_.Params());
-    other.Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncCards', '901', 'Налоговая карточка', 1, 'Петрова',"
-                              " 'Вагебук')"));
+    DocHolder other(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    other.Lock(QStringLiteral("IncCards"), QStringLiteral("901"), QStringLiteral("Вагебук"),
+               QStringLiteral("Налоговая карточка"));
     dialogs_.AnswerMessage(mrYes);
     OpenCard(901);
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());

@@ -10,6 +10,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/kladdress.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
+#include "tests/support/docholder.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -272,10 +273,9 @@ TEST_F(ReTaxPageTest, a_card_another_clerk_holds_shows_its_recalculations_withou
 {
     Exec(QStringLiteral("INSERT INTO IncReTax (CardCode, iYear, Income) VALUES (903, 2010, 10), (903, 2011, 20),"
                         " (903, 2010, 30)"));
-    PgConnection other;
-    other.Open(db_.Params());
-    other.Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncCards', '903', 'Налоговая карточка', 1, 'Петрова',"
-                              " 'Вагебук')"));
+    DocHolder other(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    other.Lock(QStringLiteral("IncCards"), QStringLiteral("903"), QStringLiteral("Вагебук"),
+               QStringLiteral("Налоговая карточка"));
     dialogs_.AnswerMessage(mrYes);
     OpenCard(903);
     ASSERT_EQ(card_->Mode(), kOpView);

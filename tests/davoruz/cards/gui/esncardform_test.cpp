@@ -5,6 +5,7 @@
 #include "libmain/data/dataset.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/esncardfixture.h"
+#include "tests/support/docholder.h"
 
 namespace {
 
@@ -158,10 +159,9 @@ TEST_F(EsnCardTest, a_save_whose_last_statement_fails_keeps_nothing_and_the_card
 
 TEST_F(EsnCardTest, a_card_another_user_holds_opens_for_viewing_with_his_name)
 {
-    PgConnection other;
-    other.Open(db_.Params());
-    other.Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncCards', '901', 'Налоговая карточка', 1, 'Петрова',"
-                              " 'Вагебук')"));
+    DocHolder other(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    other.Lock(QStringLiteral("IncCards"), QStringLiteral("901"), QStringLiteral("Вагебук"),
+               QStringLiteral("Налоговая карточка"));
     dialogs_.AnswerMessage(mrYes);
     OpenCard(901);
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());

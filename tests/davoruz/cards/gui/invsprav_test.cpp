@@ -10,6 +10,7 @@
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -203,7 +204,9 @@ TEST_F(InvSpravTest, a_card_open_for_viewing_shows_its_certificates_without_addi
 
 TEST_F(InvSpravTest, a_certificate_another_clerk_holds_opens_for_viewing_and_names_him)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncInvSprav','51','Справки инвалидов',1,'Петрова','БУХ2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("IncInvSprav"), QStringLiteral("51"), QStringLiteral("БУХ2"),
+                QStringLiteral("Справки инвалидов"));
     OpenCard(901, kOpChange);
     int mode = 0;
     ModalSteps steps;

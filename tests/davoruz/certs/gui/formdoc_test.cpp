@@ -14,6 +14,7 @@
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/certs/docsetfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 #include "tests/support/xlsxread.h"
@@ -293,11 +294,9 @@ TEST_F(FormDocTest, merging_needs_two_marked_lines_of_one_income_and_keeps_the_p
 
 TEST_F(FormDocTest, a_certificate_another_clerk_edits_opens_for_viewing_with_his_name)
 {
-    PgConnection other;
-    other.Open(db_.Params());
-    other.Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncDocs', '%1', 'Справка о доходах', 1, 'Сидорова',"
-                              " 'Davoruz')")
-                   .arg(doc_));
+    DocHolder other(db_.Connection(), db_.Params(), QStringLiteral("Сидорова"));
+    other.Lock(QStringLiteral("IncDocs"), QString::number(doc_), QStringLiteral("Davoruz"),
+               QStringLiteral("Справка о доходах"));
     dialogs_.AnswerMessage(mrYes);
     OpenCard();
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());

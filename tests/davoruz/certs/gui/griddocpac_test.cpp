@@ -21,6 +21,7 @@
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/findchild.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
@@ -207,7 +208,8 @@ TEST_F(DocPacWindowsTest, renumbering_refuses_a_text_merges_into_an_existing_pac
 
     // Another clerk holds packet 4: this one is refused with his name and
     // nothing moves.
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncDocs.Packet', '4', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("IncDocs.Packet"), QStringLiteral("4"), QStringLiteral("КАДР-2"));
     dialogs_.Clear();
     StandOn(1);
     step_ = [&](QDialog& dialog) {

@@ -3,6 +3,7 @@
 #include "libmain/util/sqltext.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QApplication>
@@ -104,8 +105,11 @@ TEST_F(FormCfgParTest, cancel_stores_nothing)
 
 TEST_F(FormCfgParTest, a_second_clerk_is_refused_while_the_first_has_the_requisites_open)
 {
-    db_.Connection().Exec(
-        QStringLiteral("SELECT * FROM LwLockDoc('ZpIniFile', 'Параметры предприятия 0', '', 1, 'petrov', 'БУХ-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    // a clerk's session cannot lock the settings (their rows have no such
+    // key): an administrator's can
+    db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + PgQuoteIdent(holder.Login()));
+    holder.Lock(QStringLiteral("ZpIniFile"), QStringLiteral("Параметры предприятия 0"), QStringLiteral("БУХ-2"));
     ModalDriver driver;
     EXPECT_FALSE(ShowEnterpriseRequisites());
     ASSERT_EQ(dialogs_.MessageTexts().size(), 1);

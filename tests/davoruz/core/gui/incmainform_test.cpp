@@ -11,6 +11,7 @@
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/forms/typeparameter.h"
+#include "tests/support/docholder.h"
 #include "tests/support/findchild.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -288,11 +289,12 @@ TEST_F(IncMainFormTest, while_another_user_edits_the_parameters_they_open_only_f
         auto user = ChoosePlace(QStringLiteral("Главная касса"));
         ASSERT_TRUE(Open());
     }
-    PgConnection other;
-    other.Open(db_.Params());
-    const PgResult held = other.Exec(
-        QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'IncFirmPars:1'::varchar, ''::varchar, 1,"
-                       " 'petrova'::varchar, 'Другая программа'::varchar)"));
+    DocHolder other(db_.Connection(), db_.Params(), QStringLiteral("petrova"));
+    // a clerk's session cannot lock the settings (their rows have no such
+    // key): an administrator's can
+    db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + PgQuoteIdent(other.Login()));
+    const PgResult held =
+        other.Lock(QStringLiteral("ZpIniFile"), QStringLiteral("IncFirmPars:1"), QStringLiteral("Другая программа"));
     ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
     dialogs_.AnswerMessage(mrYes);
     bool okShown = true;

@@ -25,6 +25,7 @@
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
 #include "tests/support/shots.h"
 
@@ -298,9 +299,9 @@ TEST_F(RecordWindowsTest, the_card_saves_what_the_clerk_types_and_its_page_propo
 TEST_F(RecordWindowsTest, a_record_another_clerk_holds_opens_for_viewing_and_names_him)
 {
     const int id = Record(QStringLiteral("Андреев"), QStringLiteral("10"), QStringLiteral("1"));
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncIndSved','%1','Индивидуальные сведения для ПФР',1,'Петрова',"
-                        "'БУХ2')")
-             .arg(id));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("IncIndSved"), QString::number(id), QStringLiteral("БУХ2"),
+                QStringLiteral("Индивидуальные сведения для ПФР"));
     auto* list = Open<TGridIndSved>();
     int mode = 0;
     ModalSteps steps;

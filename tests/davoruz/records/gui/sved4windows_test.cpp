@@ -15,6 +15,7 @@
 #include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
 #include "tests/support/shots.h"
 
@@ -305,9 +306,9 @@ TEST_F(Sved4WindowsTest, a_record_without_dates_of_a_person_who_left_saves_from_
 TEST_F(Sved4WindowsTest, a_record_another_clerk_holds_opens_for_viewing_and_names_him)
 {
     const int id = Record(QStringLiteral("Андреев"), 1);
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncIndSved4','%1','Индивидуальные сведения для ПФР СЗВ-6-4',1,"
-                        "'Петрова','БУХ2')")
-             .arg(id));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("IncIndSved4"), QString::number(id), QStringLiteral("БУХ2"),
+                QStringLiteral("Индивидуальные сведения для ПФР СЗВ-6-4"));
     auto* list = Open<TGridIndSved4>();
     int mode = 0;
     ModalSteps steps;

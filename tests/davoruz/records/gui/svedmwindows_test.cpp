@@ -24,6 +24,7 @@
 #include "tests/davoruz/records/svedmrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
 #include "tests/support/shots.h"
 
@@ -484,9 +485,9 @@ TEST_F(SvedMWindowsTest, the_card_saves_what_the_clerk_types_and_requires_the_ke
 TEST_F(SvedMWindowsTest, a_record_another_clerk_holds_opens_for_viewing_and_names_him)
 {
     const int id = SvedMRecord(QStringLiteral("Андреев"), 5, 1, 1);
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('IncSvedM','%1','Индивидуальные сведения для ПФР СЗВ-M',1,"
-                        "'Петрова','БУХ2')")
-             .arg(id));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("IncSvedM"), QString::number(id), QStringLiteral("БУХ2"),
+                QStringLiteral("Индивидуальные сведения для ПФР СЗВ-M"));
     TGridIndSvedM* list = OpenRecords();
     int mode = 0;
     ModalSteps steps;

@@ -16,6 +16,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
+#include "tests/support/docholder.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/xlsxread.h"
@@ -302,8 +303,9 @@ TEST_F(FormSumFoBolTest, a_save_that_fails_at_its_last_statement_leaves_nothing)
 TEST_F(FormSumFoBolTest, two_clerks_never_overwrite_each_other)
 {
     Exec(QStringLiteral("INSERT INTO ZpSumFoBol (ID, MainSpr, MainCode, RegDate, cYear1, cYear2, cMSum1, cMSum2)"
-                        " VALUES (7, 3, 100, DATE '2024-03-01', 2022, 2023, 1032000, 1917000);"
-                        "SELECT * FROM LwLockDoc('ZpSumFoBol', '7', '', 1, 'petrov', 'БУХ-2')"));
+                        " VALUES (7, 3, 100, DATE '2024-03-01', 2022, 2023, 1032000, 1917000)"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpSumFoBol"), QStringLiteral("7"), QStringLiteral("БУХ-2"));
     dialogs_.AnswerMessage(mrYes);
     Open(7);
     ASSERT_FALSE(Messages().isEmpty());
@@ -311,7 +313,7 @@ TEST_F(FormSumFoBolTest, two_clerks_never_overwrite_each_other)
     EXPECT_EQ(card->Mode(), kOpView);
     EXPECT_FALSE(card->BtnCalc()->isVisible());
     card.reset();
-    Exec(QStringLiteral("SELECT LwUnlockDoc('ZpSumFoBol', '7')"));
+    holder.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpSumFoBol', '7')"));
 
     dialogs_.Clear();
     Open(7);

@@ -1,4 +1,5 @@
 #include "tests/payroll/absence/gui/absencewindows.h"
+#include "tests/support/docholder.h"
 
 #include "payroll/absence/gui/monthperiodpanel.h"
 
@@ -155,7 +156,8 @@ TEST_F(AbsenceWindowsTest, a_past_vacation_opens_for_change_without_save)
 // named and nothing is written.
 TEST_F(AbsenceWindowsTest, a_document_another_clerk_holds_is_refused_with_his_name)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpZdn', '202', '', 1, 'petrov', 'БУХ-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpZdn"), QStringLiteral("202"), QStringLiteral("БУХ-2"));
     Open<TGridBol>();
     ClickRow(202);
     int mode = -1;

@@ -18,6 +18,7 @@
 #include "payroll/defs/zpmainlists.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/taskdata.h"
+#include "tests/support/docholder.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 #include "tests/support/testpaths.h"
@@ -428,7 +429,8 @@ TEST_F(GridReeFssTest, two_clerks_never_overwrite_a_returned_record)
     SetCurCou(kCityHeadCou);
     // The head branch sees its own places by default.
     Exec(QStringLiteral("UPDATE ZpPlace SET Reg=20"));
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpReeFss', '3', '', 1, 'petrov', 'БУХ-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpReeFss"), QStringLiteral("3"), QStringLiteral("БУХ-2"));
     Open(0);
     ClickRow(3);
     dialogs_.AnswerMessage(mrNo);
@@ -437,7 +439,7 @@ TEST_F(GridReeFssTest, two_clerks_never_overwrite_a_returned_record)
     EXPECT_TRUE(Messages().join(u';').contains(QStringLiteral("petrov"))) << Messages().join(u';').toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(StatusOf(3), QStringLiteral("1|E_123_2012_03_10_01|"));
-    Exec(QStringLiteral("SELECT LwUnlockDoc('ZpReeFss', '3')"));
+    holder.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpReeFss', '3')"));
 
     dialogs_.Clear();
     bool stayed = false;

@@ -10,6 +10,7 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/util/strutils.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -142,8 +143,8 @@ TEST_F(BuhBookWindows, a_workplace_another_clerk_holds_opens_for_viewing_with_th
 {
     const QString key =
         admin.Exec(QStringLiteral("SELECT keyplc FROM wrkplace WHERE place='БУХ1'")).ValueAt(0, 0).toString();
-    admin.Exec(
-        QStringLiteral("SELECT * FROM LwLockDoc('wrkplace', '%1', '', 1, 'petrov', 'Другая программа')").arg(key));
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("wrkplace"), key, QStringLiteral("Другая программа"));
     TGridSpr* l = OpenBookList(WrpRef());
     ClickRow(l, QStringLiteral("БУХ1"), QStringLiteral("place"));
     ModalSteps user;

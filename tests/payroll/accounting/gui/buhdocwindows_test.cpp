@@ -4,6 +4,7 @@
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/gui/cfgprovwindows.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
+#include "tests/support/docholder.h"
 
 #include "libmain/books/commonbooks.h"
 #include "libmain/comp/dateedit.h"
@@ -295,7 +296,8 @@ TEST_F(BuhDocWindow, filling_replaces_the_positions_by_the_chosen_results)
 TEST_F(BuhDocWindow, a_second_clerk_only_views_the_document_and_learns_the_holder)
 {
     ASSERT_TRUE(Started());
-    db_.Connection().Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpBuhHdr','1','Документ',1,'Петрова','БУХ2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("ZpBuhHdr"), QStringLiteral("1"), QStringLiteral("БУХ2"), QStringLiteral("Документ"));
     int mode = 0;
     ASSERT_TRUE(OnCard([&](TFormDoc* card) {
         mode = card->Mode();

@@ -16,6 +16,7 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -446,7 +447,9 @@ TEST_F(PostingCard, a_posting_another_clerk_holds_opens_for_viewing_with_the_hol
     Valid(made);
     ASSERT_TRUE(made.Insert());
     const QString key = made.FieldByName(QStringLiteral("KeyProv"))->GetAsString();
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV','%1','Проводка',1,'Петрова','БУХ2')").arg(key));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BUHPROV"), QStringLiteral("%1").arg(key), QStringLiteral("БУХ2"),
+                QStringLiteral("Проводка"));
 
     TProvRec rec;
     ASSERT_TRUE(rec.ReadByKey(key.toInt()));

@@ -25,6 +25,7 @@
 #include "payroll/refs/coubranches.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/cbcbook.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -375,7 +376,9 @@ TEST_F(ChartWindow, an_account_another_clerk_holds_opens_for_viewing_with_the_ho
 {
     const QString code =
         admin.Exec(QStringLiteral("SELECT Code FROM buhplan WHERE Path='31'")).ValueAt(0, 0).toString();
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('buhplan', '%1', 'Счет :31', 1, 'Петрова', 'БУХ2')").arg(code));
+    DocHolder holder(admin, db.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("buhplan"), QStringLiteral("%1").arg(code), QStringLiteral("БУХ2"),
+                QStringLiteral("Счет :31"));
     TGridPlan* l = Open();
     ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
     ModalSteps user;
@@ -675,8 +678,9 @@ TEST_F(ChartWindow, a_new_number_refused_keeps_the_dialog_and_an_accepted_one_mo
 
 TEST_F(ChartWindow, the_number_is_not_changed_while_another_clerk_holds_a_posting_of_the_account)
 {
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV',(SELECT KeyProv FROM BUHPROV)::text,'Проводка',1,"
-                              "'Петрова','БУХ2')"));
+    DocHolder holder(admin, db.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BUHPROV"), admin.Exec(QStringLiteral("SELECT KeyProv FROM BUHPROV")).TextAt(0, 0),
+                QStringLiteral("БУХ2"), QStringLiteral("Проводка"));
     TGridPlan* l = Open();
     ClickRow(l, QStringLiteral("30"), QStringLiteral("Path"));
     ModalSteps user;

@@ -14,6 +14,7 @@
 #include "payroll/accounting/gui/formprov.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -369,7 +370,9 @@ TEST_F(OperationCard, ok_in_delete_mode_deletes_every_posting_of_the_operation)
 TEST_F(OperationCard, an_operation_another_clerk_holds_opens_for_viewing_with_the_holders_name)
 {
     const int first = Operation();
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV','%1','Операция',1,'Петрова','БУХ2')").arg(first));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BUHPROV"), QStringLiteral("%1").arg(first), QStringLiteral("БУХ2"),
+                QStringLiteral("Операция"));
     TProvRec rec;
     Read(rec, first);
     int mode = 0;

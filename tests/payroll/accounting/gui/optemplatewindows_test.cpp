@@ -15,6 +15,7 @@
 #include "payroll/accounting/buhrefs.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -217,7 +218,8 @@ TEST_F(TemplateWindows, a_copy_of_a_template_takes_its_three_lines_into_the_curr
 
 TEST_F(TemplateWindows, a_template_another_clerk_holds_opens_for_viewing_with_the_holders_name)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('buhhoper','1','',1,'Петрова','БУХ2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("buhhoper"), QStringLiteral("1"), QStringLiteral("БУХ2"));
     TGridHbo* l = Open();
     StandOn(QStringLiteral("1"));
     ModalSteps user;

@@ -26,6 +26,7 @@
 #include "payroll/accounting/gui/operationcard.h"
 #include "payroll/accounting/postinglist.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -265,7 +266,9 @@ TEST_F(PostingList, the_coloured_postings_switch_parts_the_list_in_two)
 TEST_F(PostingList, a_posting_another_clerk_holds_opens_for_viewing_with_his_name)
 {
     const int key = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("100"));
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV','%1','Проводка',1,'Петрова','БУХ2')").arg(key));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BUHPROV"), QStringLiteral("%1").arg(key), QStringLiteral("БУХ2"),
+                QStringLiteral("Проводка"));
     TGridProv* l = Open();
     StandOn(key);
     int mode = 0;

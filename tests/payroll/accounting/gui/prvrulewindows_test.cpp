@@ -8,6 +8,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>
@@ -122,7 +123,9 @@ TEST_F(PrvPairWindows, a_forbidden_pair_saved_unchanged_keeps_who_changed_it)
 // While another clerk holds the pair, the card only shows it and names him.
 TEST_F(PrvPairWindows, a_second_clerk_only_views_a_pair_another_holds)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('BuhPrvInvalid','1','Недопустимые проводки',1,'Петрова','БУХ2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BuhPrvInvalid"), QStringLiteral("1"), QStringLiteral("БУХ2"),
+                QStringLiteral("Недопустимые проводки"));
     const auto list = Open<TGridPrvInvalid>();
     int mode = 0;
     ModalSteps steps;

@@ -10,6 +10,7 @@
 #include "payroll/defs/zpslstrec.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/docholder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -174,7 +175,8 @@ TEST_F(SumListWindows, a_list_another_user_changes_is_refused_with_the_holders_n
 
     // Another user's program holds list 1: opening it for a change asks
     // with the holder's name, and on "No" nothing is opened.
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpSLst', '1', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpSLst"), QStringLiteral("1"), QStringLiteral("КАДР-2"));
     TZpSLstRec secondRec;
     secondRec.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
     ASSERT_TRUE(secondRec.Read());

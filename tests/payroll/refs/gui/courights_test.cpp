@@ -6,6 +6,7 @@
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/courights.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QTabWidget>
@@ -182,7 +183,12 @@ TEST_F(CouRights, a_new_right_names_its_user_and_kind)
 TEST_F(CouRights, a_right_another_administrator_holds_opens_for_viewing_with_his_name_and_changes_nothing)
 {
     // Another administrator's card holds ivanov's right.
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('CouHdrRights', '1', '', 1, 'petrov', 'АДМ-2')"));
+    // He administers the database: the rights' cards are his to lock, and
+    // he has no right of his own to show in the list.
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.BecomeAdministrator(admin);
+    admin.ExecParams(QStringLiteral("DELETE FROM CouHdrRights WHERE UsrCode = LwLoginUsrCode($1)"), {holder.Login()});
+    holder.Lock(QStringLiteral("CouHdrRights"), QStringLiteral("1"), QStringLiteral("АДМ-2"));
     TGridCouHdrRights* l = OpenRights();
     dialogs.AnswerMessage(mrYes);
     ModalSteps user;

@@ -8,6 +8,7 @@
 #include "payroll/refs/zpallclndr.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/typetext.h"
 
 #include <QComboBox>
@@ -492,7 +493,8 @@ TEST_F(CalendarCard, a_month_heading_click_tells_the_months_norm)
 
 TEST_F(CalendarCard, a_calendar_another_program_holds_opens_for_viewing_only_with_the_holders_name)
 {
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpHClnd', '%1', '', 1, 'petrov', 'Другая программа')").arg(id));
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpHClnd"), QStringLiteral("%1").arg(id), QStringLiteral("Другая программа"));
     dialogs.AnswerMessage(mrYes);
     TFormZpClnd* card = Open(id);
     ASSERT_NE(card, nullptr);

@@ -12,6 +12,7 @@
 #include "payroll/refs/goodsbooks.h"
 #include "tests/payroll/refs/gui/bookclerk.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/testrole.h"
 
@@ -252,7 +253,8 @@ TEST_F(GoodsBooks, a_tax_dividing_by_zero_is_refused_and_a_product_by_zero_is_sa
 TEST_F(GoodsBooks, a_tax_another_clerk_holds_opens_for_viewing_with_the_holders_name)
 {
     const QString key = Row(QStringLiteral("SELECT keyTax FROM Tax WHERE shifr='НДС'"));
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('tax', '%1', '', 1, 'petrov', 'Другая программа')").arg(key));
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("tax"), QStringLiteral("%1").arg(key), QStringLiteral("Другая программа"));
     auto* l = qobject_cast<TGridRefTax*>(OpenBook(kTaxRefNumber));
     ASSERT_NE(l, nullptr);
     ClickRow(l, QStringLiteral("НДС"));

@@ -8,6 +8,7 @@
 #include "payroll/refs/zpplace.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -224,7 +225,8 @@ TEST_F(PlaceWindows, deleting_a_place_removes_its_users)
 
 TEST_F(PlaceWindows, a_place_another_program_holds_is_refused_with_the_holders_name_from_the_list_and_the_book)
 {
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpPlace', '1', '', 1, 'petrov', 'Другая программа')"));
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpPlace"), QStringLiteral("1"), QStringLiteral("Другая программа"));
     for (const bool fromList : {true, false}) {
         SCOPED_TRACE(fromList ? "list" : "book");
         dialogs.Clear();

@@ -14,6 +14,7 @@
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/reports/statrep1data.h"
 #include "tests/payroll/work/gui/fltlines.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -203,7 +204,8 @@ TEST_F(StatRep1Window, a_group_another_user_holds_is_refused_with_the_holders_na
     list.show();
     QApplication::processEvents();
     const QString first = Scalar(QStringLiteral("SELECT MIN(Id) FROM ZpStatRep1"));
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpStatRep1', '%1', '', 1, 'petrov', 'КАДР-2')").arg(first));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpStatRep1"), QStringLiteral("%1").arg(first), QStringLiteral("КАДР-2"));
     GoToRow(list, 0);
     dialogs_.Clear();
     ModalSteps user;

@@ -17,6 +17,7 @@
 #include "payroll/sheets/zpcorr.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/reports/moneycertdata.h"
+#include "tests/support/docholder.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 #include "tests/support/testpaths.h"
@@ -388,9 +389,9 @@ TEST_F(MoneyCertWindows, the_settings_dialog_keeps_the_code_lists)
 TEST_F(MoneyCertWindows, a_certificate_held_by_another_clerk_opens_for_viewing_only)
 {
     const int id = AddCert(1, QStringLiteral("2024-03-05"));
-    Exec(QStringLiteral("UPDATE ZpDenAttHdr SET RegDate=CURRENT_DATE WHERE Id=%1;"
-                        "SELECT * FROM LwLockDoc('ZpDenAttHdr', '%1', '', 1, 'petrov', 'БУХ-2')")
-             .arg(id));
+    Exec(QStringLiteral("UPDATE ZpDenAttHdr SET RegDate=CURRENT_DATE WHERE Id=%1").arg(id));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpDenAttHdr"), QString::number(id), QStringLiteral("БУХ-2"));
     TGridDenAtt& l = OpenList();
     int mode = 0;
     Step(QStringLiteral("FormDenAtt"), [&](QDialog& d) {

@@ -9,6 +9,7 @@
 #include "payroll/sheets/zpcorr.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>
@@ -176,7 +177,8 @@ TEST_F(RecipientWindows, a_new_recipient_takes_an_individuals_number_name_and_do
 
 TEST_F(RecipientWindows, a_recipient_another_clerk_holds_opens_for_viewing_with_the_holders_name)
 {
-    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpCorr', '1', '', 1, 'petrov', 'Другая программа')"));
+    DocHolder holder(admin, db.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpCorr"), QStringLiteral("1"), QStringLiteral("Другая программа"));
     TGridSpr* l = Recipients();
     ClickRow(l, QStringLiteral("1"));
     ModalSteps user;

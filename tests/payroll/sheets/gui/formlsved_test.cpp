@@ -12,6 +12,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/sheets/gui/sheetlistwindow.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QPushButton>
@@ -264,8 +265,9 @@ TEST_F(SheetCardWindow, postings_are_made_again_when_the_clerk_says_yes)
 TEST_F(SheetCardWindow, a_second_clerk_is_refused_with_the_holders_name)
 {
     ASSERT_TRUE(Start());
-    db_.Connection().Exec(
-        QStringLiteral("SELECT * FROM LwLockDoc('LSHPVed','1','Платежная ведомость',1,'Петрова','БУХ2')"));
+    DocHolder petrova(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    petrova.Lock(QStringLiteral("LSHPVed"), QStringLiteral("1"), QStringLiteral("БУХ2"),
+                 QStringLiteral("Платежная ведомость"));
     int mode = 0;
     bool saveShown = true;
     ASSERT_TRUE(OnCard([&](TFormLsVed* card) {
@@ -284,13 +286,13 @@ TEST_F(SheetCardWindow, a_second_clerk_is_refused_with_the_holders_name)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey=1")), QStringLiteral("1"))
         << "no delete while the other holds it";
     EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Петрова")));
-    db_.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('LSHPVed','1')"));
+    petrova.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('LSHPVed','1')"));
 
     QString refused;
     QString holder;
     ASSERT_TRUE(OnCard([&](TFormLsVed* card) {
-        const PgResult r = db_.Connection().Exec(QStringLiteral(
-            "SELECT IsLock, UsrID FROM LwLockDoc('LSHPVed','1','Платежная ведомость',1,'Петрова','БУХ2')"));
+        const PgResult r = petrova.Lock(QStringLiteral("LSHPVed"), QStringLiteral("1"), QStringLiteral("БУХ2"),
+                                        QStringLiteral("Платежная ведомость"));
         refused = r.TextAt(0, 0);
         holder = r.TextAt(0, 1);
         QTest::keyClick(card, Qt::Key_F10);

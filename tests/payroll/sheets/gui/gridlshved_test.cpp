@@ -34,6 +34,7 @@
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -151,8 +152,8 @@ TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_an
     db_.Connection().Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-03-09', PaySum=SalSum WHERE VedKey=1"));
     const QString held = Scalar(QStringLiteral("SELECT ikey FROM LSLPlp WHERE Plp='77'"));
     // The second clerk has the order of sheet 1 open.
-    db_.Connection().Exec(
-        QStringLiteral("SELECT * FROM LwLockDoc('LSLPlp','%1','Платежное поручение',1,'Петрова','БУХ2')").arg(held));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("LSLPlp"), held, QStringLiteral("БУХ2"), QStringLiteral("Платежное поручение"));
     TGridLsHVed* list = Open();
     StandOn(QStringLiteral("1"));
     QStringList orders;

@@ -6,6 +6,7 @@
 #include "payroll/sheets/gui/postprint.h"
 #include "payroll/sheets/gui/postregisters.h"
 #include "tests/libmain/print/engine/pagereader.h"
+#include "tests/support/docholder.h"
 #include "tests/support/recordingdialogs.h"
 
 #include "libmain/books/commonbooks.h"
@@ -345,8 +346,8 @@ TEST_F(TransferListWindows, a_list_another_clerk_holds_is_refused_with_his_name)
     linesStep_ = [](TGridVedomLst& lines) { Select(lines); };
     Operate(kOpAdd);
     const QString id = Scalar(QStringLiteral("SELECT ID FROM ZpVedomHdr"));
-    db_.Connection().Exec(
-        QStringLiteral("SELECT * FROM LwLockDoc('ZpVedomHdr', '%1', '', 1, 'petrov', 'Бухгалтерия-2')").arg(id));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpVedomHdr"), id, QStringLiteral("Бухгалтерия-2"));
     bool opened = false;
     linesStep_ = [&opened](TGridVedomLst&) { opened = true; };
     dialogs_.Clear();

@@ -1,4 +1,5 @@
 #include "tests/payroll/work/gui/docwindows.h"
+#include "tests/support/docholder.h"
 
 #include "payroll/work/gui/formdocsinput.h"
 #include "payroll/work/gui/griddocinp.h"
@@ -172,7 +173,8 @@ TEST_F(DocInputTest, a_row_of_a_closed_calculation_stays_and_another_row_is_dele
 TEST_F(DocInputTest, a_document_another_user_holds_is_refused_and_a_calculation_closed_meanwhile_stops_the_row)
 {
     // The other user has document 60 open: the clerk only views it.
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpDocs', '60', '', 1, 'petrov', 'Другая программа')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpDocs"), QStringLiteral("60"), QStringLiteral("Другая программа"));
     bool editable = true;
     cardStep = [&](QDialog& card) {
         editable = (Table(card)->item(1, 1)->flags() & Qt::ItemIsEditable) != 0;
@@ -183,7 +185,7 @@ TEST_F(DocInputTest, a_document_another_user_holds_is_refused_and_a_calculation_
     EXPECT_TRUE(dialogs_.MessageTexts().first().contains(QStringLiteral("petrov")))
         << dialogs_.MessageTexts().first().toStdString();
     EXPECT_FALSE(editable);
-    Exec(QStringLiteral("SELECT * FROM LwUnlockDoc('ZpDocs', '60')"));
+    holder.Connection().Exec(QStringLiteral("SELECT * FROM LwUnlockDoc('ZpDocs', '60')"));
 
     // Now the clerk changes it; the other is refused the document, and his
     // payment sheet closing employee 6's "Аванс" stops the clerk's change.

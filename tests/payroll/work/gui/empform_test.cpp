@@ -20,6 +20,7 @@
 #include "payroll/work/gui/gridempbase.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "tests/payroll/calc/calculatorfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/typetext.h"
 
 #include <QAction>
@@ -291,11 +292,10 @@ TEST_F(EmpFormTest, a_card_open_for_change_refuses_a_second_program_with_its_hol
     card->show();
     ASSERT_TRUE(card->LockHeld());
     // Another program asks for the card as its framework does.
-    auto otherLocks = [this] {
-        return admin
-            .Exec(QStringLiteral("SELECT UsrID || '/' || IsLock FROM LwLockDoc('ZpEmp', '1', '', 1,"
-                                 " 'petrov', 'КАДР-2')"))
-            .TextAt(0, 0);
+    DocHolder petrov(admin, db.Params(), QStringLiteral("petrov"));
+    auto otherLocks = [&petrov] {
+        const PgResult r = petrov.Lock(QStringLiteral("ZpEmp"), QStringLiteral("1"), QStringLiteral("КАДР-2"));
+        return r.TextAt(0, 1) + u'/' + r.TextAt(0, 0);
     };
     EXPECT_EQ(otherLocks(), a->LoginName() + QStringLiteral("/1"));
     ClickOk();

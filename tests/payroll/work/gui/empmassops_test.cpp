@@ -13,6 +13,7 @@
 #include "payroll/work/gui/mainform.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/docholder.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/otherclerk.h"
 #include "tests/support/typetext.h"
@@ -383,8 +384,8 @@ TEST_F(EmpMassOps, a_budget_without_a_place_to_change_writes_nothing)
 TEST_F(EmpMassOps, a_card_another_program_holds_open_is_left_to_it_and_its_holder_is_named)
 {
     // Another program (user petrov) has card 501 open for a change.
-    const PgResult held = db_.Connection().Exec(
-        QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpEmp', '501', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    const PgResult held = holder.Lock(QStringLiteral("ZpEmp"), QStringLiteral("501"), QStringLiteral("КАДР-2"));
     ASSERT_EQ(held.TextAt(0, 0).toInt(), 0);
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
@@ -448,8 +449,9 @@ TEST_F(EmpMassOps, a_card_open_here_keeps_its_values_and_its_lock_and_a_task_ope
 {
     db_.Connection().Exec(QStringLiteral("INSERT INTO ZpZdn (KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Bud) VALUES"
                                          " (70, 500, 100, '2024-03-01', '2024-03-01', 1, 1),"
-                                         " (71, 501, 100, '2024-03-01', '2024-03-01', 1, 1);"
-                                         "SELECT * FROM LwLockDoc('ZpZdn', '70', '', 1, 'petrov', 'КАДР-2')"));
+                                         " (71, 501, 100, '2024-03-01', '2024-03-01', 1, 1)"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpZdn"), QStringLiteral("70"), QStringLiteral("КАДР-2"));
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     // The clerk has card 501 open for a change in this program.

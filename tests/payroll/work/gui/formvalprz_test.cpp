@@ -5,6 +5,7 @@
 #include "libmain/records/fldrec.h"
 #include "payroll/refs/przrefs.h"
 #include "tests/payroll/work/gui/przdata.h"
+#include "tests/support/docholder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,9 +175,9 @@ TEST_F(FormValPrzTest, a_value_one_clerk_changes_is_refused_to_the_other_with_th
 {
     // The other program holds value 2: the clerk is told who, and the card
     // does not open for a change.
-    const PgResult held = db_.Connection().Exec(
-        QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpValPrz', '2', '', 1, 'petrov', 'КАДР-2')"));
-    ASSERT_EQ(held.TextAt(0, 1).toInt(), 0);
+    DocHolder petrov(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    ASSERT_EQ(petrov.Lock(QStringLiteral("ZpValPrz"), QStringLiteral("2"), QStringLiteral("КАДР-2")).TextAt(0, 0),
+              QStringLiteral("0"));
     dialogs_.SetDefaultMessageAnswer(mrNo);
     rec = std::make_unique<TValPrzRec>(QStringLiteral("PayDb"));
     ASSERT_TRUE(rec->ReadByKey(2));
@@ -189,7 +190,7 @@ TEST_F(FormValPrzTest, a_value_one_clerk_changes_is_refused_to_the_other_with_th
     ASSERT_FALSE(dialogs_.Calls().isEmpty());
     EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("petrov")))
         << dialogs_.Calls().last().text.toStdString();
-    db_.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpValPrz', '2')"));
+    petrov.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpValPrz', '2')"));
     card.reset();
 
     // Now the clerk holds it, and the other program is refused until saved.

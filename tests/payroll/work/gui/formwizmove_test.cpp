@@ -14,6 +14,7 @@
 #include "payroll/work/gui/przeditgrid.h"
 #include "payroll/work/gui/wizcharsteps.h"
 #include "tests/payroll/work/gui/orderwizardtest.h"
+#include "tests/support/docholder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,12 +83,16 @@ protected:
     // 0 when it is free or now taken, else who holds it goes to holder.
     int OtherLock(int lock, QString* holder = nullptr)
     {
-        const PgResult r = db_.Connection().Exec(
-            QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '1', '', %1, 'petrov', 'КАДР-2')").arg(lock));
+        if (!petrov_)
+            petrov_ = std::make_unique<DocHolder>(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+        const PgResult r =
+            petrov_->Lock(QStringLiteral("ZpEmp"), QStringLiteral("1"), QStringLiteral("КАДР-2"), QString(), lock);
         if (holder)
-            *holder = r.TextAt(0, 0);
-        return r.TextAt(0, 1).toInt();
+            *holder = r.TextAt(0, 1);
+        return r.TextAt(0, 0).toInt();
     }
+    // The other user of OtherLock.
+    std::unique_ptr<DocHolder> petrov_;
     // What a transfer of card 1 may not touch but what it says it changes.
     QString Untouched()
     {
@@ -325,7 +330,7 @@ TEST_F(WizMoveTest, a_card_another_user_holds_is_refused_with_his_name)
     EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("petrov")))
         << dialogs_.MessageTexts().last().toStdString();
     EXPECT_EQ(Untouched(), before);
-    db_.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpEmp', '1')"));
+    petrov_->Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpEmp', '1')"));
 }
 
 TEST_F(WizMoveTest, a_card_changed_by_another_user_meanwhile_is_not_overwritten)

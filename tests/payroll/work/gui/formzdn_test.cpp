@@ -1,4 +1,5 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
+#include "tests/support/docholder.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/books/commonbooks.h"
@@ -210,7 +211,8 @@ TEST_F(TaskCards, a_copy_of_a_transfer_takes_what_its_boxes_show)
 
 TEST_F(TaskCards, a_task_another_user_holds_opens_for_viewing_with_the_holder_named)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpZdn', '1', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpZdn"), QStringLiteral("1"), QStringLiteral("КАДР-2"));
     int mode = 0;
     WithCard(1, "BtnChange", QStringLiteral("FormZdn"), [&](QDialog& card) {
         mode = static_cast<TChildFormAvto&>(card).Mode();

@@ -1,4 +1,5 @@
 #include "tests/payroll/work/gui/docwindows.h"
+#include "tests/support/docholder.h"
 
 #include "libmain/comp/lweditcustom.h"
 #include "payroll/core/payrollcommands.h"
@@ -143,7 +144,8 @@ TEST_F(DocListTest, an_order_another_user_holds_is_only_viewed_and_one_being_cha
 {
     Open(4);
     // Another program holds the order: the clerk is told who and only views it.
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpDocs', '55', '', 1, 'petrov', 'Другая программа')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpDocs"), QStringLiteral("55"), QStringLiteral("Другая программа"));
     cardStep = [&](QDialog& card) {
         Retype(card, "eComm", QStringLiteral("Чужая правка"));
         Save(card);
@@ -157,7 +159,7 @@ TEST_F(DocListTest, an_order_another_user_holds_is_only_viewed_and_one_being_cha
         << dialogs_.MessageTexts().first().toStdString();
     EXPECT_EQ(Doc(QStringLiteral("Comm, ChgDate IS NULL"), QStringLiteral("ID=55")),
               QStringLiteral("Увольнение Петрова|t"));
-    Exec(QStringLiteral("SELECT * FROM LwUnlockDoc('ZpDocs', '55')"));
+    holder.Connection().Exec(QStringLiteral("SELECT * FROM LwUnlockDoc('ZpDocs', '55')"));
 
     // Now the clerk changes it; meanwhile the other program is refused.
     QString otherLock;

@@ -23,6 +23,7 @@
 #include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/docholder.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
@@ -145,15 +146,18 @@ protected:
     // framework does; true when it got the lock, else holder names who has it.
     bool OtherLocks(const QString& key, QString& holder)
     {
-        const PgResult r = db_.Connection().Exec(
-            QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '%1', '', 1, 'petrov', 'КАДР-2')").arg(key));
-        holder = r.TextAt(0, 0);
-        return r.TextAt(0, 1).toInt() == 0;
+        if (!petrov_)
+            petrov_ = std::make_unique<DocHolder>(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+        const PgResult r = petrov_->Lock(QStringLiteral("ZpEmp"), key, QStringLiteral("КАДР-2"));
+        holder = r.TextAt(0, 1);
+        return r.TextAt(0, 0).toInt() == 0;
     }
     void OtherUnlocks(const QString& key)
     {
-        db_.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpEmp', '%1')").arg(key));
+        petrov_->Connection().ExecParams(QStringLiteral("SELECT LwUnlockDoc('ZpEmp', $1)"), {key});
     }
+    // The other program's user.
+    std::unique_ptr<DocHolder> petrov_;
 
     std::unique_ptr<TMainForm> form_;
 };

@@ -14,6 +14,7 @@
 #include "payroll/work/gui/gridzdn.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
+#include "tests/support/docholder.h"
 #include "tests/support/typetext.h"
 
 #include <QCheckBox>
@@ -216,7 +217,8 @@ TEST_F(GroupInput, a_paid_calculations_rows_take_no_input)
 
 TEST_F(GroupInput, a_task_another_user_has_open_is_refused_with_the_holders_name)
 {
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpZdn', '1', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpZdn"), QStringLiteral("1"), QStringLiteral("КАДР-2"));
     OpenInput();
     TypeAt(RowOfEmp(1), "pPrc", QStringLiteral("5"));
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());

@@ -6,6 +6,7 @@
 #include "payroll/work/gui/gridres.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
+#include "tests/support/docholder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,7 +276,8 @@ TEST_F(GridResTest, moving_is_refused_with_the_holders_name_while_another_user_e
 {
     Open();
     ClickKey(3);
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpEmp', '6', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpEmp"), QStringLiteral("6"), QStringLiteral("КАДР-2"));
     MoveTo(*this, QStringLiteral("51"));
     list->NChgEmp()->trigger();
     EXPECT_TRUE(Messages().last().contains(QStringLiteral("petrov"))) << Messages().last().toStdString();
@@ -285,7 +287,8 @@ TEST_F(GridResTest, moving_is_refused_with_the_holders_name_while_another_user_e
 TEST_F(GridResTest, a_result_another_user_has_open_is_not_deleted_and_the_holder_is_named)
 {
     dialogs_.SetDefaultMessageAnswer(mrYes);
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpRez', '2', '', 1, 'petrov', 'КАДР-2')"));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("petrov"));
+    holder.Lock(QStringLiteral("ZpRez"), QStringLiteral("2"), QStringLiteral("КАДР-2"));
     Open();
     ClickKey(2);
     int mode = -1;

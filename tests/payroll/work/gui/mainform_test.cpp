@@ -21,6 +21,7 @@
 #include "tests/libmain/forms/typeparameter.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
@@ -566,12 +567,14 @@ TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right
             Grant("Общая настройка");
         Remember(1);
         TMainForm& form = Open();
-        PgConnection other;
+        std::optional<DocHolder> other;
         if (c.otherHolds) {
-            other.Open(db_.Params());
-            const PgResult held = other.Exec(QStringLiteral(
-                "SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'ZpMainPars:1'::varchar, ''::varchar, 1,"
-                " 'buhgalter'::varchar, 'Другая программа'::varchar)"));
+            other.emplace(db_.Connection(), db_.Params(), QStringLiteral("buhgalter"));
+            // a clerk's session cannot lock the settings (their rows have no
+            // such key): an administrator's can
+            db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + PgQuoteIdent(other->Login()));
+            const PgResult held = other->Lock(QStringLiteral("ZpIniFile"), QStringLiteral("ZpMainPars:1"),
+                                              QStringLiteral("Другая программа"));
             ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
             dialogs_.AnswerMessage(c.answer);
         }
@@ -592,7 +595,7 @@ TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right
             EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("buhgalter")))
                 << dialogs_.Calls().last().text.toStdString();
             EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("Открыть на просмотр?")));
-            other.Close();
+            other->Close();
         }
         EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section='ZpMainPars' AND Name='ИНН'")),
                   QStringLiteral("5401"));

@@ -22,6 +22,7 @@
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -285,11 +286,8 @@ TEST_F(XLEditor, a_failing_last_statement_leaves_the_definition_the_header_and_t
 TEST_F(XLEditor, a_second_clerk_is_told_who_holds_the_report_and_later_sees_the_first_ones_change)
 {
     // The other program holds the report as its card does.
-    PgConnection other;
-    other.Open(db.Params());
-    other.ExecParams(QStringLiteral("SELECT LwLockDoc('XLReportHdr'::varchar, $1::varchar, ''::varchar, 1, "
-                                    "'Петров'::varchar, 'Другая программа'::varchar)"),
-                     {QString::number(hdr)});
+    DocHolder other(admin, db.Params(), QStringLiteral("Петров"));
+    other.Lock(QStringLiteral("XLReportHdr"), QString::number(hdr), QStringLiteral("Другая программа"));
     dialogs.AnswerMessage(mrNo);
     int key = hdr;
     EXPECT_FALSE(EditXLReportDefinition(nullptr, key, kOpChange));
@@ -304,10 +302,11 @@ TEST_F(XLEditor, a_second_clerk_is_told_who_holds_the_report_and_later_sees_the_
     card.reset();
 
     // The other clerk writes a new source and leaves; this one sees it.
-    other.ExecParams(QStringLiteral("INSERT INTO XLReportQry (HdrCode, ParentID, Ord, AliasName, Body) "
+    admin.ExecParams(QStringLiteral("INSERT INTO XLReportQry (HdrCode, ParentID, Ord, AliasName, Body) "
                                     "VALUES ($1, 0, 2, 'Fresh', 'SELECT 5')"),
                      {hdr});
-    other.ExecParams(QStringLiteral("SELECT LwUnLockDoc('XLReportHdr'::varchar, $1::varchar)"), {QString::number(hdr)});
+    other.Connection().ExecParams(QStringLiteral("SELECT LwUnLockDoc('XLReportHdr'::varchar, $1::varchar)"),
+                                  {QString::number(hdr)});
     object = std::make_unique<TXLObject>();
     TFormXLBuild& c = Open();
     EXPECT_EQ(c.Mode(), kOpChange);

@@ -11,6 +11,7 @@
 #include "payroll/accounting/gui/operationcard.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -236,7 +237,9 @@ TEST_F(ProvOperJournal, nothing_is_added_without_a_budget)
 TEST_F(ProvOperJournal, an_operation_another_clerk_holds_opens_for_viewing_with_his_name)
 {
     const int first = Operation({QStringLiteral("100"), QStringLiteral("200")});
-    Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV','%1','Операция',1,'Петрова','БУХ2')").arg(first));
+    DocHolder holder(db_.Connection(), db_.Params(), QStringLiteral("Петрова"));
+    holder.Lock(QStringLiteral("BUHPROV"), QStringLiteral("%1").arg(first), QStringLiteral("БУХ2"),
+                QStringLiteral("Операция"));
     TGridProvOper* j = Open();
     StandOn(first);
     int mode = 0;
