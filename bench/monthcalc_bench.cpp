@@ -286,6 +286,14 @@ double ClientCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Pages the process touched for the first time (minor faults), all threads.
+long PageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 long PeakMemoryKb()
 {
     rusage u{};
@@ -298,6 +306,7 @@ struct Cost {
     double Seconds = 0, Client = 0, Server = 0;
     qint64 Trips = 0;
     long PeakKb = 0;
+    long Faults = 0;
     bool Done = false;
 };
 
@@ -329,6 +338,7 @@ public:
     {
         server_ = ServerCpuSeconds(postmaster_);
         client_ = ClientCpuSeconds();
+        faults_ = PageFaults();
         timer_.start();
     }
     Cost Stop(qint64 trips, const char* part) const
@@ -337,6 +347,7 @@ public:
         c.Seconds = double(timer_.nsecsElapsed()) / 1e9;
         const qint64 endMs = timer_.msecsSinceReference() + timer_.elapsed();
         c.Client = ClientCpuSeconds() - client_;
+        c.Faults = PageFaults() - faults_;
         c.Server = ServerCpuSeconds(postmaster_) - server_;
         Mark(part, timer_.msecsSinceReference(), endMs, c.Server);
         c.Trips = trips;
@@ -348,6 +359,7 @@ public:
 private:
     int postmaster_;
     double client_ = 0, server_ = 0;
+    long faults_ = 0;
     QElapsedTimer timer_;
 };
 
@@ -412,6 +424,7 @@ void MonthCalculation(benchmark::State& state)
     state.counters["server_ms_per_emp"] = server.calculation.Server * 1000 / n;
     state.counters["trips_per_emp"] = double(server.calculation.Trips) / n;
     state.counters["peak_mb"] = double(server.calculation.PeakKb) / 1024;
+    state.counters["page_faults"] = double(server.calculation.Faults);
     state.counters["messages"] = calc.Messages.Count();
     if (calc.Messages.Count() > 0)
         std::printf("first message: %s\n", qPrintable(calc.Messages.Items().first()));
@@ -624,6 +637,7 @@ void Floor(benchmark::State& state)
     state.counters["server_ms_per_emp"] = server.floor.Server * 1000 / n;
     state.counters["trips_per_emp"] = double(server.floor.Trips) / n;
     state.counters["rows_per_emp"] = double(results.count('\n')) / n;
+    state.counters["page_faults"] = double(server.floor.Faults);
 }
 
 // Prints the server's plans of the reads of the keys, under the settings.

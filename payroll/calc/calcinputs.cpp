@@ -529,21 +529,29 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
     int lastSet = -1, lastKey = 0;
     TEmpInputs* last = nullptr;
+    // The longest list of each set so far: the rows come in the order the
+    // server keeps them, which for results closed month by month is a month
+    // of every employee, then the next. A list is given the room of the
+    // longest when its first row comes, and grows by doubling after that;
+    // it is never stretched to fit the list before it, which for rows of
+    // the employees in turn would move it at every row.
+    size_t longest[2] = {0, 0};
     const auto take = [&](int set, TBlockRows& q, int row) {
         if (set > kOtherClosed)
             return;
         const int key = q.Int(row, 0);
         if (set != lastSet || !last || key != lastKey) {
-            // An employee's history is about as long as the one before:
-            // its room is taken at once instead of doubled step by step,
-            // which in a first block is memory touched twice over.
-            const size_t before =
-                last && set == lastSet ? (set == kClosed ? last->Closed : last->OtherClosed).size() : 0;
+            if (last && lastSet >= kClosed)
+                longest[lastSet] =
+                    std::max(longest[lastSet], (lastSet == kClosed ? last->Closed : last->OtherClosed).size());
             last = entry(key);
             lastKey = key;
             lastSet = set;
-            if (last)
-                (set == kClosed ? last->Closed : last->OtherClosed).reserve(before);
+            if (last) {
+                std::vector<TZpResult>& list = set == kClosed ? last->Closed : last->OtherClosed;
+                if (list.empty())
+                    list.reserve(longest[set]);
+            }
         }
         if (!last)
             return;

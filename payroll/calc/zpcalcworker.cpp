@@ -656,7 +656,10 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
     sql << QStringLiteral("SELECT LOCALTIMESTAMP");
     const std::vector<PgResult> answers = connection.ExecBatch(sql.join(QStringLiteral(";\n")));
     const QString stamped = answers.back().TextAt(0, 0);
-    PgCopyRows results, marks;
+    PgCopyRows& results = copyResults_;
+    PgCopyRows& marks = copyMarks_;
+    results.Clear();
+    marks.Clear();
     for (const TPendingEmployee* p : kept) {
         TZpAllRes::CopyRows(results, p->Key, p->Results, owner_.place_, owner_.userCode_, stamped);
         if (p->Mark) {

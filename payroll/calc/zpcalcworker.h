@@ -6,6 +6,7 @@
 #include "payroll/calc/resultsums.h"
 #include "payroll/calc/workerfunctions.h"
 #include "payroll/calc/zpsysparsedata.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QString>
 #include <QStringList>
@@ -211,6 +212,9 @@ private:
     // one transaction, a commit per employee would cost more than the
     // employee.
     std::vector<TPendingEmployee> pending_;
+    // The copy texts of the block being written, kept from block to block
+    // so that only the first block's touches new memory.
+    PgCopyRows copyResults_, copyMarks_;
     bool noVacationKind_ = false;
     bool allCards_ = false;
     double accrued_ = 0, deducted_ = 0;

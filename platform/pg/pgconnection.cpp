@@ -793,7 +793,7 @@ void PgCopyRows::EndRow()
 
 void PgCopyRows::Clear()
 {
-    data_.clear();
+    data_.resize(0);
     rows_ = 0;
     rowOpen_ = false;
 }

@@ -199,6 +199,9 @@ public:
     int RowCount() const { return rows_; }
     bool IsEmpty() const { return rows_ == 0; }
     const QByteArray& Data() const { return data_; }
+    // Empties the rows and keeps their memory for the rows written next:
+    // rows written again and again in blocks of about one size then touch
+    // no new memory after the first.
     void Clear();
 
 private:

@@ -413,6 +413,36 @@ TEST_F(PgConnectionTest, rows_copied_in_arrive_as_they_were_given)
     EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t FROM STDIN"), QByteArray()), 0);
 }
 
+// Rows written in blocks into one set of rows, cleared between the blocks:
+// each block copies its own rows alone, and a text taken before a clear
+// keeps what it held.
+TEST_F(PgConnectionTest, rows_cleared_and_written_again_copy_only_the_new_rows)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (n int, s text)"));
+    PgCopyRows rows;
+    for (int n = 1; n <= 3; ++n) {
+        rows.Add(n).Add(QStringLiteral("первый"));
+        rows.EndRow();
+    }
+    const QByteArray first = rows.Data();
+    EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t(n,s) FROM STDIN"), rows.Data()), 3);
+    // A row begun and left unended is no part of the next block.
+    rows.Add(99);
+    rows.Clear();
+    EXPECT_TRUE(rows.IsEmpty());
+    EXPECT_EQ(rows.RowCount(), 0);
+    rows.Add(4).Add(QStringLiteral("второй"));
+    rows.EndRow();
+    EXPECT_EQ(rows.Data(), QByteArray("4\t") + QStringLiteral("второй").toUtf8() + '\n');
+    EXPECT_EQ(rows.RowCount(), 1);
+    EXPECT_EQ(first, QByteArray("1\t") + QStringLiteral("первый").toUtf8() + QByteArray("\n2\t")
+                         + QStringLiteral("первый").toUtf8() + QByteArray("\n3\t") + QStringLiteral("первый").toUtf8()
+                         + '\n');
+    EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t(n,s) FROM STDIN"), rows.Data()), 1);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT string_agg(n || ':' || s, ',' ORDER BY n) FROM t")).TextAt(0, 0),
+              QStringLiteral("1:первый,2:первый,3:первый,4:второй"));
+}
+
 // The typed readers give what ValueAt gives, or leave the value to it; told
 // the column's kind, they read the same.
 TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
