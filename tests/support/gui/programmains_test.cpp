@@ -91,7 +91,17 @@ constexpr TSetUpBody kSetUps[] = {
 // walk through Davoruz's windows, whose executable installs the program
 // before its first test (tests/support/main/programofmain.h), and the tax
 // year's play, whose fixtures install it through InstallAsMain.
-constexpr const char* kAsMainFolders[] = {"tests/davoruz/gui", "tests/e2e/taxyear"};
+// clang-format off
+constexpr const char* kAsMainFolders[] = {
+    "tests/davoruz/gui",
+    "tests/e2e/taxyear",
+    "tests/davoruz/cards/gui",
+    "tests/davoruz/certs/gui",
+    "tests/davoruz/core/gui",
+    "tests/davoruz/records/gui",
+    "tests/davoruz/reports/gui",
+};
+// clang-format on
 
 // The body of the function, from its signature to its closing brace.
 QString Body(const QString& code, const QString& signature)
