@@ -2,6 +2,7 @@
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/bracketmatcher.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/sqlhighlighter.h"
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -317,7 +318,7 @@ void InstallSqlErrorWindow()
         QWidget* focused = QApplication::focusWidget();
         TFormSQLcall form(QApplication::activeWindow());
         form.Fill(e, focused);
-        form.exec();
+        RunModal(form);
     });
     SetSqlWaitCursor([](bool busy) {
         if (busy)

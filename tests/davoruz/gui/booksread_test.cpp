@@ -1,9 +1,6 @@
-#include "davoruz/certs/gui/wholedavoruz.h"
 #include "libmain/forms/formdataset.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/support/clerkalias.h"
-#include "tests/support/programinstall.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
 #include "tests/support/unmendedfindings.h"
@@ -24,18 +21,6 @@ namespace {
 // (readablewindow.h), with the card "Просмотр" shows of its first row.
 class DavoruzBooksRead : public IncStartTest, public ::testing::WithParamInterface<int> {
 protected:
-    void Install() override { ExpectInstalledAsMain(&WholeDavoruzProgram); }
-    // The clerk's computer names the test's database.
-    void SetUp() override
-    {
-        IncStartTest::SetUp();
-        UseClerkAlias(dir_.path(), db_.Params());
-    }
-    void TearDown() override
-    {
-        IncStartTest::TearDown();
-        UseAliasFile(QString());
-    }
     void Seed() override
     {
         IncStartTest::Seed();

@@ -91,15 +91,22 @@ constexpr TSetUpBody kSetUps[] = {
 // whose executable installs the program before its first test
 // (tests/support/main/programofmain.h), and the tax year's play, whose
 // fixtures install it through InstallAsMain.
+// clang-format off
 constexpr const char* kAsMainFolders[] = {
-    "tests/davoruz/gui",          // Davoruz's walk
-    "tests/e2e/taxyear",          // the tax year's play
-    "tests/admin/gui",            // Gatehouse's windows
-    "tests/payroll/calc/gui",     // Wagebook's windows of these four folders
-    "tests/payroll/defs/gui",     //
-    "tests/payroll/exchange/gui", //
-    "tests/payroll/refs/gui",     //
+    "tests/davoruz/gui",
+    "tests/e2e/taxyear",
+    "tests/davoruz/cards/gui",
+    "tests/davoruz/certs/gui",
+    "tests/davoruz/core/gui",
+    "tests/davoruz/records/gui",
+    "tests/davoruz/reports/gui",
+    "tests/admin/gui",
+    "tests/payroll/calc/gui",
+    "tests/payroll/defs/gui",
+    "tests/payroll/exchange/gui",
+    "tests/payroll/refs/gui",
 };
+// clang-format on
 
 // The body of the function, from its signature to its closing brace.
 QString Body(const QString& code, const QString& signature)

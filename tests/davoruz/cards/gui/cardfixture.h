@@ -1,6 +1,5 @@
 #pragma once
 
-#include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/cards/gui/cardform.h"
 #include "davoruz/cards/gui/childcardgrid.h"
 #include "davoruz/cards/payrollimport.h"
@@ -52,7 +51,6 @@ protected:
         card_.reset();
         rec_.reset();
         TCardForm::RememberedSource() = 0;
-        PayrollImportDialogs() = TPayrollImportDialogs();
         IncStartTest::TearDown();
     }
     TCardForm& OpenCard(int key, int mode = kOpChange)

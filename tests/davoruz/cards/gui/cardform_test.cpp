@@ -17,6 +17,7 @@
 #include "payroll/refs/kladrrefs.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
 
@@ -224,10 +225,13 @@ TEST_F(CardFormTest, a_failed_month_list_keeps_the_card_as_it_was_and_open)
                         " $$ BEGIN RAISE EXCEPTION 'строки не записаны'; END $$;"
                         " CREATE TRIGGER RefuseCardLine BEFORE INSERT ON IncLst FOR EACH ROW"
                         " EXECUTE FUNCTION RefuseCardLine()"));
-    EXPECT_FALSE(Save());
+    {
+        ProgramWindowsReader clerk;
+        EXPECT_FALSE(Save());
+        EXPECT_TRUE(clerk.Texts().join(u'|').contains(QStringLiteral("строки не записаны")));
+    }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=901")), QStringLiteral("Петров"));
     EXPECT_EQ(Lines(901), QString());
-    EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("строки не записаны")));
     Exec(QStringLiteral("DROP TRIGGER RefuseCardLine ON IncLst"));
     EXPECT_TRUE(Save()) << "the card is still open and saves once the lines can be written";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=901")), QStringLiteral("Петрова"));
@@ -254,7 +258,11 @@ TEST_F(CardFormTest, the_card_keeps_its_lock_while_its_lines_are_written_and_fre
                         " $$ BEGIN RAISE EXCEPTION 'строки не записаны'; END $$;"
                         " CREATE TRIGGER RefuseCardLine AFTER INSERT ON IncLst FOR EACH ROW"
                         " EXECUTE FUNCTION RefuseCardLine()"));
-    EXPECT_FALSE(Save());
+    {
+        ProgramWindowsReader clerk;
+        EXPECT_FALSE(Save());
+        EXPECT_TRUE(clerk.Texts().join(u'|').contains(QStringLiteral("строки не записаны")));
+    }
     EXPECT_EQ(Scalar(locks), QStringLiteral("1")) << "a refused save keeps the card and its lock";
 
     Exec(QStringLiteral("DROP TRIGGER RefuseCardLine ON IncLst"));
@@ -289,7 +297,6 @@ TEST_F(CardFormTest, the_clerk_brings_the_payroll_results_into_the_open_card_kee
                         "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, Place) VALUES"
                         " (601, 101, '2025-02-01', '2025-02-01', 1234567.89, 1);"
                         "UPDATE IncTypes SET Code=101 WHERE Kind=2 AND Shifr='103'"));
-    RegisterCardCommands();
     OpenCard(901);
     ASSERT_TRUE(card_->BtnImport()->isVisible());
     EnterAmount(DeductionGrid(), 4, 1, QStringLiteral("400"));
@@ -358,11 +365,6 @@ protected:
                             " (13, '26', 'Орлов', 'Иван', NULL, '\\');"
                             "INSERT INTO IncCards (CardKey, iYear, Place, MainSpr, MainCode, CardNum, TabNum, iFamily)"
                             " VALUES (904, 2024, 1, 3, 13, 1, '26', 'Орлов')"));
-    }
-    void TearDown() override
-    {
-        SetRefSelectWindow(nullptr);
-        CardFormTest::TearDown();
     }
     TCardForm& NewCard()
     {

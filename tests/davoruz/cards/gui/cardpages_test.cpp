@@ -2,7 +2,6 @@
 
 #include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/cards/gui/gridretax.h"
-#include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
@@ -10,10 +9,12 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/kladdress.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/support/docholder.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace {
 
@@ -119,6 +120,7 @@ TEST_F(CardPagesTest, enter_in_a_closed_cell_makes_no_certificate_of_the_card)
                         " SELECT 901, IncKey, 1, 10000, 1 FROM IncTypes WHERE Shifr='2000' AND Kind=0"));
     int asked = 0;
     const TCardListHooks installed = CardListHooks();
+    const auto restore = qScopeGuard([&] { CardListHooks() = installed; });
     CardListHooks().CreateCertificate = [&asked](int, int) { ++asked; };
     OpenCard(901);
     ASSERT_TRUE(card_->BtnCertificate()->isEnabled());
@@ -126,7 +128,6 @@ TEST_F(CardPagesTest, enter_in_a_closed_cell_makes_no_certificate_of_the_card)
     ASSERT_TRUE(grid);
     ASSERT_TRUE(grid->IsClosedCell(2, 2));
     EnterAmount(grid, 2, 2, QStringLiteral("5"));
-    CardListHooks() = installed;
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(card_->isVisible());
     EXPECT_EQ(card_->Pages()->currentIndex(), int(TCardForm::kPageTax));
@@ -326,7 +327,6 @@ TEST_F(ReTaxPageTest, a_recalculation_another_clerk_changed_meanwhile_is_not_wri
 
 TEST_F(CardPagesTest, the_certificate_pages_list_the_cards_own_certificates_and_a_new_card_has_none)
 {
-    RegisterCertCommands();
     Exec(QStringLiteral("INSERT INTO IncDocs (CardCode, FlgDir, iYear, NumReg, BasicInc) VALUES"
                         " (901, 1, 2025, 5, 100), (901, 0, 2025, 6, 200), (901, 0, 2025, 7, 300),"
                         " (902, 0, 2025, 8, 400)"));
@@ -398,12 +398,13 @@ TEST_F(WriteBackTest, a_write_back_that_fails_at_its_last_statement_leaves_card_
     OpenCard(901);
     Type("EFamily", QStringLiteral("Петров-Водкин"));
     Type("EBirthDay", QStringLiteral("05.06.1980"));
+    ProgramWindowsReader clerk;
     EXPECT_FALSE(Save());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT iFamily || '|' || COALESCE(BirthDay::text,'-') FROM IncCards"
                                     " WHERE CardKey=901")),
               QStringLiteral("Петров|-"));
     EXPECT_EQ(Book(), QStringLiteral("17|Петров|Паспорт 1234|111|-"));
-    EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("счет не записан")));
+    EXPECT_TRUE(clerk.Texts().join(u'|').contains(QStringLiteral("счет не записан")));
 }
 
 TEST_F(CardPagesTest, the_house_number_finds_its_post_index_among_the_streets_houses)
@@ -473,9 +474,10 @@ TEST_F(CardPagesTest, the_branch_chosen_in_the_header_shows_its_amounts_and_only
 
 TEST_F(CardPagesTest, creating_the_certificate_saves_the_card_first_and_shows_it_among_the_outgoing)
 {
-    RegisterCertCommands();
     QList<std::pair<int, int>> asked;
     QString familyThen;
+    const TCardListHooks installed = CardListHooks();
+    const auto restore = qScopeGuard([&] { CardListHooks() = installed; });
     CardListHooks().CreateCertificate = [&](int cardKey, int year) {
         asked.append({cardKey, year});
         familyThen = Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=901"));
@@ -486,7 +488,6 @@ TEST_F(CardPagesTest, creating_the_certificate_saves_the_card_first_and_shows_it
     ASSERT_TRUE(card_->BtnCertificate()->isEnabled());
     QTest::mouseClick(card_->BtnCertificate(), Qt::LeftButton);
     QApplication::processEvents();
-    CardListHooks() = TCardListHooks();
     EXPECT_EQ(asked, (QList<std::pair<int, int>>{{901, 2025}}));
     EXPECT_EQ(familyThen, QStringLiteral("Петрова")) << "the certificate is made of the saved card";
     EXPECT_EQ(card_->Pages()->currentIndex(), int(TCardForm::kPageDocsOut));

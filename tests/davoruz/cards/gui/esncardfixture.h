@@ -1,6 +1,5 @@
 #pragma once
 
-#include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/cards/gui/esncardform.h"
 #include "davoruz/cards/gui/gridcardsesn.h"
 #include "davoruz/cards/gui/gridesntax.h"
@@ -46,7 +45,6 @@ protected:
             " (901, 'МСЭ-1', '2025-03-01', '2026-05-31', 2);"
             "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
             " ('Параметры предприятия', 'Название полное', 'МБОУ Школа № 5', 1)"));
-        RegisterCardCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
         IncRights().CardsLevel = 2;

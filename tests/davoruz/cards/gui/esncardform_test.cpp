@@ -5,6 +5,7 @@
 #include "libmain/data/dataset.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/esncardfixture.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/support/docholder.h"
 
 namespace {
@@ -146,8 +147,11 @@ TEST_F(EsnCardTest, a_save_whose_last_statement_fails_keeps_nothing_and_the_card
                         " RETURN NEW; END $$;"
                         " CREATE TRIGGER RefuseFundedPart BEFORE INSERT ON IncLst FOR EACH ROW"
                         " EXECUTE FUNCTION RefuseFundedPart()"));
-    EXPECT_FALSE(Save());
-    EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("строка не записана")));
+    {
+        ProgramWindowsReader clerk;
+        EXPECT_FALSE(Save());
+        EXPECT_TRUE(clerk.Texts().join(u'|').contains(QStringLiteral("строка не записана")));
+    }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TabNum FROM IncCards WHERE CardKey=901")), QStringLiteral("17"));
     EXPECT_EQ(Sums(901, "19"), QString());
     EXPECT_EQ(Sums(901, "01"), QStringLiteral("1:10000.00:0 2:12000.00:0")) << "the imported lines are kept";

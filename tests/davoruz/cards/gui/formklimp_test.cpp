@@ -1,6 +1,5 @@
 #include "davoruz/cards/gui/formklimp.h"
 
-#include "davoruz/cards/gui/cardcommands.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "tests/davoruz/cards/kladrfiles.h"
@@ -18,7 +17,6 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        RegisterCardCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
     }

@@ -1,6 +1,5 @@
 #include "davoruz/cards/gui/gridcards.h"
 
-#include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/cards/gui/cardform.h"
 #include "davoruz/core/inccatalogue.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -19,6 +18,7 @@
 #include "tests/support/typetext.h"
 
 #include "platform/codepage.h"
+#include "tests/libmain/forms/programwindows.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -60,7 +60,6 @@ protected:
             " FROM IncTypes WHERE Kind=4 AND Shifr='0BasTax___';"
             "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
             " ('Параметры предприятия', 'Гражданство (код страны) по умолчанию', '643', 1)"));
-        RegisterCardCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
         IncRights().CardsLevel = 2;
@@ -95,12 +94,13 @@ protected:
     QStringList RunItem(TGridCards* list, const char* item)
     {
         dialogs_.Clear();
+        ProgramWindowsReader clerk;
         QAction* action = list->MenuItem(QString::fromLatin1(item));
         EXPECT_TRUE(action && action->isEnabled()) << item;
         if (action)
             action->trigger();
         QApplication::processEvents();
-        return dialogs_.MessageTexts();
+        return dialogs_.MessageTexts() + clerk.Texts();
     }
     static void GoTo(TGridCards* list, int key)
     {
@@ -370,9 +370,10 @@ TEST_F(GridCardsTest, the_tax_offices_file_updates_the_listed_cards_and_an_equal
     write(QStringLiteral("101000"));
     dialogs_.Clear();
     dialogs_.AnswerFile(path);
+    ProgramWindowsReader clerk;
     list->MenuItem(QStringLiteral("nAddrFromFile"))->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(dialogs_.MessageTexts().value(0).section(QStringLiteral("\r\n"), 0, 0),
+    EXPECT_EQ(clerk.Texts().value(0).section(QStringLiteral("\r\n"), 0, 0),
               QStringLiteral("г-н(ка) Петров Петр Ильич - изменения найдены"));
     EXPECT_EQ(Cell(list, list->AllKeys().indexOf(901), QStringLiteral("Индекс")), QStringLiteral("101000"));
     EXPECT_EQ(Cell(list, list->AllKeys().indexOf(902), QStringLiteral("Индекс")), QStringLiteral("125009"));
@@ -438,7 +439,7 @@ protected:
     void TearDown() override
     {
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previous_);
         GridCardsTest::TearDown();
     }
@@ -475,13 +476,13 @@ TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_ba
     ASSERT_TRUE(LoadIncCatalogue());
     int certified = 0;
     const auto installed = CardListHooks().CreateCertificate;
+    const auto restore = qScopeGuard([&] { CardListHooks().CreateCertificate = installed; });
     CardListHooks().CreateCertificate = [&certified](int key, int) { certified = key; };
     TGridCards* list = OpenList();
     ASSERT_TRUE(list);
     GoTo(list, 901);
     // "Создать справку" and the prints take the card the clerk stands on.
     list->findChild<QAction*>(QStringLiteral("BtnCert"))->trigger();
-    CardListHooks().CreateCertificate = installed;
     EXPECT_EQ(certified, 901);
     list->MenuItem(QStringLiteral("nPrintCard"))->trigger();
     QApplication::processEvents();

@@ -1,4 +1,3 @@
-#include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/cards/gui/formperiod.h"
 #include "davoruz/cards/gui/gridcheckimport.h"
 #include "davoruz/cards/gui/gridempwithoutcards.h"
@@ -31,14 +30,8 @@ protected:
             " (501, 101, '2026-02-01', '2026-02-01', 1234567.89, 1), (502, 101, '2026-02-01', '2026-02-01', 300, 1);"
             "INSERT INTO IncCards (CardKey, iYear, Place, MainSpr, MainCode, CardNum, iFamily) VALUES"
             " (901, 2026, 1, 1, 10, 1, 'Петров'), (902, 2025, 1, 1, 30, 4, 'Сидоров')"));
-        RegisterCardCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
-    }
-    void TearDown() override
-    {
-        PayrollImportDialogs() = TPayrollImportDialogs();
-        IncStartTest::TearDown();
     }
     QString Lines(const QString& family)
     {

@@ -1,4 +1,3 @@
-#include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "davoruz/certs/gui/gridndfl6.h"
 #include "davoruz/core/incrights.h"
@@ -23,19 +22,11 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        RegisterCertCommands();
         Exec(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, NumReg, Place, iFamily, iName) VALUES"
                             " (0, 2026, 1, 2, 'Исходящая', 'Справка'), (1, 2026, 2, 2, 'Входящая', 'Справка'),"
                             " (0, 2026, 3, 1, 'Другое', 'Место')"));
     }
-    void TearDown() override
-    {
-        davoruz::UnregisterIncCommand(QStringLiteral("nDocsOut"));
-        davoruz::UnregisterIncCommand(QStringLiteral("nDocsIn"));
-        davoruz::UnregisterIncCommand(QStringLiteral("nNdfl6"));
-        SetProtocolWindow(nullptr);
-        IncStartTest::TearDown();
-    }
+    void TearDown() override { IncStartTest::TearDown(); }
 };
 
 TEST_F(CertMenuTest, outgoing_and_incoming_open_their_lists_of_the_current_place_once_each)

@@ -52,7 +52,6 @@ protected:
         IncRights().DocsLevel = 3;
         // The clerk's places: the current one and another.
         GrantPlaces({7, 8});
-        SetProtocolWindow(ShowProtocolWindow);
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
             opened_.append(dialog.objectName());
             if (step_)
@@ -65,7 +64,6 @@ protected:
     {
         list_.reset();
         driver_.reset();
-        SetProtocolWindow(nullptr);
         ResetCertificateParams();
         IncRights() = TIncRights();
         // What the branch filter and the place choice read once per session.

@@ -14,6 +14,7 @@
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/certs/docsetfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -194,7 +195,11 @@ TEST_F(FormDocTest, ok_writes_the_lines_and_their_totals_together_or_nothing)
         [](QDialog& dialog) { QTest::mouseClick(qobject_cast<TFormIncDocLst*>(&dialog)->BtnOk(), Qt::LeftButton); });
     Click(Section(6), "BtnAdd");
     EXPECT_EQ(Rows(Section(6)), QStringLiteral("45382000|18210102010011000110|")) << "the enterprise's codes";
-    EXPECT_FALSE(Save());
+    {
+        ProgramWindowsReader told;
+        EXPECT_FALSE(Save());
+        EXPECT_TRUE(told.Texts().join(u'|').contains(QStringLiteral("строки не записаны")));
+    }
     EXPECT_EQ(StoredLines(), QStringLiteral("0:1:30000.0000:400.0000 2:0:0.0000:1400.0000"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT BasicInc FROM IncDocs WHERE DocKey=%1").arg(doc_)),
               QStringLiteral("50000.0000"));

@@ -20,6 +20,7 @@
 #include "tests/davoruz/certs/ndfl2importfile.h"
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/docholder.h"
 #include "tests/support/findchild.h"
@@ -88,7 +89,7 @@ protected:
         driver_.reset();
         davoruz::FreeSummaryDialog();
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         IncRights() = TIncRights();
         CertDatabaseTest::TearDown();

@@ -1,4 +1,3 @@
-#include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocpac.h"
 #include "davoruz/core/incrights.h"
 #include "libmain/util/protocol.h"
@@ -19,18 +18,11 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        RegisterCertCommands();
         Exec(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, NumReg, Place, Packet, BasicInc) VALUES"
                             " (0, 2026, 1, 2, 3, 10), (0, 2026, 2, 2, 3, 20), (0, 2026, 3, 1, 4, 30),"
                             " (1, 2026, 4, 2, 5, 40)"));
     }
-    void TearDown() override
-    {
-        for (const char* item : {"nDocsOut", "nDocsIn", "nNdfl6", "nPackets"})
-            davoruz::UnregisterIncCommand(QString::fromLatin1(item));
-        SetProtocolWindow(nullptr);
-        IncStartTest::TearDown();
-    }
+    void TearDown() override { IncStartTest::TearDown(); }
 };
 
 TEST_F(PacketMenuTest, the_packets_item_opens_the_outgoing_packets_of_the_current_place_once)

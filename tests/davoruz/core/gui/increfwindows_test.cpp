@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        InstallRefWindows();
         Exec(QStringLiteral(
             "INSERT INTO IncTypes (IncKey, Shifr, Name, Kind, SubKind, RegDate) OVERRIDING SYSTEM VALUE VALUES"
             " (5101, '2000', 'Заработная плата', 0, NULL, NULL), (5102, '2010', 'Договоры ГПХ', 0, NULL, NULL),"
@@ -38,11 +37,6 @@ protected:
             " (5203, '501', 'Подарки', 2, 5, '2025-03-01');"
             "SELECT setval(pg_get_serial_sequence('inctypes', 'inckey'), 6000);"
             "INSERT INTO IncTypeLst (HdrCode, Code) VALUES (5101, 5201)"));
-    }
-    void TearDown() override
-    {
-        SetRefSelectWindow(nullptr);
-        IncStartTest::TearDown();
     }
     void Start()
     {

@@ -1,19 +1,16 @@
 #pragma once
 
-#include "davoruz/core/gui/davoruzprogram.h"
+#include "davoruz/certs/gui/wholedavoruz.h"
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/gui/incplaceform.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
-#include "libmain/books/commonbooks.h"
-#include "libmain/books/gui/sbdwindows.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/gui/refwindows.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
@@ -23,6 +20,8 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousection.h"
 #include "payroll/refs/zpplace.h"
+#include "tests/support/clerkalias.h"
+#include "tests/support/programinstall.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -47,29 +46,23 @@ protected:
     {
         Seed();
         Install();
+        // The clerk's own settings file, which the program's start opens:
+        // what one start writes there (the place chosen, say) is not the
+        // next test's.
+        UseProgramSettingsFile(dir_.filePath(QStringLiteral("davoruz.ini")));
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("davoruz.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("davoruz.usr")));
         SetProgramSettings(ini_.get());
         SetUserSettings(usr_.get());
+        // The clerk's computer names the test's database, where the
+        // program's start looks for it.
+        UseClerkAlias(dir_.path(), db_.Params());
         previousId_ = ProgramId();
         ProgramId() = QString();
     }
-    // What of the program the test's windows need: the framework's books
-    // and their windows (the persons', the addresses', the users'), as the
-    // program's start registers them before its own; the books once a run,
-    // as they refuse a second registration. A play installs the whole
-    // program instead, as its main does.
-    virtual void Install()
-    {
-        static const bool commonBooks = [] {
-            RegisterCommonBooks();
-            return true;
-        }();
-        (void)commonBooks;
-        InstallRefWindows();
-        RegisterCommonBookWindows();
-        DavoruzProgram();
-    }
+    // The program is installed as its main installs it, once for the
+    // process, before the first test (tests/support/main/programofmain.h).
+    virtual void Install() { ExpectInstalledAsMain(&WholeDavoruzProgram); }
     // What the user finds in the database before the start.
     virtual void Seed()
     {
@@ -87,6 +80,10 @@ protected:
         CloseForm();
         SetProgramSettings(nullptr);
         SetUserSettings(nullptr);
+        UseAliasFile(QString());
+        UseProgramSettingsFile(QString());
+        // The next start logs in anew, as a program started again does.
+        FreeProgramSettings();
         ProgramId() = previousId_;
     }
 

@@ -87,24 +87,15 @@ TEST_F(TaxConfigTest, a_cancelled_window_leaves_the_code_as_it_was)
     EXPECT_EQ(code, 300);
 }
 
-// The main window with the common books registered as the program registers
-// them; the registrations are taken back afterwards.
+// The main window of the program with its books.
 class PayrollBooksTest : public IncStartTest {
 protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        registered_ = std::make_unique<TRefRegSnapshot>();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
     }
-    void TearDown() override
-    {
-        IncStartTest::TearDown();
-        registered_->Restore();
-        SetRefSelectWindow(nullptr);
-    }
-    std::unique_ptr<TRefRegSnapshot> registered_;
 };
 
 TEST_F(PayrollBooksTest, persons_and_employees_open_from_the_menu_only_for_viewing_and_keep_their_access)

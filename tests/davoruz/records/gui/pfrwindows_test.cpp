@@ -6,7 +6,6 @@
 #include "davoruz/records/gui/gridispac.h"
 #include "davoruz/records/gui/gridispac3.h"
 #include "davoruz/records/gui/gridsocpay.h"
-#include "davoruz/records/gui/recordcommands.h"
 #include "davoruz/records/pfrsettings.h"
 #include "libmain/forms/sellstform.h"
 #include "libmain/settings/sqltstrings.h"
@@ -34,7 +33,6 @@ protected:
                             " (702, 2, 'Отпуск без содержания'), (703, 1, 'Декретный отпуск');"
                             "INSERT INTO ZpIniFile (Section, Name, Value) VALUES"
                             " ('Индивидуальные сведения для ПФР', 'КодыБольничных', '701')"));
-        RegisterRecordCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
     }

@@ -9,6 +9,7 @@
 #include "libmain/print/engine/printerpreview.h"
 #include "tests/davoruz/records/pfrrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/shots.h"
 
@@ -61,7 +62,7 @@ protected:
         SetListRunner(previousLists_);
         driver_.reset();
         GetPrinterPreview()->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         IncMainParams() = TIncMainPars();
         PfrRecordsTest::TearDown();

@@ -6,7 +6,6 @@
 #include "davoruz/records/gui/gridindsvedm.h"
 #include "davoruz/records/gui/gridispacm.h"
 #include "davoruz/records/gui/gridpacklist.h"
-#include "davoruz/records/gui/recordcommands.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -515,7 +514,6 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        RegisterRecordCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
     }

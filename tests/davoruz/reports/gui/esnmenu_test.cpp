@@ -1,6 +1,5 @@
 #include "davoruz/cards/gui/formperiod.h"
 #include "davoruz/core/incrights.h"
-#include "davoruz/reports/gui/esncommands.h"
 #include "davoruz/reports/gui/esnrptwindows.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -11,20 +10,7 @@
 namespace {
 
 // The clerk opens the unified social tax reports from the main window.
-class EsnMenuTest : public IncStartTest {
-protected:
-    void SetUp() override
-    {
-        IncStartTest::SetUp();
-        RegisterEsnCommands();
-    }
-    void TearDown() override
-    {
-        davoruz::UnregisterIncCommand(QStringLiteral("nEsnRptByMonth"));
-        davoruz::UnregisterIncCommand(QStringLiteral("nEsnRptByQuarter"));
-        IncStartTest::TearDown();
-    }
-};
+class EsnMenuTest : public IncStartTest {};
 
 TEST_F(EsnMenuTest, the_monthly_item_opens_its_list_once_and_the_quarterly_item_asks_the_period)
 {

@@ -7,6 +7,7 @@
 #include "libmain/print/engine/printunits.h"
 #include "libmain/util/sqltext.h"
 #include "tests/davoruz/incdatabase.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 
 #include <QProcess>
@@ -48,7 +49,7 @@ protected:
     {
         ReportTemplatesDir() = savedTemplates_;
         GetPrinterPreview()->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         FreeIncCatalogue();
         IncDatabaseTest::TearDown();

@@ -1,4 +1,3 @@
-#include "davoruz/reports/gui/pfrcommands.h"
 #include "davoruz/reports/gui/pfrrptmonth.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
 #include "tests/davoruz/core/gui/incstart.h"
@@ -15,8 +14,6 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        RegisterPfrReportCommands();
-        RegisterRsvReportCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
         IncRights().EsnRptLevel = 1;

@@ -48,6 +48,7 @@ protected:
         IncRights().EsnRptLevel = 2;
         previousCou_ = CurCou();
         SetCurCou(0);
+        installedImportDialogs_ = PayrollImportDialogs();
         PayrollImportDialogs().SelectPeriod = [this](int& year, int& month, bool) {
             asked_ << QStringLiteral("%1.%2").arg(month).arg(year);
             year = chosenYear_;
@@ -69,7 +70,7 @@ protected:
         list_.reset();
         SetListRunner(previousLists_);
         driver_.reset();
-        PayrollImportDialogs() = TPayrollImportDialogs();
+        PayrollImportDialogs() = installedImportDialogs_;
         SetCurCou(previousCou_);
         IncRights() = TIncRights();
         IncMainParams() = TIncMainPars();
@@ -174,6 +175,7 @@ protected:
     std::unique_ptr<TLwIniFile> settings_;
     std::unique_ptr<ModalDriver> driver_;
     TListRunner previousLists_;
+    TPayrollImportDialogs installedImportDialogs_;
     std::map<QString, std::function<void(QDialog&)>> steps_;
     QStringList opened_;
     QStringList asked_;

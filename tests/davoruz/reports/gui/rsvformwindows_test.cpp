@@ -1,5 +1,4 @@
 #include "davoruz/core/armcfg.h"
-#include "davoruz/reports/gui/pfrcommands.h"
 #include "davoruz/reports/gui/reprsvform.h"
 #include "davoruz/reports/gui/rsvrptgui.h"
 #include "libmain/print/gui/officefiles.h"
@@ -34,8 +33,6 @@ protected:
     void SetUp() override
     {
         IncStartTest::SetUp();
-        RegisterPfrReportCommands();
-        RegisterRsvReportCommands();
         ModalDriver choice([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
         ASSERT_TRUE(Open());
         IncRights().EsnRptLevel = 1;
