@@ -63,9 +63,13 @@ QString ServerAddress(const PgParams& params)
 
 QStringList ServerDatabaseNames(PgConnection& maintenance)
 {
+    // The right is asked by the database's number, not its name: a database
+    // another administrator drops while the catalogue is read is then left
+    // out (the number finds nothing) instead of failing the whole list with
+    // "database does not exist".
     const PgResult rows = maintenance.Exec(
         QStringLiteral("SELECT datname::text FROM pg_database WHERE datallowconn AND NOT datistemplate "
-                       "AND has_database_privilege(datname, 'CONNECT') ORDER BY datname"));
+                       "AND has_database_privilege(oid, 'CONNECT') IS TRUE ORDER BY datname"));
     QStringList names;
     for (int row = 0; row < rows.RowCount(); ++row)
         names.append(rows.TextAt(row, 0));
