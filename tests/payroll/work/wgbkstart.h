@@ -7,6 +7,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
 #include "libmain/update/versioninfo.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/core/nuparamlist.h"
@@ -17,6 +18,7 @@
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/payroll/work/wgbkforget.h"
+#include "tests/support/clerkalias.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -42,6 +44,10 @@ protected:
             "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpCalcs', 2);"
             "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
             "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (100, '01', 'Управление', '\\')"));
+        // The program's start reads the settings file it is told of and
+        // finds the database by the alias the clerk's computer names it by.
+        UseProgramSettingsFile(dir_.filePath(QStringLiteral("wagebook.ini")));
+        UseClerkAlias(dir_.path(), db_.Params());
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
@@ -60,6 +66,10 @@ protected:
         SelectCurrentValuesHook() = nullptr;
         SetProgramSettings(nullptr);
         SetUserSettings(nullptr);
+        UseAliasFile(QString());
+        UseProgramSettingsFile(QString());
+        // The next start logs in anew, as a program started again does.
+        FreeProgramSettings();
         ProgramId() = previousId_;
     }
 
