@@ -360,21 +360,37 @@ public:
     // Insert(r, false) for the string after the one placed last, the way
     // most strings inside a match go: the last one's neighbour before it,
     // one byte on, is this one's neighbour before it when the string after
-    // that one in order shares less with this one.
+    // that one in order shares less with this one; else, the same way, its
+    // neighbour after it, one byte on, is this one's neighbour after it when
+    // the string before that one shares less. Either is the one place in
+    // order the search would find, so the tree is the same.
     void InsertNext(int r)
     {
         const int last = lastInserted_;
-        const int before = (lastNear_[0] + 1) & (kRing - 1);
-        if (copied_ && r == ((last + 1) & (kRing - 1)) && lastSame_ == kNil && prev_[last] == lastNear_[0]
-            && lastNear_[0] != kNil && lastCommon_[0] > 1 && up_[before] != kOut) {
-            const int common = lastCommon_[0] - 1;
-            const int after = next_[before];
-            const int afterCommon = nextCommon_[before];
-            if (afterCommon < common) {
-                lastInserted_ = r;
-                ClearSons(r);
-                HangBeside(r, before, common, after, afterCommon);
-                return;
+        if (copied_ && r == ((last + 1) & (kRing - 1)) && lastSame_ == kNil) {
+            const int before = (lastNear_[0] + 1) & (kRing - 1);
+            if (prev_[last] == lastNear_[0] && lastNear_[0] != kNil && lastCommon_[0] > 1 && up_[before] != kOut) {
+                const int common = lastCommon_[0] - 1;
+                const int after = next_[before];
+                const int afterCommon = nextCommon_[before];
+                if (afterCommon < common) {
+                    lastInserted_ = r;
+                    ClearSons(r);
+                    HangBeside(r, before, common, after, afterCommon);
+                    return;
+                }
+            }
+            const int after = (lastNear_[1] + 1) & (kRing - 1);
+            if (next_[last] == lastNear_[1] && lastNear_[1] != kNil && lastCommon_[1] > 1 && up_[after] != kOut) {
+                const int common = lastCommon_[1] - 1;
+                const int first = prev_[after];
+                const int firstCommon = first == kNil ? 0 : nextCommon_[first];
+                if (firstCommon < common) {
+                    lastInserted_ = r;
+                    ClearSons(r);
+                    HangBeside(r, first, firstCommon, after, common);
+                    return;
+                }
             }
         }
         Insert(r, false);
