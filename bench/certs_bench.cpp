@@ -383,11 +383,16 @@ void SameRowsReadAndTextEncoded(benchmark::State& state)
                        " AND l.Kind IN (0, 2) GROUP BY l.DocCode) l ON l.DocCode = d.DocKey"
                        " WHERE d.DocKey = ANY ('%1'::int[]) ORDER BY d.NumReg, d.DocKey")
             .arg(array);
-    // On the program's own session, as the file reads them: the same
-    // statements took the server two to three times as long on that
-    // session as on the benchmark's own (by the server's plans, its sorts
-    // took several times as long there), which no program that reads on
-    // its own session can spare.
+    // On the program's own session, as the file reads them. The server
+    // process of a session gives back to the system the memory a statement
+    // freed (some 14 MB of sorts and hash tables here) and touches it anew
+    // at the next one, some 3 500 pages each time, until it once frees a
+    // single block of several megabytes: from then on the C library keeps
+    // what it frees. The benchmark's own session did (the digest of every
+    // written row), the program's has not, and the same statements took
+    // its server process three times the processor there (290 against
+    // 100 ms). That is the server's history, not work a program could
+    // spare, so the floor runs on the session whose history is the file's.
     PgConnection& connection = s.database->Connection();
     QTemporaryDir dir;
     qint64 received = 0;
