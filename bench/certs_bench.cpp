@@ -388,11 +388,12 @@ void SameRowsReadAndTextEncoded(benchmark::State& state)
     // freed (some 14 MB of sorts and hash tables here) and touches it anew
     // at the next one, some 3 500 pages each time, until it once frees a
     // single block of several megabytes: from then on the C library keeps
-    // what it frees. The benchmark's own session did (the digest of every
-    // written row), the program's has not, and the same statements took
-    // its server process three times the processor there (290 against
-    // 100 ms). That is the server's history, not work a program could
-    // spare, so the floor runs on the session whose history is the file's.
+    // what it frees. The benchmark's own session did (it made the test
+    // data and the digest of every written row), the program's has not,
+    // and the same statements took the program's server process three
+    // times the processor (300 against 110 ms a run). That is the server
+    // process's history, not work a program could spare, so the floor runs
+    // on the session whose history is the file's.
     PgConnection& connection = s.database->Connection();
     QTemporaryDir dir;
     qint64 received = 0;
