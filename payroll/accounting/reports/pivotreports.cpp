@@ -460,14 +460,10 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
         korrs << korr;
     }
 
-    // The opening balance of the account or of the group's accounts.
-    TRptCalcOptions calc;
-    calc.SrcFin = cond.SrcFin;
-    calc.OpeningOnly = true;
-    CalcReportBalances(cond, kDayOst, calc);
-    // Read where it is used, not sent to the client and back.
-    const QString opening =
-        QStringLiteral("(SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst + u')';
+    // The opening balance of the account or of the group's accounts,
+    // reckoned once by the statement that writes it, where the others read
+    // it: no round trip of the client's.
+    const QString opening = ReportOpeningNet(cond, kDayOst, cond.SrcFin);
     // A passive account counts its balance credit minus debit; a group
     // does when all its accounts are passive.
     QString passive;
@@ -505,25 +501,26 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
                                              "CBC varchar(28) COLLATE ci NULL,CosGU varchar(3) COLLATE ci NULL")
                                   + columns + QStringLiteral(",SumRest numeric(19,4) NULL"))
             + u';',
+        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 0,") + sign + u'*' + opening
+            + u';',
         // Days, their КБК rows and the totals of the period in one pass,
-        // each day with its running balance and the period with its change
-        // (a КБК row has no balance of its own).
+        // each day with its running balance from the opening one and the
+        // period with its change (a КБК row has no balance of its own).
         QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,DateReg,IsCBC,CBC,CosGU") + names
             + QStringLiteral(
                 ",SumRest) SELECT G.*,CASE WHEN G.no=2 THEN B.s*(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
-                " WHEN G.IsCBC IS NULL THEN B.s*(SUM(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
-                " OVER (PARTITION BY G.no,G.IsCBC ORDER BY G.DateReg)+B.b) END FROM (SELECT CASE WHEN"
+                " WHEN G.IsCBC IS NULL THEN B.s*SUM(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
+                " OVER (PARTITION BY G.no,G.IsCBC ORDER BY G.DateReg)+B.b END FROM (SELECT CASE WHEN"
                 " GROUPING(DateReg)=1 THEN 2 ELSE 1 END,DateReg,")
             + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END,CASE WHEN GROUPING(CBC)=0 THEN CBC END,"
                                       "CASE WHEN GROUPING(CosGU)=0 THEN CosGU END")
                      : QStringLiteral("NULL::smallint,NULL,NULL"))
             + sums + QStringLiteral(" FROM ") + kDayRows + PivotKeyJoin(keys, key)
             + QStringLiteral(" GROUP BY GROUPING SETS (") + sets + QStringLiteral(")) G(no,DateReg,IsCBC,CBC,CosGU")
-            + names + QStringLiteral(") CROSS JOIN (SELECT ") + sign + QStringLiteral(" s,") + opening
-            + QStringLiteral(" b) B;"),
-        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 0,") + sign + u'*' + opening
-            + QStringLiteral(" UNION ALL SELECT 3,") + sign + u'*' + opening + QStringLiteral("+SumRest FROM ")
-            + kDayEnd + QStringLiteral(" WHERE no=2")};
+            + names + QStringLiteral(") CROSS JOIN (SELECT ") + sign + QStringLiteral(" s,SumRest b FROM ") + kDayEnd
+            + QStringLiteral(" WHERE no=0) B;"),
+        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 3,O.SumRest+E.SumRest FROM ")
+            + kDayEnd + QStringLiteral(" O,") + kDayEnd + QStringLiteral(" E WHERE O.no=0 AND E.no=2")};
     RptRunLines(query, lines);
     return korrs;
 }
