@@ -568,9 +568,9 @@ QString TBuhOstCalc::OpeningNetSelect() const
     // The requested rows with their chart's characteristics; a requested
     // account's postings count where its source and report mark let them,
     // while its stored balance counts in any case.
-    const QString counted =
-        (reqSrcFin.isEmpty() ? QStringLiteral("true") : QStringLiteral("COALESCE(") + reqSrcFin + QStringLiteral(",false)"))
-        + (rptDel ? QStringLiteral(" AND COALESCE(Acc.RptDel,0)=0") : QString());
+    const QString counted = (reqSrcFin.isEmpty() ? QStringLiteral("true")
+                                                 : QStringLiteral("COALESCE(") + reqSrcFin + QStringLiteral(",false)"))
+                            + (rptDel ? QStringLiteral(" AND COALESCE(Acc.RptDel,0)=0") : QString());
     const QString req = QStringLiteral("Req AS (SELECT Dst.Path, COALESCE(Dst.BudCode,0) AS BudCode,"
                                        " COALESCE(Acc.TypeSub,0) AS TypeSub, ")
                         + counted + QStringLiteral(" AS Counted FROM ") + TableName
@@ -578,13 +578,12 @@ QString TBuhOstCalc::OpeningNetSelect() const
                         + QStringLiteral(" WHERE Dst.OstNN=0)");
     // The accounts that hold sums: the requested ones without sub-accounts
     // and the sub-accounts of the others that are kept.
-    const QString leaf =
-        QStringLiteral("Leaf AS (SELECT Path, BudCode, Counted FROM Req WHERE TypeSub<>1 UNION ALL"
-                       " SELECT Src.Path, Req.BudCode, true FROM Req JOIN buhplan Src ON ")
-        + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Req.Path"))
-        + QStringLiteral(" WHERE Req.TypeSub=1 AND Src.TypeSub<>1 AND Src.Plan_Id=") + plan
-        + (subSrcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + subSrcFin)
-        + (rptDel ? QStringLiteral(" AND COALESCE(Src.RptDel,0)=0") : QString()) + u')';
+    const QString leaf = QStringLiteral("Leaf AS (SELECT Path, BudCode, Counted FROM Req WHERE TypeSub<>1 UNION ALL"
+                                        " SELECT Src.Path, Req.BudCode, true FROM Req JOIN buhplan Src ON ")
+                         + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Req.Path"))
+                         + QStringLiteral(" WHERE Req.TypeSub=1 AND Src.TypeSub<>1 AND Src.Plan_Id=") + plan
+                         + (subSrcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + subSrcFin)
+                         + (rptDel ? QStringLiteral(" AND COALESCE(Src.RptDel,0)=0") : QString()) + u')';
     const QString closed = QStringLiteral("Closed AS (SELECT (") + OstDateSelect() + QStringLiteral(") AS D)");
     const QString stored =
         QStringLiteral("SELECT SUM(COALESCE(ROUND(O.DebBeg,2),0)-COALESCE(ROUND(O.CreBeg,2),0)) FROM Leaf L"
@@ -608,8 +607,8 @@ QString TBuhOstCalc::OpeningNetSelect() const
                          " CROSS JOIN Closed C WHERE P.Plan_Id=")
         + plan + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
         + QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom)
-        + QStringLiteral(" AND (C.D IS NULL OR P.DateReg>=C.D) AND COALESCE(P.BudCode,0)<>0 AND (P.Deb=ANY(")
-        + counting + QStringLiteral(") OR P.Cre=ANY(") + counting + QStringLiteral("))") + ruz;
+        + QStringLiteral(" AND (C.D IS NULL OR P.DateReg>=C.D) AND COALESCE(P.BudCode,0)<>0 AND (P.Deb=ANY(") + counting
+        + QStringLiteral(") OR P.Cre=ANY(") + counting + QStringLiteral("))") + ruz;
     return QStringLiteral("(WITH ") + req + QStringLiteral(", ") + leaf + QStringLiteral(", ") + closed
            + QStringLiteral(" SELECT COALESCE((") + stored + QStringLiteral("),0)+COALESCE((") + moved
            + QStringLiteral("),0))");

@@ -331,13 +331,12 @@ QStringList Day(const TAccReportCond& cond, bool byCbc, QList<TDayObKorr>* korrs
                 const QStringList& fields = {"no", "DateReg", "IsCBC", "CBC", "CosGU", "DSUM0", "DSUM1", "SumDeb",
                                              "CSUM2", "CSUM3", "CSUM4", "SumCre", "SumRest"})
 {
-    return BuildAndRead(
-        [&](TLwQuery& q) {
-            const QList<TDayObKorr> k = BuildDayObor(q, cond, byCbc);
-            if (korrs)
-                *korrs = k;
-        },
-        DayOborSelect(), fields);
+    QList<TDayObKorr> built;
+    const QStringList rows = BuildAndRead([&](TLwQuery& q) { built = BuildDayObor(q, cond); },
+                                          [&] { return DayOborSelect(built, byCbc); }, fields);
+    if (korrs)
+        *korrs = built;
+    return rows;
 }
 
 } // namespace
@@ -415,8 +414,10 @@ TEST_F(PivotReportTest, TheOpeningBalanceCountsEveryAccountOnceFromTheStoredBala
     // one on the year's last day.
     Exec(QStringLiteral(
         "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebReg, Cre, CreReg, SumPrv, BudCode) VALUES"
-        " ('ПЛАН','2023-03-03','11','401.20',5,'101.1',5,0.005,1), ('ПЛАН','2023-03-03','12','401.20',5,'101.1',5,0.005,1),"
-        " ('ПЛАН','2023-07-15','13','101.1',5,'302.11.2',5,50,2), ('ПЛАН','2023-12-31','14','101.2',5,'401.20',5,300,1)"));
+        " ('ПЛАН','2023-03-03','11','401.20',5,'101.1',5,0.005,1), "
+        "('ПЛАН','2023-03-03','12','401.20',5,'101.1',5,0.005,1),"
+        " ('ПЛАН','2023-07-15','13','101.1',5,'302.11.2',5,50,2), "
+        "('ПЛАН','2023-12-31','14','101.2',5,'401.20',5,300,1)"));
     struct Case {
         const char* acc; // a group's code when group is set
         bool group;
@@ -452,8 +453,9 @@ TEST_F(PivotReportTest, TheOpeningBalanceCountsEveryAccountOnceFromTheStoredBala
         {"101", false, 2024, 2, 13, 2, 0, 0, "0.00"},
     };
     const auto check = [&](const Case& c) {
-        TAccReportCond cond = ChartPeriod(c.group ? QString() : QString::fromUtf8(c.acc),
-                                          TDateTime::FromDate(c.year, c.month, c.day), TDateTime::FromDate(2024, 2, 29));
+        TAccReportCond cond =
+            ChartPeriod(c.group ? QString() : QString::fromUtf8(c.acc), TDateTime::FromDate(c.year, c.month, c.day),
+                        TDateTime::FromDate(2024, 2, 29));
         if (c.group) {
             cond.GroupsAvailable = true;
             cond.Group = QString::fromUtf8(c.acc);
