@@ -199,19 +199,24 @@ const QString kChessHand = QStringLiteral("SELECT trim_scale(SUM(s))::text FROM 
                            + QStringLiteral(" AND (Deb COLLATE \"C\"='101' OR left(Deb COLLATE \"C\",4)='101.' OR Cre "
                                             "COLLATE \"C\"='101' OR left(Cre COLLATE \"C\",4)='101.') GROUP BY d,c) T");
 
+// The sheet's totals and closing balance, of the select the sheet's window
+// reads.
 QString DaySheet()
 {
-    return ReportTotal([](TLwQuery& q) { BuildDayObor(q, Week(QStringLiteral("101")), false); },
-                       {QStringLiteral("SELECT trim_scale(SumDeb)||'/'||trim_scale(SumCre)||'/'||"
-                                       "(SELECT trim_scale(SumRest) FROM RptDayEnd WHERE no=3)"
-                                       " FROM RptDayEnd WHERE no=2")});
+    QList<TDayObKorr> korrs;
+    return ReportTotal([&](TLwQuery& q) { korrs = BuildDayObor(q, Week(QStringLiteral("101"))); },
+                       [&] {
+                           return QStringList{QStringLiteral("SELECT trim_scale(MAX(SumDeb) FILTER (WHERE no=2))||'/'||"
+                                                             "trim_scale(MAX(SumCre) FILTER (WHERE no=2))||'/'||"
+                                                             "trim_scale(MAX(SumRest) FILTER (WHERE no=3)) FROM (")}
+                                  + DayOborSelect(korrs, false) + QStringList{QStringLiteral(") S")};
+                       });
 }
 // The week's turnovers of 101 by day and correspondent, each side (both
-// read in one pass), and the balance before them and after. As the sheet
-// does, only the postings with a side under 101 are unfolded: tested on
-// the unfolded sides alone, every posting of the week is unfolded, and the
-// planner, expecting twenty times the rows, shares the scan among workers
-// that the sheet's own statement never starts.
+// read in one pass), and the balance before them and after, in one
+// process as the sheet's INSERT … SELECT runs. As the sheet does, only the
+// postings with a side under 101 are unfolded: tested on the unfolded
+// sides alone, every posting of the week is unfolded.
 const QString kDaySheetHand =
     QStringLiteral("SELECT trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr))||'/'||trim_scale(MAX(O.b)+SUM(Db)-SUM(Cr))"
                    " FROM (SELECT date_trunc('day',DateReg) d,")
@@ -298,7 +303,7 @@ const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
     {"statement by decade", [] { return Statement(5); }, &kStatementDecadeHand},
     {"chess sheet", Chess, &kChessHand, true},
-    {"day sheet", DaySheet, &kDaySheetHand},
+    {"day sheet", DaySheet, &kDaySheetHand, true},
     {"appendix", Appendix, &kAppendixHand, false, 0.20},
     {"journal totals", JournalTotals, &kJournalTotalsHand, false, 0.20},
 };

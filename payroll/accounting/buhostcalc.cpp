@@ -559,6 +559,61 @@ void TBuhOstCalc::Net(const QString& where)
                         QStringLiteral("CrBeg"), QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), where));
 }
 
+QString TBuhOstCalc::OpeningNetSelect() const
+{
+    const QString plan = BuhCurrentPlanSql();
+    const bool rptDel = !AllAccounts && BuhSchema().HasRptDel;
+    const QString reqSrcFin = SrcFinSql(SrcFins, QStringLiteral("Acc.SrcFin"));
+    const QString subSrcFin = SrcFinSql(SrcFins, QStringLiteral("Src.SrcFin"));
+    // The requested rows with their chart's characteristics; a requested
+    // account's postings count where its source and report mark let them,
+    // while its stored balance counts in any case.
+    const QString counted = (reqSrcFin.isEmpty() ? QStringLiteral("true")
+                                                 : QStringLiteral("COALESCE(") + reqSrcFin + QStringLiteral(",false)"))
+                            + (rptDel ? QStringLiteral(" AND COALESCE(Acc.RptDel,0)=0") : QString());
+    const QString req = QStringLiteral("Req AS (SELECT Dst.Path, COALESCE(Dst.BudCode,0) AS BudCode,"
+                                       " COALESCE(Acc.TypeSub,0) AS TypeSub, ")
+                        + counted + QStringLiteral(" AS Counted FROM ") + TableName
+                        + QStringLiteral(" Dst LEFT JOIN buhplan Acc ON Acc.Path=Dst.Path AND Acc.Plan_Id=") + plan
+                        + QStringLiteral(" WHERE Dst.OstNN=0)");
+    // The accounts that hold sums: the requested ones without sub-accounts
+    // and the sub-accounts of the others that are kept.
+    const QString leaf = QStringLiteral("Leaf AS (SELECT Path, BudCode, Counted FROM Req WHERE TypeSub<>1 UNION ALL"
+                                        " SELECT Src.Path, Req.BudCode, true FROM Req JOIN buhplan Src ON ")
+                         + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Req.Path"))
+                         + QStringLiteral(" WHERE Req.TypeSub=1 AND Src.TypeSub<>1 AND Src.Plan_Id=") + plan
+                         + (subSrcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + subSrcFin)
+                         + (rptDel ? QStringLiteral(" AND COALESCE(Src.RptDel,0)=0") : QString()) + u')';
+    const QString closed = QStringLiteral("Closed AS (SELECT (") + OstDateSelect() + QStringLiteral(") AS D)");
+    const QString stored =
+        QStringLiteral("SELECT SUM(COALESCE(ROUND(O.DebBeg,2),0)-COALESCE(ROUND(O.CreBeg,2),0)) FROM Leaf L"
+                       " JOIN buhost O ON O.Path=L.Path JOIN Closed C ON O.DateClose=C.D")
+        + RuzJoin(QStringLiteral("O.Reg"))
+        + QStringLiteral(" WHERE COALESCE(O.BudCode,0)<>0 AND (L.BudCode=0 OR O.BudCode=L.BudCode)")
+        + (BuhSchema().HasCosgu ? QStringLiteral(" AND COALESCE(O.COSGU,'')=''") : QString())
+        + RuzConds(QStringLiteral("O.Reg")) + QStringLiteral(" AND O.Plan_Id=") + plan;
+    // The postings from the stored balances' date (or from the first) to
+    // the day before DateFrom, read through the index on either side's
+    // account.
+    const QString reg = QStringLiteral("S.Reg");
+    const QString ruz = RuzConds(reg);
+    const QString counting = QStringLiteral("ARRAY(SELECT Path FROM Leaf WHERE Counted)");
+    const QString moved =
+        QStringLiteral("SELECT SUM(CASE WHEN S.Side=1 THEN ROUND(P.SumPrv,2) ELSE -ROUND(P.SumPrv,2) END)"
+                       " FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, P.Deb, P.DebReg), (2, P.Cre, P.CreReg))"
+                       " S(Side, Acc, Reg)")
+        + (ruz.isEmpty() ? QString() : RuzJoin(reg))
+        + QStringLiteral(" JOIN Leaf L ON L.Counted AND L.Path=S.Acc AND (L.BudCode=0 OR P.BudCode=L.BudCode)"
+                         " CROSS JOIN Closed C WHERE P.Plan_Id=")
+        + plan + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
+        + QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom)
+        + QStringLiteral(" AND (C.D IS NULL OR P.DateReg>=C.D) AND COALESCE(P.BudCode,0)<>0 AND (P.Deb=ANY(") + counting
+        + QStringLiteral(") OR P.Cre=ANY(") + counting + QStringLiteral("))") + ruz;
+    return QStringLiteral("(WITH ") + req + QStringLiteral(", ") + leaf + QStringLiteral(", ") + closed
+           + QStringLiteral(" SELECT COALESCE((") + stored + QStringLiteral("),0)+COALESCE((") + moved
+           + QStringLiteral("),0))");
+}
+
 void TBuhOstCalc::Calc()
 {
     statements_ = 0;

@@ -69,6 +69,14 @@ public:
     QString CosguTable = QStringLiteral("CosguOst");
 
     void Calc();
+    // The opening balance at DateFrom, debit less credit, of the table's
+    // requested rows (OstNN 0) together, as a scalar subquery read where it
+    // is used: the figure the opening pairs Calc would give those rows net
+    // to, without a round trip or a statement of its own. Netting keeps an
+    // account's debit less credit, so the figure is the stored balances and
+    // postings of the accounts that hold sums, each counted once: no
+    // requested account may lie under another, and no КБК mask applies.
+    QString OpeningNetSelect() const;
     // The closing date of the stored balances at DateFrom (0 when none).
     void FindOstDate();
     QString RegPart(const QString& text) const { return ByReg ? text : QString(); }

@@ -292,19 +292,32 @@ QStringList PostingPlaces(const QString& plan, TDateTime to, TDateTime from)
     return DistinctPostingColumn(QStringLiteral("Place"), plan, to, from);
 }
 
-void CalcReportBalances(const TAccReportCond& cond, const QString& table, const TRptCalcOptions& options)
+namespace {
+void SetCalcCond(TBuhOstCalc& calc, const TAccReportCond& cond, const QString& table, const QSet<int>& srcFin)
 {
-    TBuhOstCalc calc;
     calc.TableName = table;
     calc.DateFrom = cond.DateBeg.DatePart();
     calc.DateTo = cond.DateEnd.DatePart();
     calc.CouCode = cond.Reg;
     calc.CouFilter = cond.RegChoice;
-    calc.SrcFins = options.SrcFin;
+    calc.SrcFins = srcFin;
+}
+} // namespace
+
+QString ReportOpeningNet(const TAccReportCond& cond, const QString& table, const QSet<int>& srcFin)
+{
+    TBuhOstCalc calc;
+    SetCalcCond(calc, cond, table, srcFin);
+    return calc.OpeningNetSelect();
+}
+
+void CalcReportBalances(const TAccReportCond& cond, const QString& table, const TRptCalcOptions& options)
+{
+    TBuhOstCalc calc;
+    SetCalcCond(calc, cond, table, options.SrcFin);
     calc.ByCbc = options.ByCbc;
     calc.ByReg = options.ByReg;
     calc.ZhoCode = options.ZhoCode;
     calc.ShowProgress = options.ShowProgress;
-    calc.Parts = options.OpeningOnly ? 1 : 7;
     calc.Calc();
 }

@@ -164,8 +164,11 @@ struct TRptCalcOptions {
     bool ByReg = false;
     int ZhoCode = 0;
     bool ShowProgress = false;
-    // Only the opening balances: the turnovers are left out (zero) and the
-    // closing balances equal the opening ones.
-    bool OpeningOnly = false;
 };
 void CalcReportBalances(const TAccReportCond& cond, const QString& table, const TRptCalcOptions& options);
+// The opening balance, debit less credit, of the report's table of
+// accounts together, for the condition's period start, RUZ and budget and
+// the given sources: the figure CalcReportBalances's opening pairs of those
+// accounts net to, as a scalar subquery read where the report uses it (see
+// TBuhOstCalc::OpeningNetSelect).
+QString ReportOpeningNet(const TAccReportCond& cond, const QString& table, const QSet<int>& srcFin);

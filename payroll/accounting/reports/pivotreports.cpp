@@ -16,7 +16,6 @@ const QString kOrvEnd = QStringLiteral("RptOrvEnd");
 const QString kShaRows = QStringLiteral("RptShaRows");
 const QString kDayRows = QStringLiteral("RptDayRows");
 const QString kDayOst = QStringLiteral("RptDayOst");
-const QString kDayEnd = QStringLiteral("RptDayEnd");
 // The posting's columns of the journal-order rows by posting and operation.
 const QString kOrvPostingNames = QStringLiteral(",keyprov,datereg,numdoc,comm,table_id,doc_id");
 const QString kOrvPostingColumns =
@@ -417,20 +416,32 @@ QStringList ChessSelect(const QStringList& columns)
 
 // --- the day turnover sheet ---
 
-QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool byCbc)
+namespace {
+// A correspondent's key among the sheet's rows: its side, then its account.
+const QString kDayKey = QStringLiteral("IsCre||';'||Korr");
+} // namespace
+
+QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond)
 {
     // Both turnovers in one pass over the period's postings, each posting
     // unfolded into its two sides and kept on the side that falls under
     // the sheet's account: the debit turnover (IsCre 1) split by the
     // credited correspondents, the credit turnover by the debited ones. RUZ
     // and account are of the sheet's side, the source and the report mark
-    // of the correspondent's. Made as a table of its own (see
-    // RptTempTableAs). Only the postings with a side under the account are
-    // unfolded; the chart is joined for the correspondent's source only
-    // (see NeitherSideLeftOut).
-    const QStringList rows{
-        RptTempTableAs(kDayRows),
-        QStringLiteral("SELECT DateReg,Korr,IsCre::smallint AS IsCre,CBC,CosGU,SUM(SumPrv) AS SumPrv FROM ("),
+    // of the correspondent's. Only the postings with a side under the
+    // account are unfolded; the chart is joined for the correspondent's
+    // source only (see NeitherSideLeftOut). The rows, the accounts and the
+    // opening balance go to tables of fixed columns made once in a session
+    // (see RptSessionTable): a run makes and drops no table, and the sheet
+    // is spread into its columns by the select that reads it.
+    const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(PathWidth());
+    QStringList rows{
+        RptSessionTable(kDayRows, QStringLiteral("DateReg timestamp(0) NULL,Korr ") + acc
+                                      + QStringLiteral(",IsCre smallint NULL,CBC varchar(28) COLLATE ci NULL,"
+                                                       "CosGU char(3) COLLATE ci NULL,SumPrv numeric NULL"))
+            + u';',
+        QStringLiteral("INSERT INTO ") + kDayRows + QStringLiteral("(DateReg,Korr,IsCre,CBC,CosGU,SumPrv)"),
+        QStringLiteral("SELECT DateReg,Korr,IsCre,CBC,CosGU,SUM(SumPrv) FROM ("),
         QStringLiteral("SELECT date_trunc('day',Prv.DateReg)::timestamp(0) DateReg,")
             + AccountLevel2Expr(QStringLiteral("S.Korr"))
             + QStringLiteral(" Korr,S.IsCre,COALESCE(S.CBC,'') CBC,COALESCE(S.CosGU,'') CosGU,"
@@ -441,33 +452,9 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
             + RptSideWhere(cond, QStringLiteral("S.Own"), QStringLiteral("S.Reg"), QStringLiteral("S.Korr"),
                            QStringLiteral("Acc")),
         QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
-        // The balances' table is of fixed columns and a few rows: the
-        // session's (see RptSessionTable).
-        RptSessionTable(kDayOst, BuhOstColumns()) + u';', RptInsertAccounts(cond, kDayOst) + u';'};
+        RptSessionTable(kDayOst, BuhOstColumns()) + u';',
+        RptInsertAccounts(cond, kDayOst) + u';'};
 
-    // The columns: the debit turnover's correspondents, then the credit's.
-    const QString key = QStringLiteral("IsCre||';'||Korr");
-    QList<TDayObKorr> korrs;
-    int debCount = 0;
-    int creCount = 0;
-    const QStringList keys = PivotKeys(query, kDayRows, key, QStringLiteral("IsCre DESC,Korr"), {}, rows);
-    for (const QString& k : keys) {
-        TDayObKorr korr;
-        korr.IsCre = k.section(u';', 0, 0) == QStringLiteral("1");
-        korr.Korr = k.section(u';', 1);
-        korr.Field = (korr.IsCre ? QStringLiteral("DSUM") : QStringLiteral("CSUM")) + QString::number(korrs.size());
-        ++(korr.IsCre ? debCount : creCount);
-        korrs << korr;
-    }
-
-    // The opening balance of the account or of the group's accounts.
-    TRptCalcOptions calc;
-    calc.SrcFin = cond.SrcFin;
-    calc.OpeningOnly = true;
-    CalcReportBalances(cond, kDayOst, calc);
-    // Read where it is used, not sent to the client and back.
-    const QString opening =
-        QStringLiteral("(SELECT COALESCE(SUM(dbbeg),0)-COALESCE(SUM(crbeg),0) FROM ") + kDayOst + u')';
     // A passive account counts its balance credit minus debit; a group
     // does when all its accounts are passive.
     QString passive;
@@ -478,9 +465,45 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
         passive = QStringLiteral("COALESCE((SELECT Acc.TypeBalance=1 FROM buhplan Acc WHERE Acc.Plan_Id=")
                   + SqlStr(cond.Plan) + QStringLiteral(" AND Acc.Path=") + SqlStr(cond.BaseAcc.trimmed())
                   + QStringLiteral(" LIMIT 1),false)");
-    const QString sign = QStringLiteral("(CASE WHEN ") + passive + QStringLiteral(" THEN -1 ELSE 1 END)");
+    // The opening balance of the account or of the group's accounts (see
+    // ReportOpeningNet), with the sign it is shown by, reckoned once in the
+    // round trip that reads the columns.
+    rows << RptSessionTable(kDayOst + QStringLiteral("Open"), QStringLiteral("s smallint NULL,b numeric(19,4) NULL"))
+                + u';'
+         << QStringLiteral("INSERT INTO ") + kDayOst + QStringLiteral("Open(s,b) SELECT S.s,S.s*")
+                + ReportOpeningNet(cond, kDayOst, cond.SrcFin) + QStringLiteral(" FROM (SELECT CASE WHEN ") + passive
+                + QStringLiteral(" THEN -1 ELSE 1 END s) S;");
 
+    // The columns: the debit turnover's correspondents, then the credit's.
+    QList<TDayObKorr> korrs;
+    const QStringList keys = PivotKeys(query, kDayRows, kDayKey, QStringLiteral("IsCre DESC,Korr"), {}, rows);
+    for (const QString& k : keys) {
+        TDayObKorr korr;
+        korr.IsCre = k.section(u';', 0, 0) == QStringLiteral("1");
+        korr.Korr = k.section(u';', 1);
+        korr.Field = (korr.IsCre ? QStringLiteral("DSUM") : QStringLiteral("CSUM")) + QString::number(korrs.size());
+        korrs << korr;
+    }
+    return korrs;
+}
+
+QStringList DayOborSelect(const QList<TDayObKorr>& korrs, bool byCbc)
+{
+    // The debit turnover's keys come first: a key's index is its column's.
+    QStringList keys;
+    int debCount = 0;
+    for (const TDayObKorr& k : korrs) {
+        keys << (k.IsCre ? QStringLiteral("1;") : QStringLiteral("0;")) + k.Korr;
+        debCount += k.IsCre ? 1 : 0;
+    }
+    const int creCount = int(korrs.size()) - debCount;
+    const QString amount = QStringLiteral("::numeric(19,4)");
+    const QString sums = PivotSums(debCount, QStringLiteral("SumPrv"), QStringLiteral("DSUM"), 0, amount)
+                         + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=1)") + amount + QStringLiteral(" SumDeb")
+                         + PivotSums(creCount, QStringLiteral("SumPrv"), QStringLiteral("CSUM"), debCount, amount)
+                         + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=0)") + amount + QStringLiteral(" SumCre");
     QString names;
+    QString nulls;
     for (const TDayObKorr& k : korrs)
         if (k.IsCre)
             names += u',' + k.Field;
@@ -489,47 +512,38 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond, bool
         if (!k.IsCre)
             names += u',' + k.Field;
     names += QStringLiteral(",SumCre");
-    QString columns = PivotColumns(debCount, QStringLiteral("DSUM")) + QStringLiteral(",SumDeb numeric(19,4) NULL")
-                      + PivotColumns(creCount, QStringLiteral("CSUM"), debCount)
-                      + QStringLiteral(",SumCre numeric(19,4) NULL");
-    // The debit turnover's keys come first: a key's index is its column's.
-    const QString sums = PivotSums(debCount, QStringLiteral("SumPrv"), QStringLiteral("DSUM"))
-                         + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=1)")
-                         + PivotSums(creCount, QStringLiteral("SumPrv"), QStringLiteral("CSUM"), debCount)
-                         + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=0)");
+    for (qsizetype i = 0; i < korrs.size() + 2; ++i)
+        nulls += QStringLiteral(",NULL") + amount;
     QString sets = QStringLiteral("(DateReg),()");
     if (byCbc)
         sets += QStringLiteral(",(DateReg,CBC,CosGU)");
-    QStringList lines{
-        RptTempTable(kDayEnd, QStringLiteral("no smallint NULL,DateReg timestamp(0) NULL,IsCBC smallint NULL,"
-                                             "CBC varchar(28) COLLATE ci NULL,CosGU varchar(3) COLLATE ci NULL")
-                                  + columns + QStringLiteral(",SumRest numeric(19,4) NULL"))
-            + u';',
-        // Days, their КБК rows and the totals of the period in one pass,
-        // each day with its running balance and the period with its change
-        // (a КБК row has no balance of its own).
-        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,DateReg,IsCBC,CBC,CosGU") + names
-            + QStringLiteral(
-                ",SumRest) SELECT G.*,CASE WHEN G.no=2 THEN B.s*(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
-                " WHEN G.IsCBC IS NULL THEN B.s*(SUM(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
-                " OVER (PARTITION BY G.no,G.IsCBC ORDER BY G.DateReg)+B.b) END FROM (SELECT CASE WHEN"
-                " GROUPING(DateReg)=1 THEN 2 ELSE 1 END,DateReg,")
-            + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END,CASE WHEN GROUPING(CBC)=0 THEN CBC END,"
-                                      "CASE WHEN GROUPING(CosGU)=0 THEN CosGU END")
-                     : QStringLiteral("NULL::smallint,NULL,NULL"))
-            + sums + QStringLiteral(" FROM ") + kDayRows + PivotKeyJoin(keys, key)
-            + QStringLiteral(" GROUP BY GROUPING SETS (") + sets + QStringLiteral(")) G(no,DateReg,IsCBC,CBC,CosGU")
-            + names + QStringLiteral(") CROSS JOIN (SELECT ") + sign + QStringLiteral(" s,") + opening
-            + QStringLiteral(" b) B;"),
-        QStringLiteral("INSERT INTO ") + kDayEnd + QStringLiteral("(no,SumRest) SELECT 0,") + sign + u'*' + opening
-            + QStringLiteral(" UNION ALL SELECT 3,") + sign + u'*' + opening + QStringLiteral("+SumRest FROM ")
-            + kDayEnd + QStringLiteral(" WHERE no=2")};
-    RptRunLines(query, lines);
-    return korrs;
-}
-
-QStringList DayOborSelect()
-{
-    return {QStringLiteral("SELECT * FROM ") + kDayEnd,
-            QStringLiteral("ORDER BY no,DateReg,IsCBC NULLS FIRST,CBC,CosGU")};
+    const QString open = kDayOst + QStringLiteral("Open");
+    // The balance rows' empty cells are of the columns' types: a column of
+    // the union keeps its type's size only where every branch has it.
+    const QString none = QStringLiteral("NULL::timestamp(0),NULL::smallint,NULL::varchar(28) COLLATE ci,"
+                                        "NULL::varchar(3) COLLATE ci");
+    // Days, their КБК rows and the totals of the period in one pass, each
+    // day with its running balance from the opening one and the period with
+    // its change (a КБК row has no balance of its own); then the opening
+    // (no 0) and closing (no 3) balances.
+    return {
+        QStringLiteral("WITH G AS (SELECT CASE WHEN GROUPING(DateReg)=1 THEN 2 ELSE 1 END AS no,DateReg,")
+            + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END AS IsCBC,CASE WHEN GROUPING(CBC)=0 THEN CBC"
+                                      " END AS CBC,CASE WHEN GROUPING(CosGU)=0 THEN CosGU END AS CosGU")
+                     : QStringLiteral("NULL::smallint AS IsCBC,NULL AS CBC,NULL AS CosGU"))
+            + sums + QStringLiteral(" FROM ") + kDayRows + PivotKeyJoin(keys, kDayKey)
+            + QStringLiteral(" GROUP BY GROUPING SETS (") + sets + QStringLiteral(")),"),
+        QStringLiteral("R AS (SELECT G.*,CASE WHEN G.no=2 THEN O.s*(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
+                       " WHEN G.IsCBC IS NULL THEN O.s*SUM(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
+                       " OVER (PARTITION BY G.no,G.IsCBC ORDER BY G.DateReg)+O.b END AS SumRest FROM G CROSS JOIN ")
+            + open + QStringLiteral(" O)"),
+        QStringLiteral("SELECT no::smallint AS no,DateReg,IsCBC::smallint AS IsCBC,CBC::varchar(28) COLLATE ci AS CBC,"
+                       "CosGU::varchar(3) COLLATE ci AS CosGU")
+            + names + QStringLiteral(",SumRest::numeric(19,4) AS SumRest FROM R"),
+        QStringLiteral("UNION ALL SELECT 0::smallint,") + none + nulls + QStringLiteral(",b::numeric(19,4) FROM ")
+            + open,
+        QStringLiteral("UNION ALL SELECT 3::smallint,") + none + nulls
+            + QStringLiteral(",(O.b+R.SumRest)::numeric(19,4) FROM R CROSS JOIN ") + open
+            + QStringLiteral(" O WHERE R.no=2"),
+        QStringLiteral("ORDER BY no,DateReg,IsCBC NULLS FIRST,CBC,CosGU")};
 }

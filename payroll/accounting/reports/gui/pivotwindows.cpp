@@ -491,12 +491,12 @@ bool TGridDayOb::AskFilter()
 void TGridDayOb::BuildReport(TLwQuery& query)
 {
     SetRebuildColumns(true);
-    korrs_ = BuildDayObor(query, Cond, ByCbc());
+    korrs_ = BuildDayObor(query, Cond);
 }
 
 QStringList TGridDayOb::SelectLines() const
 {
-    return DayOborSelect();
+    return DayOborSelect(korrs_, ByCbc());
 }
 
 void TGridDayOb::GetColumnDefs(QStringList& lines)

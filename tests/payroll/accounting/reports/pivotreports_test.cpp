@@ -331,13 +331,12 @@ QStringList Day(const TAccReportCond& cond, bool byCbc, QList<TDayObKorr>* korrs
                 const QStringList& fields = {"no", "DateReg", "IsCBC", "CBC", "CosGU", "DSUM0", "DSUM1", "SumDeb",
                                              "CSUM2", "CSUM3", "CSUM4", "SumCre", "SumRest"})
 {
-    return BuildAndRead(
-        [&](TLwQuery& q) {
-            const QList<TDayObKorr> k = BuildDayObor(q, cond, byCbc);
-            if (korrs)
-                *korrs = k;
-        },
-        DayOborSelect(), fields);
+    QList<TDayObKorr> built;
+    const QStringList rows = BuildAndRead([&](TLwQuery& q) { built = BuildDayObor(q, cond); },
+                                          [&] { return DayOborSelect(built, byCbc); }, fields);
+    if (korrs)
+        *korrs = built;
+    return rows;
 }
 
 } // namespace
@@ -406,4 +405,75 @@ TEST_F(PivotReportTest, TheDaySheetsTotalsEqualTheTurnoverReportsToTheKopeck)
             turnoverTotal.split(u'|'))
             << acc.toStdString();
     }
+}
+
+TEST_F(PivotReportTest, TheOpeningBalanceCountsEveryAccountOnceFromTheStoredBalancesOrTheFirstPosting)
+{
+    // The year before, each side in RUZ 5: two postings of half a kopeck
+    // (a kopeck each once rounded, not one together), one of budget 2, and
+    // one on the year's last day.
+    Exec(QStringLiteral(
+        "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebReg, Cre, CreReg, SumPrv, BudCode) VALUES"
+        " ('ПЛАН','2023-03-03','11','401.20',5,'101.1',5,0.005,1), "
+        "('ПЛАН','2023-03-03','12','401.20',5,'101.1',5,0.005,1),"
+        " ('ПЛАН','2023-07-15','13','101.1',5,'302.11.2',5,50,2), "
+        "('ПЛАН','2023-12-31','14','101.2',5,'401.20',5,300,1)"));
+    struct Case {
+        const char* acc; // a group's code when group is set
+        bool group;
+        int year, month, day;
+        int budget;
+        int srcFin; // 0: all sources
+        int reg;    // 0: all RUZ
+        const char* opening;
+    };
+    // The sheet's first row, by hand: 101 is active, 302 and 401 passive
+    // (credit less debit), 401.20 active-passive.
+    const Case withoutStored[] = {
+        // 101.1: 50,00 - 0,01 - 0,01; 101.2: 300,00.
+        {"101", false, 2024, 1, 1, 0, 0, 0, "349.98"},
+        {"Г1", true, 2024, 1, 1, 0, 0, 0, "349.98"},
+        {"302", false, 2024, 1, 1, 0, 0, 0, "50.00"},
+        {"401", false, 2024, 1, 1, 0, 0, 0, "299.98"},
+        {"401.20", false, 2023, 3, 1, 0, 0, 0, "0.00"},
+        {"101", false, 2024, 1, 1, 2, 0, 0, "50.00"},
+        {"101", false, 2024, 1, 1, 0, 2, 0, "300.00"},
+        // And 1 000,00 + 1 234 567,89 (+ 77,77 of RUZ 7); the transfer
+        // within 101 nets to nothing.
+        {"101", false, 2024, 2, 13, 0, 0, 5, "1235917.87"},
+        {"101", false, 2024, 2, 13, 0, 0, 0, "1235995.64"},
+        {"101.1", false, 2024, 2, 13, 0, 0, 0, "1235195.64"},
+    };
+    // Balances stored at 01.01.2024 stand for every posting before: 101.1
+    // 7 000,00 debit, 101.2 100,00 credit; budget 0 counts nowhere.
+    const Case withStored[] = {
+        {"101", false, 2024, 1, 1, 0, 0, 0, "6900.00"},
+        {"101", false, 2024, 2, 13, 0, 0, 0, "1242545.66"},
+        {"101", false, 2023, 12, 31, 0, 0, 0, "49.98"},
+        {"101", false, 2024, 2, 13, 2, 0, 0, "0.00"},
+    };
+    const auto check = [&](const Case& c) {
+        TAccReportCond cond =
+            ChartPeriod(c.group ? QString() : QString::fromUtf8(c.acc), TDateTime::FromDate(c.year, c.month, c.day),
+                        TDateTime::FromDate(2024, 2, 29));
+        if (c.group) {
+            cond.GroupsAvailable = true;
+            cond.Group = QString::fromUtf8(c.acc);
+        }
+        cond.BudCode = c.budget;
+        if (c.srcFin != 0)
+            cond.SrcFin = {c.srcFin};
+        cond.Reg = c.reg;
+        const QStringList rows = Day(cond, false, nullptr, {"no", "SumRest"});
+        EXPECT_EQ(rows.value(0), QStringLiteral("0|") + QString::fromLatin1(c.opening))
+            << c.acc << ' ' << c.day << '.' << c.month << '.' << c.year << " budget " << c.budget << " source "
+            << c.srcFin << " RUZ " << c.reg;
+    };
+    for (const Case& c : withoutStored)
+        check(c);
+    Exec(QStringLiteral("INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, DebBeg, CreBeg) VALUES"
+                        " ('ПЛАН','101.1','2024-01-01',1,7000,0), ('ПЛАН','101.2','2024-01-01',1,0,100.004),"
+                        " ('ПЛАН','101.1','2024-01-01',0,999,0)"));
+    for (const Case& c : withStored)
+        check(c);
 }
