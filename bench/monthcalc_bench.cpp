@@ -445,7 +445,9 @@ public:
     // Sends a text and reads every row of every result; answers the rows.
     // The rows come one by one: a program that reads every employee's rows at
     // once would not keep them all in memory, and a result of two million
-    // rows costs the client more to build than the server to send.
+    // rows costs the client more to build than the server to send. A copy's
+    // rows (the calculator reads its history so) come as the lines of the
+    // copy.
     qint64 Run(const QString& sql)
     {
         const Step step(this, sql);
@@ -455,6 +457,18 @@ public:
         qint64 rows = 0;
         while (PGresult* r = PQgetResult(conn_)) {
             Check(r);
+            if (PQresultStatus(r) == PGRES_COPY_OUT) {
+                // A copy's rows, each a line as the server sends it.
+                PQclear(r);
+                char* line = nullptr;
+                int size = 0;
+                while ((size = PQgetCopyData(conn_, &line, 0)) > 0) {
+                    bytes_ += size;
+                    ++rows;
+                    PQfreemem(line);
+                }
+                continue;
+            }
             const int n = PQntuples(r), f = PQnfields(r);
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < f; ++j)
@@ -647,6 +661,7 @@ void PrintPlans(const char* title, const QString& settings, const std::vector<in
     PgConnection& c = server.db.Connection();
     TCalcInputReader reader;
     reader.Params = server.params;
+    reader.HistoryRowByRow = false; // the history's selects, not their copies, are explained
     std::printf("\n== %s (%zu employees)\n", title, keys.size());
     c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; ") + settings);
     for (const QString& part : reader.BlockSql(keys).split(QStringLiteral(";\n"))) {

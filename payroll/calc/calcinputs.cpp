@@ -1,8 +1,10 @@
 #include "payroll/calc/calcinputs.h"
 
 #include "libmain/db/lwquery.h"
+#include "libmain/db/querycopyout.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "platform/pg/pgcopyoutrow.h"
 #include "platform/pg/pgresult.h"
 #include "platform/variant.h"
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -22,6 +25,15 @@ enum HistorySet { kClosed, kOtherClosed };
 const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.ZdCode,r.ClcID,r.Bud,r.CalcMY,"
                                    "r.RepMY,r.Calced,r.Rez";
 
+// The kinds of a history row's columns (its owner's key, kResultColumns,
+// the result's key), which a copy does not send.
+std::vector<PgResult::Kind> HistoryKinds()
+{
+    using Kind = PgResult::Kind;
+    constexpr Kind I = Kind::Integer;
+    return {I, I, I, I, I, I, I, I, I, Kind::Date, Kind::Date, I, Kind::Numeric, I};
+}
+
 // The rows of a result set of a block's statements, read by column index
 // straight from the server's text: a block holds hundreds of thousands of
 // values, and a field object, a type look-up and a date parse for each cost
@@ -31,12 +43,16 @@ const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.Z
 // alone in its result (Bind), with the columns' kinds of the first.
 class TBlockRows {
 public:
+    using Kind = PgResult::Kind;
     TBlockRows() = default;
     explicit TBlockRows(const PgResult& result) { Bind(result); }
+    // Rows of a copy, which come without their kinds: these are the columns'.
+    explicit TBlockRows(std::vector<Kind> kinds) : kinds_(std::move(kinds)) {}
     // Reads the rows of result from now on: a set's first binds its kinds.
     void Bind(const PgResult& result)
     {
         result_ = &result;
+        copy_ = nullptr;
         if (!kinds_.empty())
             return;
         const int n = result.ColumnCount();
@@ -44,12 +60,18 @@ public:
         for (int c = 0; c < n; ++c)
             kinds_.push_back(result.ColumnKind(c));
     }
-    int Count() const { return result_->RowCount(); }
+    // Reads the row of a copy, alone, from now on (row 0).
+    void Bind(const PgCopyOutRow& row)
+    {
+        copy_ = &row;
+        result_ = nullptr;
+    }
+    int Count() const { return copy_ ? 1 : result_->RowCount(); }
 
     int Int(int row, int column) const
     {
         qint64 v = 0;
-        if (result_->IntegerAt(row, column, kinds_[size_t(column)], v))
+        if (IntegerAt(row, column, kinds_[size_t(column)], v))
             return int(v);
         const QVariant g = Generic(row, column);
         if (g.metaType() == QMetaType::fromType<Currency>())
@@ -62,11 +84,11 @@ public:
         double d = 0;
         qint64 i = 0;
         Currency c;
-        if (result_->FloatAt(row, column, kind, d))
+        if (FloatAt(row, column, kind, d))
             return d;
-        if (result_->IntegerAt(row, column, kind, i))
+        if (IntegerAt(row, column, kind, i))
             return double(i);
-        if (result_->CurrencyAt(row, column, kind, c))
+        if (CurrencyAt(row, column, kind, c))
             return c.ToDouble();
         const QVariant g = Generic(row, column);
         if (g.metaType() == QMetaType::fromType<Currency>())
@@ -80,7 +102,7 @@ public:
         const Kind kind = kinds_[size_t(column)];
         if (kind != Kind::Date)
             return GenericDate(row, column);
-        const QByteArrayView text = result_->RawAt(row, column);
+        const QByteArrayView text = copy_ ? copy_->RawAt(column) : result_->RawAt(row, column);
         if (text.isEmpty())
             return TDateTime();
         KnownDate* known = nullptr;
@@ -92,7 +114,7 @@ public:
                 return known->Value;
         }
         TDateTime d;
-        if (!result_->DateTimeAt(row, column, kind, d))
+        if (!(copy_ ? copy_->DateTimeAt(column, kind, d) : result_->DateTimeAt(row, column, kind, d)))
             return GenericDate(row, column);
         if (known) {
             std::memset(known->Text, 0, sizeof known->Text);
@@ -104,18 +126,33 @@ public:
     Currency Money(int row, int column) const
     {
         Currency c;
-        if (result_->CurrencyAt(row, column, kinds_[size_t(column)], c))
+        if (CurrencyAt(row, column, kinds_[size_t(column)], c))
             return c;
         const QVariant g = Generic(row, column);
         if (g.metaType() == QMetaType::fromType<Currency>())
             return g.value<Currency>();
-        if (Currency::TryParse(result_->TextAt(row, column), c))
+        if (Currency::TryParse(Text(row, column), c))
             return c;
         return Currency::FromDoubleRounded(g.toDouble());
     }
 
 private:
-    using Kind = PgResult::Kind;
+    bool IntegerAt(int row, int column, Kind kind, qint64& out) const
+    {
+        return copy_ ? copy_->IntegerAt(column, kind, out) : result_->IntegerAt(row, column, kind, out);
+    }
+    bool FloatAt(int row, int column, Kind kind, double& out) const
+    {
+        return copy_ ? copy_->FloatAt(column, kind, out) : result_->FloatAt(row, column, kind, out);
+    }
+    bool CurrencyAt(int row, int column, Kind kind, Currency& out) const
+    {
+        return copy_ ? copy_->CurrencyAt(column, kind, out) : result_->CurrencyAt(row, column, kind, out);
+    }
+    QString Text(int row, int column) const
+    {
+        return copy_ ? QString::fromUtf8(copy_->RawAt(column)) : result_->TextAt(row, column);
+    }
     // A date text met before and its value. A block's dates are a few
     // months over and over, in no order: a text met is looked up in a small
     // table by its bytes instead of read again. An empty slot's text (all
@@ -137,7 +174,7 @@ private:
     // columns read here are no character columns, so the query's value.
     QVariant Generic(int row, int column) const
     {
-        const QVariant v = result_->ValueAt(row, column);
+        const QVariant v = copy_ ? copy_->ValueAt(column, kinds_[size_t(column)]) : result_->ValueAt(row, column);
         return VarIsEmptyOrNull(v) ? QVariant() : v;
     }
     TDateTime GenericDate(int row, int column) const
@@ -147,6 +184,7 @@ private:
     }
 
     const PgResult* result_ = nullptr;
+    const PgCopyOutRow* copy_ = nullptr;
     std::vector<Kind> kinds_;
     std::vector<KnownDate> dates_ = std::vector<KnownDate>(kKnownDates);
 };
@@ -324,12 +362,20 @@ QString TCalcInputReader::SelectSql(const std::vector<int>& keys) const
 
 QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
 {
-    return InputsSql(keys) + QStringLiteral(";\n") + HistorySql(keys);
+    return InputsSql(keys) + QStringLiteral(";\n") + (HistoryRowByRow ? HistoryCopySql(keys) : HistorySql(keys));
 }
 
 QString TCalcInputReader::HistorySql(const std::vector<int>& keys) const
 {
     return BlockParts(keys, true).join(QStringLiteral(";\n"));
+}
+
+QString TCalcInputReader::HistoryCopySql(const std::vector<int>& keys) const
+{
+    QStringList copies;
+    for (const QString& select : BlockParts(keys, true))
+        copies << QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT");
+    return copies.join(QStringLiteral(";\n"));
 }
 
 QString TCalcInputReader::InputsSql(const std::vector<int>& keys) const
@@ -564,16 +610,17 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
             otherKeys[at].push_back(q.Int(row, 13));
         }
     };
-    query.SetSqlText(HistorySql(keys));
     if (HistoryRowByRow) {
-        TBlockRows rows[2];
-        query.ReadRowByRow([&](int set, const PgResult& row) {
+        query.SetSqlText(HistoryCopySql(keys));
+        TBlockRows rows[2] = {TBlockRows(HistoryKinds()), TBlockRows(HistoryKinds())};
+        ReadCopyOut(query, [&](int set, const PgCopyOutRow& row) {
             if (set > kOtherClosed)
                 return;
             rows[set].Bind(row);
             take(set, rows[set], 0);
         });
     } else {
+        query.SetSqlText(HistorySql(keys));
         RunQuery(&query, true);
         for (int set = kClosed; set <= kOtherClosed && set < query.ResultSetCount(); ++set) {
             query.SelectResultSet(set);

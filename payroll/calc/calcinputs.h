@@ -88,8 +88,11 @@ public:
     // history is some 6 MB, which the first block of a worker touches for
     // the first time: a page costs some 40 microseconds of processor on a
     // virtual machine, and a share of a few blocks pays that in nearly every
-    // employee. Later blocks reuse the memory, and there a result a row
-    // costs more (some 0.1 ms of client processor an employee).
+    // employee. The rows come as the text of a copy (HistoryCopySql): a row
+    // alone in a result of its own would cost the client a result and its
+    // columns' descriptions for every row, which was the most of a small
+    // run's reading; a copy's line costs less than its row in a result held
+    // whole too, so every share reads so (false: one result, held whole).
     bool HistoryRowByRow = true;
     // How far back the run's formulas read; when set, choosing the
     // employees sets Params.HistoryFrom from it. Not owned.
@@ -110,7 +113,10 @@ public:
     // rows are taken as they come.
     QString InputsSql(const std::vector<int>& keys) const;
     QString HistorySql(const std::vector<int>& keys) const;
-    // Both texts in one.
+    // The history's selects as copies to the client, which HistoryRowByRow
+    // reads: the same rows in the same columns.
+    QString HistoryCopySql(const std::vector<int>& keys) const;
+    // Both texts in one, the history as ReadBlock sends it.
     QString BlockSql(const std::vector<int>& keys) const;
 
     // The condition that leaves out the virtual tasks the run replaces (alias Zdn).

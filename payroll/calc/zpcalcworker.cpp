@@ -32,9 +32,6 @@ double ElapsedMs(const QElapsedTimer& t)
 
 std::atomic<int> workerSerial{0};
 
-// A worker's share of at most so many blocks reads its history row by row.
-constexpr int kRowByRowBlocks = 5;
-
 // Whether a result can be kept as money (finite and in the money range).
 bool FitsMoney(double value)
 {
@@ -172,9 +169,6 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
     try {
         QElapsedTimer t;
         t.start();
-        // A share of a few blocks reads its history row by row: its first
-        // block's memory would be most of what it touches.
-        reader_.HistoryRowByRow = keys.size() <= size_t(kRowByRowBlocks * reader_.BlockSize);
         employees_ = int(table_->Load(*query_, keys).size());
         ++Statements;
         for (;;) {

@@ -3,6 +3,7 @@
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
+#include "platform/pg/pgcopyoutrow.h"
 #include "platform/pg/pgerror.h"
 #include "platform/variant.h"
 
@@ -376,7 +377,30 @@ void PgConnection::ExecRowByRow(const QString& sql, const std::function<void(int
         std::rethrow_exception(stopped);
 }
 
-void PgConnection::RunText(const QString& sql, bool rowByRow, const std::function<void(PGresult*)>& take)
+void PgConnection::ExecCopyOut(const QString& sql, const std::function<void(int copy, PgCopyOutRow& row)>& onRow)
+{
+    PgCopyOutRow row;
+    std::exception_ptr stopped;
+    const std::function<void(int, char*, int)> take = [&](int copy, char* text, int size) {
+        if (stopped)
+            return;
+        try {
+            row.Split(text, size);
+            onRow(copy, row);
+        } catch (...) {
+            // The text is read to its end all the same, so that the
+            // connection is ready for the next one.
+            stopped = std::current_exception();
+        }
+    };
+    RunText(
+        sql, false, [](PGresult* r) { PQclear(r); }, &take);
+    if (stopped)
+        std::rethrow_exception(stopped);
+}
+
+void PgConnection::RunText(const QString& sql, bool rowByRow, const std::function<void(PGresult*)>& take,
+                           const std::function<void(int copy, char* row, int size)>* copyOut)
 {
     CheckUsable(sql);
     if (sql.contains(QChar(0)))
@@ -388,8 +412,24 @@ void PgConnection::RunText(const QString& sql, bool rowByRow, const std::functio
         PQsetSingleRowMode(conn_);
     std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
     std::optional<EPgError> copyRefused;
+    int copies = 0;
     while (PGresult* r = PQgetResult(conn_)) {
         ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COPY_OUT && copyOut) {
+            PQclear(r);
+            const int copy = copies++;
+            for (;;) {
+                char* buffer = nullptr;
+                // -1 at the copy's end, -2 on a failure, which the next
+                // result tells.
+                const int size = PQgetCopyData(conn_, &buffer, 0);
+                if (size < 0)
+                    break;
+                const std::unique_ptr<char, void (*)(void*)> held(buffer, PQfreemem);
+                (*copyOut)(copy, buffer, size);
+            }
+            continue;
+        }
         if (IsCopy(st)) {
             PQclear(r);
             if (!copyRefused)

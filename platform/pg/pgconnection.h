@@ -14,6 +14,7 @@
 #include <vector>
 
 struct pg_conn;
+class PgCopyOutRow;
 
 // A message the server sent beside a result (RAISE NOTICE, warnings).
 struct PgNotice {
@@ -93,6 +94,14 @@ public:
     // failure; an exception of onRow passes on once the text has ended, and
     // no row is passed after it.
     void ExecRowByRow(const QString& sql, const std::function<void(int set, const PgResult& row)>& onRow);
+    // Runs a text of "COPY (…) TO STDOUT" statements in the text format
+    // (other statements may stand among them) and passes each row to onRow
+    // as the server sends it, with the number of its copy in the text (from
+    // 0). A row costs the client one buffer, reused, where a row alone in its
+    // result costs a result with its columns' descriptions. Fails as
+    // ExecRowByRow does; an exception of onRow passes on once the text has
+    // ended, and no row is passed after it.
+    void ExecCopyOut(const QString& sql, const std::function<void(int copy, PgCopyOutRow& row)>& onRow);
     // Runs a text and returns the result of its last statement.
     PgResult Exec(const QString& sql);
     // Runs one statement with $1, $2 … bound to the values (see PgResult for
@@ -146,7 +155,11 @@ private:
     EPgError EndCopy(int status, const QString& statement);
     // Sends the text (each row a result of its own when rowByRow) and hands
     // every result but failures and copies to take, which owns it.
-    void RunText(const QString& sql, bool rowByRow, const std::function<void(pg_result*)>& take);
+    // copyOut, when given, takes each row of a COPY TO STDOUT (its buffer,
+    // NUL one byte past its size) and the number of the copy; without it a
+    // copy is refused.
+    void RunText(const QString& sql, bool rowByRow, const std::function<void(pg_result*)>& take,
+                 const std::function<void(int copy, char* row, int size)>* copyOut = nullptr);
     // Puts back a pinned setting that a statement changed.
     void KeepPinnedSettings();
 

@@ -1,6 +1,7 @@
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/pg/pgconnection.h"
+#include "platform/pg/pgcopyoutrow.h"
 #include "platform/pg/pgerror.h"
 #include "platform/variant.h"
 #include "tests/support/casenames.h"
@@ -131,6 +132,132 @@ TEST_F(PgConnectionTest, a_text_read_row_by_row_fails_after_its_rows_and_leaves_
                  Exception);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT 6")).ValueAt(0, 0).toInt(), 6);
+}
+
+TEST_F(PgConnectionTest, passes_the_rows_of_copies_one_by_one_with_their_values_as_the_server_wrote_them)
+{
+    using Kind = PgResult::Kind;
+    // What each column of the first copy reads as, by its kind; a statement
+    // that is no copy takes no number.
+    struct Case {
+        const char* value;
+        Kind kind;
+        QVariant expected; // VarNull() for NULL
+        QByteArray raw;
+    };
+    const TDateTime march = TDateTime::FromDate(2024, 3, 1);
+    const std::vector<Case> cases{
+        {"42::int", Kind::Integer, qlonglong(42), "42"},
+        {"-7::bigint", Kind::Integer, qlonglong(-7), "-7"},
+        {"1234.5::numeric(19,4)", Kind::Numeric, QVariant::fromValue(Currency::FromRaw(12345000)), "1234.5000"},
+        {"-0.0001::numeric", Kind::Numeric, QVariant::fromValue(Currency::FromRaw(-1)), "-0.0001"},
+        {"1.23456::numeric", Kind::Numeric, 1.23456, "1.23456"}, // more decimals than money keeps
+        {"0.5::float8", Kind::Float, 0.5, "0.5"},
+        {"'2024-03-01'::date", Kind::Date, QVariant::fromValue(march), "2024-03-01"},
+        {"'2024-03-01 10:20:30'::timestamp", Kind::Timestamp,
+         QVariant::fromValue(TDateTime(march.Value() + (10 * 3600 + 20 * 60 + 30) / 86400.0)), "2024-03-01 10:20:30"},
+        {"NULL::int", Kind::Integer, VarNull(), ""},
+        {"NULL::date", Kind::Date, VarNull(), ""},
+        {"E'a\\tb\\nc\\\\d'::text", Kind::Other, QStringLiteral("a\tb\nc\\d"), "a\tb\nc\\d"},
+        {"'\\N'::text", Kind::Other, QStringLiteral("\\N"), "\\N"}, // a text, not NULL
+        {"'Ёлка'::text", Kind::Other, QStringLiteral("Ёлка"), QStringLiteral("Ёлка").toUtf8()},
+        {"''::text", Kind::Other, QString(), ""},
+    };
+    QStringList columns;
+    for (const Case& one : cases)
+        columns << QString::fromUtf8(one.value);
+    std::vector<int> copies;
+    std::vector<qint64> second;
+    const qint64 before = PgConnection::RoundTrips();
+    c.ExecCopyOut(QStringLiteral("COPY (SELECT ") + columns.join(u',')
+                      + QStringLiteral(") TO STDOUT; SELECT 1; COPY (SELECT g FROM generate_series(1,2) g) TO STDOUT"),
+                  [&](int copy, PgCopyOutRow& row) {
+                      copies.push_back(copy);
+                      if (copy == 1) {
+                          qint64 g = 0;
+                          EXPECT_TRUE(row.IntegerAt(0, Kind::Integer, g));
+                          second.push_back(g);
+                          return;
+                      }
+                      ASSERT_EQ(row.ColumnCount(), int(cases.size()));
+                      for (int col = 0; col < row.ColumnCount(); ++col) {
+                          const Case& one = cases[size_t(col)];
+                          SCOPED_TRACE(one.value);
+                          EXPECT_EQ(row.IsNullAt(col), VarIsNull(one.expected));
+                          EXPECT_EQ(row.RawAt(col).toByteArray(), one.raw);
+                          const QVariant value = row.ValueAt(col, one.kind);
+                          if (VarIsNull(one.expected)) {
+                              EXPECT_TRUE(VarIsNull(value));
+                          } else if (one.kind == Kind::Other) {
+                              EXPECT_EQ(value.toString(), one.expected.toString());
+                          } else {
+                              EXPECT_EQ(value, one.expected);
+                          }
+                          qint64 i = 0;
+                          Currency m;
+                          double d = 0;
+                          TDateTime t;
+                          // A typed reader reads its own kind (NULL as 0) and
+                          // no other.
+                          EXPECT_EQ(row.IntegerAt(col, one.kind, i), one.kind == Kind::Integer);
+                          EXPECT_EQ(row.FloatAt(col, one.kind, d), one.kind == Kind::Float);
+                          EXPECT_EQ(row.DateTimeAt(col, one.kind, t),
+                                    one.kind == Kind::Date || one.kind == Kind::Timestamp);
+                          EXPECT_FALSE(row.IntegerAt(col, Kind::Other, i));
+                          if (one.kind == Kind::Numeric) {
+                              EXPECT_EQ(row.CurrencyAt(col, one.kind, m),
+                                        one.expected.metaType() == QMetaType::fromType<Currency>());
+                          }
+                      }
+                      qint64 i = -1;
+                      EXPECT_TRUE(row.IntegerAt(8, Kind::Integer, i));
+                      EXPECT_EQ(i, 0);
+                      Currency m;
+                      EXPECT_TRUE(row.CurrencyAt(3, Kind::Numeric, m));
+                      EXPECT_EQ(m.Raw(), -1);
+                      TDateTime t;
+                      EXPECT_TRUE(row.DateTimeAt(7, Kind::Timestamp, t));
+                      EXPECT_DOUBLE_EQ(t.Value(), march.Value() + (10 * 3600 + 20 * 60 + 30) / 86400.0);
+                  });
+    EXPECT_EQ(copies, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(second, (std::vector<qint64>{1, 2}));
+    EXPECT_EQ(PgConnection::RoundTrips() - before, 1);
+}
+
+TEST_F(PgConnectionTest, copies_read_row_by_row_fail_after_their_rows_and_leave_the_connection_usable)
+{
+    int rows = 0;
+    EXPECT_THROW(c.ExecCopyOut(QStringLiteral("COPY (SELECT 1 FROM generate_series(1,2)) TO STDOUT;"
+                                              " COPY (SELECT * FROM no_such_table) TO STDOUT"),
+                               [&](int, PgCopyOutRow&) { ++rows; }),
+                 EPgError);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 5")).ValueAt(0, 0).toInt(), 5);
+
+    // A failure while the rows come (here the division) ends the copy.
+    rows = 0;
+    EXPECT_THROW(c.ExecCopyOut(QStringLiteral("COPY (SELECT 1 / (3 - g) FROM generate_series(1,5) g) TO STDOUT"),
+                               [&](int, PgCopyOutRow&) { ++rows; }),
+                 EPgError);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 6")).ValueAt(0, 0).toInt(), 6);
+
+    // The reader's own failure stops the rows it is given and passes on
+    // once the text has ended.
+    rows = 0;
+    EXPECT_THROW(c.ExecCopyOut(QStringLiteral("COPY (SELECT g FROM generate_series(1,100) g) TO STDOUT"),
+                               [&](int, PgCopyOutRow& row) {
+                                   ++rows;
+                                   if (row.RawAt(0) == "3")
+                                       throw Exception(QStringLiteral("stop"));
+                               }),
+                 Exception);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 7")).ValueAt(0, 0).toInt(), 7);
+
+    // Other texts still refuse a copy: their rows would be lost.
+    EXPECT_THROW(c.Exec(QStringLiteral("COPY (SELECT 1) TO STDOUT")), EPgError);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 8")).ValueAt(0, 0).toInt(), 8);
 }
 
 TEST_F(PgConnectionTest, passes_hostile_text_through_parameters_unchanged)
