@@ -119,16 +119,11 @@ protected:
         QTest::keyClick(fields, Qt::Key_F2);
     }
     // Sessions of the test database other than the test's own that wait in
-    // an open transaction, and the work locks held in it.
+    // an open transaction.
     int WaitingTransactions()
     {
         return Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
                                      " AND pid <> pg_backend_pid() AND state LIKE 'idle in transaction%'"));
-    }
-    int HeldWorkLocks()
-    {
-        return Scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database"
-                                     " WHERE l.locktype = 'advisory' AND d.datname = current_database()"));
     }
     void MakeCodesTable(const char* name)
     {
@@ -294,16 +289,17 @@ TEST_F(DbfToolWindow, the_fields_are_chosen_before_the_load_opens_its_transactio
         QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
     });
     int waiting = -1;
-    int locks = -1;
+    int waitingWithOther = -1;
     QString holderWhileAsked = QStringLiteral("not asked");
     steps.Then(QStringLiteral("FormFieldsTable"), [&](QWidget* window) {
         // While the user thinks, the program holds nothing on the server:
         // another administrator may take the table's load in the meantime.
         waiting = WaitingTransactions();
-        locks = HeldWorkLocks();
         otherSession->StartTransaction();
         TLwQuery query(otherSession.get());
         holderWhileAsked = TakeTableLoadLock(query, QStringLiteral("\"codes_a\""));
+        // The count does see a load that holds its lock.
+        waitingWithOther = WaitingTransactions();
         otherSession->Rollback();
         QTest::keyClick(window, Qt::Key_F2);
     });
@@ -313,14 +309,16 @@ TEST_F(DbfToolWindow, the_fields_are_chosen_before_the_load_opens_its_transactio
     Choose("NDbf");
     EXPECT_TRUE(steps.Finished());
     EXPECT_EQ(waiting, 0);
-    EXPECT_EQ(locks, 0);
     EXPECT_EQ(holderWhileAsked, QString());
+    EXPECT_EQ(waitingWithOther, 1);
     EXPECT_EQ(
         dialogs_.MessageTexts(),
         (QStringList{QStringLiteral("Данные будут очищены и добавлены новые. Вы согласны?"), QStringLiteral("Ok")}));
     EXPECT_EQ(Names(QStringLiteral("codes_a")), QStringList{QStringLiteral("Новая")});
+    // The load has let go of its lock: the other administrator may load.
     EXPECT_EQ(WaitingTransactions(), 0);
-    EXPECT_EQ(HeldWorkLocks(), 0);
+    StartLoading(*otherSession, QStringLiteral("\"codes_a\""));
+    otherSession->Rollback();
 }
 
 TEST_F(DbfToolWindow, a_target_renamed_in_the_fields_is_loaded_under_its_own_lock)
