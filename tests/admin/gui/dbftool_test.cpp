@@ -72,6 +72,12 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder_));
         ini_->WriteString(QStringLiteral("Dbf"), QStringLiteral("DbfPath"), folder_);
     }
+    void TearDown() override
+    {
+        otherSession_.reset();
+        other_.reset();
+        AdmStartTest::TearDown();
+    }
     void WriteCodes(const QString& name, const QList<QStringList>& rows)
     {
         WriteSample(QDir(folder_).filePath(name), DbfSampleBytes(kCodes, rows));
@@ -131,6 +137,17 @@ protected:
                                              "INSERT INTO %1 VALUES (99, 'прежняя', NULL)")
                                   .arg(QLatin1String(name)));
     }
+    // The file codes_a.dbf beside the tables codes_a and codes_b, and
+    // another administrator with a session of his own on the database.
+    void WithAnotherAdministrator()
+    {
+        MakeCodesTable("codes_a");
+        MakeCodesTable("codes_b");
+        WriteCodes(QStringLiteral("codes_a.dbf"), {{QStringLiteral("1"), QStringLiteral("Новая")}});
+        other_ = std::make_unique<SuiteAdmin>(db_.Connection(), QStringLiteral("dbfadm"), QStringLiteral("DbfOther"),
+                                              db_.Params());
+        otherSession_ = other_->Open(QStringLiteral("DbfOtherLoad"), db_.Params());
+    }
     // Another administrator's session in the middle of a load of the table
     // (its name as his load writes it) until the transaction ends.
     static void StartLoading(TLwDatabase& session, const QString& table)
@@ -141,6 +158,8 @@ protected:
     }
 
     QString folder_;
+    std::unique_ptr<SuiteAdmin> other_;
+    std::unique_ptr<TLwDatabase> otherSession_;
 };
 
 TEST_F(DbfToolWindow, insert_loads_the_three_marked_files_one_by_one_and_stops_at_a_broken_one)
@@ -275,10 +294,7 @@ TEST_F(DbfToolWindow, create_writes_the_table_with_memo_as_varchar_and_view_show
 
 TEST_F(DbfToolWindow, the_fields_are_chosen_before_the_load_opens_its_transaction_or_takes_its_lock)
 {
-    MakeCodesTable("codes_a");
-    WriteCodes(QStringLiteral("codes_a.dbf"), {{QStringLiteral("1"), QStringLiteral("Новая")}});
-    SuiteAdmin other(db_.Connection(), QStringLiteral("dbfadm"), QStringLiteral("DbfOther"), db_.Params());
-    std::unique_ptr<TLwDatabase> otherSession = other.Open(QStringLiteral("DbfOtherLoad"), db_.Params());
+    WithAnotherAdministrator();
     Open();
     ModalSteps steps;
     steps.Then(QStringLiteral("FormDbfTool"), [&](QWidget* window) {
@@ -295,12 +311,12 @@ TEST_F(DbfToolWindow, the_fields_are_chosen_before_the_load_opens_its_transactio
         // While the user thinks, the program holds nothing on the server:
         // another administrator may take the table's load in the meantime.
         waiting = WaitingTransactions();
-        otherSession->StartTransaction();
-        TLwQuery query(otherSession.get());
+        otherSession_->StartTransaction();
+        TLwQuery query(otherSession_.get());
         holderWhileAsked = TakeTableLoadLock(query, QStringLiteral("\"codes_a\""));
         // The count does see a load that holds its lock.
         waitingWithOther = WaitingTransactions();
-        otherSession->Rollback();
+        otherSession_->Rollback();
         QTest::keyClick(window, Qt::Key_F2);
     });
     steps.Start();
@@ -317,19 +333,15 @@ TEST_F(DbfToolWindow, the_fields_are_chosen_before_the_load_opens_its_transactio
     EXPECT_EQ(Names(QStringLiteral("codes_a")), QStringList{QStringLiteral("Новая")});
     // The load has let go of its lock: the other administrator may load.
     EXPECT_EQ(WaitingTransactions(), 0);
-    StartLoading(*otherSession, QStringLiteral("\"codes_a\""));
-    otherSession->Rollback();
+    StartLoading(*otherSession_, QStringLiteral("\"codes_a\""));
+    otherSession_->Rollback();
 }
 
 TEST_F(DbfToolWindow, a_target_renamed_in_the_fields_is_loaded_under_its_own_lock)
 {
-    MakeCodesTable("codes_a");
-    MakeCodesTable("codes_b");
-    WriteCodes(QStringLiteral("codes_a.dbf"), {{QStringLiteral("1"), QStringLiteral("Новая")}});
-    SuiteAdmin other(db_.Connection(), QStringLiteral("dbfadm"), QStringLiteral("DbfOther"), db_.Params());
-    std::unique_ptr<TLwDatabase> otherSession = other.Open(QStringLiteral("DbfOtherLoad"), db_.Params());
+    WithAnotherAdministrator();
     // The other administrator is loading codes_b.dbf into its table.
-    StartLoading(*otherSession, DbfTableName(QStringLiteral("codes_b.dbf")));
+    StartLoading(*otherSession_, DbfTableName(QStringLiteral("codes_b.dbf")));
     // Every way of naming that table in the dialog reaches his lock.
     const QStringList renamed{QStringLiteral("\"codes_b\""), QStringLiteral("codes_b"), QStringLiteral("CODES_B"),
                               QStringLiteral("public.codes_b")};
@@ -344,7 +356,7 @@ TEST_F(DbfToolWindow, a_target_renamed_in_the_fields_is_loaded_under_its_own_loc
             Press(*form, form->GridFiles()->BtnInsert());
         before = Names(QStringLiteral("codes_b"));
         // Once he is done, the renamed table takes the file's rows.
-        otherSession->Rollback();
+        otherSession_->Rollback();
         Press(*form, form->GridFiles()->BtnInsert());
         QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
     });
@@ -354,7 +366,7 @@ TEST_F(DbfToolWindow, a_target_renamed_in_the_fields_is_loaded_under_its_own_loc
     steps.Start();
     QStringList expected;
     const QString confirm = QStringLiteral("Данные будут очищены и добавлены новые. Вы согласны?");
-    const QString holder = QStringLiteral("%1 (%2)").arg(other.Name(), QSysInfo::machineHostName());
+    const QString holder = QStringLiteral("%1 (%2)").arg(other_->Name(), QSysInfo::machineHostName());
     for (const QString& name : renamed) {
         dialogs_.AnswerMessage(mrYes);
         dialogs_.AnswerMessage(mrOk);
