@@ -278,8 +278,14 @@ QString TakeTableLoadLock(TLwQuery& query, const QString& tableName)
     // never empty and fill one table at once.
     return TryWorkLock(query, QStringLiteral("DbfLoad"), [&] {
         // hashtext is the server's; the key must be the same in every program.
+        // A name that reaches an existing table is keyed by that table's own
+        // name, quoted: codes, "codes" and public.codes are one table and
+        // one lock. A table not made yet is keyed by the name as written.
         TLwQuery hash(query.Database());
-        hash.SetSql({QStringLiteral("SELECT hashtext(") + SqlQuoteStr(tableName) + u')'});
+        const QString name = SqlQuoteStr(tableName);
+        hash.SetSql({QStringLiteral("SELECT hashtext(COALESCE((SELECT '\"' || replace(c.relname, '\"', '\"\"') || "
+                                    "'\"' FROM pg_class c WHERE c.oid = to_regclass(")
+                     + name + QStringLiteral(")), ") + name + QStringLiteral("))")});
         RunQuery(&hash, true);
         return hash.Field(0).AsInteger();
     }());
@@ -325,6 +331,11 @@ bool LoadDbfIntoDatabase(TScriptTable& script, TLwQuery& query, const TDbfLoaded
     auto* database = dynamic_cast<TLwDatabase*>(query.Database());
     if (!database)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
+    // The user answers the fields and the target first: no transaction or
+    // lock waits on an open dialog, and the lock is taken on the table the
+    // rows then go into, whatever name the user gave it.
+    if (!script.SelectFields(false))
+        return false;
     script.ExecuteMode = true;
     script.ExecQuery = &query;
     database->StartTransaction();
@@ -335,7 +346,7 @@ bool LoadDbfIntoDatabase(TScriptTable& script, TLwQuery& query, const TDbfLoaded
             ShowMessage(QStringLiteral("Таблицу %1 сейчас загружает %2").arg(script.TableName, holder));
             return false;
         }
-        const bool done = script.Run();
+        const bool done = script.RunSelected();
         if (!done) {
             database->Rollback();
             return false;

@@ -44,14 +44,16 @@ TDbfLoaded LoadDbfFile(const QString& path, TMTable& table);
 bool CheckDbfExists(const QString& path);
 
 // Takes, for the query's transaction, the right to replace the rows of the
-// table (its name as written in SQL) from a file or another database; empty
-// when taken, else the login of the session that is loading it.
+// table (its name as written in SQL, one lock for every way of writing the
+// name of an existing table) from a file or another database; empty when
+// taken, else the login of the session that is loading it.
 QString TakeTableLoadLock(TLwQuery& query, const QString& tableName);
 
 // Loads the rows of the table (read from the file by LoadDbfFile) into the
 // database through the script (its DataSet, TableName and options set by
-// the caller, ExecuteMode on): in one transaction, the load lock first, the
-// old rows removed and every row inserted, or nothing at all. A value
+// the caller): the user chooses the fields and the target table first, then
+// in one transaction the load lock on the chosen table, the old rows removed
+// and every row inserted, or nothing at all. A value
 // longer than its column is refused naming the file, record and field. False
 // when the user cancelled the fields or another session holds the lock (a
 // message names it).

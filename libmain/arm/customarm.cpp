@@ -322,20 +322,59 @@ bool TCustomArm::LoadSections()
 
 void TCustomArm::CloseSections()
 {
+    // A section whose settings cannot be written still closes, and so do
+    // the sections after it (the messages' listener ends its session);
+    // the first failure is shown once everything is closed.
+    std::exception_ptr failure;
+    const auto keepFirst = [&failure] {
+        if (!failure)
+            failure = std::current_exception();
+    };
     for (int i = 0; i < SectionCount(); ++i) {
         TCustomArmSection* s = GetSection(i);
         CurrentDatabaseScope scope(s->Database());
-        s->SaveIfModified();
-        s->Close();
+        try {
+            s->SaveIfModified();
+        } catch (const std::exception&) {
+            keepFirst();
+        }
+        try {
+            s->Close();
+        } catch (const std::exception&) {
+            keepFirst();
+        }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TCustomArm::Finish()
 {
-    CloseSections();
+    // The settings written at the close are worth keeping, not worth keeping
+    // the program from closing: every step runs whatever an earlier one
+    // met, and the first failure is shown as any other error of the program.
+    std::exception_ptr failure;
+    const auto step = [&failure](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::exception&) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    step([this] { CloseSections(); });
     if (ArmServices().SaveRecentUsers)
-        ArmServices().SaveRecentUsers(*this);
+        step([this] { ArmServices().SaveRecentUsers(*this); });
     if (ArmServices().SaveSessionSettings)
-        ArmServices().SaveSessionSettings(*this);
+        step([this] { ArmServices().SaveSessionSettings(*this); });
     Started = false;
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAbort&) {
+        // Broken off by the user: nothing to tell him.
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
 }

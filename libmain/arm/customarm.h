@@ -62,6 +62,9 @@ public:
     // Runs the start chain once; false when the program must end. Exceptions
     // of the start are shown and end the run with false.
     bool Run();
+    // Closes the sections and writes the session's settings: each step is
+    // done even when an earlier one fails, and the first failure is shown
+    // through HandleException; the workstation counts as finished after.
     void Finish();
 
     // The program-wide handler: shows the error.
@@ -81,6 +84,8 @@ public:
     virtual bool InitSections();
     virtual bool LoadSections();
     virtual bool CanStop() { return true; }
+    // Saves each modified section and closes it, every section even when an
+    // earlier one fails; throws the first failure after the last.
     virtual void CloseSections();
     virtual bool Start();
 

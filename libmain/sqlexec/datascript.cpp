@@ -247,8 +247,11 @@ bool TScriptTable::RunRows()
 
 bool TScriptTable::Run()
 {
-    if (!SelectFields(false))
-        return false;
+    return SelectFields(false) && RunSelected();
+}
+
+bool TScriptTable::RunSelected()
+{
     if (!ExecuteMode)
         return RunRows();
     // Executed rows go in all together or not at all.

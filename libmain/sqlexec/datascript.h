@@ -66,6 +66,10 @@ public:
     // The data script; false on cancel or when no field is ticked
     // ("Нет отмеченных полей").
     bool Run();
+    // The data script of the fields SelectFields left ticked, into the
+    // table named then, without asking again: for a caller that must act
+    // on the user's answer (lock the chosen table) before the rows go.
+    bool RunSelected();
     // CREATE TABLE of the ticked fields; false on cancel or without fields.
     bool CreateTableScript();
     // The values of one row for the ticked fields, joined by ",".

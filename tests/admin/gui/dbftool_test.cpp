@@ -4,6 +4,7 @@
 #include "libmain/sqlexec/gui/formfieldstable.h"
 #include "tests/admin/dbfsample.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/admin/suiteadmin.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/shots.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -70,6 +72,12 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder_));
         ini_->WriteString(QStringLiteral("Dbf"), QStringLiteral("DbfPath"), folder_);
     }
+    void TearDown() override
+    {
+        otherSession_.reset();
+        other_.reset();
+        AdmStartTest::TearDown();
+    }
     void WriteCodes(const QString& name, const QList<QStringList>& rows)
     {
         WriteSample(QDir(folder_).filePath(name), DbfSampleBytes(kCodes, rows));
@@ -106,7 +114,52 @@ protected:
         return names;
     }
 
+    // The user's answer to the choice of the fields: the table renamed as
+    // typed over the offered name, the fields kept as ticked.
+    static void RenameTarget(const QString& name, QWidget* window)
+    {
+        auto* fields = qobject_cast<TFormFieldsTable*>(window);
+        ASSERT_NE(fields, nullptr);
+        QTest::keyClick(fields->ETable(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(fields->ETable(), name);
+        QTest::keyClick(fields, Qt::Key_F2);
+    }
+    // Sessions of the test database other than the test's own that wait in
+    // an open transaction.
+    int WaitingTransactions()
+    {
+        return Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                     " AND pid <> pg_backend_pid() AND state LIKE 'idle in transaction%'"));
+    }
+    void MakeCodesTable(const char* name)
+    {
+        db_.Connection().Exec(QStringLiteral("CREATE TABLE %1 (code int, name varchar(30), note text);"
+                                             "INSERT INTO %1 VALUES (99, 'прежняя', NULL)")
+                                  .arg(QLatin1String(name)));
+    }
+    // The file codes_a.dbf beside the tables codes_a and codes_b, and
+    // another administrator with a session of his own on the database.
+    void WithAnotherAdministrator()
+    {
+        MakeCodesTable("codes_a");
+        MakeCodesTable("codes_b");
+        WriteCodes(QStringLiteral("codes_a.dbf"), {{QStringLiteral("1"), QStringLiteral("Новая")}});
+        other_ = std::make_unique<SuiteAdmin>(db_.Connection(), QStringLiteral("dbfadm"), QStringLiteral("DbfOther"),
+                                              db_.Params());
+        otherSession_ = other_->Open(QStringLiteral("DbfOtherLoad"), db_.Params());
+    }
+    // Another administrator's session in the middle of a load of the table
+    // (its name as his load writes it) until the transaction ends.
+    static void StartLoading(TLwDatabase& session, const QString& table)
+    {
+        session.StartTransaction();
+        TLwQuery query(&session);
+        ASSERT_EQ(TakeTableLoadLock(query, table), QString());
+    }
+
     QString folder_;
+    std::unique_ptr<SuiteAdmin> other_;
+    std::unique_ptr<TLwDatabase> otherSession_;
 };
 
 TEST_F(DbfToolWindow, insert_loads_the_three_marked_files_one_by_one_and_stops_at_a_broken_one)
@@ -237,6 +290,98 @@ TEST_F(DbfToolWindow, create_writes_the_table_with_memo_as_varchar_and_view_show
               QStringLiteral("Файл :%1 не существует!").arg(QDir(folder_).filePath(QStringLiteral("gone.dbf"))));
     // Nothing reached the server.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 'КОДЫ'")), 0);
+}
+
+TEST_F(DbfToolWindow, the_fields_are_chosen_before_the_load_opens_its_transaction_or_takes_its_lock)
+{
+    WithAnotherAdministrator();
+    Open();
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormDbfTool"), [&](QWidget* window) {
+        auto* form = qobject_cast<TFormDbfTool*>(window);
+        ASSERT_NE(form, nullptr);
+        ClickFile(*form, 0);
+        Press(*form, form->GridFiles()->BtnInsert());
+        QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
+    });
+    int waiting = -1;
+    int waitingWithOther = -1;
+    QString holderWhileAsked = QStringLiteral("not asked");
+    steps.Then(QStringLiteral("FormFieldsTable"), [&](QWidget* window) {
+        // While the user thinks, the program holds nothing on the server:
+        // another administrator may take the table's load in the meantime.
+        waiting = WaitingTransactions();
+        otherSession_->StartTransaction();
+        TLwQuery query(otherSession_.get());
+        holderWhileAsked = TakeTableLoadLock(query, QStringLiteral("\"codes_a\""));
+        // The count does see a load that holds its lock.
+        waitingWithOther = WaitingTransactions();
+        otherSession_->Rollback();
+        QTest::keyClick(window, Qt::Key_F2);
+    });
+    steps.Start();
+    dialogs_.AnswerMessage(mrYes);
+    dialogs_.AnswerMessage(mrOk);
+    Choose("NDbf");
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(holderWhileAsked, QString());
+    EXPECT_EQ(waitingWithOther, 1);
+    EXPECT_EQ(
+        dialogs_.MessageTexts(),
+        (QStringList{QStringLiteral("Данные будут очищены и добавлены новые. Вы согласны?"), QStringLiteral("Ok")}));
+    EXPECT_EQ(Names(QStringLiteral("codes_a")), QStringList{QStringLiteral("Новая")});
+    // The load has let go of its lock: the other administrator may load.
+    EXPECT_EQ(WaitingTransactions(), 0);
+    StartLoading(*otherSession_, QStringLiteral("\"codes_a\""));
+    otherSession_->Rollback();
+}
+
+TEST_F(DbfToolWindow, a_target_renamed_in_the_fields_is_loaded_under_its_own_lock)
+{
+    WithAnotherAdministrator();
+    // The other administrator is loading codes_b.dbf into its table.
+    StartLoading(*otherSession_, DbfTableName(QStringLiteral("codes_b.dbf")));
+    // Every way of naming that table in the dialog reaches his lock.
+    const QStringList renamed{QStringLiteral("\"codes_b\""), QStringLiteral("codes_b"), QStringLiteral("CODES_B"),
+                              QStringLiteral("public.codes_b")};
+    QStringList before;
+    Open();
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormDbfTool"), [&](QWidget* window) {
+        auto* form = qobject_cast<TFormDbfTool*>(window);
+        ASSERT_NE(form, nullptr);
+        ClickFile(*form, 0);
+        for (qsizetype i = 0; i < renamed.size(); ++i)
+            Press(*form, form->GridFiles()->BtnInsert());
+        before = Names(QStringLiteral("codes_b"));
+        // Once he is done, the renamed table takes the file's rows.
+        otherSession_->Rollback();
+        Press(*form, form->GridFiles()->BtnInsert());
+        QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
+    });
+    for (const QString& name : renamed)
+        steps.Then(QStringLiteral("FormFieldsTable"), [name](QWidget* w) { RenameTarget(name, w); });
+    steps.Then(QStringLiteral("FormFieldsTable"), [](QWidget* w) { RenameTarget(QStringLiteral("\"codes_b\""), w); });
+    steps.Start();
+    QStringList expected;
+    const QString confirm = QStringLiteral("Данные будут очищены и добавлены новые. Вы согласны?");
+    const QString holder = QStringLiteral("%1 (%2)").arg(other_->Name(), QSysInfo::machineHostName());
+    for (const QString& name : renamed) {
+        dialogs_.AnswerMessage(mrYes);
+        dialogs_.AnswerMessage(mrOk);
+        expected << confirm << QStringLiteral("Таблицу %1 сейчас загружает %2").arg(name, holder);
+    }
+    dialogs_.AnswerMessage(mrYes);
+    dialogs_.AnswerMessage(mrOk);
+    expected << confirm << QStringLiteral("Ok");
+    Choose("NDbf");
+    EXPECT_TRUE(steps.Finished());
+    EXPECT_EQ(dialogs_.MessageTexts(), expected);
+    // Refused, nothing of the file reached the table; then all of it.
+    EXPECT_EQ(before, QStringList{QStringLiteral("прежняя")});
+    EXPECT_EQ(Names(QStringLiteral("codes_b")), QStringList{QStringLiteral("Новая")});
+    EXPECT_EQ(Names(QStringLiteral("codes_a")), QStringList{QStringLiteral("прежняя")});
 }
 
 } // namespace

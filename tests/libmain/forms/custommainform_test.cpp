@@ -1,11 +1,13 @@
 #include "libmain/forms/custommainform.h"
 
+#include "libmain/arm/armsection.h"
 #include "libmain/arm/customarm.h"
 #include "libmain/comp/lwskin.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/messages/messection.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -13,6 +15,7 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/ftpupdate.h"
 #include "libmain/update/versioncheck.h"
@@ -20,14 +23,17 @@
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -378,4 +384,93 @@ TEST_F(MainFormTest, what_a_menu_command_throws_ends_at_the_menu_item)
     EXPECT_NO_THROW(refused->trigger());
     TLwApplication::SetExceptionHandler(nullptr);
     EXPECT_EQ(handled, QStringList{QStringLiteral("Команда не выполнена")}) << "a refusal has said its word already";
+}
+
+namespace {
+
+// A section of the user's own settings, written to the program's settings
+// when he changed them, as the program's sections keep theirs.
+class PrinterSection : public TCustomArmSection {
+public:
+    static inline QStringList log;
+    void Save() override
+    {
+        ProgramSettings()->WriteString(QStringLiteral("Pay"), QStringLiteral("Printer"), QStringLiteral("Новый"));
+    }
+    void Close() override { log << QStringLiteral("Close"); }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, settings_the_close_cannot_write_are_told_once_and_the_rest_of_the_close_is_done)
+{
+    TestRole clerk(db.Connection(), QStringLiteral("clerk"));
+    db.Connection().ExecParams(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (5, $1, 'clerk')"), {clerk.Name()});
+    QTemporaryDir dir;
+    TLwSqlIniFile ini(dir.filePath(QStringLiteral("wagebook.ini")));
+    ini.WriteString(QStringLiteral("Pay"), QStringLiteral("Printer"), QStringLiteral("Прежний"));
+    SetProgramSettings(&ini);
+    struct Undo {
+        ~Undo()
+        {
+            SetProgramSettings(nullptr);
+            ClearArmSectionRegistry();
+        }
+    } undo;
+    ArmServices().ActivateProgramSettings = [&](TLwDatabase& d) {
+        ini.SetDatabaseName(d.DatabaseName());
+        ini.SetActive(true);
+    };
+    ArmServices().SaveSessionSettings = [](TCustomArm&) { SaveSessionSettings(); };
+    PrinterSection::log.clear();
+    // The user's own settings close before the messages' listener.
+    RegisterArmSection<PrinterSection>(QStringLiteral("Pay"));
+    RegisterMesSection();
+    const auto count = [&](const QString& sql) { return db.Connection().Exec(sql).ValueAt(0, 0).toInt(); };
+    // What the server does in its own time is waited for, to a bound no
+    // loaded machine reaches.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(10);
+        return done();
+    };
+    {
+        TCustomArm arm({QStringLiteral("wagebook")});
+        arm.SetCurrent();
+        PgParams params = db.Params();
+        params[QStringLiteral("user")] = clerk.Name();
+        arm.GetDatabase()->SetConnectParams(params);
+        TCustomMainForm form;
+        form.show();
+        ASSERT_TRUE(form.StartArm());
+        ASSERT_TRUE(ini.Active());
+        // The listener waits for the user's messages in a session of its own.
+        ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("SELECT count(*) FROM LwMessageWait")) == 1; }));
+        const int listener = count(QStringLiteral("SELECT SPID FROM LwMessageWait"));
+        ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(listener)), 1);
+        arm.SectionByName(QStringLiteral("Pay"))->SetModified(true);
+        // Meanwhile the settings table has been closed to the clerk.
+        db.Connection().Exec(QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON LwSqlIniFile FROM PUBLIC, lw_users"));
+        bool closed = false;
+        EXPECT_NO_THROW(closed = form.close());
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(arm.Started);
+        // Every section closed: the listener's wait and session are gone.
+        EXPECT_EQ(PrinterSection::log, QStringList{QStringLiteral("Close")});
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM LwMessageWait")), 0);
+        EXPECT_TRUE(waitFor([&] {
+            return count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(listener)) == 0;
+        }));
+    }
+    // The failure is shown once, as the server said it, and the table keeps
+    // what it had.
+    ASSERT_EQ(dialogs.Calls().size(), 1) << dialogs.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.Calls()[0].type, TMsgDlgType::Error);
+    const QString shown = dialogs.Calls()[0].text + dialogs.Calls()[0].detail;
+    EXPECT_TRUE(shown.contains(QStringLiteral("lwsqlinifile"), Qt::CaseInsensitive)) << shown.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM LwSqlIniFile WHERE Section = 'Pay' AND Ident = 'Printer'"
+                                   " AND Value = 'Прежний'")),
+              1);
 }
