@@ -40,8 +40,7 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
+        RegisterProgramBooks();
         RegisterSimpleBooks();
         RegisterNuRef();
         arm.SetCurrent();
@@ -127,6 +126,14 @@ protected:
             QStringLiteral("SELECT string_agg(NuCode || '=' || AllSum::numeric(19,2), ';' ORDER BY NuCode, Id)"
                            " FROM ZpDenAttLst WHERE HdrCode=%1")
                 .arg(id));
+    }
+
+    // The books the program registers before its workstation starts; a test
+    // of the installed program's windows finds them there and registers none.
+    virtual void RegisterProgramBooks()
+    {
+        RegisterCommonBooks();
+        RegisterPayrollRefs();
     }
 
     RegistryGuard registry;

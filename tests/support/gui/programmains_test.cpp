@@ -105,6 +105,9 @@ constexpr const char* kAsMainFolders[] = {
     "tests/payroll/defs/gui",
     "tests/payroll/exchange/gui",
     "tests/payroll/refs/gui",
+    "tests/payroll/reports/gui",
+    "tests/payroll/sheets/gui",
+    "tests/payroll/sheets/registryfiles/gui",
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/zpcurrent.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/payroll/reports/cardcertdata.h"
 #include "tests/support/shots.h"
 #include "tests/support/testpaths.h"
@@ -58,6 +59,11 @@ protected:
     ModalDriver Clerk(int month, const QString& isp, const QString& dol, bool save = true)
     {
         return ModalDriver([=, this](QDialog& dialog) {
+            // The program's own error window, read and closed as the clerk does.
+            if (std::optional<QString> text = ReadProgramWindow(dialog)) {
+                errors << *text;
+                return;
+            }
             ++asked;
             auto* form = qobject_cast<TFormPer*>(&dialog);
             ASSERT_TRUE(form);
@@ -87,6 +93,7 @@ protected:
     TZpCurrentState saved;
     TDocumentOpener previousOpener;
     QStringList shown;
+    QStringList errors;
     int asked = 0;
     QString shownIsp;
 };
@@ -157,7 +164,8 @@ TEST_F(CardCertificate, a_failing_statement_prints_nothing)
         EXPECT_FALSE(RunCardCertificate(2, {1}));
     }
     Exec(QStringLiteral("ALTER TABLE ZpLTab RENAME COLUMN FixSumGone TO FixSum"));
-    EXPECT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(errors.join(u'|').contains(QStringLiteral("fixsum"), Qt::CaseInsensitive))
+        << errors.join(u'|').toStdString();
     EXPECT_TRUE(shown.isEmpty());
 }
 

@@ -27,14 +27,9 @@ protected:
             "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate, IsEmpty, Kat, GrpCode,"
             " Clndr, Bud) VALUES (500, 3, 50, '001', 'Орлов Пётр Андреевич', 1, DATE '2018-01-01', 0, 20, 0, 1, 1)"));
         Remember(1, 1);
-        RegisterEmpListCommands();
-        RegisterCertificateCommands();
     }
     void TearDown() override
     {
-        for (const char* name : {"nZpEmp", "nZam", "nSrFoBol", "nMidWgbk1", "nMidWgbk2", "nMonWgbk1", "nMonWgbk2",
-                                 "nSpravka1", "nSpravka2", "nSpravka3", "nSpravka5", "nSpravka6", "nSpravka7"})
-            UnregisterPayrollCommand(QString::fromLatin1(name));
         if (form_) {
             form_->FinishArm();
             form_.reset();

@@ -14,6 +14,7 @@
 #include "payroll/defs/zpmainlists.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/support/fixedtoday.h"
@@ -347,9 +348,14 @@ TEST_F(SickCertDialog, a_failing_last_statement_leaves_nothing)
                         "FUNCTION refuse_nom()"));
     TFormCfgZpFoBol& dialog = Open();
     Type("EName", QStringLiteral("Новое имя"));
-    QTest::mouseClick(dialog.BtnOk(), Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_FALSE(Messages().isEmpty());
+    {
+        // The program shows the failed statement in its error window.
+        const ProgramWindowsReader clerk;
+        QTest::mouseClick(dialog.BtnOk(), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(clerk.Texts().join(u'|').contains(QStringLiteral("отказ")))
+            << clerk.Texts().join(u'|').toStdString();
+    }
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Stored(QStringLiteral("Название организации")), QStringLiteral("Школа № 5"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Ident='ZpNomSprav'")), QStringLiteral("41"));

@@ -6,7 +6,6 @@
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/zptabref.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/support/shots.h"
@@ -24,22 +23,16 @@ protected:
     void SetUp() override
     {
         MainFormClerk::SetUp();
-        // The grade tables' book, registered as the program registers it.
-        RegisterTabRef();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO ZPHTab(Shifr, Name, InpDate) VALUES ('ТЗВАНИЕ', 'Оклады по званиям', DATE '2024-01-01'),"
             " ('АВЫСЛУГА', 'Выслуга аттестованных', DATE '2024-01-01'),"
             " ('ЗВАНИЕ2', 'Звания с 2024 года', DATE '2024-01-01')"));
-        RegisterHTabSet();
     }
     void TearDown() override
     {
         CloseMain();
-        UnregisterPayrollCommand(QStringLiteral("NHTabSet"));
         MainFormClerk::TearDown();
-        registered_.Restore();
     }
-    TRefRegSnapshot registered_;
     struct Shown {
         QString title, dopZaZvan, dopName, ageAtt, ageName;
     };

@@ -87,12 +87,9 @@ protected:
 TEST_F(IncByAgeWindow, the_menu_item_asks_the_filter_and_shows_the_groups_by_names_with_the_counts)
 {
     AnswerFilter();
-    RegisterIncByAge();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("NIncByAge"));
     ASSERT_NE(command, nullptr);
     (*command)(nullptr);
-    UnregisterPayrollCommand(QStringLiteral("NIncByAge"));
-    UnregisterPayrollCommand(QStringLiteral("NVznosNaPensStrah"));
     TGridIncByAge* list = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<TGridIncByAge*>(w))

@@ -4,6 +4,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/fltfield.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/libmain/filter/gui/flttyping.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -31,12 +32,18 @@ protected:
         saved_ = ZpCurrent();
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 6, 1);
         ZpCurrent().CurPlaceCode = 1;
+        // The clerk's branch, as his rights give it at the start, holds the
+        // place: the list keeps to the places of his branch.
+        savedCou_ = CurCou();
+        SetCurCou(5);
+        Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (1, '1', 'Больница', 5)"));
     }
     void TearDown() override
     {
         driver_.reset();
         arm_.reset();
         ZpCurrent() = saved_;
+        SetCurCou(savedCou_);
         AvgHeadcountData::TearDown();
     }
     // The filter window answered by the clerk's keys, then OK.
@@ -54,6 +61,7 @@ protected:
     PayrollFilterBooks books_;
     std::unique_ptr<TVirtualArm> arm_;
     TZpCurrentState saved_;
+    int savedCou_ = 0;
     std::unique_ptr<ModalDriver> driver_;
 };
 

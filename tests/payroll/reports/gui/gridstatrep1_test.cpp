@@ -92,11 +92,9 @@ TEST_F(StatRep1Window, the_menu_item_asks_the_filter_and_shows_the_groups_and_th
 {
     Exec(QStringLiteral("INSERT INTO ZpStatRep1 (MinSum, MaxSum) VALUES (0, 0)"));
     AnswerFilter();
-    RegisterStatRep1();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("NGStatRep1"));
     ASSERT_NE(command, nullptr);
     (*command)(nullptr);
-    UnregisterPayrollCommand(QStringLiteral("NGStatRep1"));
     TGridStatRep1* list = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<TGridStatRep1*>(w))

@@ -49,8 +49,6 @@ protected:
     void SetUp() override
     {
         MoneyCertData::SetUp();
-        RegisterZpCorrRef();
-        InstallRefWindows();
         ASSERT_TRUE(dir.isValid());
         user = std::make_unique<TLwIniFile>(dir.filePath(QStringLiteral("user.usr")));
         SetUserSettings(user.get());
@@ -77,9 +75,10 @@ protected:
         SetDocumentOpener(opener);
         SetProgramSettings(nullptr);
         SetUserSettings(nullptr);
-        SetRefSelectWindow(nullptr);
         MoneyCertData::TearDown();
     }
+    // The program registered them when it was installed.
+    void RegisterProgramBooks() override {}
     void Step(const QString& name, std::function<void(QDialog&)> step) { steps.insert(name, std::move(step)); }
     // The list, its filter taken as preset (the date range widened to the
     // certificates of the tests).
@@ -487,7 +486,6 @@ TEST_F(MoneyCertWindows, the_plain_form_is_built_from_the_shipped_template)
 TEST_F(MoneyCertWindows, the_menu_item_opens_one_list)
 {
     AddCert(1, QStringLiteral("2024-03-05"));
-    RegisterDenAttCommands();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("NDenAtt"));
     ASSERT_NE(command, nullptr);
     for (int i = 0; i < 2; ++i)
@@ -505,7 +503,6 @@ TEST_F(MoneyCertWindows, the_menu_item_opens_one_list)
     QApplication::processEvents();
     EXPECT_EQ(main.findChildren<TGridDenAtt*>().size(), 1);
     delete first;
-    UnregisterPayrollCommand(QStringLiteral("NDenAtt"));
 }
 
 // A new certificate cancelled after its lines were taken leaves nothing.

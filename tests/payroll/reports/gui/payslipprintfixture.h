@@ -2,6 +2,7 @@
 
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/engine/printerpreview.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/reports/payslipfixture.h"
 
@@ -12,7 +13,7 @@ protected:
     void SetUp() override
     {
         PaySlipDataTest::SetUp();
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         previousPrinter = SetPlatformPrinter(nullptr);
         recorder = GetPrinterPreview();
         recorder->Box = &box;
@@ -20,7 +21,7 @@ protected:
     void TearDown() override
     {
         recorder->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter);
         PaySlipDataTest::TearDown();
     }

@@ -199,7 +199,6 @@ TEST_F(PaySlipSettingsWindow, without_the_right_everything_is_for_viewing)
 
 TEST_F(PaySlipSettingsWindow, the_main_menu_items_are_registered)
 {
-    RegisterPaySlipCommands();
     EXPECT_NE(FindPayrollCommand(QStringLiteral("NPrintRLst")), nullptr);
     EXPECT_NE(FindPayrollCommand(QStringLiteral("NRlCfg")), nullptr);
     ZpRights().SetValue(TZpRights::GeneralSettings, false);
@@ -344,9 +343,6 @@ TEST_F(PaySlipSettingsWindow, a_sheet_number_switch_saved_by_another_window_mean
 TEST_F(PaySlipSettingsWindow, a_single_code_is_chosen_from_the_codes_book_beside_its_editor)
 {
     PayrollFilterBooks books;
-    InstallRefWindows();
-    RegisterDefinitionWindows();
-    const auto noWindows = qScopeGuard([] { SetRefSelectWindow(nullptr); });
     ASSERT_NE(RefByNumber(210), nullptr);
     TRLSetForm form(true);
     form.show();

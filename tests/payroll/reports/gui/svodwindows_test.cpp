@@ -24,6 +24,7 @@
 #include "payroll/reports/gui/svodcolumns.h"
 #include "payroll/reports/svoddefs.h"
 #include "payroll/work/svodsheets.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"
@@ -140,15 +141,25 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
         ASSERT_TRUE(excel.ExportToFile(path));
         book = ReadXlsx(path);
         // The print: the pages the recorder holds, read back as text.
-        FreePrinterPreview();
-        view.Button(QStringLiteral("BtnPrintAll"))->trigger();
-        TPrinterPreview* recorder = GetPrinterPreview();
-        for (int i = 0; i < recorder->PageCount(); ++i) {
-            PageReader reader;
-            reader.Read(recorder->GetPage(i), i + 1);
-            printed << reader.PageTexts(i + 1);
+        // The program shows the pages in its preview window; the clerk reads
+        // them there and closes it.
+        FreeTakenPrinterPreview();
+        {
+            const ModalDriver clerk([&](QDialog& dialog) {
+                auto* preview = qobject_cast<TPreviewForm*>(&dialog);
+                ASSERT_TRUE(preview) << dialog.objectName().toStdString();
+                TPrinterPreview* recorder = preview->PreviewBox()->Recorder();
+                for (int i = 0; i < recorder->PageCount(); ++i) {
+                    PageReader reader;
+                    reader.Read(recorder->GetPage(i), i + 1);
+                    printed << reader.PageTexts(i + 1);
+                }
+                preview->findChild<QAction*>(QStringLiteral("BtnClose"))->trigger();
+            });
+            view.Button(QStringLiteral("BtnPrintAll"))->trigger();
+            EXPECT_EQ(clerk.Runs(), 1);
         }
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         view.close();
     };
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
@@ -379,9 +390,6 @@ TEST_F(SvodWindows, the_column_list_names_codes_and_types_and_a_new_sheet_starts
 
 TEST_F(SvodWindows, the_main_menus_sheet_opens_its_run_window)
 {
-    const auto hook = OpenSvodSheetHook();
-    const TSvodRefWindows windows = SvodRefWindows();
-    RegisterSvodSheets();
     ASSERT_TRUE(bool(OpenSvodSheetHook()));
     EXPECT_EQ(SvodRefWindows().Card, QStringLiteral("TFormHSvod"));
     QString title;
@@ -394,8 +402,6 @@ TEST_F(SvodWindows, the_main_menus_sheet_opens_its_run_window)
     OpenSvodSheetHook()(sheet);
     EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(title, QStringLiteral("Свод «О'Нил»; --"));
-    OpenSvodSheetHook() = hook;
-    SvodRefWindows() = windows;
 }
 
 TEST_F(SvodWindows, a_sheet_with_the_short_filter_takes_its_own_kinds_and_offers_only_the_category)

@@ -17,6 +17,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
@@ -51,7 +52,7 @@ protected:
         saved_ = ZpCurrent();
         ZpCurrent().CurPlaceCode = 1;
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 3, 1);
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         previousPrinter_ = SetPlatformPrinter(nullptr);
         GetPrinterPreview()->Box = &box_;
         savedTemplates_ = ReportTemplatesDir();
@@ -61,7 +62,7 @@ protected:
     {
         ReportTemplatesDir() = savedTemplates_;
         GetPrinterPreview()->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         ZpCurrent() = saved_;
         PayrollDatabaseTest::TearDown();

@@ -11,6 +11,7 @@
 #include "payroll/defs/zpmainlists.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/absence/sumfoboldata.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         SumFoBolDataTest::SetUp();
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         previousPrinter = SetPlatformPrinter(nullptr);
         recorder = GetPrinterPreview();
         recorder->Box = &box;
@@ -53,7 +54,7 @@ protected:
         ZpCurrent() = saved;
         FreeZpMainSettings();
         recorder->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter);
         SumFoBolDataTest::TearDown();
     }
@@ -239,7 +240,7 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
                   QStringLiteral("Сто двадцать тысяч рублей 50 копеек"));
         SavePicture(QStringLiteral("monwgbk-page"));
     }
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     recorder = GetPrinterPreview();
     recorder->Box = &box;
     TPrMonWgbk form;

@@ -24,9 +24,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterCommonBooks();
-        RegisterZpCorrRef();
-        RegisterCorrWindows();
         arm.SetCurrent();
         admin.Exec(QStringLiteral(
             "INSERT INTO Firm (code, shifr, name, NameBank, Account, MFO, Kabank, Inn, OKPO, Country, City, address)"

@@ -16,6 +16,7 @@
 #include "libmain/util/numbers.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpsections.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
 #include "payroll/sheets/gui/formlsmake.h"
@@ -26,7 +27,10 @@
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/lshvedfilter.h"
 #include "payroll/sheets/lsrecords.h"
+#include "payroll/work/gui/formrecalcesn.h"
+#include "payroll/work/storedsql.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/refs/registryguard.h"
@@ -41,6 +45,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -516,7 +521,6 @@ TGridLsHVed* FindSheetList()
 TEST_F(SheetListWindow, the_main_menu_item_opens_the_sheet_list)
 {
     PrepareArm();
-    InstallRefWindows();
     auto form = std::make_unique<TMainForm>();
     ASSERT_TRUE(form->StartArm());
     QAction* item = form->Item(QStringLiteral("nLSHdr"));
@@ -550,7 +554,6 @@ TEST_F(SheetListWindow, the_list_reopened_after_the_month_moved_shows_the_new_mo
         QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, SbdSrc, SbdCode, SalSum,"
                        " PaySum, DepSum) VALUES (5, '5', '2024-04-05', '2024-04-01', 1, 1, 0, 7, 50, 0, 0)"));
     PrepareArm();
-    InstallRefWindows();
     auto form = std::make_unique<TMainForm>();
     ASSERT_TRUE(form->StartArm());
     const auto numbers = [](TGridLsHVed* list) {
@@ -572,8 +575,28 @@ TEST_F(SheetListWindow, the_list_reopened_after_the_month_moved_shows_the_new_mo
     GetNUSection()->FieldByName(QStringLiteral("NextPeriodPSum"))->SetAsText(QStringLiteral("1801"));
     dialogs_.Clear();
     dialogs_.AnswerMessage(mrYes);
-    form->Item(QStringLiteral("nNewPeriod"))->trigger();
-    QApplication::processEvents();
+    // The move asks for the tax recalculation; the clerk of the head branch
+    // gives the year closed last, which this new database does not hold yet,
+    // and runs the recalculation the administrator stored (here one that
+    // changes nothing). The year goes with the test's settings.
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpFrms (NuCode, cType, Body) VALUES (%1, 0, 'SELECT 1')").arg(kEsnRecalcSqlCode));
+    const auto closedYear = qScopeGuard([] { ZpGodEsnClose() = 0; });
+    QStringList asked;
+    {
+        const ModalDriver clerk([&](QDialog& dialog) {
+            asked << dialog.objectName();
+            if (auto* recalc = qobject_cast<TFormRecalcEsn*>(&dialog)) {
+                ModalDriver::Retype(recalc->EZpGodEsnClose(), QStringLiteral("2023"));
+                QTest::mouseClick(recalc->BtnOk(), Qt::LeftButton);
+            } else {
+                dialog.reject();
+            }
+        });
+        form->Item(QStringLiteral("nNewPeriod"))->trigger();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(asked, QStringList{QStringLiteral("FormRecalcEsn")});
     ASSERT_EQ(Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=1")),
               QStringLiteral("2024-04"))
         << dialogs_.MessageTexts().join(u'|').toStdString();
@@ -652,7 +675,7 @@ TEST_F(DeponentReport, the_register_lists_the_lines_with_their_sheets_in_roubles
 {
     ASSERT_TRUE(Start());
     db_.Connection().Exec(QStringLiteral("UPDATE ZpEmp SET Fio='Петров-Водкин Кузьма Сергеевич' WHERE KeyEmp=1"));
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     TPlatformPrinter* previousPrinter = SetPlatformPrinter(nullptr);
     CountingBox box;
     GetPrinterPreview()->Box = &box;
@@ -671,7 +694,7 @@ TEST_F(DeponentReport, the_register_lists_the_lines_with_their_sheets_in_roubles
     EXPECT_EQ(box.opened, 1);
     report->close();
     GetPrinterPreview()->Box = nullptr;
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     SetPlatformPrinter(previousPrinter);
 
     const PageReader::Text* first = pages.Find(QStringLiteral("1234-50"));

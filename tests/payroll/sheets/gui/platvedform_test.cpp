@@ -2,6 +2,7 @@
 
 #include "libmain/print/engine/pdfprinter.h"
 #include "libmain/print/engine/printerpreview.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/support/shots.h"
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         SheetDataTest::SetUp();
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         // A printer is there, as on a clerk's machine: the sheet is
         // recorded for the preview and printing has somewhere to go.
         previousPrinter_ = SetPlatformPrinter(nullptr);
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         SheetDataTest::TearDown();
     }
@@ -134,7 +135,7 @@ TEST_F(SheetPrintTest, the_purpose_is_the_calculations_unless_it_names_the_code_
     PrintSheet();
     EXPECT_EQ(purpose_, QStringLiteral("на выдачу аванса, заработной платы"));
     Exec(QStringLiteral("UPDATE LSHPVed SET ClcID=2, SbdSrc=1 WHERE VedKey=1"));
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     recorder_ = GetPrinterPreview();
     recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
@@ -150,7 +151,7 @@ TEST_F(SheetPrintTest, names_are_shortened_unless_full_names_are_asked_for)
     QStringList all = PrintSheet().All();
     EXPECT_TRUE(all.contains(QStringLiteral("Иванов И. И.")));
     EXPECT_TRUE(all.contains(QStringLiteral("Сидоров С.С."))) << "a name with a point stays";
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     recorder_ = GetPrinterPreview();
     recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
@@ -207,7 +208,7 @@ TEST_F(SheetPrintTest, the_document_is_the_persons_own_latest_card)
     TPlatVedOptions options;
     EXPECT_FALSE(PrintSheet(options).All().contains(QStringLiteral("45 02 000002"))) << "only when asked";
     options.PrintDocument = true;
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     recorder_ = GetPrinterPreview();
     recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
@@ -215,7 +216,7 @@ TEST_F(SheetPrintTest, the_document_is_the_persons_own_latest_card)
     EXPECT_TRUE(all.contains(QStringLiteral("45 02 000002")));
     EXPECT_FALSE(all.contains(QStringLiteral("чужой")));
 
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     recorder_ = GetPrinterPreview();
     recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;

@@ -10,6 +10,7 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/shots.h"
@@ -86,7 +87,7 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         previousPrinter_ = SetPlatformPrinter(nullptr);
         recorder_ = GetPrinterPreview();
         recorder_->Box = &box_;
@@ -112,7 +113,7 @@ protected:
         RememberedRegisterParams() = TRegisterParams();
         SetPostSenderChooser(previousChooser_);
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         PayrollDatabaseTest::TearDown();
     }

@@ -26,6 +26,7 @@
 #include "payroll/work/gui/gridempres.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -57,9 +58,6 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-        RegisterSheetCommands();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES (5, '05', 'Кассирова', 'Анна', "
             "'Петровна');"
@@ -254,7 +252,7 @@ TEST_F(SheetCommands, a_clerk_without_the_change_right_cannot_reopen)
 TEST_F(SheetCommands, the_print_asks_its_options_once_and_keeps_them)
 {
     ASSERT_TRUE(Start());
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     TPlatformPrinter* previous = SetPlatformPrinter(nullptr);
     CountingBox box;
     GetPrinterPreview()->Box = &box;
@@ -283,7 +281,7 @@ TEST_F(SheetCommands, the_print_asks_its_options_once_and_keeps_them)
     PrintSheet(1);
     EXPECT_EQ(box.opened, pagesBefore) << "a cancelled dialog prints nothing";
     GetPrinterPreview()->Box = nullptr;
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     SetPlatformPrinter(previous);
 }
 
@@ -632,8 +630,6 @@ TEST_F(EmployeeSheetCommands, the_employee_list_makes_the_sheets_of_its_marked_e
         })(d);
     });
     // The sheets' book opens on the first sheet made; the clerk closes it.
-    InstallRefWindows();
-    const auto noSelectWindow = qScopeGuard([] { SetRefSelectWindow(nullptr); });
     ModalSteps user;
     QString standsOn;
     user.Then(QStringLiteral("GridLsHVed"), [&](QWidget* w) {

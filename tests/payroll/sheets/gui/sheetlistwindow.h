@@ -29,9 +29,6 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-        RegisterSheetCommands();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 3, 'Просмотр;Добавление;Изменение;"
             "Удаление' FROM DefRights WHERE Path='Вагебук' AND Name='Платежные ведомости';"

@@ -5,6 +5,7 @@
 #include "payroll/sheets/gui/gridvedomlst.h"
 #include "payroll/sheets/gui/postprint.h"
 #include "payroll/sheets/gui/postregisters.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/docholder.h"
 #include "tests/support/recordingdialogs.h"
@@ -51,9 +52,6 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-        RegisterTransferListCommands();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '02', 'Цех 1', '\\'),"
             " (2, '0201', 'Участок', '\\02\\');"
@@ -508,7 +506,7 @@ TEST_F(TransferListWindows, the_post_list_prints_its_marked_positions_on_forms_a
     ASSERT_TRUE(Start());
     db_.Connection().Exec(
         QStringLiteral("INSERT INTO Firm (code, name, address) VALUES (10, 'Школа', '170001, Тверь')"));
-    FreePrinterPreview();
+    FreeTakenPrinterPreview();
     TPlatformPrinter* printer = SetPlatformPrinter(nullptr);
     PrintedJobs jobs(dialogs_);
     GetPrinterPreview()->Box = &jobs;
@@ -519,7 +517,7 @@ TEST_F(TransferListWindows, the_post_list_prints_its_marked_positions_on_forms_a
     const auto restore = qScopeGuard([&] {
         SetPostSenderChooser(chooser);
         GetPrinterPreview()->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(printer);
         RememberedRegisterParams() = TRegisterParams();
     });

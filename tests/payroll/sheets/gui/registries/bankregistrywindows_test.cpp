@@ -41,10 +41,6 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-        RegisterSheetCommands();
-        RegisterBankRegistryCommands();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 3, VarLst FROM DefRights"
             " WHERE Path='Вагебук' AND Name='Платежные ведомости';"
@@ -70,7 +66,6 @@ protected:
     }
     void TearDown() override
     {
-        RegisterBankExportAction(QStringLiteral("btnSave"), nullptr);
         delete main_;
         driver_.reset();
         WgbkStartTest::TearDown();
@@ -279,12 +274,16 @@ TEST_F(BankRegistryWindows, closing_a_registry_asks_then_locks_it_and_an_export_
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Экспорт завершен")});
     dialogs_.Clear();
     int seen = 0;
+    const TBankExportAction save = FindBankExportAction(QStringLiteral("btnSave"));
+    ASSERT_TRUE(bool(save));
     RegisterBankExportAction(QStringLiteral("btnSave"), [&](const TBankExportRequest& r) {
         seen = r.RegistryId;
         EXPECT_EQ(r.Row.value(QStringLiteral("RegNum")).toString(), QStringLiteral("4"));
         return false;
     });
     list->RunExport(QStringLiteral("btnSave"), true);
+    // The program's writer goes back for the tests after this one.
+    RegisterBankExportAction(QStringLiteral("btnSave"), save);
     EXPECT_EQ(seen, 4);
 }
 

@@ -1,6 +1,7 @@
 #include "payroll/sheets/registryfiles/bankexpform.h"
 
 #include "libmain/print/engine/printerpreview.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
 #include "tests/support/shots.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         RegistryFixture::SetUp();
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         previousPrinter_ = SetPlatformPrinter(nullptr);
         recorder_ = GetPrinterPreview();
         recorder_->Box = &box_;
@@ -32,7 +33,7 @@ protected:
     void TearDown() override
     {
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         RegistryFixture::TearDown();
     }

@@ -90,7 +90,6 @@ protected:
         RegistryFixture::SetUp();
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         SetProgramSettings(ini_.get());
-        RegisterRegistryFileExports();
         savedMonth_ = ZpCurrent().CurCalcMY;
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2012, 2, 1);
         previousOpener_ = SetDocumentOpener([this](const QString& path) {

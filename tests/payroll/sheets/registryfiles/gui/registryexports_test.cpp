@@ -15,7 +15,6 @@ protected:
         RegistryFixture::SetUp();
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         SetProgramSettings(ini_.get());
-        RegisterRegistryFileExports();
     }
     void TearDown() override
     {
