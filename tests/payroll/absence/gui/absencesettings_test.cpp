@@ -7,7 +7,6 @@
 #include "libmain/refs/refnumbers.h"
 #include "payroll/core/payrollcommands.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/support/shots.h"
@@ -29,26 +28,18 @@ protected:
     void SetUp() override
     {
         MainFormClerk::SetUp();
-        // The calendars' book comes from the common registration, which the
-        // program runs before its workstation binds the book's class.
-        RegisterCommonRefs();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO ZpNu(Code, NuType, Name) VALUES (400, 1, 'Больничный'), (401, 1, 'Больничный ФСС'),"
             " (500, 1, 'Отпуск'), (501, 1, 'Отпуск учебный');"
             "INSERT INTO ZpHClnd(ID, Shifr, Name) VALUES (2, 'П', 'Пятидневка'), (3, 'Ш', 'Шестидневка');"
             "INSERT INTO ZpBolSet(NuCode, Clnd) VALUES (400, 2);"
             "INSERT INTO ZpOtpSet(NuCode, Clnd, IncHoliday) VALUES (500, 2, 1), (501, 0, 0)"));
-        RegisterAbsenceSettingsCommands();
     }
     void TearDown() override
     {
         CloseMain();
-        UnregisterPayrollCommand(QStringLiteral("nBolSet"));
-        UnregisterPayrollCommand(QStringLiteral("nOtpSet"));
         MainFormClerk::TearDown();
-        registered_.Restore();
     }
-    TRefRegSnapshot registered_;
     // The main window started and the menu item chosen.
     TGridAbsenceSet* Open(const char* item)
     {

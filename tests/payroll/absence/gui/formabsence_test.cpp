@@ -7,6 +7,7 @@
 #include "libmain/util/dates.h"
 #include "payroll/absence/gui/gridclcval.h"
 #include "payroll/calc/gui/formcalc.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
@@ -388,7 +389,10 @@ TEST_F(AbsenceCards, print_puts_the_heading_and_the_values_on_the_page)
     });
     Press("BtnView");
     GetPrinterPreview()->Box = nullptr;
-    FreePrinterPreview();
+    // The installed program keeps its recorder in a preview window of its
+    // own: the window goes with it, as when the clerk closes it, and the
+    // printer the test stood in for comes back.
+    FreeTakenPrinterPreview();
     SetPlatformPrinter(previousPrinter);
     SetTodayClock(nullptr);
     EXPECT_EQ(box.opened, 1) << Messages().join(u';').toStdString();

@@ -7,7 +7,6 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
@@ -35,10 +34,6 @@ protected:
     void SetUp() override
     {
         MainFormClerk::SetUp();
-        // The books come as the program registers them.
-        RegisterCommonRefs();
-        RegisterPayrollRefs();
-        RegisterFssRegistryCommands();
         Grant("Изменение задания");
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, MainSpr, MainCode, FlgMain) VALUES"
@@ -68,9 +63,7 @@ protected:
     {
         driver_.reset();
         CloseMain();
-        UnregisterPayrollCommand(QStringLiteral("nReeFss"));
         MainFormClerk::TearDown();
-        registered_.Restore();
     }
     TGridReeFSS* OpenList()
     {
@@ -132,7 +125,6 @@ protected:
     QString Row(const QString& sql) { return Scalar(sql); }
     QStringList Said() const { return dialogs_.MessageTexts(); }
 
-    TRefRegSnapshot registered_;
     std::unique_ptr<ModalDriver> driver_;
     std::function<void(TFormReeFss&)> step_;
 };

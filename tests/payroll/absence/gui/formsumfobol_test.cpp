@@ -14,6 +14,7 @@
 #include "payroll/absence/gui/gridsumfobollst.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/support/docholder.h"
@@ -284,7 +285,14 @@ TEST_F(FormSumFoBolTest, a_save_that_fails_at_its_last_statement_leaves_nothing)
     Type("EcYear1", QStringLiteral("2022"));
     Type("EcYear2", QStringLiteral("2023"));
     Recalc();
-    EXPECT_FALSE(Save());
+    {
+        // The program shows the server's refusal in its window of a failed
+        // statement; the clerk reads it and leaves it.
+        ProgramWindowsReader clerk;
+        EXPECT_FALSE(Save());
+        EXPECT_TRUE(clerk.Texts().join(u'|').contains(QStringLiteral("сбой записи")))
+            << clerk.Texts().join(u'|').toStdString();
+    }
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBolLst")), 0);

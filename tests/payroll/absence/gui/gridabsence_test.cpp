@@ -178,7 +178,6 @@ TEST_F(AbsenceWindowsTest, a_document_another_clerk_holds_is_refused_with_his_na
 // once per sheet.
 TEST_F(AbsenceWindowsTest, the_menu_items_and_the_sheets_open_the_registers)
 {
-    RegisterAbsenceCommands();
     const TPayrollCommand* print = FindPayrollCommand(QStringLiteral("NBolReestr"));
     ASSERT_NE(print, nullptr);
     ASSERT_NE(FindPayrollCommand(QStringLiteral("nOtp")), nullptr);
@@ -202,8 +201,6 @@ TEST_F(AbsenceWindowsTest, the_menu_items_and_the_sheets_open_the_registers)
                      + rows->RowValue(r, rows->FieldIndex(QStringLiteral("VedNum"))).toString();
     EXPECT_EQ(lines, (QStringList{"11/7", "11/8а", "Итого:/", "В том числе:/", "400/"}));
     bySheet->close();
-    for (const char* item : {"nBol", "nOtp", "NBolReestr", "NOtpReestr"})
-        UnregisterPayrollCommand(QString::fromLatin1(item));
 }
 
 // The general register narrows by the employees' own fields, as the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/cbcref.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/forms/childformavto.h"
@@ -14,7 +15,6 @@
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/accounting/buhfixture.h"
-#include "tests/payroll/accounting/gui/cbcbook.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -27,38 +27,27 @@
 
 // The accounting windows' workstation over a fresh database: the books of
 // the workstation's database with their list windows, the template windows
-// in their places, the user's settings in a file of the test's own.
+// in their places, as the program registers them, the user's settings in a
+// file of the test's own.
 class AccWorkstation : public BuhDatabaseTest {
 protected:
     void SetUp() override
     {
         BuhDatabaseTest::SetUp();
-        cbcBooks_ = std::make_unique<CbcBookRegistration>();
         arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
         arm_->SetCurrent();
-        RegisterBuhRefs();
-        InstallBuhEventers();
-        InstallRefWindows();
-        oldList_ = RefListClass(QStringLiteral("TGridHbo"));
-        oldCard_ = RefCardClass(QStringLiteral("TFormHbo"));
-        RegisterOpTemplateWindows();
         settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
         SetUserSettings(settings_.get());
     }
     void TearDown() override
     {
         SetModalRunner(nullptr);
-        if (oldList_)
-            RegisterRefListClass(QStringLiteral("TGridHbo"), oldList_);
-        if (oldCard_)
-            RegisterRefCardClass(QStringLiteral("TFormHbo"), oldCard_);
         SetUserSettings(nullptr);
         BuhValues() = TBuhValues();
         TemplateChoice() = TTemplateChoice();
         if (database_.RefList)
             database_.RefList->Clear();
         arm_.reset();
-        cbcBooks_.reset();
         BuhDatabaseTest::TearDown();
     }
 
@@ -93,9 +82,6 @@ protected:
 
     std::unique_ptr<TVirtualArm> arm_;
     std::unique_ptr<TLwIniFile> settings_;
-    TRefListMaker oldList_;
-    TRefCardMaker oldCard_;
-    std::unique_ptr<CbcBookRegistration> cbcBooks_;
 };
 
 // The accounting windows over the chart of accounts below (401.20 with

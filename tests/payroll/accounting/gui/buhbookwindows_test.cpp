@@ -2,6 +2,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/formzho.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcombobox.h"
@@ -27,7 +28,6 @@ protected:
     {
         RefWindows::SetUp();
         arm.SetCurrent();
-        RegisterBuhWindows();
         ResetBuhSchema();
         SetBuhCurrentPlan(QString());
         SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
@@ -292,15 +292,19 @@ TEST_F(BuhBookWindows, a_template_added_in_its_list_belongs_to_the_current_chart
 {
     TGridSpr* l = OpenBookList(HboRef()); // TGridBuhChart
     ModalSteps user;
-    user.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
-        auto* card = static_cast<TFormRef*>(w);
+    user.Then(QStringLiteral("FormHbo"), [&](QWidget* w) {
+        auto* card = static_cast<TFormHbo*>(w);
         Type(card->EShifr(), QStringLiteral("7"));
         Type(card->EName(), QStringLiteral("Начисление 'зарплаты'; --"));
+        // The template's card offers lines for a template without them; the
+        // clerk keeps it without.
+        dialogs.AnswerMessage(mrNo);
         PressOk(card);
     });
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет проводок! Добавим?")});
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT trim(Plan_Id) || ':' || Shifr || ':' || Name FROM buhhoper"))
                   .ValueAt(0, 0)
                   .toString(),

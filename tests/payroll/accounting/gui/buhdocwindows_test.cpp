@@ -46,9 +46,6 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-        RegisterBuhRefs();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 1, 'Да' FROM DefRights"
             " WHERE Path='Вагебук' AND Name='Генерация проводок';"

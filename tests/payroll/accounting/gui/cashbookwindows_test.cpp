@@ -25,13 +25,6 @@ protected:
     {
         BookClerk::SetUp();
         arm.SetCurrent();
-        if (!RefRegList().FindByNumber(kBudgetRefNumber))
-            RegisterBudgetRef();
-        RegisterBuhWindows();
-        // The windows register once a process; the books again for each
-        // test, as the registry guard takes them back after each.
-        RegisterBuhRefs();
-        RegisterCashBookWindows();
         ResetBuhSchema();
         SetBuhCurrentPlan(QString());
         SetBuhCurrentPlan(QStringLiteral("ПЛАН"));

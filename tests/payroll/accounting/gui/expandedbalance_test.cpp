@@ -13,7 +13,6 @@
 #include "payroll/accounting/reports/trialbalance.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/accounting/gui/cbcbook.h"
 #include "tests/payroll/accounting/reports/reportperiod.h"
 
 #include <QRegularExpression>
@@ -43,7 +42,6 @@ protected:
     {
         RefWindows::SetUp();
         arm.SetCurrent();
-        RegisterBuhWindows();
         ResetBuhSchema();
         SetCurCou(kCityHeadCou);
         SetBuhCurrentPlan(QString());
@@ -142,7 +140,6 @@ protected:
         return ChartPeriod(acc, TDateTime::FromDate(2024, 2, 1), TDateTime::FromDate(2024, 2, 29));
     }
 
-    CbcBookRegistration cbcBooks;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 

@@ -71,14 +71,10 @@ protected:
 
 } // namespace
 
-// A test that takes the books back after itself (the registry guard of the
-// window tests) must find them again when the next test registers.
-TEST(BuhWindowsRegistration, registering_again_brings_back_the_books_a_reset_took_away)
+// The templates' and КОСГУ books the accounting windows choose from stand
+// in the program's registry with their names, captions and classes.
+TEST(BuhWindowsRegistration, the_program_registers_the_books_of_the_accounting_windows)
 {
-    RegisterBuhWindows();
-    RefRegList().Unregister(kHboRefNumber);
-    RefRegList().Unregister(kCosguRefNumber);
-    RegisterBuhWindows();
     const struct {
         int number;
         const char* name;
@@ -140,7 +136,6 @@ TEST_F(IniBuhWindow, without_the_rights_the_chart_and_the_place_cannot_be_change
 {
     TVirtualArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
     arm.SetCurrent();
-    RegisterBuhSection();
     TCustomArmSection* section = arm.AddSection(FindRegSection(TBuhSection::kName)->SectionClass, TBuhSection::kName);
     section->SetDatabase(&database_);
     ASSERT_TRUE(section->Init());

@@ -2,6 +2,7 @@
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/books/budgetref.h"
+#include "libmain/books/cbcref.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
@@ -24,7 +25,6 @@
 #include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/accounting/gui/cbcbook.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -50,7 +50,6 @@ protected:
     {
         RefWindows::SetUp();
         arm.SetCurrent();
-        RegisterBuhWindows();
         ResetBuhSchema();
         // A clerk of the head office: the chart is maintained there.
         SetCurCou(kCityHeadCou);
@@ -133,8 +132,6 @@ protected:
         ASSERT_TRUE(item) << name;
         item->trigger();
     }
-    // The КБК books outlive the workstation that holds them.
-    CbcBookRegistration cbcBooks;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 

@@ -242,9 +242,7 @@ TEST_F(AccountWindows, TurnoverByBranchAndCbcShowsRuzAndCbcRowsUnderEachCorrespo
 TEST_F(AccountWindows, TheAccountingMenuOpensTheReportsFromTheContext)
 {
     for (const char* item : {"nBuhProvAcc", "nBuhAccObor0", "nBuhAccObor1"}) {
-        const TPayrollCommand* command = nullptr;
-        RegisterAccountReportCommands();
-        command = FindPayrollCommand(QString::fromLatin1(item));
+        const TPayrollCommand* command = FindPayrollCommand(QString::fromLatin1(item));
         ASSERT_NE(command, nullptr) << item;
         QString account;
         ModalDriver driver([&](QDialog& dialog) {

@@ -6,6 +6,7 @@
 #include "libmain/print/gui/officefiles.h"
 #include "payroll/sheets/lssection.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
@@ -50,7 +51,9 @@ protected:
     void TearDown() override
     {
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        // The installed program keeps its recorder in a preview window of
+        // its own: the window goes with it, as when the clerk closes it.
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         SetCurFirmCode(0);
         TGridJO0511802::Remembered() = TJournalOpsOptions();
@@ -165,9 +168,8 @@ TEST_F(JournalOpsWindow, TheClerkAsksForAnAccountAndSeesItsGroupsLinesPairsAndTo
 
 TEST_F(JournalOpsWindow, ALineOfAPaymentSheetNamesItsDocumentByTheSheetsCaption)
 {
-    // The program registers its sections at start; the sheets' section
-    // brings the sheet's kind of document.
-    RegisterLsSection();
+    // The sheets' section, which the program registers, brings the sheet's
+    // kind of document.
     Exec(QStringLiteral("UPDATE BUHPROV SET HTable_Id='LSHPVed', HDoc_Id=1, Table_Id='LSHPVed', Doc_Id=1"
                         " WHERE NumDoc='1';"
                         "UPDATE BUHPROV SET HTable_Id='ZpBuhHdr', HDoc_Id=2, Table_Id='ZpBuhLst', Doc_Id=3"

@@ -5,6 +5,7 @@
 #include "libmain/print/engine/pdfprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
@@ -39,7 +40,9 @@ protected:
     void TearDown() override
     {
         recorder_->Box = nullptr;
-        FreePrinterPreview();
+        // The installed program keeps its recorder in a preview window of
+        // its own: the window goes with it, as when the clerk closes it.
+        FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         SetCurFirmCode(0);
         TGridMB0511811::Remembered() = TMainBook0511811Options();

@@ -29,17 +29,6 @@ protected:
     void SetUp() override
     {
         ReportWindows::SetUp();
-        RegisterAccountReportCommands();
-        RegisterTrialBalanceCommands();
-        RegisterMainBookCommands();
-        RegisterPivotReportCommands();
-        RegisterJournalReportCommands();
-        RegisterProvOperWindows();
-        RegisterPostingListWindows();
-        RegisterByCosguCommands();
-        RegisterAnIspBudCommands();
-        RegisterAccountingWindowCommands();
-        RegisterBuhWindows();
         before_ = QApplication::topLevelWidgets();
     }
     void TearDown() override
@@ -49,9 +38,6 @@ protected:
             if (!before_.contains(w) && w->isVisible())
                 w->close();
         delete AccountingWindow(nullptr);
-        AccountingMenuAllowed() = nullptr;
-        UnregisterPayrollCommand(QStringLiteral("nProv"));
-        BuhIniAppliedHook() = nullptr;
         SetCurBudCode(0);
         ReportWindows::TearDown();
     }
