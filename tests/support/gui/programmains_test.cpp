@@ -105,6 +105,7 @@ constexpr const char* kAsMainFolders[] = {
     "tests/payroll/defs/gui",
     "tests/payroll/exchange/gui",
     "tests/payroll/refs/gui",
+    "tests/payroll/work/gui",
 };
 // clang-format on
 
