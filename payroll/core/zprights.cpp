@@ -68,8 +68,12 @@ void TZpRights::LoadFromRights(TUsrRights& rights)
         const TUsrRight* right = rights.FindRight(kGroup, QString::fromUtf16(kNames[i]));
         values_[i] = right && right->GetAsBoolean();
     }
+    // A catalogue without the descriptor of the users' own books leaves
+    // their book as it is; the rights after it are read all the same (a
+    // refusal to read here would leave the card transfers at their defaults).
     if (TCustomRef* userBooks = RegisteredRef(248))
-        userBooks->Access = rights.RightByName(kGroup, QStringLiteral("Пользовательские справочники"))->GetOrdValue();
+        if (const TUsrRight* own = rights.FindRight(kGroup, QStringLiteral("Пользовательские справочники")))
+            userBooks->Access = own->GetOrdValue();
     if (!values_[SheetSettings]) {
         for (int number : {244, 249}) {
             if (TCustomRef* book = RegisteredRef(number))

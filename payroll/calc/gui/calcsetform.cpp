@@ -1,5 +1,6 @@
 #include "payroll/calc/gui/calcsetform.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "payroll/calc/gui/formcalc.h"
@@ -512,13 +513,13 @@ void TSetParNUForm::accept()
 bool OpenCalcSettings(TZpCalculator& calculator, bool showParams)
 {
     TCalcSetForm form(calculator, showParams, ZpRights().GetCalcSettings());
-    return form.exec() == QDialog::Accepted;
+    return RunModal(form) == QDialog::Accepted;
 }
 
 bool EditParamElement(int parNum, int parIndex, bool change)
 {
     TSetParNUForm form(parNum, parIndex, change);
-    return form.exec() == QDialog::Accepted;
+    return RunModal(form) == QDialog::Accepted;
 }
 
 bool ShowCalcSettings()

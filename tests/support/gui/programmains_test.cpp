@@ -111,6 +111,7 @@ constexpr const char* kAsMainFolders[] = {
     "tests/payroll/reports/gui",
     "tests/payroll/sheets/gui",
     "tests/payroll/sheets/registryfiles/gui",
+    "tests/payroll/work/gui",
 };
 // clang-format on
 

@@ -42,13 +42,10 @@ protected:
         calc.CalcMonth = March;
         calc.Place = 1;
         calc.Workers = 1;
-        RegisterResultCommands();
     }
     void TearDown() override
     {
         delete window.data();
-        UnregisterPayrollCommand(QStringLiteral("nAllRez"));
-        TEmpForm::RegisterPage(TEmpForm::PageRes, nullptr);
         FreeCalcForm();
         ZpRights() = savedRights;
         ZpCurrent() = saved;

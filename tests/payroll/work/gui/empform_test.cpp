@@ -19,6 +19,7 @@
 #include "payroll/work/gui/formchgemp.h"
 #include "payroll/work/gui/gridempbase.h"
 #include "payroll/work/gui/gridemprec.h"
+#include "payroll/work/gui/gridempres.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/docholder.h"
 #include "tests/support/typetext.h"
@@ -325,43 +326,30 @@ TEST_F(EmpFormTest, a_note_added_on_the_card_belongs_to_the_employee_and_is_date
     EXPECT_EQ(notes->Grid()->model()->rowCount(), 1);
 }
 
-namespace {
-
-// A page of one employee's month, as the task page is.
-class MonthPage : public TGridEmpBase {
-public:
-    explicit MonthPage(QWidget* parent) : TGridEmpBase(parent) { SetKeyFieldName(QStringLiteral("KeyZdn")); }
-    void PrepareQuery() override
-    {
-        TGridEmpBase::PrepareQuery();
-        qSelect()->SetSql({QStringLiteral("SELECT KeyZdn, NuCode FROM ZpZdn WHERE EmpCode=")
-                           + GetMasterValue().toString() + QStringLiteral(" AND CalcMY=") + SqlDate(GetPeriodDate())});
-    }
-    void GetColumnDefs(QStringList& lines) override { lines = {QStringLiteral("Код;NuCode;6")}; }
-};
-
-} // namespace
-
+// The results' page is a page of one employee's month; its result is of a
+// code of the pay slip, which the page shows from the start.
 TEST_F(EmpFormTest, a_period_page_shows_the_cards_month_and_moves_it)
 {
-    TEmpForm::RegisterPage(TEmpForm::PageZdn, [](QWidget* owner) -> QWidget* { return new MonthPage(owner); });
-    AddTask({.emp = 1, .code = 100, .pSum = 100, .calcMonth = D(2024, 2, 1)});
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Prz, Name) VALUES (7, 1, 256, 'Премия');"
+                                   "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID) VALUES"
+                                   " (1, 7, DATE '2024-02-01', DATE '2024-02-01', 10, 1)"));
     TEmpForm* form = Open(kOpChange);
     form->CardPeriod = D(2024, 2, 1);
-    ASSERT_TRUE(form->PageControl()->isTabVisible(TEmpForm::PageZdn));
-    form->PageControl()->setCurrentIndex(TEmpForm::PageZdn);
+    ASSERT_TRUE(form->PageControl()->isTabVisible(TEmpForm::PageRes));
+    form->PageControl()->setCurrentIndex(TEmpForm::PageRes);
     QApplication::processEvents();
-    auto* page = card->findChild<MonthPage*>();
+    auto* page = card->findChild<TGridEmpRes*>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetPeriodDate(), D(2024, 2, 1));
     EXPECT_EQ(page->Grid()->model()->rowCount(), 1);
-    EXPECT_FALSE(page->findChild<QAction*>(QStringLiteral("BtnAdd"))->isEnabled());
+    QAction* add = page->findChild<QAction*>(QStringLiteral("BtnAdd"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
     // The user moves the page to March: the card keeps March.
     page->PeriodEdit()->MonthEdit()->setCurrentIndex(page->PeriodEdit()->MonthEdit()->currentIndex() + 1);
     QApplication::processEvents();
     EXPECT_EQ(form->CardPeriod, D(2024, 3, 1));
     EXPECT_EQ(page->Grid()->model()->rowCount(), 0);
-    TEmpForm::RegisterPage(TEmpForm::PageZdn, nullptr);
 }
 
 TEST_F(EmpFormTest, the_previous_month_button_moves_the_employee_back_and_the_card_waits_for_the_return)

@@ -63,13 +63,10 @@ protected:
         Remember(1, 1);
         Grant("Изменение задания");
         Grant("Запуск расчета");
-        RegisterEmpListCommands();
     }
     void TearDown() override
     {
         driver_.reset();
-        UnregisterPayrollCommand(QStringLiteral("nZpEmp"));
-        UnregisterPayrollCommand(QStringLiteral("nZam"));
         FreeCalcForm();
         if (form_) {
             form_->FinishArm();

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "libmain/arm/virtualarm.h"
-#include "libmain/books/budgetref.h"
-#include "libmain/books/sbdref.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltstring.h"
@@ -10,40 +7,20 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"
 #include "libmain/filter/gui/fltinplace.h"
-#include "libmain/refs/refreglist.h"
-#include "payroll/refs/nuref.h"
-#include "payroll/refs/rankrefs.h"
-#include "payroll/refs/simplebooks.h"
-#include "payroll/refs/zpcalcsref.h"
-#include "payroll/refs/zpplace.h"
-#include "tests/payroll/refs/registryguard.h"
+#include "payroll/work/wgbkarm.h"
+#include "tests/payroll/refs/payrollfilterbooks.h"
 #include "tests/support/typetext.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-// The payroll's books the filter groups choose from, registered for the
-// test's time.
-struct PayrollFilterBooks {
-    PayrollFilterBooks()
-    {
-        RegisterNuRef();
-        RegisterSimpleBooks();
-        if (!RefRegList().FindByNumber(kZpCalcsRefNumber))
-            RegisterZpCalcsRef();
-        if (!RefRegList().FindByNumber(kSbdRefNumber))
-            RegisterSbdRef();
-        if (!RefRegList().FindByNumber(kBudgetRefNumber))
-            RegisterBudgetRef();
-        if (!RefRegList().FindByNumber(kKatRefNumber))
-            RegisterRankRefs();
-        if (!RefRegList().FindByNumber(kZpPlaceRefNumber))
-            RegisterPlaceRefs();
-        arm.SetCurrent();
-    }
-    RegistryGuard guard;
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+// The payroll's books the filter groups choose from, in a program run as
+// its main installs it: those the program registers, and those its
+// workstation registers as it is made.
+struct WagebookFilterBooks {
+    WagebookFilterBooks() { arm.SetCurrent(); }
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 // Subdivisions 11 "A" (Бухгалтерия) and 12 "B" (Склад), and the

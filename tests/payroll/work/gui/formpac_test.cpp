@@ -2,7 +2,9 @@
 
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"
+#include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/smallrefs.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QPushButton>
@@ -16,8 +18,7 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterSmallPayrollRefs();
-        RegisterFormPac();
+        previousOpener = FormulaListOpener();
         FormulaListOpener() = [this](QWidget* parent, const TFormulaListRequest& request) {
             requests.push_back(request);
             // The batch is in the database by the time its formulas open.
@@ -30,14 +31,18 @@ protected:
     }
     void TearDown() override
     {
-        FormulaListOpener() = nullptr;
+        FormulaListOpener() = previousOpener;
         RefWindows::TearDown();
     }
+    TFormulaListOpener previousOpener;
 
     TCustomRef* batches = nullptr;
     std::vector<TFormulaListRequest> requests;
     std::vector<int> keysAtOpen;
     QWidget* openedOver = nullptr;
+    // The workstation the program makes as it starts registers the batches'
+    // book.
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace
@@ -76,6 +81,48 @@ TEST_F(FormPacCards, a_new_batchs_formulas_open_after_it_is_saved_once_for_its_k
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM reference WHERE type='ZpPac'")).toInt(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM reference WHERE type='ZpPac'")).toString().trimmed(),
               QStringLiteral("Премия"));
+}
+
+// The card's request above goes to the formula list the program opens:
+// the batch's formulas, captioned after it, only looked at without the
+// right "Настройка расчетов".
+TEST_F(FormPacCards, the_formulas_button_opens_the_programs_formula_list_of_the_batch)
+{
+    ASSERT_NE(batches, nullptr);
+    FormulaListOpener() = previousOpener;
+    admin.Exec(QStringLiteral(
+        "INSERT INTO reference (code, type, shifr, name, del) VALUES (5, 'ZpPac', 'П5', 'Отпуск', 0);"
+        "INSERT INTO ZpFrms (NuCode, cType, Body) VALUES (5, 11, 'РЕЗ = 1'), (5, 11, 'РЕЗ = 2'), (5, 0, 'РЕЗ = 3'),"
+        " (6, 11, 'РЕЗ = 4')"));
+    ASSERT_TRUE(batches->LocateCode(5));
+    QString title;
+    int rows = -1;
+    bool canAdd = true;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormPac"),
+              [&](QWidget* w) {
+                  auto* card = static_cast<TFormPac*>(w);
+                  QTest::mouseClick(card->BtnFrml(), Qt::LeftButton);
+                  QTest::keyClick(card, Qt::Key_F10);
+              })
+        .Then(QStringLiteral("GridFormuls"), [&](QWidget* w) {
+            auto* list = static_cast<TGridFormuls*>(w);
+            title = list->windowTitle();
+            rows = list->Grid()->model()->rowCount();
+            QAction* add = list->findChild<QAction*>(QStringLiteral("BtnAdd"));
+            canAdd = add && add->isVisible() && add->isEnabled();
+            QTest::keyClick(list, Qt::Key_Escape);
+            if (list->isVisible())
+                list->close();
+        });
+    user.Start();
+    EditRefCard(*batches, kOpChange, nullptr);
+    ASSERT_EQ(user.Done(), 2);
+    EXPECT_EQ(title, QStringLiteral("Формулы: П5 Отпуск"));
+    // The batch's two formulas, not the code's own nor another batch's.
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(canAdd);
+    EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(FormPacCards, the_formulas_button_works_only_while_the_batch_is_edited)

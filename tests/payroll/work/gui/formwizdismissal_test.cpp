@@ -151,10 +151,8 @@ TEST_F(WizDismissalTest, a_failing_task_insert_leaves_the_database_as_before_and
         Press(QWizard::CancelButton);
     };
     EXPECT_TRUE(AddOrder());
-    bool shown = false;
-    for (const QString& text : dialogs_.MessageTexts())
-        shown = shown || text.contains(QStringLiteral("задания не принимаются"));
-    EXPECT_TRUE(shown) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(Told(QStringLiteral("задания не принимаются")))
+        << (dialogs_.MessageTexts() + programTexts).join(u'\n').toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs")), 0);
     EXPECT_EQ(EndDates(), QStringLiteral("-|2023:-,2024:-"));
     EXPECT_EQ(Untouched(), before);

@@ -401,7 +401,6 @@ protected:
                             " (15, 'Ф', 'Федеральный'), (16, 'М', 'Местный')"));
         arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
         arm_->SetCurrent();
-        RegisterCommonBooks();
     }
     void TearDown() override
     {

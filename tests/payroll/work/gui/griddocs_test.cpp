@@ -179,7 +179,6 @@ TEST_F(DocListTest, an_order_another_user_holds_is_only_viewed_and_one_being_cha
 
 TEST_F(DocListTest, the_orders_menu_item_opens_the_list_of_its_kind_once)
 {
-    RegisterDocCommands();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nDocDismissal"));
     ASSERT_NE(command, nullptr);
     QWidget main;
@@ -192,6 +191,4 @@ TEST_F(DocListTest, the_orders_menu_item_opens_the_list_of_its_kind_once)
     EXPECT_EQ(lists.first()->windowTitle(), QStringLiteral("Приказы об увольнении"));
     lists.first()->close();
     QApplication::processEvents();
-    for (const char* item : {"nDocAdmittance", "nDocMove", "nDocChar", "nDocDismissal", "nOrdInp"})
-        UnregisterPayrollCommand(QString::fromLatin1(item));
 }

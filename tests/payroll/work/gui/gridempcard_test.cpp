@@ -20,7 +20,6 @@
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/inputdocs.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/docholder.h"
@@ -59,14 +58,11 @@ protected:
                            "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 600)"));
         Remember(1);
         Grant("Изменение задания");
-        RegisterEmpListCommands();
     }
     void TearDown() override
     {
         SetModalRunner(nullptr);
         TEmpForm::LastPage() = -1;
-        UnregisterPayrollCommand(QStringLiteral("nZpEmp"));
-        UnregisterPayrollCommand(QStringLiteral("nZam"));
         if (form_) {
             form_->FinishArm();
             form_.reset();
@@ -208,8 +204,8 @@ TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_pr
     EXPECT_TRUE(card->isVisible());
     dialogs_.Clear();
     TypeInto(card->findChild<TDateEdit*>(QStringLiteral("eBegDate")), QStringLiteral("01.03.2024"));
-    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePodr")), QStringLiteral("100"));
-    TypeInto(card->findChild<QWidget*>(QStringLiteral("eKat")), QStringLiteral("212001"));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePodr")), QStringLiteral("01"));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("eKat")), QStringLiteral("ВР"));
     QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.Calls().value(0).text.toStdString();
@@ -405,11 +401,9 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
         "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (4, '04', 'Областная', 100, '2024-03-01');"
         "UPDATE ZpPlace SET Type='ВАГЕБУК';"
         "INSERT INTO RefWithC (Code, Name, Shifr, Type) VALUES (213001, 'Основная', 'ОС', 'zpgroups');"
+        "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (2, 'П', 'Пятидневка');"
+        "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'Ф', 'Федеральный');"
         "UPDATE ZpEmp SET Kat=212001, GrpCode=213001, Bud=15, Clndr=2 WHERE KeyEmp=500"));
-    const TRefRegSnapshot books;
-    const auto restoreBooks = qScopeGuard([&books] { books.Restore(); });
-    if (!RefRegList().FindByNumber(kZpPlaceSelRefNumber))
-        RegisterPlaceRefs();
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     SelectRow(list, QStringLiteral("001"));
@@ -437,7 +431,7 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
         ::TypeInto(wizard, "eBegDate", QStringLiteral("05.03.2024"));
         PressWizardButton(wizard, QWizard::NextButton);
         EXPECT_EQ(wizard->currentId(), TFormWizMove::StepCard);
-        ::TypeInto(wizard, "ePodr", QStringLiteral("100"));
+        ::TypeInto(wizard, "ePodr", QStringLiteral("01"));
         // A place of the regional head branch is not found for this clerk:
         // the step keeps him.
         ::TypeInto(wizard, "ePlace", QStringLiteral("04"));

@@ -95,13 +95,8 @@ TEST_F(EmpResultPage, the_hidden_switch_needs_the_right_to_run_calculations)
 
 TEST_F(EmpResultPage, the_employee_card_shows_the_page)
 {
-    RegisterResultCommands();
-    {
-        TEmpForm card;
-        EXPECT_TRUE(bool(card.PageFormClass(TEmpForm::PageRes)));
-    }
-    TEmpForm::RegisterPage(TEmpForm::PageRes, nullptr);
-    UnregisterPayrollCommand(QStringLiteral("nAllRez"));
+    TEmpForm card;
+    EXPECT_TRUE(bool(card.PageFormClass(TEmpForm::PageRes)));
 }
 
 TEST_F(EmpResultPage, the_code_card_of_a_result_opens_only_to_be_looked_at)

@@ -56,7 +56,7 @@ protected:
         return list.get();
     }
     // The code typed into the choice, or the choice switched off for 0.
-    PayrollFilterBooks books;
+    WagebookFilterBooks books;
 
     static void Give(TFltField* field, int value)
     {

@@ -326,7 +326,7 @@ protected:
         settings = std::make_unique<TLwIniFile>(dir.filePath(QString::fromUtf8(name) + QStringLiteral(".usr")));
         SetUserSettings(settings.get());
     }
-    PayrollFilterBooks books;
+    WagebookFilterBooks books;
 };
 
 } // namespace

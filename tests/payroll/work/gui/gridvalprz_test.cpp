@@ -19,18 +19,13 @@ namespace {
 // The characteristics page of employee 1's card in March 2024.
 class EmpPrzPageTest : public PrzDataTest {
 protected:
-    void SetUp() override
-    {
-        PrzDataTest::SetUp();
-        RegisterValPrzPages();
-    }
+    void SetUp() override { PrzDataTest::SetUp(); }
     void TearDown() override
     {
         if (card)
             card->hide();
         card.reset();
         emp.reset();
-        TEmpForm::RegisterPage(TEmpForm::PagePrz, nullptr);
         TEmpForm::LastPage() = -1;
         PrzDataTest::TearDown();
     }

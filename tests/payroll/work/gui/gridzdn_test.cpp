@@ -251,7 +251,7 @@ protected:
         std::sort(keys.begin(), keys.end());
         return keys;
     }
-    PayrollFilterBooks books;
+    WagebookFilterBooks books;
 };
 
 } // namespace
@@ -293,7 +293,6 @@ TEST_F(TaskFilter, a_clerk_narrows_the_tasks_by_code_calculation_subdivision_and
 // opens.
 TEST_F(TaskFilter, the_main_menu_item_asks_the_filter_with_the_clerks_subdivision_first)
 {
-    RegisterTaskCommands();
     const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nAllZdn"));
     ASSERT_NE(command, nullptr);
     TFldRec* podr = GetUserDefaults().FieldByName(QStringLiteral("Podr"));
@@ -324,5 +323,4 @@ TEST_F(TaskFilter, the_main_menu_item_asks_the_filter_with_the_clerks_subdivisio
             grid->close();
     }
     podr->SetAsText(ownPodr);
-    UnregisterPayrollCommand(QStringLiteral("nAllZdn"));
 }

@@ -27,8 +27,6 @@ protected:
     void SetUp() override
     {
         TaskDataTest::SetUp();
-        InstallRefWindows();
-        RegisterInpTemplWindows();
         list_ = std::make_unique<TRefListClass>(&database_);
         ref_ = CreateRef<TZpInpTemplClass>(list_.get(), QStringLiteral("zptempl"),
                                            QStringLiteral("Шаблоны быстрого ввода"));
@@ -50,9 +48,6 @@ protected:
         driver.reset();
         delete ref_;
         list_.reset();
-        // The choice of a row goes back to no window, as the process began:
-        // a later test would otherwise meet a real modal list.
-        SetRefSelectWindow(nullptr);
         TaskDataTest::TearDown();
     }
     TFormInpTempl& OpenNew()

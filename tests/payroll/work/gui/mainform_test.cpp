@@ -239,10 +239,11 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
     for (QAction* a : form.menuBar()->actions())
         if (a->isVisible())
             bar << a->text().remove(u'&');
-    EXPECT_EQ(bar.mid(0, 8),
+    // The accounting is there for the administrator, whom its right lets in.
+    EXPECT_EQ(bar.mid(0, 9),
               (QStringList{QStringLiteral("Картотека"), QStringLiteral("Приказы"), QStringLiteral("Задания"),
-                           QStringLiteral("Ведомости"), QStringLiteral("Результаты"), QStringLiteral("Отчеты"),
-                           QStringLiteral("Справочники"), QStringLiteral("Настройка")}));
+                           QStringLiteral("Ведомости"), QStringLiteral("Результаты"), QStringLiteral("Бухгалтерия"),
+                           QStringLiteral("Отчеты"), QStringLiteral("Справочники"), QStringLiteral("Настройка")}));
     // The framework's configuration items close the payroll's settings menu.
     EXPECT_FALSE(bar.contains(QStringLiteral("Конфигурация")));
     // Only the message items, when the database has messages, follow them.
@@ -256,11 +257,14 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
         EXPECT_TRUE(after.isEmpty() || after == QStringLiteral("Сообщения")
                     || after == QStringLiteral("Системные сообщения"))
             << after.toStdString();
-    EXPECT_FALSE(form.Item(QStringLiteral("nAllZdn"))->isEnabled());
+    // Batch input has no window in this program.
+    EXPECT_FALSE(form.Item(QStringLiteral("nPackZdn"))->isEnabled());
+    EXPECT_EQ(form.Item(QStringLiteral("nPackZdn"))->text(), QStringLiteral("Ввод пачкой"));
+    EXPECT_TRUE(form.Item(QStringLiteral("nAllZdn"))->isEnabled());
     EXPECT_EQ(form.Item(QStringLiteral("nAllZdn"))->text(), QStringLiteral("Список заданий"));
     EXPECT_TRUE(form.Item(QStringLiteral("nSelCurClc"))->isEnabled());
     EXPECT_TRUE(form.Item(QStringLiteral("nLstNu"))->isEnabled());
-    EXPECT_FALSE(Shown("nBuh"));
+    EXPECT_TRUE(Shown("nBuh"));
     EXPECT_FALSE(Shown("NHelpProg"));
 }
 
@@ -285,16 +289,17 @@ TEST_F(MainFormTest, the_places_books_close_the_reference_menu_of_an_administrat
 
 TEST_F(MainFormTest, a_window_registered_for_an_item_opens_from_it)
 {
-    int runs = 0;
-    RegisterPayrollCommand(QStringLiteral("nCalcSet"), [&](QWidget* main) {
-        EXPECT_NE(qobject_cast<TMainForm*>(main), nullptr);
-        ++runs;
+    QStringList opened;
+    ModalDriver driver([&](QDialog& dialog) {
+        opened << dialog.objectName();
+        dialog.reject();
     });
     TMainForm& form = Open();
     EXPECT_TRUE(form.Item(QStringLiteral("nCalcSet"))->isEnabled());
     form.Item(QStringLiteral("nCalcSet"))->trigger();
-    UnregisterPayrollCommand(QStringLiteral("nCalcSet"));
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("CalcSetForm")});
+    // The settings are those of the calculator the program keeps.
+    FreeCalcForm();
 }
 
 TEST_F(MainFormTest, the_close_of_a_period_stores_the_month_the_user_picks)
@@ -373,10 +378,10 @@ TEST_F(MainFormTest, the_message_items_follow_the_messaging_objects_of_the_datab
         EXPECT_EQ(system != nullptr, c.system);
         if (mail) {
             EXPECT_EQ(mail->text(), QStringLiteral("Сообщения"));
-            // The messages close the menu, after a separator; their windows
-            // come later, so they wait disabled.
+            // The messages close the menu, after a separator, and open the
+            // program's message folders.
             EXPECT_TRUE(items.at(items.indexOf(mail) - 1)->isSeparator());
-            EXPECT_FALSE(mail->isEnabled());
+            EXPECT_TRUE(mail->isEnabled());
         }
         if (system) {
             EXPECT_EQ(system->text(), QStringLiteral("Системные сообщения"));
@@ -388,7 +393,6 @@ TEST_F(MainFormTest, the_message_items_follow_the_messaging_objects_of_the_datab
 
 TEST_F(MainFormTest, a_running_wagebook_shows_a_message_sent_to_its_user_and_ends_its_wait_when_it_closes)
 {
-    InstallMessageWindows();
     Open();
     const TMesSection* section = GetMesSection();
     ASSERT_NE(section, nullptr);
@@ -418,7 +422,6 @@ TEST_F(MainFormTest, a_running_wagebook_shows_a_message_sent_to_its_user_and_end
               QStringLiteral("Закройте программу"));
     delete popup();
     FreeMessageMonitor();
-    MessageShownHook() = nullptr;
     CloseForm();
     EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwMessageWait")).ValueAt(0, 0).toInt(), 0);
 }
@@ -450,7 +453,8 @@ TEST_F(MainFormTest, the_summary_sheets_menu_lists_the_sheets_not_deleted_and_re
     QStringList listed;
     for (QAction* sheet : svod->actions()) {
         listed << sheet->text();
-        EXPECT_FALSE(sheet->isEnabled());
+        // Each sheet opens in its run window.
+        EXPECT_TRUE(sheet->isEnabled());
     }
     EXPECT_EQ(listed, (QStringList{QStringLiteral("По подразделениям"), QStringLiteral("По кодам")}));
     EXPECT_TRUE(svod->menuAction()->isVisible());

@@ -1,9 +1,15 @@
+#include "payroll/work/gui/formrecalcesn.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/monthtransition.h"
 
+#include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <optional>
 
 namespace {
 
@@ -20,20 +26,40 @@ protected:
                                              " (1, 1, '2024-03-01', '2024-03-01', 1000, 0);"
                                              "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID) VALUES"
                                              " (1, 1, '2024-03-01', '2024-03-01', 1000, 1)"));
-        UnclosedReportHook() = [this](const QString& title, const QList<TUnclosedCalc>& rows) {
-            reportTitle_ = title;
-            for (const TUnclosedCalc& row : rows)
-                report_ << row.Fio + u'/' + row.CalcName;
-        };
+        // The clerk reads the list of unclosed calculations the program shows
+        // and closes it, and runs the tax recalculation that every move to
+        // the next month asks for.
+        reportReader_.emplace([this](QDialog& dialog) {
+            if (dialog.objectName() == QStringLiteral("FormRowsReport")) {
+                reportTitle_ = dialog.windowTitle();
+                auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("GridReport"));
+                for (int row = 0; grid && row < grid->rowCount(); ++row)
+                    report_ << grid->item(row, 0)->text() + u'/' + grid->item(row, 1)->text();
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnClose")), Qt::LeftButton);
+            } else if (auto* recalc = qobject_cast<TFormRecalcEsn*>(&dialog)) {
+                ++recalcRuns_;
+                QTest::mouseClick(recalc->BtnOk(), Qt::LeftButton);
+            } else {
+                dialog.reject();
+            }
+        });
         Remember(1);
         PrepareArm();
         form_ = std::make_unique<TMainForm>();
         ASSERT_TRUE(form_->StartArm());
+        // The head branch closed 2023, and the tax recalculation has its
+        // text.
+        TLwSqlIniFile* ini = ProgramSettings();
+        ASSERT_NE(ini, nullptr);
+        ini->WriteInteger(QStringLiteral("Общая"), QStringLiteral("ZpGodEsnClose"), 2023);
+        db_.Connection().Exec(QStringLiteral("INSERT INTO ZpFrms (NuCode, cType, Body) VALUES (-1, 0,"
+                                             " 'SELECT count(*) FROM ZpEmp Emp WHERE <#MinMY> <= <#MaxMY>')"));
     }
     void TearDown() override
     {
-        UnclosedReportHook() = nullptr;
+        reportReader_.reset();
         ZpCalcMYClose() = 0;
+        ZpGodEsnClose() = 0;
         if (form_) {
             form_->FinishArm();
             form_.reset();
@@ -57,6 +83,8 @@ protected:
     }
 
     std::unique_ptr<TMainForm> form_;
+    std::optional<ModalDriver> reportReader_;
+    int recalcRuns_ = 0;
     QString reportTitle_;
     QStringList report_;
 };
@@ -89,7 +117,9 @@ TEST_F(MonthPeriodsTest, the_next_month_comes_only_with_its_codes_set_and_every_
     form_->Item(QStringLiteral("nNewPeriod"))->trigger();
     EXPECT_EQ(PlaceMonth(), QStringLiteral("2024-03"));
 
+    EXPECT_EQ(recalcRuns_, 0);
     EXPECT_EQ(Run("nNewPeriod"), QStringLiteral("Операция выполнена успешно."));
+    EXPECT_EQ(recalcRuns_, 1);
     EXPECT_EQ(PlaceMonth(), QStringLiteral("2024-04"));
     EXPECT_EQ(Status(), QStringLiteral("Период: Апрель 2024"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT pSum FROM ZpZdn WHERE CalcMY='2024-04-01' AND EmpCode=1")),

@@ -4,6 +4,7 @@
 #include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/griddocs.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/hiringdata.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The clerk of place 1 (hiringdata.h) opens "Добавить приказ" for a card,
 // chooses the order kind Kind (or what chooseKind does) and "Выполнить",
@@ -37,6 +39,9 @@ protected:
                 else
                     Choose(Kind);
                 addDoc = nullptr;
+            } else if (std::optional<QString> text = ReadProgramWindow(dialog)) {
+                // The window of a failed statement the clerk reads and closes.
+                programTexts << *text;
             } else if (auto* step = qobject_cast<Wizard*>(&dialog)) {
                 wizard = step;
                 if (play)
@@ -121,13 +126,15 @@ protected:
     // Whether a message shown so far holds the text.
     bool Told(const QString& text)
     {
-        for (const QString& message : dialogs_.MessageTexts())
+        for (const QString& message : dialogs_.MessageTexts() + programTexts)
             if (message.contains(text))
                 return true;
         return false;
     }
 
     std::unique_ptr<ModalDriver> driver;
+    // What the framework's windows showed the clerk (ReadProgramWindow).
+    QStringList programTexts;
     QDialog* addDoc = nullptr;
     Wizard* wizard = nullptr;
     std::function<void()> chooseKind;

@@ -14,7 +14,6 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
-        RegisterPrOrdWindows();
         admin.Exec(QStringLiteral(
             "INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Comm, Place) VALUES"
             " (1, 10, 'П-1', DATE '2024-03-15', 'Перечисление в банк', NULL),"

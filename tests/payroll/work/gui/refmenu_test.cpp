@@ -16,23 +16,9 @@
 
 namespace {
 
-// The main window with the common books registered as the program
-// registers them; the registrations are taken back afterwards.
+// The main window over the common books the program registers.
 class RefMenu : public WgbkStartTest {
 protected:
-    void SetUp() override
-    {
-        WgbkStartTest::SetUp();
-        for (int number : kBooks)
-            ASSERT_EQ(RefRegList().FindByNumber(number), nullptr) << number;
-        registered = std::make_unique<TRefRegSnapshot>();
-        RegisterCommonRefs();
-        AttachCommonRefClasses();
-        RegisterCommonBooks();
-        RegisterCouRef();
-        InstallRefWindows();
-        RegisterCommonBookWindows();
-    }
     void TearDown() override
     {
         if (form_) {
@@ -40,16 +26,10 @@ protected:
             form_.reset();
         }
         EndStart();
-        if (registered)
-            registered->Restore();
-        // The choice of a row goes back to no window, as the process began:
-        // a later test would otherwise meet a real modal list.
-        SetRefSelectWindow(nullptr);
         WgbkStartTest::TearDown();
     }
     static constexpr int kBooks[] = {1, 14, 301, 39, 40, 304, 305, 303, 103, 108, 109, 98, 799};
     std::unique_ptr<TMainForm> form_;
-    std::unique_ptr<TRefRegSnapshot> registered;
 };
 
 } // namespace
@@ -76,8 +56,7 @@ TEST_F(RefMenu, each_common_book_has_its_item_under_the_reference_books)
 
 namespace {
 
-// The started program's main window with the book of the users' own books
-// registered as the program registers it; the registration is taken back.
+// The started program's main window over the book of the users' own books.
 class UserBooksMenu : public WgbkStartTest {
 protected:
     void TearDown() override
@@ -88,18 +67,8 @@ protected:
             form_.reset();
         }
         EndStart();
-        if (!registered_)
-            RefRegList().Unregister(kUserRefNumber);
         WgbkStartTest::TearDown();
     }
-    void SetUp() override
-    {
-        WgbkStartTest::SetUp();
-        registered_ = RefRegList().FindByNumber(kUserRefNumber) != nullptr;
-        if (!registered_)
-            RegisterUserRef();
-    }
-    bool registered_ = false;
     std::unique_ptr<TMainForm> form_;
 };
 

@@ -68,7 +68,6 @@ protected:
             "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 1, 5);"
             "CREATE TABLE UtilLog (Id serial, Txt text); GRANT ALL ON UtilLog, UtilLog_id_seq TO PUBLIC"));
         Remember(1);
-        RegisterUtilityCommands();
         PrepareArm();
         form_ = std::make_unique<TMainForm>();
         ASSERT_TRUE(form_->StartArm());
@@ -77,10 +76,6 @@ protected:
     void TearDown() override
     {
         SetCurCou(previousCou_);
-        for (const char* item : {"NRecalcOsnDox", "NRecalcEsn", "nChkClc", "NZpDef"})
-            UnregisterPayrollCommand(QString::fromLatin1(item));
-        MonthTaxRecalcHook() = nullptr;
-        UnclosedReportHook() = nullptr;
         ZpGodEsnClose() = 0;
         if (form_) {
             form_->FinishArm();
@@ -94,7 +89,15 @@ protected:
                                   .arg(code)
                                   .arg(PgQuoteLiteral(body)));
     }
-    void SetClosedYear(int year) { ini_->WriteInteger(QStringLiteral("Общая"), QStringLiteral("ZpGodEsnClose"), year); }
+    // The head branch closed the year: written to the settings as the
+    // started program keeps them, the organisation's common section among
+    // them.
+    void SetClosedYear(int year)
+    {
+        TLwSqlIniFile* ini = ProgramSettings();
+        ASSERT_NE(ini, nullptr);
+        ini->WriteInteger(QStringLiteral("Общая"), QStringLiteral("ZpGodEsnClose"), year);
+    }
     QString Log()
     {
         return Scalar(QStringLiteral("SELECT COALESCE(string_agg(Txt, ' | ' ORDER BY Id), '') FROM UtilLog"));
