@@ -182,4 +182,42 @@ TEST(ProgramMains, no_test_run_as_main_installs_or_undoes_a_part_of_its_program_
     EXPECT_GT(read, 0);
 }
 
+// Whether the folder, or one above it, is read by the walk above.
+bool RunAsMain(const QString& folder)
+{
+    for (const char* listed : kAsMainFolders) {
+        const QString root = QString::fromLatin1(listed);
+        if (folder == root || folder.startsWith(root + u'/'))
+            return true;
+    }
+    return false;
+}
+
+// Every folder of a program's window tests (a gui folder below a program's
+// tests) and every folder of plays holding tests is one of those run as
+// main: a new folder cannot slip back to a set-up of its own unseen.
+TEST(ProgramMains, every_folder_of_a_programs_windows_or_plays_runs_it_as_its_main_installs_it)
+{
+    const QDir root(TestSourceDir());
+    int seen = 0;
+    for (const char* program : {"tests/payroll", "tests/davoruz", "tests/admin", "tests/e2e"}) {
+        QDirIterator dirs(root.filePath(QString::fromLatin1(program)), QDir::Dirs | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        QStringList folders = {root.filePath(QString::fromLatin1(program))};
+        while (dirs.hasNext())
+            folders << dirs.next();
+        for (const QString& path : folders) {
+            const QString folder = root.relativeFilePath(path);
+            const bool windows = folder.split(u'/').contains(QStringLiteral("gui"));
+            const bool plays = folder.startsWith(QStringLiteral("tests/e2e"))
+                && !QDir(path).entryList({QStringLiteral("*_test.cpp")}, QDir::Files).isEmpty();
+            if (!windows && !plays)
+                continue;
+            ++seen;
+            EXPECT_TRUE(RunAsMain(folder)) << folder.toStdString();
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
 } // namespace
