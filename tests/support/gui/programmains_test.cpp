@@ -105,6 +105,8 @@ constexpr const char* kAsMainFolders[] = {
     "tests/payroll/defs/gui",
     "tests/payroll/exchange/gui",
     "tests/payroll/refs/gui",
+    "tests/e2e/wagebook",
+    "tests/e2e/gatehouse",
 };
 // clang-format on
 
