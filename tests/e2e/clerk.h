@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHash>
@@ -231,20 +230,6 @@ public:
         }
         QObject::disconnect(seen);
         EXPECT_TRUE(chosen) << item;
-    }
-    // Starts this test program again in a process of its own (another
-    // user's computer), running the tests the filter names, disabled ones
-    // too, with the variables added to its environment.
-    static void StartPlayer(QProcess& process, const QHash<QString, QString>& variables, const QString& filter)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (auto it = variables.begin(); it != variables.end(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
-        ASSERT_TRUE(process.waitForStarted());
     }
     static void ClickCell(QAbstractItemView* view, int row, int column)
     {

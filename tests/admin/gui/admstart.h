@@ -3,8 +3,6 @@
 #include "admin/admarm.h"
 #include "admin/gui/formmain.h"
 #include "admin/gui/wholegatehouse.h"
-#include "libmain/arm/customarm.h"
-#include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
@@ -26,20 +24,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 // The administrator's program started by its main window on a fresh test
 // database, as the login of the server that owns it (an administrator) or
 // as another login; settings files in a temporary folder, every message box
 // recorded.
 //
-// In the program's own test process Gatehouse runs as its main installs it,
-// and a start goes the user's way: the program reads its settings file and
-// finds the database by the alias its computer names it by, as the login
-// of the start. The administrator's play also runs in the process of the
-// accountant's (the two share a server and a run): there another program
-// is installed, so the fixture gives the workstation its connection and
-// settings itself, and Gatehouse's program identity for the run.
+// Gatehouse runs in the test's process as its main installs it (every
+// executable of its window tests and plays installs it before the first
+// test; a test in a process set up otherwise fails), and a start goes the
+// user's way: the program reads its settings file and finds the database
+// by the alias its computer names it by, as the login of the start.
 class AdmStartTest : public ::testing::Test {
 protected:
     // database: a database another process's run made, to join it; empty:
@@ -47,40 +42,20 @@ protected:
     explicit AdmStartTest(const QString& database = QString()) : db_(database) {}
     void SetUp() override
     {
-        const std::optional<TInstalledProgram>& installed = InstalledAsMain();
-        asMain_ = installed && installed->Program == &WholeGatehouseProgram;
+        ExpectInstalledAsMain(&WholeGatehouseProgram);
         // The test's own hands on the settings files the program keeps in
         // the test's folder: what one start writes there is not the next
         // test's.
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("gatehouse.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("gatehouse.usr")));
-        if (asMain_) {
-            UseProgramSettingsFile(ini_->FileName());
-            UseClerkAlias(dir_.path(), db_.Params());
-            return;
-        }
-        previousServices_ = ArmServices();
-        ArmServices() = TArmServices();
-        SetProgramSettings(ini_.get());
-        SetUserSettings(usr_.get());
-        previousId_ = ProgramId();
-        ProgramId() = QString::fromUtf16(kAdmProgramId);
-        previousCheck_ = VersionCheckOn();
-        VersionCheckOn() = false;
+        UseProgramSettingsFile(ini_->FileName());
+        UseClerkAlias(dir_.path(), db_.Params());
     }
     void TearDown() override
     {
         Close();
-        if (asMain_) {
-            UseAliasFile(QString());
-            UseProgramSettingsFile(QString());
-            return;
-        }
-        SetProgramSettings(nullptr);
-        SetUserSettings(nullptr);
-        ProgramId() = previousId_;
-        VersionCheckOn() = previousCheck_;
-        ArmServices() = previousServices_;
+        UseAliasFile(QString());
+        UseProgramSettingsFile(QString());
     }
     // The main window over a workstation it starts; user: a login of its
     // own instead of the administrator; switches: the command line.
@@ -92,12 +67,9 @@ protected:
         if (!user.isEmpty())
             params[QStringLiteral("user")] = user;
         // The computer of that login names the database for it.
-        if (asMain_)
-            UseClerkAlias(dir_.path(), params);
+        UseClerkAlias(dir_.path(), params);
         arm_ = std::make_unique<TAdmArm>(switches);
         arm_->SetCurrent();
-        if (!asMain_)
-            arm_->GetDatabase()->SetConnectParams(params);
         form_ = std::make_unique<TFormMain>();
         EXPECT_TRUE(form_->StartArm());
         return *form_;
@@ -117,11 +89,9 @@ protected:
         }
         arm_.reset();
         FreeCurDatabase();
-        if (asMain_) {
-            // The messages' window lives as long as the program.
-            FreeMessageListWindow();
-            FreeProgramSettings();
-        }
+        // The messages' window lives as long as the program.
+        FreeMessageListWindow();
+        FreeProgramSettings();
     }
     bool Shown(const char* name)
     {
@@ -153,9 +123,4 @@ protected:
     std::unique_ptr<TLwIniFile> usr_;
     std::unique_ptr<TAdmArm> arm_;
     std::unique_ptr<TFormMain> form_;
-    // Gatehouse runs in this process as its main installs it.
-    bool asMain_ = false;
-    QString previousId_;
-    bool previousCheck_ = false;
-    TArmServices previousServices_;
 };

@@ -1,5 +1,5 @@
-#include "tests/e2e/firststart.h"
 #include "tests/e2e/taxyear/incomedesk.h"
+#include "tests/e2e/wagebook/firststart.h"
 
 #include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/certs/gui/griddocpac.h"

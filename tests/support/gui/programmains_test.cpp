@@ -112,6 +112,8 @@ constexpr const char* kAsMainFolders[] = {
     "tests/payroll/sheets/gui",
     "tests/payroll/sheets/registryfiles/gui",
     "tests/payroll/work/gui",
+    "tests/e2e/wagebook",
+    "tests/e2e/gatehouse",
 };
 // clang-format on
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e/wagebookdesk.h"
+#include "tests/e2e/wagebook/wagebookdesk.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/gridcustomdataset.h"

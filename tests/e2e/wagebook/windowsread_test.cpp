@@ -5,7 +5,7 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/defs/gui/formroleset.h"
 #include "payroll/refs/zpplace.h"
-#include "tests/e2e/wagebookdesk.h"
+#include "tests/e2e/wagebook/wagebookdesk.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/unmendedfindings.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "tests/e2e/monthplay.h"
+#include "tests/e2e/wagebook/monthplay.h"
 
 #include "libmain/db/lwdatabase.h"
+#include "tests/e2e/players.h"
 #include "tests/support/fixedtoday.h"
 #include "tests/support/testrole.h"
 
@@ -67,38 +68,6 @@ protected:
         db_.Connection().Exec(PlaceUserSql(code, login, shortName));
     }
 
-public:
-    // A user of the place "Главная касса" (code 1) with every payroll right,
-    // as a first start registers the database's administrator.
-    static QString PlaceUserSql(int code, const QString& login, const QString& shortName)
-    {
-        return QStringLiteral(
-                   "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
-                   "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
-                   "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                   " SELECT RKey, %1, CASE WHEN Kind=3 THEN 3 ELSE 1 END, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
-                   "  array_length(string_to_array(VarLst, ';'), 1)) WHEN Kind=3 THEN VarLst ELSE 'Да' END"
-                   " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
-            .arg(code)
-            .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName));
-    }
-    // Waits for the process of another player of the play (the second
-    // clerk, the administrator) to end (stopped after timeout ms), which
-    // passed its test.
-    static void AwaitSecondClerk(QProcess& other, int timeout)
-    {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, timeout));
-        if (other.state() != QProcess::NotRunning) {
-            other.kill();
-            other.waitForFinished();
-        }
-        const QString output = QString::fromLocal8Bit(other.readAll());
-        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    }
-
-protected:
     // The month the place is in at the clerk's first start.
     QString startPeriod_ = QStringLiteral("Март 2024");
     // The codes 900 "Итого начислено" and 901 "Итого удержано" that a pay
@@ -106,7 +75,6 @@ protected:
     bool slipTotals_ = false;
     // The database another process's clerk made, when this one joins it.
     static QString Joined() { return QString::fromLocal8Bit(qgetenv(kJoinVariable)); }
-    static constexpr const char* kJoinVariable = "LW_E2E_JOIN_DATABASE";
     // "Результаты" > "Рассчитать работников" for all the place's employees,
     // with nothing for the run's window to say.
     void CalculateAll()
@@ -146,7 +114,7 @@ protected:
             auto* name = dialog->findChild<QComboBox*>(QStringLiteral("EName"));
             ASSERT_NE(name, nullptr);
             EXPECT_EQ(name->currentText(), login_);
-            Clerk::Type(dialog, "EPassword", QString::fromLatin1(kPassword));
+            Clerk::Type(dialog, "EPassword", QString::fromLatin1(kClerksPassword));
             Clerk::Click(dialog, "BtnOk");
         });
         FirstMonth::SetUp();
@@ -163,7 +131,7 @@ protected:
     {
         return std::make_unique<TestRole>(
             db_.Connection(), QStringLiteral("kassir"),
-            QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kPassword))));
+            QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kClerksPassword))));
     }
     // Hires the person and enters the salary task; once the other clerk's
     // task is in, refreshes the task list and sees both employees there;
@@ -193,8 +161,8 @@ protected:
     {
         MakeSecondClerk();
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        Clerk::StartPlayer(
-            other,
+        StartPlayer(
+            other, TPlayProgram::Wagebook,
             {{QString::fromLatin1(kJoinVariable), db_.Name()}, {QString::fromLatin1(kLoginVariable), second_->Name()}},
             QString::fromLatin1(test->test_suite_name()) + u'.' + QString::fromLatin1(test->name()));
     }
@@ -208,8 +176,6 @@ protected:
         SeedClerk(2, second_->Name(), QStringLiteral("kassir2"));
     }
 
-    static constexpr const char* kPassword = "Kassa-2024";
-    static constexpr const char* kLoginVariable = "LW_E2E_LOGIN";
     // A clerk who joins another's database logs in as the login made for him.
     std::unique_ptr<TestRole> role_{Joined().isEmpty() ? NewLogin() : nullptr};
     QString login_{role_ ? role_->Name() : QString::fromLocal8Bit(qgetenv(kLoginVariable))};

@@ -1,5 +1,5 @@
 #include "libmain/util/dates.h"
-#include "tests/e2e/firstmonth.h"
+#include "tests/e2e/wagebook/firstmonth.h"
 
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
 
@@ -405,7 +405,7 @@ TEST_F(PayMonthOnCentralServer, two_clerks_generate_and_send_their_subdivisions_
 
     PaySubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия"));
 
-    AwaitSecondClerk(other, 180000);
+    AwaitPlayer(other, 180000);
 
     // Two sheets numbered apart, each closed by its registry, each paying
     // its subdivision's employee what his results say.

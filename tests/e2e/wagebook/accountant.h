@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/e2e/firstmonth.h"
-#include "tests/e2e/placecard.h"
+#include "tests/e2e/wagebook/firstmonth.h"
+#include "tests/e2e/wagebook/placecard.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/gridtools.h"
@@ -55,24 +55,19 @@ protected:
         db_.Connection().Exec(PlaceUserSql(3, db_.Params().value(QStringLiteral("user")), QStringLiteral("admin"))
                               + QStringLiteral(";UPDATE ZpPlace SET Type='ВАГЕБУК' WHERE KeyPlc=1"));
         QProcess administrator;
-        Clerk::StartPlayer(administrator, {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
-                           QStringLiteral("DISABLED_AccountingAdministrator.grants_*"));
-        AwaitSecondClerk(administrator, 180000);
+        StartPlayer(administrator, TPlayProgram::Gatehouse,
+                    {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
+                    QStringLiteral("DISABLED_AccountingAdministrator.grants_*"));
+        AwaitPlayer(administrator, 180000);
         QProcess placeCard;
-        AdministratorsPlaceCard::StartFor(placeCard, db_.Name(), QStringLiteral("20 - Город"), {});
-        AwaitSecondClerk(placeCard, 180000);
+        StartPlaceCard(placeCard, db_.Name(), QStringLiteral("20 - Город"), {});
+        AwaitPlayer(placeCard, 180000);
         // The card wrote the place's RUZ and kept its users.
         EXPECT_EQ(Scalar(QStringLiteral("SELECT Reg || ':' || (SELECT string_agg(s.UsrName, ',' ORDER BY s.UsrName)"
                                         " FROM UsrSet s WHERE s.SprCode=229 AND s.AtrCode=1) FROM ZpPlace"
                                         " WHERE KeyPlc=1")),
                   QStringLiteral("20:admin,kassir,kassir2"));
     }
-
-public:
-    // The variable that names the database to the administrator's process.
-    static constexpr const char* kAdministratorJoinVariable = "LW_E2E_ADMINISTRATOR_DATABASE";
-
-protected:
     static constexpr const char* kSalaryJournal = "6 - Журнал операций расчетов по оплате труда";
 
     // "Бухгалтерия" > "Проводки", "Справочники": what the chart "ПЛАН"
@@ -258,9 +253,10 @@ protected:
     void AdministratorSetsTheAnalysisAccounts()
     {
         QProcess administrator;
-        Clerk::StartPlayer(administrator, {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
-                           QStringLiteral("DISABLED_AccountingAdministrator.writes_*"));
-        AwaitSecondClerk(administrator, 180000);
+        StartPlayer(administrator, TPlayProgram::Gatehouse,
+                    {{QString::fromLatin1(kAdministratorJoinVariable), db_.Name()}},
+                    QStringLiteral("DISABLED_AccountingAdministrator.writes_*"));
+        AwaitPlayer(administrator, 180000);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(btrim(Plan_Id) || '|' || Acc304_05 || '|' || Acc40101, ',')"
                                         " FROM BuhSetAnIspBud")),
                   QStringLiteral("ПЛАН|304.05|401.20"));

@@ -1,4 +1,4 @@
-#include "tests/e2e/placecard.h"
+#include "tests/e2e/wagebook/placecard.h"
 
 // The administrator's step in Wagebook that the plays of his day and of the
 // accounting month start in a process of its own (hence disabled in any

@@ -1,4 +1,4 @@
-#include "tests/e2e/wagebookdesk.h"
+#include "tests/e2e/wagebook/wagebookdesk.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/work/gui/gridres.h"

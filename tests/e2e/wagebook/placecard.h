@@ -1,36 +1,20 @@
 #pragma once
 
-#include "tests/e2e/firstmonth.h"
+#include "tests/e2e/wagebook/firstmonth.h"
 
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "tests/support/listclicks.h"
 
 #include <QListWidget>
-#include <QProcess>
 
 // The administrator at Wagebook over the organisation's database, as its
 // owner, whom its first start registered with every payroll right: the
 // places are his to set up ("Справочники" > "Список расчетных мест",
 // shown to the database's administrators alone). A play starts him in a
-// process of his own for the step, and names the RUZ he chooses on the
-// card of the place "Главная касса" and the users he ticks there.
+// process of his own for the step (StartPlaceCard), and names the RUZ he
+// chooses on the card of the place "Главная касса" and the users he ticks
+// there.
 class AdministratorsPlaceCard : public FirstMonth {
-public:
-    static constexpr const char* kRuzVariable = "LW_E2E_PLACE_RUZ";
-    static constexpr const char* kUsersVariable = "LW_E2E_PLACE_USERS";
-
-    // Starts his Wagebook on the database for the step: the RUZ as the
-    // card's list names it ("20 - Город"; empty: left as it is) and the
-    // short names of the users he ticks.
-    static void StartFor(QProcess& process, const QString& database, const QString& ruz, const QStringList& users)
-    {
-        Clerk::StartPlayer(process,
-                           {{QString::fromLatin1(kJoinVariable), database},
-                            {QString::fromLatin1(kRuzVariable), ruz},
-                            {QString::fromLatin1(kUsersVariable), users.join(u'\n')}},
-                           QStringLiteral("DISABLED_AdministratorsPlaceCard.*"));
-    }
-
 protected:
     // "Справочники" > "Список расчетных мест", the place's row, "Изменить":
     // on the card the RUZ chosen from its list and each user ticked in

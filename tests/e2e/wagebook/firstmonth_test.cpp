@@ -10,7 +10,7 @@
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/e2e/clerk.h"
-#include "tests/e2e/monthplay.h"
+#include "tests/e2e/wagebook/monthplay.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
@@ -36,7 +36,7 @@
 #include <QToolBar>
 #include <QWizard>
 
-#include "tests/e2e/firstmonth.h"
+#include "tests/e2e/wagebook/firstmonth.h"
 
 TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
 {
@@ -75,7 +75,7 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
     PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"),
                    QStringLiteral("1-л"));
 
-    AwaitSecondClerk(other, 120000);
+    AwaitPlayer(other, 120000);
 
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT string_agg(TabNum || ' ' || Fio || ' ' || BegDate::date, ',' ORDER BY TabNum)"

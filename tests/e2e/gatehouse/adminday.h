@@ -19,12 +19,9 @@
 #include "tests/support/shots.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QToolBar>
 
 // The administrator's hands on Gatehouse's lists, whichever database they
@@ -166,6 +163,10 @@ protected:
     }
     void TearDown() override
     {
+        // A window nobody planned for was closed by the clerk's hands: the
+        // play missed what the administrator sees.
+        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
+        EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         AdmStartTest::TearDown();
         // A copy of the database holds grants to the logins: it goes first.
         for (const QString& name : std::as_const(copies_))
@@ -228,27 +229,4 @@ protected:
     ServerDatabases server_;
     QStringList roles_;
     QStringList copies_;
-};
-
-// The signals two processes of one play give each other: files in a folder
-// both know, each named for what happened.
-class PlaySignals {
-public:
-    explicit PlaySignals(const QString& folder) : folder_(folder) {}
-    void Give(const char* what) const
-    {
-        QFile file(QDir(folder_).filePath(QString::fromLatin1(what)));
-        (void)file.open(QIODevice::WriteOnly);
-    }
-    bool Given(const char* what) const { return QFile::exists(QDir(folder_).filePath(QString::fromLatin1(what))); }
-    // Waits (letting the windows work) until the other gave it, or the
-    // other process ended, or a bound no play should reach.
-    bool Await(const char* what, const QProcess* other = nullptr) const
-    {
-        return QTest::qWaitFor([&] { return Given(what) || (other && other->state() == QProcess::NotRunning); }, 280000)
-               && Given(what);
-    }
-
-private:
-    QString folder_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e/monthplay.h"
+#include "tests/e2e/wagebook/monthplay.h"
 
 #include "libmain/util/periods.h"
 #include "platform/pg/pgconnection.h"

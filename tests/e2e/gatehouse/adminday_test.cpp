@@ -1,18 +1,16 @@
-#include "tests/e2e/adminday.h"
-#include "tests/e2e/firstmonth.h"
-#include "tests/e2e/placecard.h"
+#include "tests/e2e/gatehouse/adminday.h"
+#include "tests/e2e/players.h"
 
 #include "admin/backup.h"
 #include "admin/backupremote.h"
 #include "admin/gui/backupcommands.h"
 #include "admin/gui/formbackupsave.h"
 #include "admin/gui/gridbackupdatabases.h"
+#include "admin/gui/griddepend.h"
 #include "admin/gui/gridreflist.h"
 #include "admin/gui/gridrefreg.h"
 #include "admin/gui/gridsessions.h"
-#include "admin/gui/refscommands.h"
 #include "admin/gui/rightscard.h"
-#include "libmain/refs/gui/refwindows.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 #include "tests/support/listclicks.h"
@@ -28,70 +26,6 @@
 
 namespace {
 
-constexpr const char* kSignalsVariable = "LW_E2E_SIGNALS";
-
-// The clerk's half of the administrator's day: Wagebook on the central
-// server with the login the administrator made. It runs only in the process
-// the administrator's play starts for it (hence disabled in any other run).
-class AdministratorsClerk : public FirstMonthOnCentralServer {
-public:
-    using FirstMonthOnCentralServer::kJoinVariable;
-    using FirstMonthOnCentralServer::kLoginVariable;
-    using FirstMonthOnCentralServer::kPassword;
-};
-using DISABLED_AdministratorsClerk = AdministratorsClerk;
-
-TEST_F(DISABLED_AdministratorsClerk, calculates_his_month_and_is_refused_the_right_taken_from_him_at_once)
-{
-    const PlaySignals cue(qEnvironmentVariable(kSignalsVariable));
-    SetUpBooksAndCodes();
-    HireAndCalculate();
-    const QString codesBefore =
-        Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || Name, ',' ORDER BY Code) FROM ZpNu"));
-
-    // The code "К выдаче" open on its card for a change: the administrator
-    // sees the clerk's program and the lock of the code while it is open,
-    // and takes the right to set up the calculation from him meanwhile.
-    Menu("nLstNu");
-    auto* codes = qobject_cast<TGridSpr*>(Clerk::Window(QStringLiteral("NUGrid")));
-    ASSERT_NE(codes, nullptr);
-    int row = -1;
-    for (int r = 0; r < codes->GetDataSet()->RowCount(); ++r)
-        if (codes->GetDataSet()->RowValue(r, codes->GetDataSet()->FieldIndex(QStringLiteral("Code"))).toInt() == 300)
-            row = r;
-    ClickListRow(*codes, row);
-    bool refused = false;
-    QString refusal;
-    clerk_.On(QStringLiteral("FormNU"), [&](QWidget* card) {
-        cue.Give("card-open");
-        ASSERT_TRUE(cue.Await("right-removed"));
-        Clerk::Type(card, "eName", QStringLiteral("К выдаче на руки"));
-        // The server's refusal comes in the window of a failed statement.
-        clerk_.On(QStringLiteral("FormSQLcall"), [&](QWidget* error) {
-            for (QLabel* label : error->findChildren<QLabel*>())
-                refusal += label->text() + u'\n';
-            for (QPlainTextEdit* edit : error->findChildren<QPlainTextEdit*>())
-                refusal += edit->toPlainText() + u'\n';
-            for (QTextEdit* edit : error->findChildren<QTextEdit*>())
-                refusal += edit->toPlainText() + u'\n';
-            Shot(*error, "adminday-clerk-refused");
-            Clerk::Key(error, Qt::Key_Escape);
-        });
-        QApplication::setActiveWindow(card);
-        Clerk::Key(card, Qt::Key_F2);
-        refused = card->isVisible();
-        if (card->isVisible())
-            Clerk::Key(card, Qt::Key_Escape);
-    });
-    PressTool(codes, "BtnChange");
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(refusal.contains(QStringLiteral("zpnu"), Qt::CaseInsensitive)) << refusal.toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || Name, ',' ORDER BY Code) FROM ZpNu")),
-              codesBefore);
-    codes->close();
-    cue.Give("clerk-done");
-}
-
 class AdministratorsDay : public AdministratorsDesk {
 protected:
     // The database's first start registered its administrator (user 1 with
@@ -99,19 +33,18 @@ protected:
     void SetUp() override
     {
         AdministratorsDesk::SetUp();
-        db_.Connection().Exec(
-            FirstMonth::PlaceUserSql(1, db_.Params().value(QStringLiteral("user")), QStringLiteral("admin"))
-            + QStringLiteral(";UPDATE ZpPlace SET Type='ВАГЕБУК' WHERE KeyPlc=1"));
+        db_.Connection().Exec(PlaceUserSql(1, db_.Params().value(QStringLiteral("user")), QStringLiteral("admin"))
+                              + QStringLiteral(";UPDATE ZpPlace SET Type='ВАГЕБУК' WHERE KeyPlc=1"));
     }
     // The clerk's Wagebook in a process of its own, on this database with
     // the login.
     void StartClerk(QProcess& clerk, const QString& login)
     {
-        Clerk::StartPlayer(clerk,
-                           {{QString::fromLatin1(AdministratorsClerk::kJoinVariable), db_.Name()},
-                            {QString::fromLatin1(AdministratorsClerk::kLoginVariable), login},
-                            {QString::fromLatin1(kSignalsVariable), signalsDir_.path()}},
-                           QStringLiteral("DISABLED_AdministratorsClerk.*"));
+        StartPlayer(clerk, TPlayProgram::Wagebook,
+                    {{QString::fromLatin1(kJoinVariable), db_.Name()},
+                     {QString::fromLatin1(kLoginVariable), login},
+                     {QString::fromLatin1(kSignalsVariable), signalsDir_.path()}},
+                    QStringLiteral("DISABLED_AdministratorsClerk.*"));
     }
     static void AwaitEnd(QProcess& process)
     {
@@ -126,10 +59,10 @@ protected:
     // its exit status and what it printed.
     QPair<int, QString> Psql(const QString& login, const QString& sql)
     {
-        const PgParams params = db_.NetworkParams(login, QString::fromLatin1(AdministratorsClerk::kPassword));
+        const PgParams params = db_.NetworkParams(login, QString::fromLatin1(kClerksPassword));
         QProcess psql;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), QString::fromLatin1(AdministratorsClerk::kPassword));
+        env.insert(QStringLiteral("PGPASSWORD"), QString::fromLatin1(kClerksPassword));
         env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("30"));
         psql.setProcessEnvironment(env);
         psql.setProcessChannelMode(QProcess::MergedChannels);
@@ -173,9 +106,6 @@ protected:
 
 TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_takes_a_right_back_and_keeps_the_database)
 {
-    // The windows of the books, as the program's start installs them.
-    InstallRefWindows();
-    RegisterAdmRefWindows();
     TFormMain& main = Open();
     main.resize(1200, 800);
     main.show();
@@ -193,7 +123,7 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     Press(*users, users->BtnAddGroup());
     clerk_.On(QStringLiteral("FormUsrGen"), [login](QWidget* card) {
         Clerk::Type(card, "EUsrName", login);
-        Clerk::Type(card, "EPassword", QString::fromLatin1(AdministratorsClerk::kPassword));
+        Clerk::Type(card, "EPassword", QString::fromLatin1(kClerksPassword));
         Clerk::Type(card, "EComm", QStringLiteral("Иванова Анна Петровна"));
         Shot(*card, "adminday-newuser");
         Clerk::Click(card, "BtnOk");
@@ -256,8 +186,8 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     // F2.
     {
         QProcess administrator;
-        AdministratorsPlaceCard::StartFor(administrator, db_.Name(), QString(), {shortName});
-        AdministratorsPlaceCard::AwaitSecondClerk(administrator, 180000);
+        StartPlaceCard(administrator, db_.Name(), QString(), {shortName});
+        AwaitPlayer(administrator, 180000);
     }
     EXPECT_EQ(
         Text(QStringLiteral("SELECT string_agg(s.UsrCode || ' ' || s.UsrName || ' ' || u.UsrName, ','"
@@ -326,7 +256,7 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     EXPECT_TRUE(said.contains(QStringLiteral("zpnu"), Qt::CaseInsensitive)) << said.toStdString();
     {
         PgConnection direct;
-        direct.Open(db_.NetworkParams(login, QString::fromLatin1(AdministratorsClerk::kPassword)));
+        direct.Open(db_.NetworkParams(login, QString::fromLatin1(kClerksPassword)));
         EXPECT_GT(direct.Exec(QStringLiteral("SELECT count(*) FROM ZpNu")).ValueAt(0, 0).toInt(), 0);
         EXPECT_ANY_THROW(direct.Exec(QStringLiteral("DELETE FROM ZpFrms")));
         EXPECT_EQ(Text(QStringLiteral("SELECT LwRoleHeldHere($1, 'lw_zp_task')"), {login}), QStringLiteral("t"));
@@ -398,8 +328,20 @@ TEST_F(AdministratorsDay, the_administrator_makes_a_clerk_watches_his_month_take
     ASSERT_GE(mistaken, 0);
     ClickListRow(*books, mistaken);
     dialogs_.Clear();
+    // Before it asks, the program reports what uses the row: nothing does;
+    // the administrator reads it and closes the report.
+    QString usage;
+    clerk_.On(QStringLiteral("FormSprCheck"), [&usage](QWidget* w) {
+        auto* report = qobject_cast<TFormSprCheck*>(w);
+        ASSERT_NE(report, nullptr);
+        usage = report->Report()->toPlainText();
+        Clerk::Key(report, Qt::Key_Escape);
+    });
     dialogs_.AnswerMessage(mrYes);
     Clerk::Key(books->Grid(), Qt::Key_Delete);
+    EXPECT_TRUE(usage.contains(QStringLiteral("Справочник 'employee'"))
+                && usage.contains(QStringLiteral("отсутствуют зависимости")))
+        << usage.toStdString();
     EXPECT_EQ(dialogs_.MessageTexts(),
               QStringList{QStringLiteral("Позиция справочника не используется \r\nУдалить запись?")});
     EXPECT_EQ(RowOf(*books, QStringLiteral("tabnum"), QStringLiteral("7003")), -1);

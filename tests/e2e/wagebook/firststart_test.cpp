@@ -1,4 +1,4 @@
-#include "tests/e2e/firststart.h"
+#include "tests/e2e/wagebook/firststart.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/work/gui/gridres.h"
