@@ -94,7 +94,8 @@ protected:
         ProgramId() = QString();
     }
     // What the clerk finds at his first start: himself with every payroll
-    // right, the place and the calculation.
+    // right (a list right at its last value, a set right with every action of
+    // it), the place and the calculation.
     virtual void Seed()
     {
         Exec(QStringLiteral(
@@ -105,7 +106,7 @@ protected:
             "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
             " SELECT RKey, 1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
-            "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
+            "  array_length(string_to_array(VarLst, ';'), 1)) WHEN Kind=3 THEN VarLst ELSE 'Да' END"
             " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0"));
     }
     // The parameters of the alias the clerk's computer names the database
