@@ -212,7 +212,7 @@ TEST(ProgramMains, every_folder_of_a_programs_windows_or_plays_runs_it_as_its_ma
             const QString folder = root.relativeFilePath(path);
             const bool windows = folder.split(u'/').contains(QStringLiteral("gui"));
             const bool plays = folder.startsWith(QStringLiteral("tests/e2e"))
-                && !QDir(path).entryList({QStringLiteral("*_test.cpp")}, QDir::Files).isEmpty();
+                               && !QDir(path).entryList({QStringLiteral("*_test.cpp")}, QDir::Files).isEmpty();
             if (!windows && !plays)
                 continue;
             ++seen;
