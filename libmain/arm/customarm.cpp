@@ -320,29 +320,31 @@ bool TCustomArm::LoadSections()
     return reports;
 }
 
+namespace {
+// Runs the step; a failure is kept when it is the first, so that the steps
+// after it still run.
+void RunKeepingFirstFailure(std::exception_ptr& failure, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+} // namespace
+
 void TCustomArm::CloseSections()
 {
     // A section whose settings cannot be written still closes, and so do
     // the sections after it (the messages' listener ends its session);
     // the first failure is shown once everything is closed.
     std::exception_ptr failure;
-    const auto keepFirst = [&failure] {
-        if (!failure)
-            failure = std::current_exception();
-    };
     for (int i = 0; i < SectionCount(); ++i) {
         TCustomArmSection* s = GetSection(i);
         CurrentDatabaseScope scope(s->Database());
-        try {
-            s->SaveIfModified();
-        } catch (const std::exception&) {
-            keepFirst();
-        }
-        try {
-            s->Close();
-        } catch (const std::exception&) {
-            keepFirst();
-        }
+        RunKeepingFirstFailure(failure, [s] { s->SaveIfModified(); });
+        RunKeepingFirstFailure(failure, [s] { s->Close(); });
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -354,19 +356,11 @@ void TCustomArm::Finish()
     // the program from closing: every step runs whatever an earlier one
     // met, and the first failure is shown as any other error of the program.
     std::exception_ptr failure;
-    const auto step = [&failure](const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const std::exception&) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    step([this] { CloseSections(); });
+    RunKeepingFirstFailure(failure, [this] { CloseSections(); });
     if (ArmServices().SaveRecentUsers)
-        step([this] { ArmServices().SaveRecentUsers(*this); });
+        RunKeepingFirstFailure(failure, [this] { ArmServices().SaveRecentUsers(*this); });
     if (ArmServices().SaveSessionSettings)
-        step([this] { ArmServices().SaveSessionSettings(*this); });
+        RunKeepingFirstFailure(failure, [this] { ArmServices().SaveSessionSettings(*this); });
     Started = false;
     if (!failure)
         return;
