@@ -21,7 +21,7 @@ namespace {
 constexpr int kRing = 4096;                             // N
 constexpr int kLookAhead = 60;                          // F
 constexpr int kThreshold = 2;                           // matches longer than this are coded
-constexpr int kNil = kRing;                             // no node of the match tree
+constexpr int kNil = kRing;                             // no string of the ring
 constexpr int kSymbols = 256 - kThreshold + kLookAhead; // 314: bytes, then lengths 3..60
 constexpr int kNodes = kSymbols * 2 - 1;                // 627
 constexpr int kRoot = kNodes - 1;
@@ -179,6 +179,16 @@ public:
             return -1;
         return *at_++;
     }
+    // Up to most of the next bytes, read in one piece at bytes; 0 at the end.
+    int Take(int most, const uchar*& bytes)
+    {
+        if (at_ == end_ && !Refill())
+            return 0;
+        const int size = int(std::min<qint64>(most, end_ - at_));
+        bytes = at_;
+        at_ += size;
+        return size;
+    }
     // Nothing is left to read, neither in the buffer nor on the device.
     bool Exhausted()
     {
@@ -298,14 +308,40 @@ private:
 // new string always hangs below one of its two neighbours. Its match is then
 // found on the way up from there. A string that takes the place of the same
 // one is followed, most often, by the string after that one.
+// The encoder's dictionary. The coded matches are those of a binary search
+// tree per leading byte over the 60-byte strings that start in the ring: a
+// new string's match is the longest met on the way down from the root to its
+// place, the nearest of equally long ones met there. Which of several equally
+// long matches is coded depends on the tree's shape, so that shape must stay
+// what the insertions and deletions make of it; it need not be kept as links.
+//
+// A string enters the tree as a leaf; one that leaves gives its place to the
+// string just before it in order when it has sons on both sides, else to its
+// one son; a string the same as one in the tree takes that one's place. Give
+// each string a birth: a new leaf the latest, a string that takes another's
+// place that one's. Then every string is born before those below it, and
+// that with the order fixes the tree (a tree ordered by keys and by births
+// downwards is the only one): a string lies on the way to a place exactly
+// when it was born before every string between it and that place; a string
+// has sons on both sides exactly when both its neighbours in order were born
+// after it. So each tree is kept as the list of its strings in order, with
+// their births and each one's common length with the next.
+//
+// The string at r + 1 is the one at r without its first byte, so it falls
+// between the strings one byte after r's neighbours in that order, with few
+// or none between: its neighbours are found by a short walk along the list.
+// Where that does not serve, every sixteenth string (by its place in the
+// ring) is also in a list of its own, a shorter way along the order.
 class MatchTree {
 public:
     MatchTree()
     {
-        son_.fill(quint16(kNil));
-        up_.fill(quint16(kOut));
-        std::fill(prev_.begin(), prev_.end(), quint16(kNil));
-        std::fill(next_.begin(), next_.end(), quint16(kNil));
+        prev_.fill(kOut);
+        next_.fill(kOut);
+        for (int head = kHead; head < kHead + 256; ++head) {
+            prev_[head] = next_[head] = quint16(head);
+            expressPrev_[head] = expressNext_[head] = quint16(head);
+        }
     }
     // The ring, its first bytes again after its end (so that a string never
     // wraps), and room for the last eight-byte read of a comparison.
@@ -316,45 +352,110 @@ public:
     // The ring's first bytes now stand after its end too. Until then, the
     // strings near the ring's end read there what was never written (a body
     // shorter than the window and the look-ahead ends first), and a string
-    // is not the last one without its first byte: each is placed by the
-    // search from its tree's root alone, as the plain coder places them.
+    // is not the last one without its first byte: each is placed by a search
+    // along its list alone.
     void RingCopied() { copied_ = true; }
+
+    // The byte c read into the ring at s, where the string at s has left its tree.
+    void Take(int s, uchar c)
+    {
+        text[s] = c;
+        if (s < kLookAhead - 1) {
+            text[s + kRing] = c;
+            if (s == kLookAhead - 2)
+                RingCopied();
+        }
+    }
+
+    // The strings inside a match: up to count bytes read from in into the
+    // ring, each at s in the place of the string there, and the string that
+    // then starts at r + 1 placed (InsertNext) with s and r one on. Most
+    // strings go the first way InsertNext knows, which is taken here
+    // without a call and with what it asks in registers. Returns the bytes
+    // read: fewer at the body's end.
+    int Follow(ByteReader& in, int count, int& s, int& r)
+    {
+        int taken = 0;
+        if (!copied_) {
+            for (int c; taken < count && (c = in.Get()) >= 0; ++taken) {
+                Delete(s);
+                Take(s, uchar(c));
+                s = (s + 1) & (kRing - 1);
+                r = (r + 1) & (kRing - 1);
+                InsertNext(r);
+            }
+            return taken;
+        }
+        int last = lastInserted_;
+        bool tookPlace = lastSame_ != kNil;
+        int before = lastNear_[0];
+        int beforeCommon = lastCommon_[0];
+        int after = lastNear_[1];
+        int afterCommon = lastCommon_[1];
+        while (taken < count) {
+            const uchar* bytes = nullptr;
+            const int available = in.Take(count - taken, bytes);
+            if (available == 0)
+                break;
+            taken += available;
+            for (const uchar* end = bytes + available; bytes < end; ++bytes) {
+                Delete(s);
+                Take(s, *bytes);
+                s = (s + 1) & (kRing - 1);
+                r = (r + 1) & (kRing - 1);
+                if (!tookPlace && FollowsBefore(last, before, beforeCommon)) {
+                    const int next = (before + 1) & (kRing - 1);
+                    after = next_[next];
+                    afterCommon = nextCommon_[next];
+                    before = next;
+                    --beforeCommon;
+                    LinkBetween(r, before, beforeCommon, after, afterCommon);
+                    last = r;
+                    continue;
+                }
+                lastInserted_ = last;
+                Remember(before, beforeCommon, after, afterCommon);
+                InsertNext(r);
+                last = r;
+                tookPlace = lastSame_ != kNil;
+                before = lastNear_[0];
+                beforeCommon = lastCommon_[0];
+                after = lastNear_[1];
+                afterCommon = lastCommon_[1];
+            }
+        }
+        lastInserted_ = last;
+        Remember(before, beforeCommon, after, afterCommon);
+        return taken;
+    }
 
     // Puts the string at r into its tree. With withMatch, matchPosition and
     // matchLength then tell its longest match; without, they are not set.
     void Insert(int r, bool withMatch)
     {
         const Key key(&text[r + 1]);
-        ClearSons(r);
         const int last = lastInserted_;
         lastInserted_ = r;
         const int lastSame = lastSame_;
         lastSame_ = kNil;
-        if (!copied_) {
-            Search(r, key);
-            return;
-        }
         Neighbours near;
-        if (r == ((last + 1) & (kRing - 1)) && lastSame != kNil) {
-            // The last string took the place of the same one: this one is
-            // the string after that, when their last bytes are the same too.
-            const int next = (lastSame + 1) & (kRing - 1);
-            if (up_[next] != kOut && text[r + kLookAhead - 1] == text[next + kLookAhead - 1]) {
-                TakePlace(next, r);
+        if (copied_ && r == ((last + 1) & (kRing - 1))) {
+            if (lastSame != kNil) {
+                // The last string took the place of the same one: this one is
+                // the string after that, when their last bytes are the same too.
+                const int next = (lastSame + 1) & (kRing - 1);
+                if (prev_[next] != kOut && text[r + kLookAhead - 1] == text[next + kLookAhead - 1]) {
+                    TakePlace(next, r);
+                    return;
+                }
+            }
+            if (FindNeighbours(r, key, last, near)) {
+                Place(r, near, withMatch);
                 return;
             }
         }
-        if (r == ((last + 1) & (kRing - 1)) && FindNeighbours(r, key, last, near)) {
-            if (near.same != kNil) {
-                TakePlace(near.same, r);
-                return;
-            }
-            HangBeside(r, near.before, near.beforeCommon, near.after, near.afterCommon);
-            if (withMatch)
-                MatchFromPlace(r, key, near);
-            return;
-        }
-        Search(r, key);
+        Search(r, key, near);
+        Place(r, near, withMatch);
     }
 
     // Insert(r, false) for the string after the one placed last, the way
@@ -362,33 +463,25 @@ public:
     // one byte on, is this one's neighbour before it when the string after
     // that one in order shares less with this one; else, the same way, its
     // neighbour after it, one byte on, is this one's neighbour after it when
-    // the string before that one shares less. Either is the one place in
-    // order the search would find, so the tree is the same.
+    // the string before that one shares less.
     void InsertNext(int r)
     {
         const int last = lastInserted_;
         if (copied_ && r == ((last + 1) & (kRing - 1)) && lastSame_ == kNil) {
-            const int before = (lastNear_[0] + 1) & (kRing - 1);
-            if (prev_[last] == lastNear_[0] && lastNear_[0] != kNil && lastCommon_[0] > 1 && up_[before] != kOut) {
-                const int common = lastCommon_[0] - 1;
-                const int after = next_[before];
-                const int afterCommon = nextCommon_[before];
-                if (afterCommon < common) {
-                    lastInserted_ = r;
-                    ClearSons(r);
-                    HangBeside(r, before, common, after, afterCommon);
-                    return;
-                }
+            if (FollowsBefore(last, lastNear_[0], lastCommon_[0])) {
+                const int before = (lastNear_[0] + 1) & (kRing - 1);
+                lastInserted_ = r;
+                Link(r, before, lastCommon_[0] - 1, next_[before], nextCommon_[before]);
+                return;
             }
             const int after = (lastNear_[1] + 1) & (kRing - 1);
-            if (next_[last] == lastNear_[1] && lastNear_[1] != kNil && lastCommon_[1] > 1 && up_[after] != kOut) {
+            if (next_[last] == lastNear_[1] && lastNear_[1] < kHead && lastCommon_[1] > 1 && prev_[after] != kOut) {
                 const int common = lastCommon_[1] - 1;
                 const int first = prev_[after];
-                const int firstCommon = first == kNil ? 0 : nextCommon_[first];
+                const int firstCommon = nextCommon_[first];
                 if (firstCommon < common) {
                     lastInserted_ = r;
-                    ClearSons(r);
-                    HangBeside(r, first, firstCommon, after, common);
+                    Link(r, first, firstCommon, after, common);
                     return;
                 }
             }
@@ -396,45 +489,48 @@ public:
         Insert(r, false);
     }
 
+    // The string after last, whose neighbour before it is before (the
+    // common length of the two beforeCommon), goes right after the string
+    // one byte on from that neighbour: last is still beside it, the two
+    // share more than their first bytes, and the string after that one in
+    // order shares less with it than the new one does (beforeCommon - 1).
+    bool FollowsBefore(int last, int before, int beforeCommon) const
+    {
+        const int next = (before + 1) & (kRing - 1);
+        return prev_[last] == before && before < kHead && beforeCommon > 1 && prev_[next] != kOut
+               && nextCommon_[next] < beforeCommon - 1;
+    }
+
     void Delete(int p)
     {
-        if (up_[p] == kOut)
+        if (prev_[p] == kOut)
             return;
         const int before = prev_[p];
         const int after = next_[p];
+        const quint64 born = birth_[p];
+        // With sons on both sides, p's place and birth go to the string
+        // before it. (A list's head is born first of all.)
+        const bool bothSons = (birth_[before] > born) & (birth_[after] > born);
+        birth_[before] = bothSons ? born : birth_[before];
         // The strings either side share with each other what both share
         // with p.
         nextCommon_[before] = std::min(nextCommon_[before], nextCommon_[p]);
         next_[before] = quint16(after);
         prev_[after] = quint16(before);
-        const int left = son_[Left(p)];
-        const int right = son_[Right(p)];
-        // A son takes p's place when p has at most one.
-        int q = Pick(left == kNil, right, left);
-        if ((left != kNil) & (right != kNil)) {
-            // The rightmost node of the left subtree: the one before p in
-            // order, a right son unless it is the left son itself.
-            q = before;
-            if (q != left) {
-                Link(up_[q], son_[Left(q)]);
-                Link(Left(q), left);
-            }
-            Link(Right(q), right);
-        }
-        Link(up_[p], q);
-        up_[p] = kOut;
+        prev_[p] = kOut;
+        if (Express(p))
+            ExpressUnlink(p);
     }
 
 private:
-    static constexpr int kKeyWords = (kLookAhead - 1 + 7) / 8;
-    // The longest walk along the order links before the search from the
-    // root is the cheaper way.
+    // The head of each list, before its first string and after its last:
+    // kHead + the leading byte. Its common length with its first string is 0.
+    static constexpr int kHead = kRing;
+    // prev_ of a string in no tree.
+    static constexpr quint16 kOut = 0xffff;
+    // The longest walk along the list from a neighbour of the last string
+    // before the search along the list of every sixteenth is the cheaper way.
     static constexpr int kLongestWalk = 32;
-
-    // c ? a : b without a branch, which the compiler would make of the
-    // plain choice: the tree's upkeep chooses either way about as often,
-    // and a branch would guess wrong half the time.
-    static int Pick(bool c, int a, int b) { return b ^ ((a ^ b) & -int(c)); }
 
     static quint64 Word(const uchar* at)
     {
@@ -453,8 +549,8 @@ private:
         // of their common start, the leading byte counted, at most the
         // look-ahead's.
         // The same, for strings that mostly differ within their first
-        // eight bytes after the leading one (as near a tree's root).
-        int CompareNearRoot(const uchar* other, int& common) const
+        // eight bytes after the leading one (as far apart in order).
+        int CompareFar(const uchar* other, int& common) const
         {
             const quint64 mine = Word(at_);
             const quint64 theirs = Word(other);
@@ -520,16 +616,56 @@ private:
         int afterCommon = 0;
     };
 
+    // From node, on the given side of the string r (0: before it, 1: after
+    // it) and sharing common with it, along the list towards r's place, at
+    // most limit steps; false when the place is further.
+    bool Walk(const Key& key, int node, int common, int side, int limit, Neighbours& near) const
+    {
+        for (int step = 0; step < limit; ++step) {
+            if (common >= kLookAhead) {
+                near.same = node;
+                return true;
+            }
+            const int further = side == 0 ? next_[node] : prev_[node];
+            int furtherCommon = 0;
+            bool beyond = further >= kHead;
+            if (!beyond) {
+                // The common length of the two neighbours in order tells
+                // on which side of the new string the next one lies,
+                // unless it equals the new string's own with this one.
+                const int between = nextCommon_[side == 0 ? node : further];
+                if (between < common) {
+                    beyond = true;
+                    furtherCommon = between;
+                } else if (between > common) {
+                    furtherCommon = common;
+                } else {
+                    beyond = key.Compare(&text[further + 1], furtherCommon) != 1 - side && furtherCommon < kLookAhead;
+                }
+            }
+            if (beyond) {
+                if (side == 0)
+                    near = {node, further, kNil, common, furtherCommon};
+                else
+                    near = {further, node, kNil, furtherCommon, common};
+                return true;
+            }
+            node = further;
+            common = furtherCommon;
+        }
+        return false;
+    }
+
     // The walk from one byte after a neighbour of the string at last, when
-    // that node is in r's tree; false when no such walk is short.
+    // that string is in r's tree; false when no such walk is short.
     bool FindNeighbours(int r, const Key& key, int last, Neighbours& near) const
     {
         for (int side = 0; side < 2; ++side) {
             const int from = side == 0 ? prev_[last] : next_[last];
-            if (from == kNil)
+            if (from >= kHead)
                 continue;
-            int node = (from + 1) & (kRing - 1);
-            if (up_[node] == kOut)
+            const int node = (from + 1) & (kRing - 1);
+            if (prev_[node] == kOut)
                 continue;
             int common;
             if (from == lastNear_[side] && lastCommon_[side] > 1) {
@@ -540,55 +676,51 @@ private:
                        || (key.Compare(&text[node + 1], common) != 1 - side && common < kLookAhead)) {
                 continue;
             }
-            for (int step = 0; step < kLongestWalk; ++step) {
-                if (common >= kLookAhead) {
-                    near.same = node;
-                    return true;
-                }
-                const int further = side == 0 ? next_[node] : prev_[node];
-                int furtherCommon = 0;
-                bool beyond = further == kNil;
-                if (!beyond) {
-                    // The common length of the two neighbours in order tells
-                    // on which side of the new string the next one lies,
-                    // unless it equals the new string's own with this one.
-                    const int between = nextCommon_[side == 0 ? node : further];
-                    if (between < common) {
-                        beyond = true;
-                        furtherCommon = between;
-                    } else if (between > common) {
-                        furtherCommon = common;
-                    } else {
-                        beyond =
-                            key.Compare(&text[further + 1], furtherCommon) != 1 - side && furtherCommon < kLookAhead;
-                    }
-                }
-                if (beyond) {
-                    if (side == 0) {
-                        near = {node, further, kNil, common, furtherCommon};
-                    } else {
-                        near = {further, node, kNil, furtherCommon, common};
-                    }
-                    return true;
-                }
-                node = further;
-                common = furtherCommon;
-            }
+            if (Walk(key, node, common, side, kLongestWalk, near))
+                return true;
         }
         return false;
     }
 
+    // r's place in its list, found from the list's head: along the list of
+    // every sixteenth string to the last one before r's string (or the
+    // same), then along the whole list from there.
+    void Search(int r, const Key& key, Neighbours& near) const
+    {
+        int node = kHead + text[r];
+        int common = 0;
+        for (int next = expressNext_[node]; next < kHead; next = expressNext_[next]) {
+            int nextCommon;
+            if (key.CompareFar(&text[next + 1], nextCommon) == 0 && nextCommon < kLookAhead)
+                break;
+            node = next;
+            common = nextCommon;
+            if (common >= kLookAhead)
+                break;
+        }
+        Walk(key, node, common, 0, std::numeric_limits<int>::max(), near);
+    }
+
+    // The string at r goes to its place near, as a leaf or in the place of
+    // the same string.
+    void Place(int r, const Neighbours& near, bool withMatch)
+    {
+        if (near.same != kNil) {
+            TakePlace(near.same, r);
+            return;
+        }
+        Link(r, near.before, near.beforeCommon, near.after, near.afterCommon);
+        if (withMatch)
+            MatchFromPlace(r, near);
+    }
+
     // The match the search from its tree's root would find for the string
-    // at r, hung beside its neighbours near. Only the nodes
-    // on that search's path count, and they are the ancestors of r's place;
-    // the longest match shares as much as the more of the neighbours does
-    // (they share the most of all), and among the nodes of the path that
-    // share as much, the nearest is coded. So the path is walked up from
-    // r's place, each node compared. The ancestors that lie before r in
-    // order share ever less with it going up, and so do those after it:
-    // once each kind has shown one that shares less, no node higher up is
-    // a match, and the walk ends.
-    void MatchFromPlace(int r, const Key& key, const Neighbours& near)
+    // at r, now placed between its neighbours near. The longest match shares
+    // as much as the more of the neighbours does (they share the most of
+    // all), and so do the strings between them and the farthest ones that
+    // share that much; of those, the search passed the ones born before all
+    // between them and r, and codes the nearest of these.
+    void MatchFromPlace(int r, const Neighbours& near)
     {
         const int shared = std::max(near.beforeCommon, near.afterCommon);
         matchLength = 0;
@@ -596,88 +728,49 @@ private:
             return;
         matchLength = shared;
         int nearest = kRing;
-        bool beforeOpen = true;
-        bool afterOpen = true;
-        for (int slot = up_[r]; Owner(slot) < kRing && (beforeOpen || afterOpen); slot = up_[Owner(slot)]) {
-            // Coming up from a right son, the node lies before r in order.
-            const int node = Owner(slot);
-            const bool isBefore = slot == Right(node);
-            if (!(isBefore ? beforeOpen : afterOpen))
-                continue;
-            int common;
-            if (node == near.before)
-                common = near.beforeCommon;
-            else if (node == near.after)
-                common = near.afterCommon;
-            else
-                key.Compare(&text[node + 1], common);
-            if (common < shared)
-                (isBefore ? beforeOpen : afterOpen) = false;
-            else
+        quint64 first = birth_[r];
+        for (int node = near.before, common = near.beforeCommon; common >= shared;) {
+            if (birth_[node] < first) {
+                first = birth_[node];
                 nearest = std::min(nearest, ((r - node) & (kRing - 1)) - 1);
+            }
+            node = prev_[node];
+            common = std::min<int>(common, nextCommon_[node]);
+        }
+        first = birth_[r];
+        for (int node = near.after, common = near.afterCommon; common >= shared;) {
+            if (birth_[node] < first) {
+                first = birth_[node];
+                nearest = std::min(nearest, ((r - node) & (kRing - 1)) - 1);
+            }
+            common = std::min<int>(common, nextCommon_[node]);
+            node = next_[node];
         }
         matchPosition = nearest;
     }
 
-    // The search down from the root of r's tree, which finds r's place and
-    // its longest match on the way.
-    void Search(int r, const Key& key)
-    {
-        const int root = kRing + 1 + text[r];
-        int length = 0;
-        int position = matchPosition;
-        int p = son_[Right(root)];
-        if (p == kNil) {
-            Link(Right(root), r);
-            prev_[r] = next_[r] = kNil;
-            nextCommon_[r] = 0;
-            Remember(kNil, -1, kNil, -1);
-            matchLength = 0;
-            return;
-        }
-        for (;;) {
-            int common;
-            const int side = key.CompareNearRoot(&text[p + 1], common);
-            const int distance = ((r - p) & (kRing - 1)) - 1;
-            if (common >= kLookAhead) {
-                // The same string: the search ends there as a full match.
-                TakePlace(p, r);
-                return;
-            }
-            const bool better = common > kThreshold && (common > length || (common == length && distance < position));
-            length = better ? common : length;
-            position = better ? distance : position;
-            const int next = son_[Left(p) + side];
-            if (next == kNil) {
-                // The parent is one neighbour in order; the other's common
-                // length is still to be found.
-                const int other = side == 1 ? next_[p] : prev_[p];
-                int otherCommon = 0;
-                if (other != kNil)
-                    key.Compare(&text[other + 1], otherCommon);
-                if (side == 1)
-                    HangBeside(r, p, common, other, otherCommon);
-                else
-                    HangBeside(r, other, otherCommon, p, common);
-                matchLength = length;
-                matchPosition = position;
-                return;
-            }
-            p = next;
-        }
-    }
-
     // The string at r is the same as the one at same: it takes its place
-    // in the tree and in the order, with its neighbours and their common
-    // lengths, and is its full match.
+    // in the list, with its neighbours, their common lengths and its birth,
+    // and is its full match.
     void TakePlace(int same, int r)
     {
         matchLength = kLookAhead;
         matchPosition = ((r - same) & (kRing - 1)) - 1;
-        Replace(same, r);
+        const int before = prev_[same];
+        const int after = next_[same];
+        prev_[r] = quint16(before);
+        next_[r] = quint16(after);
+        next_[before] = quint16(r);
+        prev_[after] = quint16(r);
+        nextCommon_[r] = nextCommon_[same];
+        birth_[r] = birth_[same];
+        prev_[same] = kOut;
+        if (Express(same))
+            ExpressUnlink(same);
+        if (Express(r))
+            ExpressLink(r);
         lastSame_ = same;
-        const int before = prev_[r];
-        Remember(before, before == kNil ? -1 : nextCommon_[before], next_[r], next_[r] == kNil ? -1 : nextCommon_[r]);
+        Remember(before, before >= kHead ? -1 : nextCommon_[before], after, after >= kHead ? -1 : nextCommon_[r]);
     }
 
     // The neighbours of the string just placed, with their common lengths
@@ -688,88 +781,72 @@ private:
         lastCommon_ = {beforeCommon, afterCommon};
     }
 
-    // The string at r, between before and after in its tree's order (at
-    // least one of them a node), hangs below one of them: the right of the
-    // one before when that is free, else the left of the one after (of two
-    // neighbours in a binary search tree, one always has that side free).
-    // beforeCommon and afterCommon are its common lengths with them.
-    void HangBeside(int r, int before, int beforeCommon, int after, int afterCommon)
+    // The string at r, born now, goes between before and after, with
+    // beforeCommon and afterCommon its common lengths with them.
+    void Link(int r, int before, int beforeCommon, int after, int afterCommon)
     {
-        // kNil's right slot reads as empty, and is not chosen then.
-        const bool right = (before != kNil) & (son_[Right(before)] == kNil);
-        Link(Pick(right, Right(before), Left(after)), r);
+        LinkBetween(r, before, beforeCommon, after, afterCommon);
+        Remember(before, beforeCommon, after, afterCommon);
+    }
+    void LinkBetween(int r, int before, int beforeCommon, int after, int afterCommon)
+    {
         prev_[r] = quint16(before);
         next_[r] = quint16(after);
         next_[before] = quint16(r);
         prev_[after] = quint16(r);
         nextCommon_[before] = quint16(beforeCommon);
         nextCommon_[r] = quint16(afterCommon);
-        Remember(before, beforeCommon, after, afterCommon);
+        birth_[r] = ++births_;
+        if (Express(r))
+            ExpressLink(r);
     }
 
-    // Node r takes p's place: its sons, its father, its neighbours, and p
-    // leaves the tree.
-    void Replace(int p, int r)
+    // One string in sixteen by its place in the ring, spread so that a body
+    // of records of a fixed size does not put them all in one list.
+    static bool Express(int p)
     {
-        Link(Left(r), son_[Left(p)]);
-        Link(Right(r), son_[Right(p)]);
-        Link(up_[p], r);
-        up_[p] = kOut;
-        prev_[r] = prev_[p];
-        next_[r] = next_[p];
-        next_[prev_[p]] = quint16(r);
-        prev_[next_[p]] = quint16(r);
-        nextCommon_[r] = nextCommon_[p];
+        return (quint32(p) * 0x9e3779b1u) >> 28 == 0;
+    }
+    // p, now in its list, goes into the list of every sixteenth after the
+    // nearest such string before it.
+    void ExpressLink(int p)
+    {
+        int before = prev_[p];
+        while (before < kHead && !Express(before))
+            before = prev_[before];
+        const int after = expressNext_[before];
+        expressPrev_[p] = quint16(before);
+        expressNext_[p] = quint16(after);
+        expressNext_[before] = quint16(p);
+        expressPrev_[after] = quint16(p);
+    }
+    void ExpressUnlink(int p)
+    {
+        expressNext_[expressPrev_[p]] = expressNext_[p];
+        expressPrev_[expressNext_[p]] = expressPrev_[p];
     }
 
-    // A node's sons are kept in slots: its left son in slot 2 × node, its
-    // right son in the next. Each node knows the slot that holds it, which
-    // names its father and the side it hangs on in one number, so that a
-    // node is unhooked or replaced without asking its father on which side.
-    static int Left(int node)
-    {
-        return 2 * node;
-    }
-    static int Right(int node)
-    {
-        return 2 * node + 1;
-    }
-    static int Owner(int slot)
-    {
-        return slot >> 1;
-    }
-    // The slot of a node outside the trees: kNil's left, never read.
-    static constexpr int kOut = 2 * kNil;
-
-    // node (or kNil) is now the son in slot.
-    void Link(int slot, int node)
-    {
-        son_[slot] = quint16(node);
-        up_[node] = quint16(slot);
-    }
-    void ClearSons(int node)
-    {
-        son_[Left(node)] = kNil;
-        son_[Right(node)] = kNil;
-    }
-
-    // The sons' slots of each node; nodes past the ring are the roots of the
-    // trees of each leading byte, which use only their right son. Sixteen
-    // bits keep the whole tree in the first-level cache.
-    std::array<quint16, 2 * (kRing + 257)> son_{};
-    // The slot that holds each node (kOut while it is in no tree).
-    std::array<quint16, kRing + 1> up_{};
-    // The nodes before and after each in its tree's order (kNil at the ends).
-    std::array<quint16, kRing + 1> prev_{};
-    std::array<quint16, kRing + 1> next_{};
-    // The common length of each node's string with the next one's (0 for
-    // the last node of a tree).
-    // Not a byte wide: a store of bytes could be any of the tree's fields
-    // for the compiler, which would then read them all again.
-    std::array<quint16, kRing + 1> nextCommon_{};
+    // The strings before and after each in its tree's order, a list's head
+    // at both ends; prev_ is kOut for a string in no tree.
+    std::array<quint16, kHead + 256> prev_{};
+    std::array<quint16, kHead + 256> next_{};
+    // The common length of each string with the next one (0 for the last
+    // of a list and for a head).
+    // Not a byte wide: a store of bytes could be any of the fields for the
+    // compiler, which would then read them all again.
+    std::array<quint16, kHead + 256> nextCommon_{};
+    // When each string was born (0 for the heads, before all). Sixty-four
+    // bits: a birth can pass from string to string for as long as the body
+    // lasts, and one is counted for nearly every byte of it.
+    std::array<quint64, kHead + 256> birth_{};
+    quint64 births_ = 0;
+    // The list of every sixteenth string, in the same order, with the same
+    // heads.
+    std::array<quint16, kHead + 256> expressPrev_{};
+    std::array<quint16, kHead + 256> expressNext_{};
     int lastInserted_ = -1;
     bool copied_ = false;
-    // The node whose place the string placed last took, if it did.
+    // The string whose place the string placed last took, if it did.
     int lastSame_ = kNil;
     std::array<int, 2> lastNear_{kNil, kNil};
     std::array<int, 2> lastCommon_{-1, -1};
@@ -828,22 +905,17 @@ void Encode(ByteReader& in, BitWriter& out)
             out.Put(position & 0x3f, 6);
         }
         const int lastMatchLength = tree->matchLength;
-        int i = 0;
-        for (int c; i < lastMatchLength && (c = in.Get()) >= 0; ++i) {
-            tree->Delete(s);
-            text[s] = uchar(c);
-            if (s < kLookAhead - 1) {
-                text[s + kRing] = uchar(c);
-                if (s == kLookAhead - 2)
-                    tree->RingCopied();
-            }
-            s = (s + 1) & (kRing - 1);
-            r = (r + 1) & (kRing - 1);
-            // Only the last string of a match needs its own match found.
-            if (i + 1 == lastMatchLength)
+        // Only the last string of a match needs its own match found.
+        int i = tree->Follow(in, lastMatchLength - 1, s, r);
+        if (i == lastMatchLength - 1) {
+            if (const int c = in.Get(); c >= 0) {
+                tree->Delete(s);
+                tree->Take(s, uchar(c));
+                s = (s + 1) & (kRing - 1);
+                r = (r + 1) & (kRing - 1);
                 tree->Insert(r, true);
-            else
-                tree->InsertNext(r);
+                ++i;
+            }
         }
         while (i++ < lastMatchLength) {
             tree->Delete(s);
