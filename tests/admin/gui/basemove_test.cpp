@@ -5,7 +5,7 @@
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/programsettings.h"
 #include "tests/admin/gui/admstart.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

@@ -4,7 +4,7 @@
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/admin/gui/admstart.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

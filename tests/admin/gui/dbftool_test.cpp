@@ -5,7 +5,7 @@
 #include "tests/admin/dbfsample.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/admin/suiteadmin.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QDir>

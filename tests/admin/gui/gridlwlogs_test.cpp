@@ -5,8 +5,8 @@
 #include "libmain/data/dataset.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "tests/admin/gui/admstart.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/testrole.h"
 

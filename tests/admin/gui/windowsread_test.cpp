@@ -8,7 +8,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
 #include "tests/support/unmendedfindings.h"

@@ -3,6 +3,7 @@
 #include "admin/gui/gridcmp.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
+#include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
@@ -11,9 +12,10 @@
 #include "libmain/util/sqltext.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -126,6 +126,8 @@ inline QStringList AuditLines(PgConnection& admin)
 
 // Two sessions with the choice window replaced by a recorder: each call is
 // kept, and the window answers from chooseCode (blank: closed without a choice).
+// Made with kProcessChoiceWindow, the choice goes to the window the process
+// has instead, and nothing is recorded.
 class RefsTest : public TwoConnections {
 protected:
     struct WindowCall {
@@ -135,10 +137,15 @@ protected:
         bool full = false;
         bool selection = false;
     };
+    enum TChoiceWindow { kRecordedChoiceWindow, kProcessChoiceWindow };
+
+    explicit RefsTest(TChoiceWindow choiceWindow = kRecordedChoiceWindow) : choiceWindow_(choiceWindow) {}
 
     void SetUp() override
     {
         TwoConnections::SetUp();
+        if (choiceWindow_ == kProcessChoiceWindow)
+            return;
         previousWindow = SetRefSelectWindow([this](TRefSelectRequest& r) {
             windowCalls.append({r.code, r.shifrText, r.nameText, r.full, r.selection != nullptr});
             if (!chooseCode.isValid())
@@ -152,7 +159,8 @@ protected:
     }
     void TearDown() override
     {
-        SetRefSelectWindow(previousWindow);
+        if (choiceWindow_ == kRecordedChoiceWindow)
+            SetRefSelectWindow(previousWindow);
         TwoConnections::TearDown();
         // The logins go after their sessions.
         if (clerkA) {
@@ -203,5 +211,6 @@ protected:
     QVariant chooseCode;
 
 private:
+    TChoiceWindow choiceWindow_;
     TRefSelectWindow previousWindow;
 };

@@ -1,7 +1,13 @@
 #include "payroll/reports/moneycert.h"
 
+#include "libmain/arm/virtualarm.h"
+#include "libmain/books/commonbooks.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/numwords.h"
+#include "payroll/refs/nuref.h"
+#include "payroll/refs/payrollrefs.h"
+#include "payroll/refs/simplebooks.h"
+#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/reports/moneycertdata.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +25,17 @@ QVariant Cell(const TDenAttSource& source, int row, const char* field)
 
 class MoneyCert : public MoneyCertData {
 protected:
+    // The books the program and its workstation register, for this test's
+    // time: the process installs no program.
+    void SetUp() override
+    {
+        RegisterCommonBooks();
+        RegisterPayrollRefs();
+        RegisterSimpleBooks();
+        RegisterNuRef();
+        MoneyCertData::SetUp();
+    }
+    TVirtualArm& Workstation() override { return arm; }
     QString Text(TTableRec& rec, const char* field)
     {
         return rec.FieldByName(QString::fromLatin1(field))->GetAsString();
@@ -52,6 +69,9 @@ protected:
                                                     TDenAttSettings::Read(), ed);
         return set ? ed.ToShortString() : QStringLiteral("-");
     }
+
+    RegistryGuard registry;
+    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace

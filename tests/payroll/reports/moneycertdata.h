@@ -1,18 +1,13 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
-#include "libmain/books/commonbooks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
-#include "payroll/refs/nuref.h"
-#include "payroll/refs/payrollrefs.h"
-#include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
-#include "tests/payroll/refs/registryguard.h"
 
 #include <memory>
 
@@ -40,9 +35,7 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        RegisterProgramBooks();
-        RegisterSimpleBooks();
-        RegisterNuRef();
+        TVirtualArm& arm = Workstation();
         arm.SetCurrent();
         StartZpSections(arm, database_);
         for (const auto& [role, def] : {std::pair{"Rank", 11},
@@ -128,15 +121,9 @@ protected:
                 .arg(id));
     }
 
-    // The books the program registers before its workstation starts; a test
-    // of the installed program's windows finds them there and registers none.
-    virtual void RegisterProgramBooks()
-    {
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-    }
+    // The workstation the sections start on, with the books the
+    // certificates read (the codes, the ranks, the simple books) registered.
+    virtual TVirtualArm& Workstation() = 0;
 
-    RegistryGuard registry;
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
     TZpCurrentState saved;
 };

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -70,9 +74,10 @@ TEST(ProgramMains, each_main_starts_its_program_from_the_function_its_tests_inst
     }
 }
 
-// The functions whose bodies set a program up: the framework's install, and
+// The functions whose bodies set a program up: the framework's install,
 // each program's function that its main hands to RunProgram with the
-// program functions it stands on.
+// program functions it stands on, and what each program's workstation
+// registers as it is made and as it makes its sections.
 struct TSetUpBody {
     const char* file;
     const char* signature;
@@ -85,6 +90,11 @@ constexpr TSetUpBody kSetUps[] = {
     {"davoruz/certs/gui/wholedavoruz.cpp", "TProgramSetup WholeDavoruzProgram()"},
     {"davoruz/core/gui/davoruzprogram.cpp", "TProgramSetup DavoruzProgram()"},
     {"admin/gui/wholegatehouse.cpp", "TProgramSetup WholeGatehouseProgram()"},
+    {"payroll/work/wgbkarm.cpp", "TWgbkArm::TWgbkArm(const QStringList& arguments)"},
+    {"payroll/work/wgbkarm.cpp", "void TWgbkArm::CreateSections()"},
+    {"davoruz/core/incarm.cpp", "TIncArm::TIncArm(const QStringList& arguments)"},
+    {"davoruz/core/incarm.cpp", "void TIncArm::CreateSections()"},
+    {"admin/admarm.cpp", "void TAdmArm::CreateSections()"},
 };
 
 // The folders of tests that run a program as its main installs it: those
@@ -144,7 +154,7 @@ QSet<QString> SetUpCalls()
     QSet<QString> names = {QStringLiteral("InstallProgram"), QStringLiteral("ApplyProgramSwitches")};
     const QRegularExpression call(QStringLiteral("\\b((?:Install|Register|Attach|Set)[A-Z]\\w*)\\s*\\("));
     for (const TSetUpBody& s : kSetUps) {
-        names.insert(QString::fromLatin1(s.signature).section(u' ', 1).section(u'(', 0, 0));
+        names.insert(QString::fromLatin1(s.signature).section(u'(', 0, 0).section(u' ', -1));
         const QString body = Body(Code(QString::fromLatin1(s.file)), QString::fromLatin1(s.signature));
         for (auto it = call.globalMatch(body); it.hasNext();)
             names.insert(it.next().captured(1));
@@ -152,47 +162,109 @@ QSet<QString> SetUpCalls()
     return names;
 }
 
+// The headers that install the program as its main does (InstallAsMain and
+// the executables' environment): a test reaching them installs main's own
+// set-up, which they check, and nothing by hand.
+constexpr const char* kInstallSeams[] = {
+    "tests/support/programinstall.h",
+    "tests/support/main/programofmain.h",
+};
+
+// Whether the file or folder lies in one of the folders run as main.
+bool InAsMainFolder(const QString& path)
+{
+    for (const char* listed : kAsMainFolders) {
+        const QString root = QString::fromLatin1(listed);
+        if (path == root || path.startsWith(root + u'/'))
+            return true;
+    }
+    return false;
+}
+
+// Every file of the folders run as main, and every test header they
+// include from elsewhere, however deep: a fixture shared with other tests
+// sets up the process of a test run as main as much as one written beside
+// it. Each file is given with the file of those folders that first reached
+// it (itself, for a file inside them).
+QList<std::pair<QString, QString>> FilesRunAsMain()
+{
+    const QDir root(TestSourceDir());
+    QList<std::pair<QString, QString>> files;
+    QSet<QString> seen;
+    for (const char* folder : kAsMainFolders) {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = root.relativeFilePath(it.next());
+            if (!seen.contains(path)) {
+                seen.insert(path);
+                files.append({path, path});
+            }
+        }
+    }
+    const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"(tests/[^\"]+)\""),
+                                     QRegularExpression::MultilineOption);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString origin = files.at(i).second;
+        for (auto it = include.globalMatch(Code(files.at(i).first)); it.hasNext();) {
+            const QString header = it.next().captured(1);
+            if (seen.contains(header))
+                continue;
+            seen.insert(header);
+            if (!QFile::exists(root.filePath(header))) {
+                ADD_FAILURE() << files.at(i).first.toStdString() << " includes " << header.toStdString()
+                              << ", which the walk does not find";
+                continue;
+            }
+            files.append({header, origin});
+        }
+    }
+    return files;
+}
+
 // A test of a program's windows runs the program as the user does: nothing
 // of it installed by hand beside or instead of what its main installs, and
-// nothing of that taken back (a registration undone, a switch set).
+// nothing of that taken back (a registration undone, a switch set), neither
+// in the test's own files nor in a header they include.
 TEST(ProgramMains, no_test_run_as_main_installs_or_undoes_a_part_of_its_program_by_hand)
 {
     const QSet<QString> names = SetUpCalls();
     // The walk reads the set-ups it is meant to read.
-    for (const char* known : {"RegisterCommonBooks", "InstallRefWindows", "InstallLoginServices", "SetGridOwnMarking",
-                              "RegisterCardCommands", "RegisterAdmRefWindows", "RegisterSheetCommands",
-                              "DavoruzProgram", "WholeGatehouseProgram"})
+    for (const char* known :
+         {"RegisterCommonBooks", "InstallRefWindows", "InstallLoginServices", "SetGridOwnMarking",
+          "RegisterCardCommands", "RegisterAdmRefWindows", "RegisterSheetCommands", "DavoruzProgram",
+          "WholeGatehouseProgram", "RegisterSimpleBooks", "RegisterIncSection", "RegisterMesSection"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(known))) << known;
+    QSet<QString> seams;
+    for (const char* seam : kInstallSeams) {
+        EXPECT_TRUE(QFile::exists(QDir(TestSourceDir()).filePath(QString::fromLatin1(seam)))) << seam;
+        seams.insert(QString::fromLatin1(seam));
+    }
     const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\(|\\b(Unregister\\w+)\\b"));
-    int read = 0;
-    for (const char* folder : kAsMainFolders) {
-        const QDir root(TestSourceDir());
-        QDirIterator files(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                           QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = root.relativeFilePath(files.next());
-            ++read;
-            const QString code = Code(path);
-            for (auto it = call.globalMatch(code); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-                EXPECT_FALSE(names.contains(name) || name.startsWith(QStringLiteral("Unregister")))
-                    << path.toStdString() << ": " << name.toStdString();
-            }
+    // A header shared with tests whose process installs no program installs
+    // or registers nothing at all: whatever it would, it would do by hand in
+    // a process that runs a program as its main installs it.
+    const QRegularExpression sharedSetUp(QStringLiteral("^(Install|Register|Attach)[A-Z]"));
+    int inside = 0;
+    int included = 0;
+    for (const auto& [path, origin] : FilesRunAsMain()) {
+        if (seams.contains(path))
+            continue;
+        const bool own = InAsMainFolder(path);
+        ++(own ? inside : included);
+        const QString code = Code(path);
+        for (auto it = call.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            EXPECT_FALSE(names.contains(name) || name.startsWith(QStringLiteral("Unregister"))
+                         || (!own && sharedSetUp.match(name).hasMatch()))
+                << path.toStdString() << ": " << name.toStdString()
+                << (own ? std::string() : ", reached from " + origin.toStdString());
         }
     }
-    EXPECT_GT(read, 0);
-}
-
-// Whether the folder, or one above it, is read by the walk above.
-bool RunAsMain(const QString& folder)
-{
-    for (const char* listed : kAsMainFolders) {
-        const QString root = QString::fromLatin1(listed);
-        if (folder == root || folder.startsWith(root + u'/'))
-            return true;
-    }
-    return false;
+    EXPECT_GT(inside, 0);
+    // The walk follows the includes out of the folders.
+    EXPECT_GT(included, 0);
 }
 
 // Every folder of a program's window tests (a gui folder below a program's
@@ -216,7 +288,7 @@ TEST(ProgramMains, every_folder_of_a_programs_windows_or_plays_runs_it_as_its_ma
             if (!windows && !plays)
                 continue;
             ++seen;
-            EXPECT_TRUE(RunAsMain(folder)) << folder.toStdString();
+            EXPECT_TRUE(InAsMainFolder(folder)) << folder.toStdString();
         }
     }
     EXPECT_GT(seen, 0);

@@ -18,8 +18,8 @@
 #include "platform/pg/pgconnection.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
 #include "tests/libmain/forms/programwindows.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 
 #include <QMenu>
 #include <QPushButton>

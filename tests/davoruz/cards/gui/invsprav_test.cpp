@@ -9,8 +9,8 @@
 #include "payroll/refs/zptablerecs.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

@@ -7,11 +7,12 @@
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

@@ -13,7 +13,6 @@
 #include "libmain/refs/reflist.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

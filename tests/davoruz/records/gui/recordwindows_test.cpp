@@ -24,9 +24,9 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>

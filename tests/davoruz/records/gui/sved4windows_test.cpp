@@ -14,9 +14,9 @@
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/print/engine/pagereader.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>

@@ -22,10 +22,11 @@
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/davoruz/records/svedmrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/runpython.h"
 #include "tests/support/xlsxread.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -47,15 +47,6 @@ import sys, json, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 print(json.dumps({d.name: d.attr_text for d in wb.defined_names.definedName}, ensure_ascii=False))
 )";
-
-inline QByteArray RunPython(const char* script, const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    process.waitForFinished(60000);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
 
 // A report "Мой отчет" over two tables: employees (the master band "Emp")
 // and their lines (the detail band "Lines"), a required parameter "Год" and

@@ -24,7 +24,6 @@ namespace {
 
 using xltest::kNamesScript;
 using xltest::kNasty;
-using xltest::RunPython;
 
 TEST(XLReportRun, file_names_and_copies_from_what_the_user_typed)
 {

@@ -6,9 +6,9 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refnumbers.h"
 #include "payroll/core/payrollcommands.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 #include "tests/payroll/work/gui/wizardplay.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>

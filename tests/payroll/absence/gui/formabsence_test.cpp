@@ -10,8 +10,8 @@
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
-#include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/support/modalwatchdog.h"
+#include "tests/support/runpython.h"
 #include "tests/support/shots.h"
 #include "tests/support/xlsxread.h"
 
@@ -305,7 +305,7 @@ TEST_F(AbsenceCards, the_values_workbook_is_built_from_the_users_template)
     EXPECT_TRUE(opened.isEmpty());
 
     const QString templatePath = dir.filePath(QStringLiteral("clcval.xlsx"));
-    xltest::RunPython(kClcValTemplate, templatePath);
+    RunPython(kClcValTemplate, templatePath);
     QFile file(templatePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     db_.Connection().ExecParams(

@@ -10,7 +10,7 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/util/strutils.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -22,11 +22,11 @@ namespace {
 // The chart 20 > 20.1 > 20.1.5 and the leaf 20.2, the same 20.1 in another
 // chart; accounting workplaces "БУХ1" and one of another group with the same
 // code. The books are session A's, chosen through their list windows.
-class BuhBookWindows : public RefWindows {
+class BuhBookWindows : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm.SetCurrent();
         ResetBuhSchema();
         SetBuhCurrentPlan(QString());
@@ -45,7 +45,7 @@ protected:
         a->RefList->Clear();
         SetBuhCurrentPlan(QString());
         ResetBuhSchema();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     // Chooses in the chart's window opened for the typed text: the accounts
     // it lists, then Enter on the row.

@@ -21,9 +21,8 @@
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QApplication>
@@ -139,7 +138,6 @@ protected:
                                      " || SumDoc::numeric(19,2), ' '), '') FROM BuhOperDoc WHERE HDoc_Id=1"));
     }
 
-    RegistryGuard registry_;
     std::unique_ptr<TGridDoc> list_;
 };
 

@@ -11,8 +11,8 @@
 #include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/gui/gridcngcbc.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QTabBar>

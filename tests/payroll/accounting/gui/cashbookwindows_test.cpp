@@ -8,7 +8,6 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "tests/payroll/refs/gui/bookclerk.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>
@@ -87,7 +86,6 @@ protected:
         };
     }
 
-    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 

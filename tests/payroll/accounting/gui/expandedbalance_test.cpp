@@ -12,7 +12,7 @@
 #include "payroll/accounting/reports/mainbook.h"
 #include "payroll/accounting/reports/trialbalance.h"
 #include "payroll/refs/coubranches.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/payroll/accounting/reports/reportperiod.h"
 
 #include <QRegularExpression>
@@ -36,11 +36,11 @@ namespace {
 // Кт 40,00, turns Дт 110,00 Кт 1 360,01, closes Дт 250,00 Кт 1 390,01 (not
 // the net Кт 1 140,01 of the two, nor 303.2's Дт 10,00 Кт 1 400,01 left
 // unnetted).
-class ExpandedBalance : public RefWindows {
+class ExpandedBalance : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm.SetCurrent();
         ResetBuhSchema();
         SetCurCou(kCityHeadCou);
@@ -67,7 +67,7 @@ protected:
         SetCurCou(0);
         SetBuhCurrentPlan(QString());
         ResetBuhSchema();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
 
     // The chart's window as the menu opens it; walked into 303 when inside.

@@ -5,9 +5,9 @@
 #include "libmain/comp/modalrunner.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

@@ -13,10 +13,10 @@
 #include "payroll/accounting/buhtables.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/libmain/comp/popuprows.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 

@@ -24,7 +24,7 @@
 #include "payroll/accounting/gui/formplanost.h"
 #include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/refs/coubranches.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -44,11 +44,11 @@ namespace {
 // with the source "ПД"; 21 marked as having sub-accounts but without any;
 // the leaf 30 with a balance and a posting; the leaf 31 with a balance and
 // none. Balances closed on 1 January 2024.
-class ChartWindow : public RefWindows {
+class ChartWindow : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm.SetCurrent();
         ResetBuhSchema();
         // A clerk of the head office: the chart is maintained there.
@@ -76,7 +76,7 @@ protected:
         SetCurCou(0);
         SetBuhCurrentPlan(QString());
         ResetBuhSchema();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TGridPlan* Open()
     {
@@ -737,7 +737,7 @@ TEST_F(ChartWindow, the_kosgu_page_adds_from_the_book_marks_one_code_a_side_and_
     ModalSteps choose;
     choose.Then(QStringLiteral("GridSpr"), [](QWidget* w) {
         auto* l = static_cast<TGridSpr*>(w);
-        RefWindows::ClickRow(l, QStringLiteral("226"));
+        RefListWindows::ClickRow(l, QStringLiteral("226"));
         QTest::keyClick(l->Grid(), Qt::Key_Return);
     });
     choose.Start();

@@ -12,9 +12,9 @@
 #include "payroll/accounting/buhtables.h"
 #include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/gui/formprov.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QAction>

@@ -13,10 +13,11 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 #include "payroll/accounting/buhrefs.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAction>
 #include <QCheckBox>

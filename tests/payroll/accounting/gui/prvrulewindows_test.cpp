@@ -6,9 +6,9 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltselect.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "libmain/comp/lwfldreflookup.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QAbstractItemModel>
 
 // A clerk at the books of session A: opens a book's list in the window
 // class the book names, opens its cards with keys and fills their look-ups.
-class BookClerk : public RefWindows {
+class BookClerk : public RefListWindows {
 protected:
     TGridSpr* OpenBook(int number)
     {

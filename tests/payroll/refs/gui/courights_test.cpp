@@ -5,7 +5,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/courights.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
@@ -15,11 +15,11 @@ namespace {
 
 // Users ivanov (901, whose right lists branch 5) and petrov (902, no right
 // yet); the books of users and branches registered as the program does.
-class CouRights : public RefWindows {
+class CouRights : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm->SetCurrent();
         admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm, Del) VALUES"
@@ -34,7 +34,7 @@ protected:
         a->RefList->Clear();
         arm.reset();
         ResetCouRights();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TGridCouHdrRights* OpenRights()
     {

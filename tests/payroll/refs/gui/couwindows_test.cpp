@@ -5,18 +5,18 @@
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/couwindows.h"
 #include "payroll/refs/gui/formrefusercode.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QAction>
 
 namespace {
 
 // The branch book over the seeded branch table, on the real server.
-class CouBook : public RefWindows {
+class CouBook : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(
             QStringLiteral("INSERT INTO Firm (code, shifr, name) VALUES (1, 'F1', 'Ромашка'), (2, 'F2', 'Лютик');"
                            "UPDATE LwReg SET Del=1 WHERE Id=11"));

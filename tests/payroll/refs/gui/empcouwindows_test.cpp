@@ -8,7 +8,7 @@
 #include "payroll/refs/gui/empcouwindows.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "platform/pg/pgconnection.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,11 +17,11 @@
 namespace {
 
 // Persons of branches 5, 7 and 12; the session's user works in branch 7.
-class EmpBranches : public RefWindows {
+class EmpBranches : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
         arm->SetCurrent();
         ResetCouNames();
@@ -41,7 +41,7 @@ protected:
         books.clear();
         a->RefList->Clear();
         arm.reset();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
         SetCurCou(0);
         ResetCouNames();
         ResetCouRights();

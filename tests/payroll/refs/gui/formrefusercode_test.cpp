@@ -1,17 +1,17 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/refwithc.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 namespace {
 
 // The ranks book on RefWithC: the lieutenant holds user code 5; a
 // category of another book holds 6.
-class UserCodeBook : public RefWindows {
+class UserCodeBook : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del, UsrCode) OVERRIDING SYSTEM VALUE"
                                   " VALUES (1, 'Rank', 'Л', 'Лейтенант', 0, 5), (2, 'kateg', 'Р', 'Рядовой', 0, 6);"
                                   "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 2)"));

@@ -7,8 +7,8 @@
 #include "payroll/refs/gui/zpdaygrid.h"
 #include "payroll/refs/zpallclndr.h"
 #include "tests/libmain/db/twoconnections.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/typetext.h"
 
 #include <QComboBox>

@@ -11,7 +11,6 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/goodsbooks.h"
 #include "tests/payroll/refs/gui/bookclerk.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/testrole.h"
@@ -59,7 +58,6 @@ protected:
         EXPECT_NE(edit, nullptr) << name;
         return edit;
     }
-    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 

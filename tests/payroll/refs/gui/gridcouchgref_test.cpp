@@ -2,7 +2,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/gridcouchgref.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QAction>
@@ -12,11 +12,11 @@ namespace {
 
 // Book "test" in the shared table with two head records; branch 7 brought
 // three records (one already tied to head record 1), branch 9 one.
-class CouConsolidation : public RefWindows {
+class CouConsolidation : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         savedCou = CurCou();
         SetCurCou(7);
         admin.Exec(QStringLiteral(
@@ -43,7 +43,7 @@ protected:
     {
         window.reset();
         SetCurCou(savedCou);
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     QStringList Column(const QString& field)
     {
@@ -103,7 +103,7 @@ TEST_F(CouConsolidation, tying_a_row_to_a_chosen_head_record_sets_its_link)
     ModalSteps user;
     user.Then(QStringLiteral("GridSpr"), [](QWidget* w) {
         auto* l = static_cast<TGridSpr*>(w);
-        RefWindows::ClickRow(l, QStringLiteral("02"));
+        RefListWindows::ClickRow(l, QStringLiteral("02"));
         QTest::keyClick(l->Grid(), Qt::Key_Return);
     });
     user.Start();

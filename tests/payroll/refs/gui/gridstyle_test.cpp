@@ -4,7 +4,7 @@
 #include "libmain/refs/sprref.h"
 #include "payroll/refs/gui/gridstyleform.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,11 +43,11 @@ public:
 };
 
 // A list of the book "Tax": A and C plain, B marked deleted.
-class HighlightStyles : public RefWindows {
+class HighlightStyles : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         AddRow(1, QStringLiteral("Tax"), QStringLiteral("A"), QStringLiteral("Первый"));
         AddRow(2, QStringLiteral("Tax"), QStringLiteral("B"), QStringLiteral("Второй"), 1);
         AddRow(3, QStringLiteral("Tax"), QStringLiteral("C"), QStringLiteral("Третий"));
@@ -60,7 +60,7 @@ protected:
     void TearDown() override
     {
         SetColorChooser(previousChooser);
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     static QWidget* Frame(QDialog& d, int i)
     {

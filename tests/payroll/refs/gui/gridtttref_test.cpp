@@ -1,6 +1,6 @@
 #include "payroll/refs/gui/gridtttref.h"
 #include "payroll/refs/refwithc.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QToolBar>
 
@@ -8,11 +8,11 @@ namespace {
 
 // A category (row 1 of table cathost, whose DefRank holds its default rank)
 // linked to the ranks of the book on RefWithC.
-class LinkPage : public RefWindows {
+class LinkPage : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del) VALUES"
                                   " (11, 'Rank', 'Л', 'Лейтенант', 0), (12, 'Rank', 'К', 'Капитан', 0),"
                                   " (13, 'Rank', 'М', 'Майор', 0);"
@@ -26,7 +26,7 @@ protected:
     {
         page.reset();
         master.reset();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     // The page as its card sets it up: the master's ranks (or, with a
     // source book, the source rows linked to the master).

@@ -6,7 +6,7 @@
 #include "payroll/refs/gui/kladdress.h"
 #include "payroll/refs/gui/kladrwindows.h"
 #include "payroll/refs/kladrrefs.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/typetext.h"
 
 #include <QVBoxLayout>
@@ -19,11 +19,11 @@ const char* const kCity = "00000000-0000-0000-0000-000000000003";
 
 // A region (50), a district in it, a city in the district and two streets
 // there, one without its own post index; a second region (77).
-class KlAdrWindows : public RefWindows {
+class KlAdrWindows : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         ResetKlAdrTableExists();
         admin.Exec(QStringLiteral(
                        "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, PostIndex, Code, Region, Raion, City) VALUES"
@@ -41,7 +41,7 @@ protected:
     {
         list.reset();
         ResetKlAdrTableExists();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TCustomRef* Level(int number) { return a->RefList->RefByNumber(number); }
 };

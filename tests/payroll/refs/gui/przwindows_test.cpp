@@ -9,7 +9,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/przrefs.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,11 +19,11 @@ namespace {
 
 // Definitions: Окл (employees, number), Разр (subdivisions, number) and
 // Стаж (employees, length of service).
-class PrzBooks : public RefWindows {
+class PrzBooks : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(QStringLiteral(
             "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt, Prz) OVERRIDING SYSTEM VALUE VALUES"
             " (1, 'Окл', 'Оклад', 3, 0, 0), (2, 'Разр', 'Разряд', 2, 0, 0), (3, 'Стаж', 'Выслуга', 3, 4, 0);"
@@ -34,7 +34,7 @@ protected:
         list.reset();
         FreeZpSysData();
         FreeNuParamList();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TGridSpr* Open(int number)
     {

@@ -3,7 +3,7 @@
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/rankrefs.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QTabWidget>
 
@@ -11,11 +11,11 @@ namespace {
 
 // Ranks Л and К, the category group G with the categories О (operational)
 // and Т (rear), all in RefWithC.
-class RankCards : public RefWindows {
+class RankCards : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(
             QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del, UsrCode, FlgGrp) VALUES"
                            " (11, 'Rank', 'Л', 'Лейтенант', 0, 2, NULL), (12, 'Rank', 'К', 'Капитан', 0, 1, NULL),"
@@ -47,7 +47,7 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
 };
 

@@ -1,4 +1,3 @@
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -13,9 +12,9 @@
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpfilters.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/comp/popuprows.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/refs/registryguard.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,13 +25,11 @@ namespace {
 // Employees of places 1 and 2; Петров of place 1 is dismissed. Document
 // kinds of kind 20 and a row of another kind. The user works in branch 5
 // (not a head branch) with place 1 current.
-class SimpleBooks : public RefWindows {
+class SimpleBooks : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
-        // The workstation registers them at its start.
-        RegisterSimpleBooks();
+        RefListWindows::SetUp();
         arm.SetCurrent();
         SetCurCou(5);
         ZpCurrent().CurPlaceCode = 1;
@@ -52,7 +49,7 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
         SetCurCou(0);
         ZpCurrent().CurPlaceCode = 0;
     }
@@ -89,8 +86,8 @@ protected:
         ASSERT_EQ(user.Done(), 1);
     }
 
-    RegistryGuard registry;
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    // The program's workstation: it registers the simple books as it is made.
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace
@@ -126,8 +123,8 @@ TEST_F(SimpleBooks, every_simple_book_is_registered_once_with_its_name_and_class
         {225, "ZpShz", is((TZpShzRef*)nullptr)},
         {120, "СКЛАДЫ", is((TSprRef*)nullptr)},
     };
-    // The workstation registers them at each start: a second run changes nothing.
-    EXPECT_NO_THROW(RegisterSimpleBooks());
+    // The program's workstation registered them as it was made: once,
+    // however many workstations the process has made.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         int registered = 0;

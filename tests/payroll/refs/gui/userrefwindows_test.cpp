@@ -3,8 +3,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/refs/registryguard.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QMenu>
 #include <QTreeWidget>
@@ -15,11 +14,11 @@ namespace {
 
 // Users ivanov (901) and petrov (902); the book of books 248 over the real
 // server, its list window and the books' menu of a main window.
-class UserBooks : public RefWindows {
+class UserBooks : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm.SetCurrent();
         admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
                                   " (901, 'Иванов И.И.', 'ivanov'), (902, 'Петров П.П.', 'petrov')"));
@@ -31,7 +30,7 @@ protected:
         list.reset();
         GetUserRefList().Clear();
         a->RefList->Clear();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TGridSpr* Definitions()
     {
@@ -81,7 +80,6 @@ protected:
         };
     }
 
-    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
     QMenu menu;
     QList<int> opened;

@@ -4,7 +4,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
 #include "payroll/refs/zpcalcsref.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QAction>
 #include <QColor>
@@ -17,11 +17,11 @@ namespace {
 // "Зарплата", 3 "Премия" and 4 "Отпускные" without links; employee 7 has
 // calculation 1 closed in March 2024 (its payment sheet holds him) and 3
 // only calculated.
-class CalcWindows : public RefWindows {
+class CalcWindows : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(QStringLiteral(
             "INSERT INTO ZpCalcs (ID, Shifr, Name, Del) VALUES (1, '01', 'Основной', 0), (2, '02', 'Аванс', 0),"
             " (3, '03', 'Премия', 0), (4, '04', 'Отпускные', 0);"

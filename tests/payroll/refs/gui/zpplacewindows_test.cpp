@@ -7,7 +7,7 @@
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zpplace.h"
 #include "platform/pg/pgconnection.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 
 #include <QAction>
@@ -20,11 +20,11 @@ namespace {
 // ivanov (901) and petrov (902); the session's user works in branch 5 with
 // rights listing branches 5 and 101: he sees every place, may change those
 // of branch 5 only.
-class PlaceWindows : public RefWindows {
+class PlaceWindows : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         // The branch choice of the list is bound to the branch book, which
         // the program registers at start.
         arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
@@ -55,7 +55,7 @@ protected:
         books.clear();
         a->RefList->Clear();
         arm.reset();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
         SetCurCou(0);
         ResetCouNames();
         ResetCouRights();

@@ -10,7 +10,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/zptabref.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/fixedtoday.h"
 
 #include <QLabel>
@@ -20,11 +20,11 @@ namespace {
 // Table "НДФЛ" of 1 January 2024 with bands 0–1000 at 10 % and 1000–5000
 // at 20 % + 100, and "ВЗНОС" of the same day without bands; the user may
 // set up calculations and grade tables.
-class GradeTableWindows : public RefWindows {
+class GradeTableWindows : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         saved = ZpRights();
         ZpRights().SetValue(TZpRights::CalcSettings, true);
         ZpRights().SetValue(TZpRights::ListsAndGradeTables, true);
@@ -40,7 +40,7 @@ protected:
         ZpRights() = saved;
         FreeNuParamList();
         FreeZpSysData();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TGridSpr* Tables() { return OpenList(book, nullptr, std::make_unique<TGridTabRef_>()); }
     QString Bands(int header)

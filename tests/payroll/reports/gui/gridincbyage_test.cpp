@@ -77,7 +77,7 @@ protected:
             headers << model->headerData(column, Qt::Horizontal).toString();
         return headers;
     }
-    PayrollFilterBooks books_;
+    WagebookFilterBooks books_;
     TZpCurrentState saved_;
     std::unique_ptr<ModalDriver> driver_;
 };

@@ -1,6 +1,5 @@
 #include "payroll/reports/gui/gridsrspis.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/fltfield.h"
 #include "payroll/core/zpcurrent.h"
@@ -26,9 +25,6 @@ protected:
     void SetUp() override
     {
         AvgHeadcountData::SetUp();
-        // The code choices are bound to the books the workstation serves.
-        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm_->SetCurrent();
         saved_ = ZpCurrent();
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 6, 1);
         ZpCurrent().CurPlaceCode = 1;
@@ -41,7 +37,6 @@ protected:
     void TearDown() override
     {
         driver_.reset();
-        arm_.reset();
         ZpCurrent() = saved_;
         SetCurCou(savedCou_);
         AvgHeadcountData::TearDown();
@@ -58,8 +53,8 @@ protected:
     }
     // "Период|Категория|Месяц|Квартал|Год|Кол-во|Дней" as the grid shows them.
     static QStringList Shown(TGridSrSpis& list) { return ListRowTexts(list); }
-    PayrollFilterBooks books_;
-    std::unique_ptr<TVirtualArm> arm_;
+    // The code choices are bound to the books the workstation serves.
+    WagebookFilterBooks books_;
     TZpCurrentState saved_;
     int savedCou_ = 0;
     std::unique_ptr<ModalDriver> driver_;

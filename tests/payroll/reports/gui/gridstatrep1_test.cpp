@@ -10,12 +10,13 @@
 #include "payroll/refs/zpfilters.h"
 #include "tests/libmain/filter/gui/flttyping.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/reports/statrep1data.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -81,7 +82,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         TypeText(edit, text);
     }
-    PayrollFilterBooks books_;
+    WagebookFilterBooks books_;
     TZpCurrentState saved_;
     std::unique_ptr<ModalDriver> driver_;
 };

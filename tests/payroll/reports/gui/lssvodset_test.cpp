@@ -6,9 +6,10 @@
 #include "libmain/comp/lwfldlookup.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -15,6 +15,7 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/reports/moneycert.h"
 #include "payroll/sheets/zpcorr.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/reports/moneycertdata.h"
 #include "tests/support/docholder.h"
@@ -77,8 +78,10 @@ protected:
         SetUserSettings(nullptr);
         MoneyCertData::TearDown();
     }
-    // The program registered them when it was installed.
-    void RegisterProgramBooks() override {}
+    // The program's own workstation: the program registered the common
+    // books when it was installed, the workstation registers its own as it
+    // is made.
+    TVirtualArm& Workstation() override { return arm; }
     void Step(const QString& name, std::function<void(QDialog&)> step) { steps.insert(name, std::move(step)); }
     // The list, its filter taken as preset (the date range widened to the
     // certificates of the tests).
@@ -162,6 +165,7 @@ protected:
     QHash<QString, std::function<void(QDialog&)>> steps;
     QStringList opened;
     std::unique_ptr<TGridDenAtt> list;
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "payroll/reports/gui/rlsetform.h"
 
+#include "libmain/data/dataset.h"
 #include "libmain/records/rowversion.h"
+#include "libmain/refs/gui/gridspr.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
@@ -9,9 +11,9 @@
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/work/gui/fltlines.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QApplication>
@@ -342,7 +344,7 @@ TEST_F(PaySlipSettingsWindow, a_sheet_number_switch_saved_by_another_window_mean
 // it, Enter on a row takes its code, and the card writes it.
 TEST_F(PaySlipSettingsWindow, a_single_code_is_chosen_from_the_codes_book_beside_its_editor)
 {
-    PayrollFilterBooks books;
+    WagebookFilterBooks books;
     ASSERT_NE(RefByNumber(210), nullptr);
     TRLSetForm form(true);
     form.show();

@@ -7,7 +7,6 @@
 #include "payroll/reports/gui/rasplat/prrasplat.h"
 #include "payroll/reports/gui/taxreports/formdensod.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltselect.h"
@@ -16,6 +15,7 @@
 #include "libmain/print/engine/printunits.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
@@ -84,7 +84,9 @@ protected:
     }
     int TempTables() { return Scalar(TaxWorkTablesSql()).toInt(); }
 
-    TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
+    // The program's workstation, with the books it serves (the codes book
+    // behind the salary certificate's excluded codes among them).
+    TWgbkArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
     TZpCurrentState saved_;
     CountingBox box_;
     TPlatformPrinter* previousPrinter_ = nullptr;
@@ -229,9 +231,6 @@ TEST_F(TaxReportWindows, the_settings_keep_the_seven_lists_and_refuse_a_text_tha
 // codes of the saved list left out while that field is on.
 class DenSodWindow : public TaxReportWindows {
 protected:
-    // The codes book behind the excluded codes field.
-    PayrollFilterBooks books;
-
     void SetUp() override
     {
         TaxReportWindows::SetUp();

@@ -7,8 +7,7 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/sheets/zpcorr.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/refs/registryguard.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
@@ -19,11 +18,11 @@ namespace {
 // A legal entity with bank details, an individual with phone and
 // passport, and recipients: 1 a legal entity, 2 of an unknown kind (5),
 // 3 of kind 0.
-class RecipientWindows : public RefWindows {
+class RecipientWindows : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         arm.SetCurrent();
         admin.Exec(QStringLiteral(
             "INSERT INTO Firm (code, shifr, name, NameBank, Account, MFO, Kabank, Inn, OKPO, Country, City, address)"
@@ -44,7 +43,7 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TGridSpr* Recipients()
     {
@@ -69,7 +68,6 @@ protected:
         QApplication::processEvents();
     }
 
-    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 

@@ -10,9 +10,9 @@
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/lshvedfilter.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/sheets/gui/sheetlistwindow.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QPushButton>

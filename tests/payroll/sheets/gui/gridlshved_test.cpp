@@ -32,13 +32,12 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/printfixture.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/gui/sheetlistwindow.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>

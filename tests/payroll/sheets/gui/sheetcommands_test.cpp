@@ -29,12 +29,11 @@
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/lockwait.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/killsession.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
 #include <QApplication>
@@ -103,8 +102,6 @@ protected:
             fill(static_cast<TFormLSMake&>(d));
         };
     }
-
-    RegistryGuard registry_;
 };
 
 TEST_F(SheetCommands, the_section_reads_the_users_actions_on_sheets)

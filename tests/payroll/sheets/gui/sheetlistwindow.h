@@ -9,7 +9,6 @@
 #include "payroll/sheets/gui/gridlshved.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/lsrecords.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QAbstractItemModel>
@@ -115,6 +114,5 @@ protected:
         QApplication::processEvents();
     }
 
-    RegistryGuard registry_;
     std::unique_ptr<TGridLsHVed> list_;
 };

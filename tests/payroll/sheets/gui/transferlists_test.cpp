@@ -25,7 +25,6 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -182,7 +181,6 @@ protected:
         QApplication::processEvents();
     }
 
-    RegistryGuard registry_;
     std::unique_ptr<ModalDriver> driver_;
     QHash<QString, std::function<void(QDialog&)>> steps_;
     std::function<void(TGridVedomLst&)> linesStep_;

@@ -8,7 +8,6 @@
 #include "libmain/filter/gui/fltgridrow.h"
 #include "libmain/filter/gui/fltinplace.h"
 #include "payroll/work/wgbkarm.h"
-#include "tests/payroll/refs/payrollfilterbooks.h"
 #include "tests/support/typetext.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/smallrefs.h"
 #include "payroll/work/wgbkarm.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 #include <QPushButton>
 
@@ -13,11 +13,11 @@ namespace {
 
 // The batches book (234, rows of the shared book table) of session A with its card, and a formula list
 // that records what the card asks of it.
-class FormPacCards : public RefWindows {
+class FormPacCards : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         previousOpener = FormulaListOpener();
         FormulaListOpener() = [this](QWidget* parent, const TFormulaListRequest& request) {
             requests.push_back(request);
@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         FormulaListOpener() = previousOpener;
-        RefWindows::TearDown();
+        RefListWindows::TearDown();
     }
     TFormulaListOpener previousOpener;
 

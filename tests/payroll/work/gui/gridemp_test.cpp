@@ -14,8 +14,8 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/work/currentvalues.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/work/empcards.h"
+#include "tests/support/modalsteps.h"
 #include "tests/support/typetext.h"
 
 #include <QAction>

@@ -3,17 +3,17 @@
 #include "libmain/comp/dateedit.h"
 #include "payroll/work/gui/docseventer.h"
 #include "payroll/work/prordref.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/gui/reflistwindows.h"
 
 namespace {
 
 // Transfer documents 1 "П-1" and 2 "П-2" (without a date) among a task
 // input document and an order of the same table.
-class TransferDocsBook : public RefWindows {
+class TransferDocsBook : public RefListWindows {
 protected:
     void SetUp() override
     {
-        RefWindows::SetUp();
+        RefListWindows::SetUp();
         admin.Exec(QStringLiteral(
             "INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Comm, Place) VALUES"
             " (1, 10, 'П-1', DATE '2024-03-15', 'Перечисление в банк', NULL),"

@@ -9,7 +9,6 @@
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
 #include "payroll/work/gui/mainform.h"
-#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QMenu>

@@ -33,7 +33,6 @@
 namespace {
 
 using xltest::kNasty;
-using xltest::RunPython;
 
 const QString kName = QStringLiteral("Справка о доходах / 2024");
 const QString kArm = QStringLiteral("Wgbk");

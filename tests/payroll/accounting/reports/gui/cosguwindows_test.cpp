@@ -11,10 +11,10 @@
 #include "payroll/accounting/gui/postingsums.h"
 #include "payroll/accounting/gui/postingsview.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/payroll/accounting/reports/anispbudfixture.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/runpython.h"
 #include "tests/support/shots.h"
 #include "tests/support/xlsxread.h"
 
@@ -280,6 +280,8 @@ TEST_F(AnIspBudWindow, AnotherSourceOrARuzHidesTheWorkbookItem)
 TEST_F(AnIspBudWindow, TheWorkbookIsStoredUnderTheDepartmentsQuarterAndWrittenIntoItsFolder)
 {
     ASSERT_TRUE(HasXLReportTables()) << "the database has the spreadsheet report tables";
+    // The department's name as typed, quotes, backslash and all.
+    const QString departmentName = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
     static const char* const kTemplate = R"(
 import sys, openpyxl
 from openpyxl.workbook.defined_name import DefinedName
@@ -295,7 +297,7 @@ wb.defined_names.append(DefinedName('Lst_range', attr_text="'Анализ'!$A$2:
 wb.save(sys.argv[1])
 )";
     const QString templatePath = out_.filePath(QStringLiteral("шаблон.xlsx"));
-    xltest::RunPython(kTemplate, templatePath);
+    RunPython(kTemplate, templatePath);
     QFile file(templatePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     db_.Connection().ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1,'Wgbk',$2)"),
@@ -317,7 +319,7 @@ wb.save(sys.argv[1])
         EXPECT_EQ(settings->windowTitle(), QStringLiteral("Настройка для сохранения отчета"));
         ModalDriver::Retype(settings->ECurPathCbc(), folder);
         ModalDriver::Retype(settings->ECurReg(), QStringLiteral("5"));
-        ModalDriver::Retype(settings->ECurRegName(), xltest::kNasty);
+        ModalDriver::Retype(settings->ECurRegName(), departmentName);
         ModalDriver::Key(Qt::Key_F2);
     });
     TRepMenuItem* show = nullptr;
@@ -330,12 +332,12 @@ wb.save(sys.argv[1])
     ASSERT_EQ(shown, QStringList{folder + QStringLiteral("/A5Y2024M1.xlsx")})
         << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Scalar("SELECT count(*) FROM BuhAnIspBud WHERE Reg=5 AND CYear=2024 AND CMonth=1"), "5");
-    EXPECT_EQ(Scalar("SELECT RegName FROM BuhAnIspBud WHERE Reg=5 LIMIT 1"), xltest::kNasty);
+    EXPECT_EQ(Scalar("SELECT RegName FROM BuhAnIspBud WHERE Reg=5 LIMIT 1"), departmentName);
     const QJsonObject book = ReadXlsx(shown[0]);
     ASSERT_FALSE(book.contains(QStringLiteral("error")))
         << book.value(QStringLiteral("error")).toString().toStdString();
     const auto cell = [&](const char* c) { return XlsxCell(book, QString::fromLatin1(c)).value(QStringLiteral("v")); };
-    EXPECT_EQ(cell("A1").toString(), xltest::kNasty + QStringLiteral(" 1 квартал 2024"));
+    EXPECT_EQ(cell("A1").toString(), departmentName + QStringLiteral(" 1 квартал 2024"));
     EXPECT_EQ(cell("A2").toString(), QStringLiteral("К1"));
     EXPECT_EQ(cell("B2").toString(), QStringLiteral("211"));
     EXPECT_DOUBLE_EQ(cell("C2").toDouble(), 900.0);

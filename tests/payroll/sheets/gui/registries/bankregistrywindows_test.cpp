@@ -14,7 +14,6 @@
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/registries/bankexportactions.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/fixedtoday.h"
 #include "tests/support/shots.h"
@@ -130,7 +129,6 @@ protected:
                            " FROM LSHPVed"));
     }
 
-    RegistryGuard registry_;
     QWidget* main_ = nullptr;
     std::unique_ptr<ModalDriver> driver_;
     QHash<QString, std::function<void(QDialog&)>> steps_;
