@@ -1,4 +1,5 @@
 #include "payroll/core/payrollcommands.h"
+#include "payroll/core/payrollcommandnames.h"
 
 #include <QHash>
 
@@ -26,6 +27,11 @@ const TPayrollCommand* FindPayrollCommand(const QString& itemName)
 void UnregisterPayrollCommand(const QString& itemName)
 {
     Commands().remove(itemName);
+}
+
+QStringList PayrollCommandNames()
+{
+    return Commands().keys();
 }
 
 std::function<bool()>& AccountingMenuAllowed()

@@ -1,4 +1,5 @@
 #include "payroll/sheets/registries/bankexportactions.h"
+#include "payroll/sheets/registries/bankexportnames.h"
 
 #include <QHash>
 
@@ -23,4 +24,9 @@ void RegisterBankExportAction(const QString& name, TBankExportAction action)
 TBankExportAction FindBankExportAction(const QString& name)
 {
     return Actions().value(name);
+}
+
+QStringList BankExportActionNames()
+{
+    return Actions().keys();
 }

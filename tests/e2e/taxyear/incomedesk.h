@@ -5,6 +5,7 @@
 #include "tests/e2e/clerk.h"
 #include "tests/support/clerkalias.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/main/davoruzseams.h"
 #include "tests/support/programinstall.h"
 
 #include <QAction>
@@ -21,7 +22,7 @@ protected:
     void Seed() override {}
     // The program as its main installs it, once for the process and before
     // a test's dialogs take the place of the program's.
-    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram); }
+    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram, &DavoruzSeams); }
     void Install() override { ExpectInstalledAsMain(&WholeDavoruzProgram); }
     // The clerk's computer names the database the payroll's run made.
     void SetUp() override

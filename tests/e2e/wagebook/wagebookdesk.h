@@ -16,6 +16,7 @@
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/clerkalias.h"
+#include "tests/support/main/wagebookseams.h"
 #include "tests/support/programinstall.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/shots.h"
@@ -70,7 +71,7 @@ protected:
     explicit WagebookDesk(const QString& database = QString()) : db_(database) {}
 
     // The program as its main installs it, once for the process.
-    static void SetUpTestSuite() { InstallAsMain(&WholeWagebookProgram); }
+    static void SetUpTestSuite() { InstallAsMain(&WholeWagebookProgram, &WagebookSeams); }
     void SetUp() override
     {
         ExpectInstalledAsMain(&WholeWagebookProgram);

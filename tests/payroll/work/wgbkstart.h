@@ -54,6 +54,7 @@ protected:
         SetUserSettings(usr_.get());
         previousId_ = ProgramId();
         ProgramId() = QString();
+        previousValuesDialog_ = SelectCurrentValuesHook();
         SelectCurrentValuesHook() = [this] {
             ++dialogRuns_;
             return answerDialog_;
@@ -63,7 +64,7 @@ protected:
     {
         EndStart();
         ZpSelectDefaultAll() = true;
-        SelectCurrentValuesHook() = nullptr;
+        SelectCurrentValuesHook() = previousValuesDialog_;
         SetProgramSettings(nullptr);
         SetUserSettings(nullptr);
         UseAliasFile(QString());
@@ -132,6 +133,8 @@ protected:
     std::unique_ptr<TLwIniFile> usr_;
     std::unique_ptr<TWgbkArm> arm_;
     QString previousId_;
+    // The program's own dialog of the current values, put back at the end.
+    std::function<bool()> previousValuesDialog_;
     int dialogRuns_ = 0;
     bool answerDialog_ = true;
 };

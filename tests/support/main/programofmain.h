@@ -11,38 +11,46 @@
 // the program.
 class InstallProgramOfMain : public ::testing::Environment {
 public:
-    explicit InstallProgramOfMain(TProgramOfMain program) : program_(program) {}
-    void SetUp() override { InstallAsMain(program_); }
+    InstallProgramOfMain(TProgramOfMain program, TOwnSeams ownSeams) : program_(program), ownSeams_(ownSeams) {}
+    void SetUp() override { InstallAsMain(program_, ownSeams_); }
 
 private:
     TProgramOfMain program_;
+    TOwnSeams ownSeams_;
 };
 
 // Holds every test to that set-up: a test that leaves the process running
-// another program, or a program-wide switch set otherwise than main sets
-// it, fails; the switches are then set back, so that the fault is reported
-// once, on the test that made it.
+// another program, or a program-wide switch or seam (a window, hook,
+// service or registry entry the install filled) set otherwise than main
+// set it, fails naming it; they are then set back, so that the fault is
+// reported once, on the test that made it. A seam a test replaces for its
+// duration (the printer, an export action) is its to put back.
+// Without a program it holds the tests to the one a fixture installed
+// through InstallAsMain, from its install on.
 class ProgramStaysAsMain : public ::testing::EmptyTestEventListener {
 public:
-    explicit ProgramStaysAsMain(TProgramOfMain program) : program_(program) {}
+    explicit ProgramStaysAsMain(TProgramOfMain program = nullptr) : program_(program) {}
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        ExpectInstalledAsMain(program_);
-        if (const std::optional<TInstalledProgram>& installed = InstalledAsMain())
-            ApplyProgramSwitches(installed->Setup);
+        const std::optional<TInstalledProgram>& installed = InstalledAsMain();
+        if (!program_ && !installed)
+            return;
+        ExpectInstalledAsMain(program_ ? program_ : installed->Program);
+        PutBackProgramAsMain();
     }
 
 private:
     TProgramOfMain program_;
 };
 
-// Makes the test executable run program as its main installs it. Called
+// Makes the test executable run program as its main installs it; ownSeams
+// reads the seams of the program's own parts. Called
 // once, from the initialiser of a variable in the executable's own program
 // source (tests/support/main/<program>main.cpp); Google Test deletes what
 // it is given.
-inline bool RunTestsAsMain(TProgramOfMain program)
+inline bool RunTestsAsMain(TProgramOfMain program, TOwnSeams ownSeams)
 {
-    ::testing::AddGlobalTestEnvironment(new InstallProgramOfMain(program));
+    ::testing::AddGlobalTestEnvironment(new InstallProgramOfMain(program, ownSeams));
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProgramStaysAsMain(program));
     return true;
 }
