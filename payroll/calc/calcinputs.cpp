@@ -73,10 +73,7 @@ public:
         qint64 v = 0;
         if (IntegerAt(row, column, kinds_[size_t(column)], v))
             return int(v);
-        const QVariant g = Generic(row, column);
-        if (g.metaType() == QMetaType::fromType<Currency>())
-            return int(g.value<Currency>().Raw() / 10000);
-        return int(g.toLongLong());
+        return GenericInt(row, column);
     }
     double Float(int row, int column) const
     {
@@ -176,6 +173,15 @@ private:
     {
         const QVariant v = copy_ ? copy_->ValueAt(column, kinds_[size_t(column)]) : result_->ValueAt(row, column);
         return VarIsEmptyOrNull(v) ? QVariant() : v;
+    }
+    // Apart from Int, which reads most of a block's values: a variant's
+    // construction and destruction would cost its every call.
+    Q_DECL_COLD_FUNCTION int GenericInt(int row, int column) const
+    {
+        const QVariant g = Generic(row, column);
+        if (g.metaType() == QMetaType::fromType<Currency>())
+            return int(g.value<Currency>().Raw() / 10000);
+        return int(g.toLongLong());
     }
     TDateTime GenericDate(int row, int column) const
     {

@@ -328,16 +328,6 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int pl
 
     QElapsedTimer t;
     t.start();
-    // The formulas of the run tell how far back the history is read.
-    THistoryReach reach;
-    for (int i = 0; i < rngFrms_.Formulas.Count(); ++i) {
-        try {
-            if (auto program = parser_->Compile(rngFrms_.Formulas.Items(i).Body))
-                reach.AddProgram(*program);
-        } catch (const Exception&) {
-            // A formula that does not read gets its message when a task runs it.
-        }
-    }
     TCalcInputReader selector;
     selector.Params.CalcMonth = calcMonth_;
     selector.Params.ClcID = clcID;
@@ -366,6 +356,8 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int pl
     workersStarted_ = count;
     std::exception_ptr error;
     try {
+        // The formulas of the run tell how far back the history is read.
+        THistoryReach reach;
         RunWorkers(chosen, count, reach, first);
     } catch (...) {
         error = std::current_exception();
@@ -426,8 +418,7 @@ bool TZpCalculator::BatchEvaluate(const std::vector<int>& keys, int cType, std::
     return ok;
 }
 
-void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const THistoryReach& reach,
-                               TWorkerSession& first)
+void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, THistoryReach& reach, TWorkerSession& first)
 {
     std::vector<std::unique_ptr<TZpCalcWorker>> workers;
     std::vector<std::vector<int>> shares(static_cast<size_t>(count));
@@ -446,6 +437,7 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
     workers.push_back(first.Take());
     for (TWorkerSession& other : others)
         workers.push_back(other.Take());
+    workers.front()->LearnReach(reach);
     for (auto& worker : workers)
         worker->Prepare(&reach);
     stats_.PrepareMs += double(t.nsecsElapsed()) / 1e6;

@@ -177,8 +177,9 @@ private:
     // run's month. A zero run month becomes the place's.
     bool CheckPlaceMonth(class PgConnection& connection, bool share);
     // Runs count workers over the keys; first is the first worker, whose
-    // session was opened while the run was prepared.
-    void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach, TWorkerSession& first);
+    // session was opened while the run was prepared. The first worker's
+    // reading of the formulas fills reach before any worker reads a block.
+    void RunWorkers(const std::vector<int>& keys, int count, class THistoryReach& reach, TWorkerSession& first);
     void FinishRun();
     // Adds the workers' once-a-run notes to the listing, each from the
     // first employee (in key order) that met it.

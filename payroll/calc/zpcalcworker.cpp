@@ -7,6 +7,7 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/clndrdays.h"
+#include "payroll/calc/historyreach.h"
 #include "payroll/calc/zdntable.h"
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpformulas.h"
@@ -133,11 +134,33 @@ void TZpCalcWorker::Connect()
     calendars_ = std::move(calendars);
 }
 
-void TZpCalcWorker::Prepare(const THistoryReach* reach)
+void TZpCalcWorker::TakeRunData()
 {
+    if (runDataTaken_)
+        return;
     Connect();
     ListDate = owner_.calcMonth_;
     Refresh();
+    runDataTaken_ = true;
+}
+
+void TZpCalcWorker::LearnReach(THistoryReach& reach)
+{
+    TakeRunData();
+    const TZpFrmsList& formulas = owner_.rngFrms_.Formulas;
+    for (int i = 0; i < formulas.Count(); ++i) {
+        try {
+            if (auto program = parser_->Compile(formulas.Items(i).Body))
+                reach.AddProgram(*program);
+        } catch (const Exception&) {
+            // A formula that does not read gets its message when a task runs it.
+        }
+    }
+}
+
+void TZpCalcWorker::Prepare(const THistoryReach* reach)
+{
+    TakeRunData();
     const TZpRefTbl& subdivisions = SysData().EmpAttr().Subdivisions;
     podrValues_.IsUnder = [&subdivisions](int podr, int ancestor) { return subdivisions.IsUnder(podr, ancestor); };
     podrValues_.Depth = [&subdivisions](int podr) {

@@ -70,6 +70,11 @@ public:
     // run's settings; on the thread that starts the run, after its order
     // and dictionaries are read.
     void Prepare(const THistoryReach* reach);
+    // Connects unless done and reads every formula of the run with this
+    // worker's own parser, as its employees will run them, adding what each
+    // reads back to reach; before Prepare. The formulas are read once for
+    // the run's reach and its first worker's evaluation alike.
+    void LearnReach(THistoryReach& reach);
     // Calculates the keys (ascending); never throws: an error is kept.
     void Run(const std::vector<int>& keys);
 
@@ -154,6 +159,8 @@ private:
     // Sets up the employee's period data and calendar; false (with the
     // message) when the employee's calendar does not exist.
     bool PrepareEmployee(const TEmpInputs& in);
+    // Connects unless done and reads the run's global variables, once.
+    void TakeRunData();
     void CalcOne();
     // False when the run was interrupted inside the employee.
     bool EvaluateOrder();
@@ -206,6 +213,7 @@ private:
     std::unique_ptr<class TZdnTable> table_;
     TCalcMessageContext* context_ = nullptr;
     bool empError_ = false;
+    bool runDataTaken_ = false;
     // The results go through the session's tables (row-level security).
     bool stagedWrites_ = false;
     // The employees of the block calculated so far: a block is written in

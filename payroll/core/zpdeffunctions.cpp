@@ -2,6 +2,30 @@
 
 namespace {
 
+// The text folded letter by letter, as a comparison in any letter case
+// folds each letter before comparing: two texts are equal in any case when
+// their foldings are equal.
+QString Folded(QStringView text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded += QChar(QChar::highSurrogate(f));
+            folded += QChar(QChar::lowSurrogate(f));
+        } else {
+            folded += QChar(char16_t(f));
+        }
+    }
+    return folded;
+}
+
 struct FunctionRow {
     const char16_t* shortName;
     const char16_t* longName;
@@ -208,17 +232,17 @@ TZpDefFunctions::TZpDefFunctions()
         f.Description = QString::fromUtf16(row.description);
         items_.push_back(std::move(f));
     }
+    for (size_t i = 0; i < items_.size(); ++i)
+        for (const QString& name : {items_[i].ShortName, items_[i].LongName}) {
+            const QString key = Folded(name);
+            if (!name.isEmpty() && !byName_.contains(key))
+                byName_.insert(key, int(i));
+        }
 }
 
 int TZpDefFunctions::IndexOf(QStringView word) const
 {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const TZpDefFunction& f = items_[i];
-        if (word.compare(f.ShortName, Qt::CaseInsensitive) == 0
-            || (!f.LongName.isEmpty() && word.compare(f.LongName, Qt::CaseInsensitive) == 0))
-            return int(i);
-    }
-    return -1;
+    return byName_.value(Folded(word), -1);
 }
 
 TZpDefFunction* TZpDefFunctions::FindFunction(QStringView word)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -74,6 +75,10 @@ public:
 
 private:
     std::vector<TZpDefFunction> items_;
+    // Each name folded as a comparison in any letter case folds it, with the
+    // first function in table order that has it: a formula's every word is
+    // looked up here while the formula is read.
+    QHash<QString, int> byName_;
 };
 
 // The one table of the program.

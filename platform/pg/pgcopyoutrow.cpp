@@ -135,7 +135,7 @@ QVariant PgCopyOutRow::ValueAt(int column, PgResult::Kind kind) const
     return PgTextToVariant(OidOf(kind), RawAt(column).toByteArray());
 }
 
-bool PgCopyOutRow::IntegerAt(int column, PgResult::Kind kind, qint64& out) const
+bool PgCopyOutRow::TextIntegerAt(int column, PgResult::Kind kind, qint64& out) const
 {
     return PgValueText::IntegerOf(fields_[size_t(column)].Text, kind, out);
 }

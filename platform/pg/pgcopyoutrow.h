@@ -31,12 +31,34 @@ public:
     // TDateTime; Other as its text); NULL as VarNull().
     QVariant ValueAt(int column, PgResult::Kind kind) const;
     // The column and its kind must exist (see PgResult's readers of a kind).
-    bool IntegerAt(int column, PgResult::Kind kind, qint64& out) const;
+    bool IntegerAt(int column, PgResult::Kind kind, qint64& out) const
+    {
+        // Most of a copy's fields are keys and codes: their digits are read
+        // here at once; any other text goes the way of every reader.
+        const Field& f = fields_[size_t(column)];
+        if (kind == PgResult::Kind::Integer && f.Size == 0) {
+            out = 0; // NULL, or an empty text, which the server never writes for a number
+            return true;
+        }
+        if (kind == PgResult::Kind::Integer && f.Size <= 18) {
+            quint64 value = 0;
+            int i = 0;
+            for (unsigned digit = 0; i < f.Size && (digit = unsigned(f.Text[i]) - '0') < 10u; ++i)
+                value = value * 10 + digit;
+            if (i == f.Size) {
+                out = qint64(value);
+                return true;
+            }
+        }
+        return TextIntegerAt(column, kind, out);
+    }
     bool CurrencyAt(int column, PgResult::Kind kind, Currency& out) const;
     bool FloatAt(int column, PgResult::Kind kind, double& out) const;
     bool DateTimeAt(int column, PgResult::Kind kind, TDateTime& out) const;
 
 private:
+    bool TextIntegerAt(int column, PgResult::Kind kind, qint64& out) const;
+
     struct Field {
         const char* Text;
         int Size;

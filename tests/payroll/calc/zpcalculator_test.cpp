@@ -443,6 +443,30 @@ TEST_F(ZpCalculatorTest, the_server_is_asked_as_often_for_twenty_employees_as_fo
     EXPECT_TRUE(Results(20).contains(QStringLiteral("100=872.14"))) << Results(20).join(u' ').toStdString();
 }
 
+TEST_F(ZpCalculatorTest, every_worker_reads_the_history_as_far_back_as_the_runs_formulas_reach)
+{
+    // Thirty-six months back from March 2024 reach April 2021 but not
+    // December 2020; the default history (the year before) would miss April
+    // 2021. Two workers, so that the one that did not read the formulas for
+    // the run's reach reads as far.
+    Formula(100, QStringLiteral("НАЧАЛО РЕЗ = ПС + СумПр(36,[100]); КОНЕЦ"));
+    std::vector<int> keys;
+    for (int emp = 1; emp <= 4; ++emp) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 1000});
+        AddClosedResult(emp, 100, D(2020, 12, 1), D(2020, 12, 1), 1000);
+        AddClosedResult(emp, 100, D(2021, 4, 1), D(2021, 4, 1), 70);
+        AddClosedResult(emp, 100, D(2023, 11, 1), D(2023, 11, 1), 30);
+        keys.push_back(emp);
+    }
+    calc->Workers = 2;
+    EXPECT_EQ(calc->CalcEmployees(keys, 1), 4);
+    EXPECT_EQ(calc->WorkersStarted(), 2);
+    for (int emp : keys)
+        EXPECT_TRUE(Results(emp).contains(QStringLiteral("100=1100.00")))
+            << emp << Results(emp).join(u' ').toStdString();
+}
+
 TEST_F(ZpCalculatorTest, an_employee_closed_during_the_run_fails_it_and_the_employees_before_it_stay_written)
 {
     ThreeEmployeesTheLastSlow();

@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"repeated_long_name_finds_the_earlier", u"НеотработанныхДней", u"НеотрабДней"},
                       LookupCase{"long_name_shared_with_a_later_short_one", u"СуммаЗаГод", u"СумГ"},
                       LookupCase{"later_function_by_its_short_name", u"СумЗаГод", u"СумЗаГод"},
-                      LookupCase{"unknown", u"Премия", u""}),
+                      LookupCase{"mixed_letter_case", u"сУМтЕК", u"СумТек"},
+                      LookupCase{"a_latin_letter_that_looks_cyrillic", u"CумТек", u""},
+                      LookupCase{"a_name_with_a_letter_more", u"СумТекк", u""}, LookupCase{"unknown", u"Премия", u""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using FunctionCalls = FormulaTest;

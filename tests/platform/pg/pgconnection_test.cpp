@@ -224,6 +224,67 @@ TEST_F(PgConnectionTest, passes_the_rows_of_copies_one_by_one_with_their_values_
     EXPECT_EQ(PgConnection::RoundTrips() - before, 1);
 }
 
+TEST_F(PgConnectionTest, integers_of_copies_read_as_the_results_read_the_same_text)
+{
+    // Texts sent as text columns, so that the server passes them as written,
+    // read as integers: a copy's row decides which are integers while it is
+    // split, a result reads each when asked; both must agree with the
+    // server's own integer texts.
+    using Kind = PgResult::Kind;
+    struct Case {
+        const char* text; // NULL for a NULL
+        bool read;
+        qint64 value;
+    };
+    const std::vector<Case> cases{
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"7", true, 7},
+        {"-42", true, -42},
+        {"999999999999999999", true, 999999999999999999LL},
+        {"-999999999999999999", true, -999999999999999999LL},
+        {"1000000000000000000", false, 0}, // 19 digits: more than certainly fit
+        {"12a", false, 0},
+        {"-", false, 0},
+        {"+5", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"2024-03-01", false, 0},
+        {"1.5", false, 0},
+        {"1\t2", false, 0},  // a tab within, escaped in the copy
+        {"\\\\N", false, 0}, // the text \N (E-quoted), not NULL
+        {"", true, 0},       // empty: read as NULL is, 0
+        {nullptr, true, 0},
+    };
+    QStringList columns;
+    for (const Case& one : cases)
+        columns << (one.text ? QStringLiteral("E'%1'::text").arg(QString::fromLatin1(one.text))
+                             : QStringLiteral("NULL::text"));
+    const QString select = QStringLiteral("SELECT ") + columns.join(u',');
+    const PgResult result = c.Exec(select);
+    int rows = 0;
+    c.ExecCopyOut(QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT"), [&](int, PgCopyOutRow& row) {
+        ++rows;
+        ASSERT_EQ(row.ColumnCount(), int(cases.size()));
+        for (int col = 0; col < row.ColumnCount(); ++col) {
+            const Case& one = cases[size_t(col)];
+            SCOPED_TRACE(one.text ? one.text : "NULL");
+            qint64 fromCopy = -1, fromResult = -1;
+            EXPECT_EQ(row.IntegerAt(col, Kind::Integer, fromCopy), one.read);
+            EXPECT_EQ(result.IntegerAt(0, col, Kind::Integer, fromResult), one.read);
+            if (one.read) {
+                EXPECT_EQ(fromCopy, one.value);
+                EXPECT_EQ(fromResult, one.value);
+            } else {
+                EXPECT_EQ(fromCopy, -1); // left alone
+            }
+            // Read as another kind, an integer is no integer.
+            EXPECT_FALSE(row.IntegerAt(col, Kind::Numeric, fromCopy));
+        }
+    });
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(PgConnectionTest, copies_read_row_by_row_fail_after_their_rows_and_leave_the_connection_usable)
 {
     int rows = 0;
