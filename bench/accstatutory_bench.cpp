@@ -20,8 +20,9 @@
 
 namespace {
 
-const QString kYear = QStringLiteral(
-    " FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+const QString kYearCond = QStringLiteral(
+    " WHERE Plan_Id='ПЛАН' AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0");
+const QString kYear = QStringLiteral(" FROM BUHPROV") + kYearCond;
 
 QString Journal()
 {
@@ -58,29 +59,31 @@ QString Book(bool byCosgu)
 }
 
 // The one query a clerk would write for the same rows: both sides of
-// every posting by account (and by КБК with its КОСГУ rows, as the book
-// shows them, summed up to the КБК), the account's (or КБК's) rows
-// counted and summed.
+// every posting read in one pass (as the book's balance calculator reads
+// them) and summed by account (and by КБК with its КОСГУ rows, as the book
+// shows them, summed up to the КБК), the account's (or КБК's) rows counted
+// and summed.
 QString BookHand(bool byCbc)
 {
-    const auto side = [&](const QString& column, const QString& db, const QString& cr) {
+    const auto side = [&](bool debit, const QString& column) {
         const auto text = [&](const QString& part) {
-            return byCbc ? QStringLiteral("COALESCE(") + column + part + QStringLiteral(",'') COLLATE \"C\"")
-                         : QStringLiteral("''");
+            return byCbc ? QStringLiteral(",COALESCE(") + column + part + QStringLiteral(",'') COLLATE \"C\"")
+                         : QStringLiteral(",''");
         };
-        return QStringLiteral("SELECT ") + column + QStringLiteral(" COLLATE \"C\" A,") + text(QStringLiteral("CBC"))
-               + QStringLiteral(" K,") + (byCbc ? text(QStringLiteral("COSGU")) + QStringLiteral(" C,") : QString())
-               + db + QStringLiteral(" Db,") + cr + QStringLiteral(" Cr") + kYear;
+        return QStringLiteral("(") + (debit ? QStringLiteral("true,") : QStringLiteral("false,")) + column
+               + QStringLiteral(" COLLATE \"C\"") + text(QStringLiteral("CBC"))
+               + (byCbc ? text(QStringLiteral("COSGU")) : QString()) + u')';
     };
-    const QString amount = QStringLiteral("ROUND(SumPrv,2)");
-    const QString sides = side(QStringLiteral("Deb"), amount, QStringLiteral("0")) + QStringLiteral(" UNION ALL ")
-                          + side(QStringLiteral("Cre"), QStringLiteral("0"), amount);
-    return QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr)) FROM (SELECT A,K,"
-                          "SUM(Db) Db,SUM(Cr) Cr FROM (")
-           + (byCbc ? QStringLiteral("SELECT A,K,C,SUM(Db) Db,SUM(Cr) Cr FROM (") + sides
-                          + QStringLiteral(") M GROUP BY A,K,C")
-                    : sides)
-           + QStringLiteral(") KC GROUP BY A,K) T");
+    const QString sums = QStringLiteral(",SUM(ROUND(SumPrv,2)) FILTER (WHERE S.D) Db,"
+                                        "SUM(ROUND(SumPrv,2)) FILTER (WHERE NOT S.D) Cr FROM BUHPROV"
+                                        " CROSS JOIN LATERAL (VALUES ")
+                         + side(true, QStringLiteral("Deb")) + u',' + side(false, QStringLiteral("Cre"))
+                         + (byCbc ? QStringLiteral(") S(D,A,K,C)") : QStringLiteral(") S(D,A,K)")) + kYearCond;
+    const QString rows = byCbc ? QStringLiteral("SELECT A,K,SUM(Db) Db,SUM(Cr) Cr FROM (SELECT S.A,S.K,S.C") + sums
+                                     + QStringLiteral(" GROUP BY 1,2,3) M GROUP BY A,K")
+                               : QStringLiteral("SELECT S.A,S.K") + sums + QStringLiteral(" GROUP BY 1,2");
+    return QStringLiteral("SELECT COUNT(*)||'/'||trim_scale(SUM(Db))||'/'||trim_scale(SUM(Cr)) FROM (") + rows
+           + QStringLiteral(") T");
 }
 const QString kBookHand = BookHand(false);
 const QString kBookCbcHand = BookHand(true);

@@ -214,16 +214,20 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
 {
     CosguStatements = 2;
     Progress(QStringLiteral("Ищем счета по КОСГУ"));
-    RunQueryLines(&Query(), false,
-                  {QStringLiteral("UPDATE ") + BookTable
-                       + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=") + BuhCurrentPlanSql()
-                       + QStringLiteral(" AND ")
-                       + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
-                       + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;"),
-                   // The book's rows are known now: the postings' sums are
-                   // joined to them by what they hold, not by a guess of one
-                   // row.
-                   QStringLiteral("ANALYZE ") + BookTable});
+    // The book's account rows are the same for the opening and for the
+    // period: the chart's КОСГУ marks are put on them once (a case-blind
+    // comparison of every row with every marked account).
+    QStringList lines;
+    if (!cosguMarked_)
+        lines << QStringLiteral("UPDATE ") + BookTable
+                     + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=") + BuhCurrentPlanSql()
+                     + QStringLiteral(" AND ") + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
+                     + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;");
+    cosguMarked_ = true;
+    // The book's rows are known now: the postings' sums are joined to them
+    // by what they hold, not by a guess of one row.
+    lines << QStringLiteral("ANALYZE ") + BookTable;
+    RunQueryLines(&Query(), false, lines);
     Query().Close();
     FindOstDate();
     TAccReportCond budget;

@@ -66,6 +66,8 @@ private:
     // creColumn, from one reading of the postings.
     void CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu, const QString& dateCond);
     QString RuzStateCond(const QString& column) const;
+    // The book's account rows carry the chart's КОСГУ marks.
+    bool cosguMarked_ = false;
 };
 
 // Builds the book inside the caller's report transaction; the statements
