@@ -10,13 +10,15 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltselect.h"
-#include "libmain/print/engine/pdfprinter.h"
+#include "libmain/print/engine/platformprinter.h"
+#include "libmain/print/engine/printunits.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/forms/previewpages.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/otherclerk.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -489,44 +491,53 @@ TEST_F(GridCardsTest, the_subdivision_keeps_the_cards_whose_person_has_an_accoun
     EXPECT_EQ(Cell(list, 0, QStringLiteral("Исчислено")), QStringLiteral("160 494,00"));
 }
 
-// The list's print menu on the page recorder of the test, with a printer
-// that records.
+// The list's print menu with a printer that records (the machine has none):
+// the clerk reads the pages of the program's preview, saves them with its
+// "В PDF" and closes it.
 class CardPrintFromListTest : public GridCardsTest {
 protected:
     void SetUp() override
     {
         GridCardsTest::SetUp();
-        FreePrinterPreview();
-        previous_ = SetPlatformPrinter(nullptr);
+        ASSERT_TRUE(dir_.isValid());
         printer_.names = {QStringLiteral("Бухгалтерия")};
-        SetPlatformPrinter(&printer_);
-        recorder_ = GetPrinterPreview();
-        recorder_->SetPrinterObject(&printer_);
-        recorder_->Box = &box_;
+        previous_ = SetPlatformPrinter(&printer_);
+        clerk_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
+            auto* preview = qobject_cast<TPreviewForm*>(&dialog);
+            if (!preview) {
+                ADD_FAILURE() << dialog.objectName().toStdString();
+                dialog.reject();
+                return;
+            }
+            previews_ << ReadPreviewPages(*preview);
+            dialogs_.AnswerFile(Pdf(int(previews_.size())));
+            ClickPreviewButton(*preview, "NToPdf");
+            ClickPreviewButton(*preview, "BtnClose");
+        });
     }
     void TearDown() override
     {
-        recorder_->Box = nullptr;
+        clerk_.reset();
         FreeTakenPrinterPreview();
         SetPlatformPrinter(previous_);
         GridCardsTest::TearDown();
     }
-    // The recorded pages as a PDF file read back by pdftotext, blanks made one.
-    QString PdfText()
+    // The file the n-th preview was saved to.
+    QString Pdf(int n) const { return dir_.filePath(QStringLiteral("Карточка%1.pdf").arg(n)); }
+    // The n-th preview's PDF file read back by pdftotext, blanks made one.
+    QString PdfText(int n) const
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Карточка.pdf"));
-        EXPECT_TRUE(SavePagesToPdf(*recorder_, 1, file));
         QProcess process;
-        process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        process.start(QStringLiteral("pdftotext"), {Pdf(n), QStringLiteral("-")});
         EXPECT_TRUE(process.waitForFinished(60000));
         return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), u' ').simplified();
     }
 
-    CountingBox box_;
+    QTemporaryDir dir_;
     FakePrinter printer_;
     TPlatformPrinter* previous_ = nullptr;
-    TPrinterPreview* recorder_ = nullptr;
+    std::unique_ptr<ModalDriver> clerk_;
+    QList<PreviewPages> previews_;
 };
 
 TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_back_from_its_pdf)
@@ -549,9 +560,9 @@ TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_ba
     // stands on.
     list->MenuItem(QStringLiteral("nPrintCard"))->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(box_.opened, 1) << dialogs_.MessageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(recorder_->PageCount(), 6) << "pages 1 to 5 and the second sheet of section 3";
-    const QString text = PdfText();
+    ASSERT_EQ(previews_.size(), 1) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(previews_.first().Count(), 6) << "pages 1 to 5 and the second sheet of section 3";
+    const QString text = PdfText(1);
     for (const char* expected :
          {"Налоговая карточка по учету доходов и налога на доходы физических лиц за 2026 год № 7", "Форма 1-НДФЛ",
           "Петров Петр Ильич", "643", "1 234 567,89", "160 000,00", "Доход, код 2000", "Доход, код 2504",
@@ -564,16 +575,16 @@ TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_ba
     page.fill(Qt::white);
     QPainter painter(&page);
     painter.scale(0.25, 0.25);
-    PlayPicture(painter, 0, 0, recorder_->GetPage(1));
+    if (previews_.first().Count() > 1)
+        PlayPicture(painter, 0, 0, previews_.first().pages.at(1));
     painter.end();
     Shot(page, QStringLiteral("incomecard"));
 
     // The individual card of the unified social tax from the same list.
-    box_.opened = 0;
     list->MenuItem(QStringLiteral("nPrintEsnCard"))->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(box_.opened, 1);
-    const QString esn = PdfText();
+    ASSERT_EQ(previews_.size(), 2);
+    const QString esn = PdfText(2);
     for (const char* expected :
          {"Индивидуальная карточка", "за 2026 год", "Петров Петр Ильич", "4507", "123456", "Январь: с начала года"})
         EXPECT_TRUE(esn.contains(QString::fromUtf8(expected))) << expected << "\n" << esn.toStdString();
