@@ -6,6 +6,7 @@
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/resultfield.h"
 #include "libmain/db/runquery.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
@@ -44,59 +45,7 @@ QString Roubles(Currency c)
     return QString::number(RoundToRoubles(c).Raw() / Currency::kScale);
 }
 
-// A column of the certificate being read, read as the query's fields read
-// it: text as the server sent it ("" for NULL), numbers, money and dates
-// by their types (nothing for NULL).
-class TDocField {
-public:
-    TDocField(const PgResult& rows, int row, int column) : rows_(rows), row_(row), column_(column) {}
-    QString AsString() const { return rows_.IsNullAt(row_, column_) ? QString() : rows_.TextAt(row_, column_); }
-    int AsInteger() const
-    {
-        qint64 value = 0;
-        if (rows_.IntegerAt(row_, column_, value))
-            return int(value);
-        Currency money;
-        return rows_.CurrencyAt(row_, column_, money) ? int(money.Raw() / Currency::kScale) : 0;
-    }
-    Currency AsCurrency() const
-    {
-        Currency value;
-        if (!rows_.CurrencyAt(row_, column_, value) && !rows_.IsNullAt(row_, column_))
-            Currency::TryParse(rows_.TextAt(row_, column_), value);
-        return value;
-    }
-    TDateTime AsDateTime() const
-    {
-        TDateTime value;
-        rows_.DateTimeAt(row_, column_, value);
-        return value;
-    }
-    // Whether the text is empty once trimmed. A text with a character that
-    // is plainly no blank is told so from the server's bytes, without the
-    // text being made: a file asks it of every certificate's required
-    // fields.
-    bool IsBlank() const
-    {
-        for (const char c : rows_.RawAt(row_, column_)) {
-            const auto byte = static_cast<unsigned char>(c);
-            // Bytes past ASCII may be a blank of Unicode's: those are told
-            // by the text itself.
-            if (byte >= 0x80)
-                break;
-            if (byte > u' ')
-                return false;
-        }
-        return AsString().trimmed().isEmpty();
-    }
-
-private:
-    const PgResult& rows_;
-    int row_;
-    int column_;
-};
-
-QString XmlDate(const TDocField& field)
+QString XmlDate(const TResultField& field)
 {
     const TDateTime date = field.AsDateTime();
     if (date.IsZero())
@@ -228,14 +177,14 @@ public:
     explicit TDocColumns(const PgResult& rows) : rows_(rows) {}
     // The row read from now on.
     void SetRow(int row) { row_ = row; }
-    TDocField operator()(const char* name)
+    TResultField operator()(const char* name)
     {
         auto found = columns_.constFind(name);
         if (found == columns_.constEnd())
             found = columns_.insert(name, rows_.ColumnIndex(QString::fromLatin1(name)));
         if (*found < 0)
             throw Exception(QStringLiteral("Поле '%1' не найдено").arg(QString::fromLatin1(name)));
-        return TDocField(rows_, row_, *found);
+        return TResultField(rows_, row_, *found);
     }
     bool Has(const char* name) const { return rows_.ColumnIndex(QString::fromLatin1(name)) >= 0; }
 
@@ -273,7 +222,7 @@ QStringList MissingFields(TDocColumns& column)
     };
     QStringList lines;
     for (const Required& r : fields) {
-        const TDocField field = column(r.field);
+        const TResultField field = column(r.field);
         bool missing = false;
         switch (r.kind) {
         case Required::Text:

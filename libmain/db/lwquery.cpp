@@ -5,22 +5,14 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/querywatch.h"
+#include "libmain/db/resultfield.h"
 #include "libmain/util/numbers.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
-#include "platform/variant.h"
 
 #include <algorithm>
 
 namespace {
-
-QString TrimRight(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return n == s.size() ? s : s.left(n);
-}
 
 bool IsNameChar(QChar c)
 {
@@ -34,6 +26,12 @@ qsizetype DollarTag(const QString& s, qsizetype i)
     while (j < s.size() && IsNameChar(s.at(j)) && !s.at(j).isDigit())
         ++j;
     return j < s.size() && s.at(j) == u'$' ? j - i + 1 : 0;
+}
+
+// The value of the column on the query's row (which it stands on).
+TResultField CellOf(const TLwQuery& query, int column)
+{
+    return TResultField(query.Result(), query.RecNo() - 1, column);
 }
 
 } // namespace
@@ -57,38 +55,16 @@ QVariant TLwField::Value() const
     return query_->ValueAt(column_);
 }
 
+// A field off the query's rows (closed, or before the first row) reads as
+// NULL: empty text, 0, a zero date.
 bool TLwField::IsNull() const
 {
-    // Asked of the result itself: a value that is there is never made only
-    // to be told from NULL.
-    if (OnRow())
-        return query_->Result().IsNullAt(query_->RecNo() - 1, column_);
-    return VarIsEmptyOrNull(Value());
+    return !OnRow() || CellOf(*query_, column_).IsNull();
 }
 
 QString TLwField::AsString() const
 {
-    // Text straight from the result, as Value() would give it, without a
-    // variant: a file of thousands of records reads every text column so.
-    if (OnRow()) {
-        const PgResult& r = query_->Result();
-        const unsigned type = r.ColumnTypeOid(column_);
-        const int row = query_->RecNo() - 1;
-        if (type == PgOid::kText || type == PgOid::kVarchar || type == PgOid::kBpchar) {
-            if (r.IsNullAt(row, column_))
-                return QString();
-            const QString text = r.TextAt(row, column_);
-            return type == PgOid::kText ? text : TrimRight(text);
-        }
-    }
-    QVariant v = Value();
-    if (VarIsEmptyOrNull(v))
-        return QString();
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>().ToString();
-    if (v.metaType() == QMetaType::fromType<TDateTime>())
-        return query_->Result().TextAt(query_->RecNo() - 1, column_);
-    return v.toString();
+    return OnRow() ? CellOf(*query_, column_).AsString() : QString();
 }
 
 int TLwField::AsInteger() const
@@ -96,9 +72,6 @@ int TLwField::AsInteger() const
     return static_cast<int>(AsLargeInt());
 }
 
-// The fast readers below take the value straight from the result for the
-// kinds a calculation reads by the hundred thousand; every other kind goes
-// through Value() as before, with the same outcome.
 bool TLwField::OnRow() const
 {
     const int row = query_->RecNo() - 1;
@@ -108,78 +81,27 @@ bool TLwField::OnRow() const
 
 qint64 TLwField::AsLargeInt() const
 {
-    if (OnRow()) {
-        const PgResult& r = query_->Result();
-        qint64 i = 0;
-        if (r.IntegerAt(query_->RecNo() - 1, column_, i))
-            return i;
-        Currency c;
-        if (r.CurrencyAt(query_->RecNo() - 1, column_, c))
-            return c.Raw() / 10000;
-    }
-    QVariant v = Value();
-    if (VarIsEmptyOrNull(v))
-        return 0;
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>().Raw() / 10000;
-    return v.toLongLong();
+    return OnRow() ? CellOf(*query_, column_).AsLargeInt() : 0;
 }
 
 double TLwField::AsFloat() const
 {
-    if (OnRow()) {
-        const PgResult& r = query_->Result();
-        const int row = query_->RecNo() - 1;
-        qint64 i = 0;
-        Currency c;
-        TDateTime d;
-        if (r.IntegerAt(row, column_, i))
-            return double(i);
-        if (r.CurrencyAt(row, column_, c))
-            return c.ToDouble();
-        if (r.DateTimeAt(row, column_, d))
-            return d.Value();
-    }
-    QVariant v = Value();
-    if (VarIsEmptyOrNull(v))
-        return 0;
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>().ToDouble();
-    if (v.metaType() == QMetaType::fromType<TDateTime>())
-        return v.value<TDateTime>().Value();
-    return v.toDouble();
+    return OnRow() ? CellOf(*query_, column_).AsFloat() : 0;
 }
 
 Currency TLwField::AsCurrency() const
 {
-    Currency c;
-    if (OnRow() && query_->Result().CurrencyAt(query_->RecNo() - 1, column_, c))
-        return c;
-    QVariant v = Value();
-    if (VarIsEmptyOrNull(v))
-        return Currency();
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>();
-    if (Currency::TryParse(query_->Result().TextAt(query_->RecNo() - 1, column_), c))
-        return c;
-    return Currency::FromDoubleRounded(v.toDouble());
+    return OnRow() ? CellOf(*query_, column_).AsCurrency() : Currency();
 }
 
 TDateTime TLwField::AsDateTime() const
 {
-    TDateTime d;
-    if (OnRow() && query_->Result().DateTimeAt(query_->RecNo() - 1, column_, d))
-        return d;
-    QVariant v = Value();
-    if (v.metaType() == QMetaType::fromType<TDateTime>())
-        return v.value<TDateTime>();
-    return TDateTime();
+    return OnRow() ? CellOf(*query_, column_).AsDateTime() : TDateTime();
 }
 
 bool TLwField::AsBoolean() const
 {
-    QVariant v = Value();
-    return !VarIsEmptyOrNull(v) && v.toBool();
+    return OnRow() && CellOf(*query_, column_).AsBoolean();
 }
 
 int TLwField::Width() const
@@ -657,15 +579,10 @@ QVariant TLwQuery::RawValue(int raw, int column) const
 {
     if (!active_ || raw < 0 || raw >= RecordCount() || column < 0 || column >= FieldCount())
         return QVariant();
-    QVariant v = result_.ValueAt(raw, column);
-    // Character fields are delivered without trailing blanks, as the
-    // programs always read them; long text (memo) keeps them. Keys are
-    // written back by StoredValue, so a key that ends in a blank still
-    // finds its row.
-    const int type = result_.ColumnTypeOid(column);
-    if (v.metaType().id() == QMetaType::QString && (type == PgOid::kBpchar || type == PgOid::kVarchar))
-        return TrimRight(v.toString());
-    return v;
+    // Character fields come without trailing blanks (TResultField). Keys are
+    // written back by StoredValue, so a key that ends in a blank still finds
+    // its row.
+    return TResultField(result_, raw, column).Value();
 }
 
 QVariant TLwQuery::StoredValue(int column) const

@@ -8,6 +8,48 @@
 #include "payroll/refs/zpplace.h"
 #include "tests/davoruz/incdatabase.h"
 
+// The enterprise requisites of a legal entity that every certificate carries.
+inline QList<QPair<QString, QString>> CertRequisites()
+{
+    return {{kParFullName, QStringLiteral("ГБОУ \"Школа № 5\"")},
+            {kParInn, QStringLiteral("7701234567")},
+            {kParKpp, QStringLiteral("770101001")},
+            {kParGni, QStringLiteral("7701")},
+            {kParRegion, QStringLiteral("77")},
+            {kParSenderFio, QStringLiteral("Сидорова Мария Ивановна")},
+            {kParSenderPost, QStringLiteral("Главный бухгалтер")},
+            {kParCountry, QStringLiteral("643")},
+            {kParOktmo, QStringLiteral("45382000")},
+            {kParKbk, QStringLiteral("18210102010011000110")},
+            {kParPhone, QStringLiteral("+7 495 123-45-67")}};
+}
+
+// Writes the requisites as the enterprise parameters of the branch, where
+// the session reads them from (in place of any the branch has of the name).
+inline void StoreCertRequisites(PgConnection& connection, int branch)
+{
+    for (const auto& [name, value] : CertRequisites()) {
+        connection.ExecParams(QStringLiteral("DELETE FROM ZpIniFile WHERE Section='Параметры предприятия'"
+                                             " AND Name=$1 AND IntVal=$2"),
+                              {name, branch});
+        connection.ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
+                                             " VALUES ('Параметры предприятия', $1, $2, $3)"),
+                              {name, value, branch});
+    }
+}
+
+// The statement that gives the cards of the keys (a list "901, 902") every
+// field a certificate requires: a resident of Moscow with a passport.
+inline QString CertReadyCardsSql(const QString& keys)
+{
+    return QStringLiteral("UPDATE IncCards SET iPatronymic=COALESCE(iPatronymic, 'Ильич'), Status=1,"
+                          " Sex=COALESCE(Sex, 1), BirthDay=DATE '1980-04-15',"
+                          " RefCode=(SELECT IncKey FROM IncTypes WHERE Kind=20 AND Shifr='21'),"
+                          " DocNum='45 07 123456', CountryCode='643', CntrCode=643, Ind='125009', RegCode='77',"
+                          " City='Москва', Street='Тверская', BldNum='7' WHERE CardKey IN (%1)")
+        .arg(keys);
+}
+
 // The catalogue of a certificate: incomes 2000 and 2760 in the basic
 // incomes, deduction 503 allowed for 2760 (and 504, allowed as well), the
 // standard deduction 126 (type 1) and the property deductions 311 and 312
@@ -62,20 +104,7 @@ protected:
                           SqlStr(database_.GetShortUserName())));
         ResetUserPlaces();
     }
-    static QList<QPair<QString, QString>> Requisites()
-    {
-        return {{kParFullName, QStringLiteral("ГБОУ \"Школа № 5\"")},
-                {kParInn, QStringLiteral("7701234567")},
-                {kParKpp, QStringLiteral("770101001")},
-                {kParGni, QStringLiteral("7701")},
-                {kParRegion, QStringLiteral("77")},
-                {kParSenderFio, QStringLiteral("Сидорова Мария Ивановна")},
-                {kParSenderPost, QStringLiteral("Главный бухгалтер")},
-                {kParCountry, QStringLiteral("643")},
-                {kParOktmo, QStringLiteral("45382000")},
-                {kParKbk, QStringLiteral("18210102010011000110")},
-                {kParPhone, QStringLiteral("+7 495 123-45-67")}};
-    }
+    static QList<QPair<QString, QString>> Requisites() { return CertRequisites(); }
     int AddCard(const QString& family, const QString& name, const QString& patronymic, int year = 2026)
     {
         return Int(QStringLiteral("INSERT INTO IncCards (iYear, CardNum, TabNum, Place, MainSpr, MainCode, iFamily,"

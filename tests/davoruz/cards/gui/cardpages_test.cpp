@@ -2,19 +2,21 @@
 
 #include "davoruz/cards/gui/gridcards.h"
 #include "davoruz/cards/gui/gridretax.h"
+#include "davoruz/certs/gui/formcreatedoc.h"
 #include "davoruz/certs/gui/griddocs.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/kladdress.h"
 #include "tests/davoruz/cards/gui/cardfixture.h"
+#include "tests/davoruz/certs/certfixture.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/support/docholder.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QScopeGuard>
 
 namespace {
 
@@ -118,17 +120,19 @@ TEST_F(CardPagesTest, enter_in_a_closed_cell_makes_no_certificate_of_the_card)
 {
     Exec(QStringLiteral("INSERT INTO IncLst (CardCode, IncCode, iMonth, LstSum, SrcId)"
                         " SELECT 901, IncKey, 1, 10000, 1 FROM IncTypes WHERE Shifr='2000' AND Kind=0"));
-    int asked = 0;
-    const TCardListHooks installed = CardListHooks();
-    const auto restore = qScopeGuard([&] { CardListHooks() = installed; });
-    CardListHooks().CreateCertificate = [&asked](int, int) { ++asked; };
+    QStringList windows;
+    const ModalDriver clerk([&windows](QDialog& dialog) {
+        windows << dialog.objectName();
+        dialog.reject();
+    });
     OpenCard(901);
     ASSERT_TRUE(card_->BtnCertificate()->isEnabled());
     TNumericGrid* grid = ShowPage(TCardForm::kPageTax);
     ASSERT_TRUE(grid);
     ASSERT_TRUE(grid->IsClosedCell(2, 2));
     EnterAmount(grid, 2, 2, QStringLiteral("5"));
-    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(windows.isEmpty()) << windows.join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM IncDocs")), QStringLiteral("0"));
     EXPECT_TRUE(card_->isVisible());
     EXPECT_EQ(card_->Pages()->currentIndex(), int(TCardForm::kPageTax));
 }
@@ -474,22 +478,38 @@ TEST_F(CardPagesTest, the_branch_chosen_in_the_header_shows_its_amounts_and_only
 
 TEST_F(CardPagesTest, creating_the_certificate_saves_the_card_first_and_shows_it_among_the_outgoing)
 {
-    QList<std::pair<int, int>> asked;
-    QString familyThen;
-    const TCardListHooks installed = CardListHooks();
-    const auto restore = qScopeGuard([&] { CardListHooks() = installed; });
-    CardListHooks().CreateCertificate = [&](int cardKey, int year) {
-        asked.append({cardKey, year});
-        familyThen = Scalar(QStringLiteral("SELECT iFamily FROM IncCards WHERE CardKey=901"));
-        Exec(QStringLiteral("INSERT INTO IncDocs (CardCode, FlgDir, iYear, NumReg) VALUES (901, 0, 2025, 1)"));
-    };
+    // Every field a certificate requires, and an income.
+    Exec(CertReadyCardsSql(QStringLiteral("901")));
+    Exec(QStringLiteral("INSERT INTO IncLst (CardCode, IncCode, iMonth, LstSum, SrcId)"
+                        " SELECT 901, IncKey, 1, 10000, 1 FROM IncTypes WHERE Shifr='2000' AND Kind=0"));
+    StoreCertRequisites(db_.Connection(), ZpCurrent().CurPlaceReg);
+    ASSERT_TRUE(LoadIncSettings());
+    QString offeredNumber;
+    QStringList protocol;
+    const ModalDriver clerk([&](QDialog& dialog) {
+        if (auto* create = qobject_cast<TCreateDocForm*>(&dialog)) {
+            offeredNumber = create->findChild<QLineEdit*>(QStringLiteral("eNumReg"))->text();
+            QTest::mouseClick(create->BtnOk(), Qt::LeftButton);
+        } else if (const std::optional<QString> text = ReadProgramWindow(dialog)) {
+            protocol << *text;
+        } else {
+            ADD_FAILURE() << dialog.objectName().toStdString();
+            dialog.reject();
+        }
+    });
     OpenCard(901);
     Type("EFamily", QStringLiteral("Петрова"));
     ASSERT_TRUE(card_->BtnCertificate()->isEnabled());
     QTest::mouseClick(card_->BtnCertificate(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(asked, (QList<std::pair<int, int>>{{901, 2025}}));
-    EXPECT_EQ(familyThen, QStringLiteral("Петрова")) << "the certificate is made of the saved card";
+    EXPECT_EQ(offeredNumber, QStringLiteral("1")) << "the first certificate of 2025";
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."))
+        << protocol.join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', CardCode, FlgDir, iYear, NumReg, iFamily,"
+                                    " BasicInc::numeric(19,2)), ' ') FROM IncDocs")),
+              QStringLiteral("901|0|2025|1|Петрова|10000.00"))
+        << "the certificate is made of the saved card";
     EXPECT_EQ(card_->Pages()->currentIndex(), int(TCardForm::kPageDocsOut));
     auto* list = qobject_cast<davoruz::TGridDocs*>(card_->ExistingPageForm(TCardForm::kPageDocsOut));
     ASSERT_TRUE(list);

@@ -1,18 +1,24 @@
 #include "davoruz/cards/gui/gridcards.h"
 
 #include "davoruz/cards/gui/cardform.h"
+#include "davoruz/certs/gui/formcreatedoc.h"
+#include "davoruz/certs/gui/formincardchg.h"
+#include "davoruz/core/gui/monform.h"
 #include "davoruz/core/inccatalogue.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltselect.h"
-#include "libmain/print/engine/pdfprinter.h"
+#include "libmain/print/engine/platformprinter.h"
+#include "libmain/print/engine/printunits.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
+#include "tests/davoruz/certs/certfixture.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/forms/previewpages.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/otherclerk.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -21,6 +27,7 @@
 #include "tests/libmain/forms/programwindows.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,7 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,10 +98,12 @@ protected:
         return QStringLiteral("<нет колонки %1>").arg(title);
     }
     // Clicks the list's menu item as the clerk does; the messages it showed.
-    QStringList RunItem(TGridCards* list, const char* item)
+    // The windows it opens, but the program's error and protocol windows,
+    // go to other.
+    QStringList RunItem(TGridCards* list, const char* item, ModalDriver::Drive other = nullptr)
     {
         dialogs_.Clear();
-        ProgramWindowsReader clerk;
+        ProgramWindowsReader clerk(std::move(other));
         QAction* action = list->MenuItem(QString::fromLatin1(item));
         EXPECT_TRUE(action && action->isEnabled()) << item;
         if (action)
@@ -306,42 +315,103 @@ TEST_F(GridCardsTest, the_checks_of_the_utilities_menu_go_over_the_listed_cards)
 // cards none stays marked, so the certificates want them marked again.
 TEST_F(GridCardsTest, a_command_on_the_marked_cards_with_none_marked_says_so_and_the_change_takes_the_current_card)
 {
-    TCardListHooks& hooks = CardListHooks();
-    const TCardListHooks saved = hooks;
-    const auto restore = qScopeGuard([&] { hooks = saved; });
-    QList<int> certified;
-    QList<int> changed;
-    hooks.CreateCertificates = [&](const QList<int>& keys, int) { certified = keys; };
-    hooks.ChangeCards = [&](const QList<int>& keys) {
-        changed = keys;
-        return true;
-    };
+    Exec(CertReadyCardsSql(QStringLiteral("901, 902")));
+    StoreCertRequisites(db_.Connection(), 1);
+    ASSERT_TRUE(LoadIncSettings());
     TGridCards* list = OpenList();
     ASSERT_TRUE(list);
     GoTo(list, 902);
-    const auto run = [&](const char* item) { RunItem(list, item); };
+    QStringList windows;
+    // The clerk answers the mass change with a country code of his own, and
+    // the certificates' parameters as offered.
+    QString country;
+    QString made;
+    const ModalDriver::Drive clerk = [&](QDialog& dialog) {
+        windows << dialog.objectName();
+        if (qobject_cast<TFormIncCardChg*>(&dialog)) {
+            auto* tick = dialog.findChild<QCheckBox*>(QStringLiteral("cbCountryCode"));
+            QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(4, tick->height() / 2));
+            ModalDriver::Retype(dialog.findChild<QLineEdit*>(QStringLiteral("eCountryCode")), country);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+        } else if (auto* create = qobject_cast<TCreateDocForm*>(&dialog)) {
+            QTest::mouseClick(create->BtnOk(), Qt::LeftButton);
+        } else if (auto* monitor = qobject_cast<TMonForm*>(&dialog)) {
+            // The run goes on in the window; the clerk reads its counts once
+            // it has ended and leaves.
+            EXPECT_TRUE(QTest::qWaitFor([monitor] { return monitor->Finished(); }, 60000));
+            made = monitor->Grid()->item(0, 1)->text().trimmed() + u'=' + monitor->Grid()->item(0, 2)->text();
+            QTest::mouseClick(monitor->BtnCancel(), Qt::LeftButton);
+        } else {
+            ADD_FAILURE() << dialog.objectName().toStdString();
+            dialog.reject();
+        }
+    };
+    const auto run = [&](const char* item) { return RunItem(list, item, clerk); };
     const auto markAll = [&] {
         list->findChild<QAction*>(QStringLiteral("NSelAll"))->trigger();
         QApplication::processEvents();
     };
-    run("nCertMarked");
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral(
-                  "Нет отмеченных карточек: отметьте их пробелом или \"Выделение\" > \"Выделить все\".")});
-    EXPECT_TRUE(certified.isEmpty());
+    const auto withCountry = [this](const char* code) {
+        return Scalar(QStringLiteral("SELECT string_agg(CardKey::text, ' ' ORDER BY CardKey) FROM IncCards"
+                                     " WHERE CountryCode='%1'")
+                          .arg(QString::fromLatin1(code)));
+    };
+    const auto certified = [this] {
+        return Scalar(QStringLiteral("SELECT string_agg(CardCode::text, ' ' ORDER BY CardCode) FROM IncDocs"));
+    };
+    const QString noneMarked =
+        QStringLiteral("Нет отмеченных карточек: отметьте их пробелом или \"Выделение\" > \"Выделить все\".");
+    EXPECT_EQ(run("nCertMarked"), QStringList{noneMarked});
+    EXPECT_TRUE(windows.isEmpty()) << windows.join(u'|').toStdString();
+    country = QStringLiteral("112");
     run("nChange");
-    EXPECT_EQ(changed, QList<int>{902});
+    EXPECT_EQ(windows, QStringList{QStringLiteral("FormIncCardChg")});
+    EXPECT_EQ(withCountry("112"), QStringLiteral("902"));
 
     markAll();
+    country = QStringLiteral("051");
     run("nChange");
-    EXPECT_EQ(changed, list->AllKeys());
+    EXPECT_EQ(withCountry("051"), QStringLiteral("901 902"));
     EXPECT_TRUE(list->Grid()->Marks().isEmpty());
-    run("nCertMarked");
-    EXPECT_TRUE(certified.isEmpty());
+    windows.clear();
+    EXPECT_EQ(run("nCertMarked"), QStringList{noneMarked});
+    EXPECT_TRUE(windows.isEmpty()) << windows.join(u'|').toStdString();
+    EXPECT_EQ(certified(), QString());
     markAll();
-    run("nCertMarked");
-    EXPECT_EQ(certified, list->AllKeys());
-    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+    const QStringList told = run("nCertMarked");
+    EXPECT_EQ(windows, (QStringList{QStringLiteral("CreateDocForm"), QStringLiteral("MonForm")}));
+    EXPECT_EQ(made, QStringLiteral("Сформировано справок=2")) << told.join(u'|').toStdString();
+    EXPECT_EQ(certified(), QStringLiteral("901 902"));
+}
+
+// "Создать справку" makes the certificate of the card the clerk stands on,
+// not of the list's first.
+TEST_F(GridCardsTest, the_certificate_of_the_list_is_made_of_the_card_the_clerk_stands_on)
+{
+    Exec(CertReadyCardsSql(QStringLiteral("901, 902")));
+    StoreCertRequisites(db_.Connection(), 1);
+    ASSERT_TRUE(LoadIncSettings());
+    TGridCards* list = OpenList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->AllKeys().value(0), 901);
+    GoTo(list, 902);
+    QStringList windows;
+    const ModalDriver clerk([&windows](QDialog& dialog) {
+        windows << dialog.objectName();
+        if (auto* create = qobject_cast<TCreateDocForm*>(&dialog))
+            QTest::mouseClick(create->BtnOk(), Qt::LeftButton);
+        else if (!ReadProgramWindow(dialog))
+            dialog.reject();
+    });
+    QAction* create = list->findChild<QAction*>(QStringLiteral("BtnCert"));
+    ASSERT_TRUE(create && create->isEnabled());
+    create->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(windows.value(0), QStringLiteral("CreateDocForm"));
+    EXPECT_EQ(dialogs_.MessageTexts().value(0), QStringLiteral("Операция выполнена успешно."))
+        << windows.join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', CardCode, iFamily, iYear), ' ') FROM IncDocs")),
+              QStringLiteral("902|Сидоров|2026"));
 }
 
 TEST_F(GridCardsTest, the_tax_offices_file_updates_the_listed_cards_and_an_equal_address_changes_nothing)
@@ -421,44 +491,53 @@ TEST_F(GridCardsTest, the_subdivision_keeps_the_cards_whose_person_has_an_accoun
     EXPECT_EQ(Cell(list, 0, QStringLiteral("Исчислено")), QStringLiteral("160 494,00"));
 }
 
-// The list's print menu on the page recorder of the test, with a printer
-// that records.
+// The list's print menu with a printer that records (the machine has none):
+// the clerk reads the pages of the program's preview, saves them with its
+// "В PDF" and closes it.
 class CardPrintFromListTest : public GridCardsTest {
 protected:
     void SetUp() override
     {
         GridCardsTest::SetUp();
-        FreePrinterPreview();
-        previous_ = SetPlatformPrinter(nullptr);
+        ASSERT_TRUE(dir_.isValid());
         printer_.names = {QStringLiteral("Бухгалтерия")};
-        SetPlatformPrinter(&printer_);
-        recorder_ = GetPrinterPreview();
-        recorder_->SetPrinterObject(&printer_);
-        recorder_->Box = &box_;
+        previous_ = SetPlatformPrinter(&printer_);
+        clerk_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
+            auto* preview = qobject_cast<TPreviewForm*>(&dialog);
+            if (!preview) {
+                ADD_FAILURE() << dialog.objectName().toStdString();
+                dialog.reject();
+                return;
+            }
+            previews_ << ReadPreviewPages(*preview);
+            dialogs_.AnswerFile(Pdf(int(previews_.size())));
+            ClickPreviewButton(*preview, "NToPdf");
+            ClickPreviewButton(*preview, "BtnClose");
+        });
     }
     void TearDown() override
     {
-        recorder_->Box = nullptr;
+        clerk_.reset();
         FreeTakenPrinterPreview();
         SetPlatformPrinter(previous_);
         GridCardsTest::TearDown();
     }
-    // The recorded pages as a PDF file read back by pdftotext, blanks made one.
-    QString PdfText()
+    // The file the n-th preview was saved to.
+    QString Pdf(int n) const { return dir_.filePath(QStringLiteral("Карточка%1.pdf").arg(n)); }
+    // The n-th preview's PDF file read back by pdftotext, blanks made one.
+    QString PdfText(int n) const
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Карточка.pdf"));
-        EXPECT_TRUE(SavePagesToPdf(*recorder_, 1, file));
         QProcess process;
-        process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        process.start(QStringLiteral("pdftotext"), {Pdf(n), QStringLiteral("-")});
         EXPECT_TRUE(process.waitForFinished(60000));
         return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0xA0), u' ').simplified();
     }
 
-    CountingBox box_;
+    QTemporaryDir dir_;
     FakePrinter printer_;
     TPlatformPrinter* previous_ = nullptr;
-    TPrinterPreview* recorder_ = nullptr;
+    std::unique_ptr<ModalDriver> clerk_;
+    QList<PreviewPages> previews_;
 };
 
 TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_back_from_its_pdf)
@@ -474,21 +553,16 @@ TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_ba
                  .arg(2500 + i));
     Exec(QStringLiteral("UPDATE IncCards SET CardNum=7, DdcRights=4, DocNum='4507 123456' WHERE CardKey=901"));
     ASSERT_TRUE(LoadIncCatalogue());
-    int certified = 0;
-    const auto installed = CardListHooks().CreateCertificate;
-    const auto restore = qScopeGuard([&] { CardListHooks().CreateCertificate = installed; });
-    CardListHooks().CreateCertificate = [&certified](int key, int) { certified = key; };
     TGridCards* list = OpenList();
     ASSERT_TRUE(list);
     GoTo(list, 901);
-    // "Создать справку" and the prints take the card the clerk stands on.
-    list->findChild<QAction*>(QStringLiteral("BtnCert"))->trigger();
-    EXPECT_EQ(certified, 901);
+    // The prints, and "Создать справку" below, take the card the clerk
+    // stands on.
     list->MenuItem(QStringLiteral("nPrintCard"))->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(box_.opened, 1) << dialogs_.MessageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(recorder_->PageCount(), 6) << "pages 1 to 5 and the second sheet of section 3";
-    const QString text = PdfText();
+    ASSERT_EQ(previews_.size(), 1) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(previews_.first().Count(), 6) << "pages 1 to 5 and the second sheet of section 3";
+    const QString text = PdfText(1);
     for (const char* expected :
          {"Налоговая карточка по учету доходов и налога на доходы физических лиц за 2026 год № 7", "Форма 1-НДФЛ",
           "Петров Петр Ильич", "643", "1 234 567,89", "160 000,00", "Доход, код 2000", "Доход, код 2504",
@@ -501,16 +575,16 @@ TEST_F(CardPrintFromListTest, the_income_tax_card_printed_from_the_list_reads_ba
     page.fill(Qt::white);
     QPainter painter(&page);
     painter.scale(0.25, 0.25);
-    PlayPicture(painter, 0, 0, recorder_->GetPage(1));
+    if (previews_.first().Count() > 1)
+        PlayPicture(painter, 0, 0, previews_.first().pages.at(1));
     painter.end();
     Shot(page, QStringLiteral("incomecard"));
 
     // The individual card of the unified social tax from the same list.
-    box_.opened = 0;
     list->MenuItem(QStringLiteral("nPrintEsnCard"))->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(box_.opened, 1);
-    const QString esn = PdfText();
+    ASSERT_EQ(previews_.size(), 2);
+    const QString esn = PdfText(2);
     for (const char* expected :
          {"Индивидуальная карточка", "за 2026 год", "Петров Петр Ильич", "4507", "123456", "Январь: с начала года"})
         EXPECT_TRUE(esn.contains(QString::fromUtf8(expected))) << expected << "\n" << esn.toStdString();

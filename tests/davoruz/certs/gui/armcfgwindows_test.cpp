@@ -35,12 +35,10 @@ protected:
                             " ('Отч_РасчПоАвПлат', 'Отч_РегрШкала', 'нет'),"
                             " ('Отч_РасчПоАвПлат', 'Отч_РазделРазряд', '1')"));
         ASSERT_TRUE(LoadIncSettings());
-        davoruz::ArmCfgDocsPage() = [](QWidget* owner) -> QWidget* { return new davoruz::TGridDocsSet(owner); };
     }
     void TearDown() override
     {
         form_.reset();
-        davoruz::ArmCfgDocsPage() = nullptr;
         IncRights() = TIncRights();
         DocSetDatabaseTest::TearDown();
     }

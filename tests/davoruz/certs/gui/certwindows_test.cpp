@@ -353,15 +353,7 @@ TEST_F(CertWindowsTest, the_marked_certificate_goes_to_the_file_where_the_clerk_
     Open();
     ASSERT_EQ(Shown().size(), 1);
     // The list reads the parameters of the session; the test gives them.
-    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n, v, %1"
-                        " FROM (VALUES %2) AS p (n, v)")
-             .arg(ZpCurrent().CurPlaceReg)
-             .arg([this] {
-                 QStringList rows;
-                 for (const auto& [name, value] : Requisites())
-                     rows << u'(' + SqlQuoteStr(name) + u',' + SqlQuoteStr(value) + u')';
-                 return rows.join(u',');
-             }()));
+    StoreCertRequisites(db_.Connection(), ZpCurrent().CurPlaceReg);
     ASSERT_TRUE(LoadIncSettings());
     const QString path = dir_.filePath(QStringLiteral("2ndfl.xml"));
     dialogs_.AnswerFile(path);
@@ -467,15 +459,7 @@ TEST_F(CertWindowsTest, the_places_run_splits_by_branches_and_gives_the_packet_t
              .arg(CurCou()));
     AddLine(card_, salary_, 1, "1000", 3);
     AddLine(card_, salary_, 2, "2000", 5);
-    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n, v, %1"
-                        " FROM (VALUES %2) AS p (n, v)")
-             .arg(ZpCurrent().CurPlaceReg)
-             .arg([] {
-                 QStringList rows;
-                 for (const auto& [name, value] : Requisites())
-                     rows << u'(' + SqlQuoteStr(name) + u',' + SqlQuoteStr(value) + u')';
-                 return rows.join(u',');
-             }()));
+    StoreCertRequisites(db_.Connection(), ZpCurrent().CurPlaceReg);
     ASSERT_TRUE(LoadIncSettings());
     QStringList proposed;
     step_ = [&](QDialog& dialog) {
@@ -503,15 +487,7 @@ TEST_F(CertWindowsTest, the_check_and_the_whole_list_to_file_show_the_gaps_and_w
 {
     const int a = AddDoc(1, "0", "0");
     AddDoc(2, "0", "0");
-    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n, v, %1"
-                        " FROM (VALUES %2) AS p (n, v)")
-             .arg(ZpCurrent().CurPlaceReg)
-             .arg([] {
-                 QStringList rows;
-                 for (const auto& [name, value] : Requisites())
-                     rows << u'(' + SqlQuoteStr(name) + u',' + SqlQuoteStr(value) + u')';
-                 return rows.join(u',');
-             }()));
+    StoreCertRequisites(db_.Connection(), ZpCurrent().CurPlaceReg);
     ASSERT_TRUE(LoadIncSettings());
     Open();
     QStringList protocols;

@@ -50,10 +50,7 @@ protected:
         IncMainParams().Month = 4;
         IncRights().DocsLevel = 3;
         CertLineMonth() = 1;
-        for (const auto& [name, value] : Requisites())
-            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
-                                                       " VALUES ('Параметры предприятия', $1, $2, $3)"),
-                                        {name, value, ZpCurrent().CurPlaceReg});
+        StoreCertRequisites(db_.Connection(), ZpCurrent().CurPlaceReg);
         ASSERT_TRUE(LoadIncSettings());
         AddMember(salary_, aidDed_);
         AddDocLine(0, 1, salary_, "30000", aidDed_, "400");

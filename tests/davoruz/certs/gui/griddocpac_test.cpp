@@ -9,7 +9,6 @@
 #include "libmain/forms/formdate.h"
 #include "libmain/forms/formstring.h"
 #include "libmain/print/engine/platformprinter.h"
-#include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/protocol.h"
 #include "payroll/core/zpcurrent.h"
@@ -20,8 +19,9 @@
 #include "tests/davoruz/certs/ndfl2importfile.h"
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/previewpages.h"
 #include "tests/libmain/forms/programwindows.h"
-#include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/docholder.h"
 #include "tests/support/findchild.h"
 #include "tests/support/listclicks.h"
@@ -55,14 +55,14 @@ protected:
         CertDatabaseTest::SetUp();
         IncMainParams().Year = 2026;
         IncRights().DocsLevel = 3;
-        FreePrinterPreview();
-        previousPrinter_ = SetPlatformPrinter(nullptr);
         printer_.names = {QStringLiteral("Бухгалтерия")};
-        SetPlatformPrinter(&printer_);
-        recorder_ = GetPrinterPreview();
-        recorder_->SetPrinterObject(&printer_);
-        recorder_->Box = &box_;
+        previousPrinter_ = SetPlatformPrinter(&printer_);
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
+            // The program's print preview: the clerk reads it and closes it.
+            if (auto* preview = qobject_cast<TPreviewForm*>(&dialog)) {
+                previews_ << ReadAndClosePreview(*preview);
+                return;
+            }
             opened_ << dialog.objectName();
             if (step_)
                 step_(dialog);
@@ -88,7 +88,6 @@ protected:
         list_.reset();
         driver_.reset();
         davoruz::FreeSummaryDialog();
-        recorder_->Box = nullptr;
         FreeTakenPrinterPreview();
         SetPlatformPrinter(previousPrinter_);
         IncRights() = TIncRights();
@@ -132,11 +131,14 @@ protected:
             QTest::mouseClick(pressed, Qt::LeftButton);
         QApplication::processEvents();
     }
+    // The pages of the last preview the program showed.
     PageReader Pages()
     {
         PageReader reader;
-        for (int i = 0; i < recorder_->PageCount(); ++i)
-            reader.Read(recorder_->GetPage(i), i + 1);
+        if (previews_.isEmpty())
+            return reader;
+        for (int i = 0; i < previews_.last().Count(); ++i)
+            reader.Read(previews_.last().pages.at(i), i + 1);
         return reader;
     }
     QString Packets()
@@ -145,9 +147,8 @@ protected:
     }
 
     FakePrinter printer_;
-    CountingBox box_;
     TPlatformPrinter* previousPrinter_ = nullptr;
-    TPrinterPreview* recorder_ = nullptr;
+    QList<PreviewPages> previews_;
     std::unique_ptr<ModalDriver> driver_;
     std::function<void(QDialog&)> step_;
     QStringList opened_;
@@ -275,6 +276,7 @@ TEST_F(DocPacWindowsTest, the_register_names_the_packet_its_newest_date_and_the_
         Press(dialog, "BtnOk");
     };
     Run("nPrintReestr");
+    ASSERT_EQ(previews_.size(), 1);
     const PageReader pages = Pages();
     QString all = pages.All().join(u'\n');
     EXPECT_TRUE(all.contains(QStringLiteral("Реестр № 3 от ") + DateToLongStr(TDateTime::FromDate(2027, 2, 2))
@@ -287,10 +289,10 @@ TEST_F(DocPacWindowsTest, the_register_names_the_packet_its_newest_date_and_the_
     // Lines by certificate number, totals to the kopeck.
     EXPECT_LT(all.indexOf(QStringLiteral("Орлов,Иван,Ильич")), all.indexOf(QStringLiteral("О'Нил,Иван,Ильич")));
     EXPECT_TRUE(all.replace(QChar(0xA0), u' ').contains(QStringLiteral("300,00")));
-    if (QImage page(recorder_->GetPage(0).boundingRect().size(), QImage::Format_RGB32); !page.isNull()) {
+    if (QImage page(previews_.first().pages.value(0).boundingRect().size(), QImage::Format_RGB32); !page.isNull()) {
         page.fill(Qt::white);
         QPainter painter(&page);
-        painter.drawPicture(0, 0, recorder_->GetPage(0));
+        painter.drawPicture(0, 0, previews_.first().pages.value(0));
         painter.end();
         Shot(page, QStringLiteral("reestr"));
     }
@@ -365,8 +367,8 @@ TEST_F(DocPacWindowsTest, the_summary_of_three_marked_packets_counts_each_certif
         Press(dialog, "BtnOk");
     };
     Run("nSummaryPreview");
+    EXPECT_EQ(previews_.size(), 1) << "the summary printed at once shows no preview";
     EXPECT_TRUE(Pages().All().contains(QStringLiteral("Дата составления  01.03.2027 г.")));
-    EXPECT_EQ(box_.opened, 1);
 }
 
 } // namespace

@@ -47,10 +47,7 @@ protected:
         IncMainParams().Year = 2026;
         IncRights().DocsLevel = 3;
         GrantPlaces({7});
-        for (const auto& [name, value] : Requisites())
-            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
-                                                       " VALUES ('Параметры предприятия', $1, $2, $3)"),
-                                        {name, value, ZpCurrent().CurPlaceReg});
+        StoreCertRequisites(db_.Connection(), ZpCurrent().CurPlaceReg);
         ASSERT_TRUE(LoadIncSettings());
         doc_ = Int(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, NumReg, Place, iFamily, iName, iPatronymic, Sex,"
                                   " BasicInc, TaxSend) VALUES (0, 2026, 1, 7, 'Петров', 'Иван', 'Ильич', 1, 1234567.89,"

@@ -23,10 +23,7 @@ protected:
         IncRights().EsnRptLevel = 3;
         davoruz::TFormFltNdfl6::ResetKept();
         // The enterprise parameters of the place's branch, as the session reads them.
-        for (const auto& [name, value] : Requisites())
-            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal)"
-                                                       " VALUES ('Параметры предприятия', $1, $2, 5)"),
-                                        {name, value});
+        StoreCertRequisites(db_.Connection(), 5);
         ASSERT_TRUE(SetCurrentPlace(1));
         ASSERT_TRUE(LoadIncSettings());
     }

@@ -25,7 +25,6 @@
 #include "tests/davoruz/certs/xmllint.h"
 #include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/otherclerk.h"
 #include "tests/support/shots.h"
 
@@ -176,8 +175,8 @@ TEST_F(PackWindowsTest, generation_asks_for_a_quarter_then_makes_a_pack_and_prin
     EXPECT_EQ(Numbers(), QStringLiteral("2/1 Алексеев"));
     ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
     EXPECT_EQ(list->GetDataSet()->FieldValue(QStringLiteral("PackNum")).toInt(), 2);
-    EXPECT_EQ(box_.opened, 1) << "the new pack's protocol";
-    EXPECT_EQ(box_.pageCount, 1);
+    ASSERT_EQ(previews_.size(), 1) << "the new pack's protocol";
+    EXPECT_EQ(previews_.first().Count(), 1);
 }
 
 // Another clerk imports a pack file of 2026: the generation names him at once

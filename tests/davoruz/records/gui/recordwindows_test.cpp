@@ -23,7 +23,6 @@
 #include "tests/davoruz/records/gui/recordwindowsfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
-#include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
 #include "tests/support/modalsteps.h"
@@ -356,12 +355,6 @@ TEST_F(RecordWindowsTest, social_payments_show_their_kind_and_month_and_a_new_on
 
 class ProtocolTest : public RecordWindowsTest {
 protected:
-    void SetUp() override
-    {
-        RecordWindowsTest::SetUp();
-        recorder_ = GetPrinterPreview();
-    }
-    TPrinterPreview* recorder_ = nullptr;
     FixedToday today_{TDateTime::FromQDate(QDate(2026, 6, 20))};
 };
 
@@ -378,10 +371,9 @@ TEST_F(ProtocolTest, the_protocol_prints_the_packs_figures_on_one_page)
             .arg(card)
             .arg(noBirth));
     ASSERT_TRUE(ShowIndSvedProtocol(2026, 1, 0, 2));
-    ASSERT_EQ(recorder_->PageCount(), 1);
-    PageReader reader;
-    reader.Read(recorder_->GetPage(0), 1);
-    const QString page = reader.PageTexts(1).join(u'|').replace(QChar(0xA0), u' ');
+    ASSERT_EQ(previews_.size(), 1);
+    EXPECT_EQ(previews_.first().Count(), 1);
+    const QString page = FirstPageText();
     for (const QString& text :
          {QStringLiteral("20/06/2026  за 2026 г. 1  кв."), QStringLiteral("RUZ|Все"), QStringLiteral("№ пачки|2"),
           QStringLiteral("Страховая часть|1 234 567,89"), QStringLiteral("Накопительная часть|375,00"),

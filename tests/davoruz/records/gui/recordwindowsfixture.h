@@ -5,12 +5,11 @@
 #include "libmain/data/dataset.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/gridtools.h"
-#include "libmain/print/engine/platformprinter.h"
-#include "libmain/print/engine/printerpreview.h"
 #include "tests/davoruz/records/pfrrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/previewpages.h"
 #include "tests/libmain/forms/programwindows.h"
-#include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -25,9 +24,9 @@
 
 // The pension-fund records' windows of 2026 over the real server, for a clerk
 // of the income place 1: what RunModal shows and the lists a window runs as
-// choices are played by step_ (or closed) and named in opened_, the prints
-// are recorded (box_ counts them), and the helpers drive a list as a clerk
-// does.
+// choices are played by step_ (or closed) and named in opened_; the print
+// previews the program shows are read into previews_ and closed, as the
+// clerk closes them; the helpers drive a list as a clerk does.
 class RecordWindowsFixture : public PfrRecordsTest {
 protected:
     void SetUp() override
@@ -36,10 +35,11 @@ protected:
         IncMainParams() = TIncMainPars();
         IncMainParams().Year = 2026;
         IncMainParams().Place = 1;
-        FreePrinterPreview();
-        previousPrinter_ = SetPlatformPrinter(nullptr);
-        GetPrinterPreview()->Box = &box_;
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
+            if (auto* preview = qobject_cast<TPreviewForm*>(&dialog)) {
+                previews_.append(ReadAndClosePreview(*preview));
+                return;
+            }
             opened_.append(dialog.objectName());
             if (step_)
                 step_(dialog);
@@ -61,9 +61,7 @@ protected:
         windows_.clear();
         SetListRunner(previousLists_);
         driver_.reset();
-        GetPrinterPreview()->Box = nullptr;
         FreeTakenPrinterPreview();
-        SetPlatformPrinter(previousPrinter_);
         IncMainParams() = TIncMainPars();
         PfrRecordsTest::TearDown();
     }
@@ -126,24 +124,34 @@ protected:
             dialog.reject();
         };
     }
-    // The first recorded page as a picture, when pictures are asked for.
-    static void ShotFirstPage(const char* name)
+    // The first page of the last preview as a picture, when pictures are
+    // asked for.
+    void ShotFirstPage(const char* name)
     {
-        if (ShotPath(QString::fromLatin1(name)).isEmpty())
+        if (ShotPath(QString::fromLatin1(name)).isEmpty() || previews_.isEmpty() || previews_.last().pages.isEmpty())
             return;
-        TPrinterPreview* recorder = GetPrinterPreview();
-        const qreal scale = 1400.0 / recorder->GetPageWidth();
-        QImage picture(1400, int(recorder->GetPageHeight() * scale), QImage::Format_RGB32);
+        const PreviewPages& shown = previews_.last();
+        const qreal scale = 1400.0 / shown.pageSize.width();
+        QImage picture(1400, int(shown.pageSize.height() * scale), QImage::Format_RGB32);
         picture.fill(Qt::white);
         QPainter painter(&picture);
         painter.scale(scale, scale);
-        recorder->DrawPage(painter, 1);
+        painter.drawPicture(0, 0, shown.pages.first());
         painter.end();
         Shot(picture, name);
     }
+    // The texts of the last preview's first page joined by "|", blanks as
+    // the page shows them.
+    QString FirstPageText() const
+    {
+        if (previews_.isEmpty() || previews_.last().pages.isEmpty())
+            return QString();
+        PageReader reader;
+        reader.Read(previews_.last().pages.first(), 1);
+        return reader.PageTexts(1).join(u'|').replace(QChar(0xA0), u' ');
+    }
 
-    CountingBox box_;
-    TPlatformPrinter* previousPrinter_ = nullptr;
+    QList<PreviewPages> previews_;
     std::unique_ptr<ModalDriver> driver_;
     TListRunner previousLists_;
     std::function<void(QDialog&)> step_;

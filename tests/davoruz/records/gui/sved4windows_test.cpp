@@ -348,11 +348,9 @@ TEST_F(Sved4WindowsTest, the_protocol_prints_each_months_figures_under_its_own_m
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join(u'\n').toStdString();
 
     ASSERT_TRUE(PrintProtIndSved4(2026, 3, 0, 2));
-    EXPECT_EQ(box_.pageCount, 1);
-    TPrinterPreview* recorder = GetPrinterPreview();
-    PageReader reader;
-    reader.Read(recorder->GetPage(0), 1);
-    const QString page = reader.PageTexts(1).join(u'|').replace(QChar(0xA0), u' ');
+    ASSERT_EQ(previews_.size(), 1);
+    EXPECT_EQ(previews_.first().Count(), 1);
+    const QString page = FirstPageText();
     EXPECT_TRUE(page.contains(QStringLiteral("05/10/2026  за 2026 г. 3  кв."))) << page.toStdString();
     ShotFirstPage("prprotindsved4");
 }
@@ -387,7 +385,7 @@ TEST_F(Sved4WindowsTest, the_pack_list_generates_a_pack_prints_its_protocol_open
     list->Grid()->setFocus();
     QTest::keyClick(list->Grid(), Qt::Key_Insert);
     QApplication::processEvents();
-    EXPECT_EQ(box_.opened, 1) << "the new pack's protocol";
+    EXPECT_EQ(previews_.size(), 1) << "the new pack's protocol";
     ASSERT_EQ(list->Grid()->model()->rowCount(), 1);
     EXPECT_EQ(CellText(list, 0, QStringLiteral("№ Пачки")), QStringLiteral("2"));
     EXPECT_EQ(CellText(list, 0, QStringLiteral("Сумма выплат кв")), QStringLiteral("1 234 567,89"));

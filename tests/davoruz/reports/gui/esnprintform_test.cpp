@@ -2,13 +2,11 @@
 #include "davoruz/core/incsettings.h"
 #include "davoruz/reports/gui/esnprintform.h"
 #include "davoruz/reports/rptlst.h"
-#include "libmain/print/engine/pdfprinter.h"
-#include "libmain/print/engine/printerpreview.h"
-#include "libmain/print/engine/printunits.h"
 #include "libmain/util/sqltext.h"
 #include "tests/davoruz/incdatabase.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/previewpages.h"
 #include "tests/libmain/forms/programwindows.h"
-#include "tests/libmain/print/engine/printfixture.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -18,7 +16,8 @@
 namespace {
 
 // The report keys, the enterprise's requisites and a card with a
-// disability certificate; the preview goes to a recorder of the test's own.
+// disability certificate; the clerk saves the program's preview as PDF with
+// its "В PDF" and closes it.
 class EsnPrintFormTest : public IncDatabaseTest {
 protected:
     void SetUp() override
@@ -39,35 +38,26 @@ protected:
                  .arg(SqlInt(card)));
         Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum) VALUES (%1, %2, 11, 1234.5)")
                  .arg(SqlInt(relief), SqlInt(card)));
-        FreePrinterPreview();
-        previousPrinter_ = SetPlatformPrinter(nullptr);
-        GetPrinterPreview()->Box = &box_;
         savedTemplates_ = ReportTemplatesDir();
         ReportTemplatesDir() = QStringLiteral("Reports");
     }
     void TearDown() override
     {
         ReportTemplatesDir() = savedTemplates_;
-        GetPrinterPreview()->Box = nullptr;
         FreeTakenPrinterPreview();
-        SetPlatformPrinter(previousPrinter_);
         FreeIncCatalogue();
         IncDatabaseTest::TearDown();
     }
-    // The printed pages as text, read from a PDF by pdftotext.
-    QString PrintedText()
+    // The text of the PDF file, read by pdftotext.
+    static QString PdfText(const QString& file)
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("есн.pdf"));
-        EXPECT_TRUE(SavePagesToPdf(*GetPrinterPreview(), 0, file));
         QProcess process;
         process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         EXPECT_TRUE(process.waitForFinished(60000));
         return QString::fromUtf8(process.readAllStandardOutput()).replace(QChar(0x00a0), u' ');
     }
 
-    CountingBox box_;
-    TPlatformPrinter* previousPrinter_ = nullptr;
+    QTemporaryDir dir_;
     QString savedTemplates_;
 };
 
@@ -89,9 +79,19 @@ TEST_F(EsnPrintFormTest, the_fourth_quarter_prints_its_period_amounts_dashes_and
     form.SetEsnPrintData(year, &october, nullptr, nullptr);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Печать"));
     form.show();
+    const QString pdf = dir_.filePath(QStringLiteral("есн.pdf"));
+    int previews = 0;
+    const ModalDriver clerk([&](QDialog& dialog) {
+        auto* preview = qobject_cast<TPreviewForm*>(&dialog);
+        ASSERT_NE(preview, nullptr) << dialog.objectName().toStdString();
+        ++previews;
+        dialogs_.AnswerFile(pdf);
+        ClickPreviewButton(*preview, "NToPdf");
+        ClickPreviewButton(*preview, "BtnClose");
+    });
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
-    ASSERT_EQ(box_.opened, 1) << dialogs_.MessageTexts().join(u'|').toStdString();
-    const QString text = PrintedText();
+    ASSERT_EQ(previews, 1) << dialogs_.MessageTexts().join(u'|').toStdString();
+    const QString text = PdfText(pdf);
     for (const char* expected : {"РАСЧЕТ ПО АВАНСОВЫМ ПЛАТЕЖАМ ПО ЕДИНОМУ СОЦИАЛЬНОМУ НАЛОГУ", "ИНН 7701234567",
                                  "Школа № 5 \"Радуга\" -- О'Нил", "Отчетный период (код) 04", "Календарный год 2009",
                                  "Месяцев в периоде 0", "1 234 567,89", "2 600,00", "Иванов Иван Петрович", "А-17",

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "davoruz/cards/payrollimport.h"
+#include "davoruz/cards/gui/formperiod.h"
 #include "davoruz/core/incarm.h"
 #include "davoruz/core/inccatalogue.h"
 #include "davoruz/core/incrights.h"
 #include "davoruz/reports/gui/pfrrpt.h"
 #include "davoruz/reports/gui/pfrrptmonth.h"
 #include "libmain/comp/lwdbgridview.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
@@ -28,9 +29,11 @@
 
 // The monthly contributions reports' windows over the real server for a
 // clerk with the right to compute (level 2) at no branch (income year 2012,
-// month 3): cards of 2011 with their unified social tax lines; the period
-// dialog answers chosenMonth_ of chosenYear_; the modal windows are
-// answered by the steps of a test, named by their object names.
+// month 3): cards of 2011 with their unified social tax lines; the modal
+// windows are answered by the steps of a test, named by their object names.
+// The program's period dialog, where no step answers it, is answered as the
+// clerk does: the period it offers goes to asked_, then he chooses
+// chosenMonth_ of chosenYear_ with the keys and clicks "Выполнить".
 class RptWindowsFixture : public IncDatabaseTest {
 protected:
     void SetUp() override
@@ -48,13 +51,6 @@ protected:
         IncRights().EsnRptLevel = 2;
         previousCou_ = CurCou();
         SetCurCou(0);
-        installedImportDialogs_ = PayrollImportDialogs();
-        PayrollImportDialogs().SelectPeriod = [this](int& year, int& month, bool) {
-            asked_ << QStringLiteral("%1.%2").arg(month).arg(year);
-            year = chosenYear_;
-            month = chosenMonth_;
-            return true;
-        };
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) { Play(dialog); });
         previousLists_ = SetListRunner([this](TFormDataSet& window) {
             window.setResult(QDialog::Rejected);
@@ -70,7 +66,6 @@ protected:
         list_.reset();
         SetListRunner(previousLists_);
         driver_.reset();
-        PayrollImportDialogs() = installedImportDialogs_;
         SetCurCou(previousCou_);
         IncRights() = TIncRights();
         IncMainParams() = TIncMainPars();
@@ -83,12 +78,33 @@ protected:
         opened_ << dialog.objectName();
         const auto step = steps_.find(dialog.objectName());
         if (step == steps_.end()) {
-            dialog.reject();
+            if (auto* period = qobject_cast<TPeriodForm*>(&dialog))
+                ChoosePeriod(*period);
+            else
+                dialog.reject();
             return;
         }
         auto action = step->second;
         steps_.erase(step);
         action(dialog);
+    }
+    void ChoosePeriod(TPeriodForm& period)
+    {
+        TMonthYearEdit* edit = period.EMY();
+        asked_ << QStringLiteral("%1.%2").arg(edit->GetMonth()).arg(edit->GetYear());
+        TYearEdit* year = edit->YearEdit();
+        if (year->isEnabled() && edit->GetYear() != chosenYear_) {
+            year->setFocus();
+            year->selectAll();
+            TypeText(year, QString::number(chosenYear_));
+            QTest::keyClick(year, Qt::Key_Return);
+        }
+        TMonthEdit* month = edit->MonthEdit();
+        month->setFocus();
+        QTest::keyClick(month, Qt::Key_Home);
+        for (int m = 1; m < chosenMonth_; ++m)
+            QTest::keyClick(month, Qt::Key_Down);
+        QTest::mouseClick(period.BtnRun(), Qt::LeftButton);
     }
     int Card(const QString& family, const char* birthDay)
     {
@@ -175,7 +191,6 @@ protected:
     std::unique_ptr<TLwIniFile> settings_;
     std::unique_ptr<ModalDriver> driver_;
     TListRunner previousLists_;
-    TPayrollImportDialogs installedImportDialogs_;
     std::map<QString, std::function<void(QDialog&)>> steps_;
     QStringList opened_;
     QStringList asked_;

@@ -7,14 +7,15 @@
 #include "davoruz/reports/rptlst.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridview.h"
+#include "libmain/forms/formlog.h"
 #include "libmain/records/operationcodes.h"
 #include "libmain/settings/lwinifile.h"
-#include "libmain/util/protocol.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/davoruz/reports/gui/rptmonthclerk.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/forms/programwindows.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -53,11 +54,9 @@ protected:
         Card(place, "Старов", "1950-01-01", "1000", "140", "0");
         Card(place, "Молодцов", "1980-01-01", "2000", "160", "120");
         Card(place, "Безгодов", nullptr, "500", "0", "0");
-        previousProtocol_ = SetProtocolWindow([this](const QStringList& lines) { protocol_ << lines; });
     }
     void TearDown() override
     {
-        SetProtocolWindow(previousProtocol_);
         list_.reset();
         IncRights() = TIncRights();
         IncMainParams() = TIncMainPars();
@@ -65,6 +64,22 @@ protected:
         SetUserSettings(nullptr);
         FreeIncCatalogue();
         IncDatabaseTest::TearDown();
+    }
+    // The clerk before the program's modal windows: the protocol it shows is
+    // read into protocol_ and closed with its "Выход"; any other window goes
+    // to other.
+    ModalDriver::Drive ReadingProtocol(ModalDriver::Drive other)
+    {
+        return [this, other = std::move(other)](QDialog& dialog) {
+            if (auto* log = qobject_cast<TFormLog*>(&dialog)) {
+                protocol_ << log->Lines();
+                ReadProgramWindow(dialog);
+            } else if (other) {
+                other(dialog);
+            } else {
+                dialog.reject();
+            }
+        };
     }
     void Card(int place, const char* family, const char* birth, const char* base, const char* strah, const char* nakop)
     {
@@ -137,7 +152,6 @@ protected:
     std::unique_ptr<davoruz::TGridStrahRptMonth> list_;
     QMap<QString, int> lines_;
     QStringList protocol_;
-    TProtocolWindow previousProtocol_;
 };
 
 TEST_F(StrahWindowsTest, adding_a_month_stores_it_names_the_undated_and_the_page_takes_only_the_payments)
@@ -153,7 +167,7 @@ TEST_F(StrahWindowsTest, adding_a_month_stores_it_names_the_undated_and_the_page
     bool gridEditable = true;
     QList<bool> payOpen;
     QString distributionTitle;
-    ModalDriver clerk([&](QDialog& dialog) {
+    ModalDriver clerk(ReadingProtocol([&](QDialog& dialog) {
         if (qobject_cast<TPeriodForm*>(&dialog)) {
             QTest::keyClick(&dialog, Qt::Key_Return);
             return;
@@ -183,7 +197,7 @@ TEST_F(StrahWindowsTest, adding_a_month_stores_it_names_the_undated_and_the_page
         page->Calc();
         SetListRunner(previous);
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
-    });
+    }));
     Click("BtnAdd");
     EXPECT_EQ(gridTexts,
               (QStringList{QStringLiteral("1 000,00"), QStringLiteral("2 000,00"), QStringLiteral("3 000,00")}))
@@ -261,7 +275,7 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
         return window.result();
     });
     QStringList page;
-    ModalDriver clerk([&](QDialog& dialog) {
+    ModalDriver clerk(ReadingProtocol([&](QDialog& dialog) {
         auto* card = qobject_cast<davoruz::TFormStrahRptMonth*>(&dialog);
         ASSERT_NE(card, nullptr) << dialog.metaObject()->className();
         TGridSRptMonth* month = card->Page();
@@ -271,7 +285,7 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
         for (int column = 2; column <= 4; ++column)
             page << GridText(month->Grid(), column, 1);
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
-    });
+    }));
     Click("BtnChange");
     SetListRunner(previous);
     EXPECT_EQ(recalcTitle, QStringLiteral("Данные перерасчета за Февраль 2009"));
@@ -302,6 +316,7 @@ TEST_F(StrahWindowsTest, a_recalculation_the_clerk_does_not_apply_changes_nothin
     clc.List().SetPeriod(QDate(2009, 2, 1));
     ASSERT_TRUE(clc.List().Load());
     bool recalcShown = false;
+    const ModalDriver clerk(ReadingProtocol(nullptr));
     const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
         if (auto* recalc = qobject_cast<TGridRecalcStrah*>(&window)) {
             recalcShown = true;
