@@ -1,6 +1,7 @@
 #include "payroll/refs/goodsbooks.h"
 
 #include "libmain/refs/refreglist.h"
+#include "tests/libmain/refs/timesregistered.h"
 #include "tests/payroll/refs/registryguard.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@ TEST(GoodsBooksRegistration, a_second_registration_changes_nothing)
     RegisterGoodsBooks();
     EXPECT_NO_THROW(RegisterGoodsBooks());
     for (const int number : {kEdIzmRefNumber, kNomRefNumber, kDragMetRefNumber, kTaxRefNumber}) {
-        int registered = 0;
-        for (int i = 0; i < RefRegList().Count(); ++i)
-            registered += RefRegList().GetItem(i)->Number == number ? 1 : 0;
-        EXPECT_EQ(registered, 1) << number;
+        EXPECT_EQ(TimesRegistered(number), 1) << number;
     }
 }

@@ -1,6 +1,7 @@
 #include "payroll/refs/simplebooks.h"
 
 #include "libmain/refs/refreglist.h"
+#include "tests/libmain/refs/timesregistered.h"
 #include "tests/payroll/refs/registryguard.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ TEST(SimpleBooksRegistration, a_second_registration_changes_nothing)
     EXPECT_NO_THROW(RegisterSimpleBooks());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        int registered = 0;
-        for (int i = 0; i < RefRegList().Count(); ++i)
-            registered += RefRegList().GetItem(i)->Number == c.number ? 1 : 0;
-        EXPECT_EQ(registered, 1);
+        EXPECT_EQ(TimesRegistered(c.number), 1);
         const TRefRegItem* item = RefRegList().FindByNumber(c.number);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Name, QString::fromUtf8(c.name));

@@ -163,11 +163,13 @@ QSet<QString> SetUpCalls()
 }
 
 // The headers that install the program as its main does (InstallAsMain and
-// the executables' environment): a test reaching them installs main's own
-// set-up, which they check, and nothing by hand.
+// the executables' environment), and those that read what main installed
+// and put it back after a test that left it otherwise: a test reaching
+// them installs main's own set-up, which they check, and nothing by hand.
 constexpr const char* kInstallSeams[] = {
-    "tests/support/programinstall.h",
-    "tests/support/main/programofmain.h",
+    "tests/support/programinstall.h",      "tests/support/main/programofmain.h", "tests/support/programseams.h",
+    "tests/support/frameworkseams.h",      "tests/support/main/wagebookseams.h", "tests/support/main/davoruzseams.h",
+    "tests/support/main/gatehouseseams.h",
 };
 
 // Whether the file or folder lies in one of the folders run as main.

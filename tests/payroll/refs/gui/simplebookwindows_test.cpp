@@ -15,6 +15,7 @@
 #include "payroll/work/wgbkarm.h"
 #include "tests/libmain/comp/popuprows.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/libmain/refs/timesregistered.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -127,10 +128,7 @@ TEST_F(SimpleBooks, every_simple_book_is_registered_once_with_its_name_and_class
     // however many workstations the process has made.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        int registered = 0;
-        for (int i = 0; i < RefRegList().Count(); ++i)
-            registered += RefRegList().GetItem(i)->Number == c.number ? 1 : 0;
-        EXPECT_EQ(registered, 1);
+        EXPECT_EQ(TimesRegistered(c.number), 1);
         const TRefRegItem* item = RefRegList().FindByNumber(c.number);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Name, QString::fromUtf8(c.name));
