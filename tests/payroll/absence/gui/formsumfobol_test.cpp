@@ -1,6 +1,5 @@
 #include "payroll/absence/gui/formsumfobol.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -13,6 +12,7 @@
 #include "payroll/absence/gui/gridsumfobol.h"
 #include "payroll/absence/gui/gridsumfobollst.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/payroll/absence/sumfoboldata.h"
@@ -155,7 +155,7 @@ protected:
     }
     int Count(const QString& sql) { return Scalar(sql).toInt(); }
 
-    TVirtualArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> settings;
     std::unique_ptr<TSumFoBolRec> rec;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/books/cbcref.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
@@ -14,6 +13,7 @@
 #include "payroll/accounting/gui/buheventers.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/payroll/accounting/buhfixture.h"
 #include "tests/support/typetext.h"
 
@@ -28,14 +28,18 @@
 // The accounting windows' workstation over a fresh database: the books of
 // the workstation's database with their list windows, the template windows
 // in their places, as the program registers them, the user's settings in a
-// file of the test's own.
+// file of the test's own. The workstation is the program's own, with the
+// switches given, made before the test's database is current, as the
+// program makes it before it connects (see arm_).
 class AccWorkstation : public BuhDatabaseTest {
 protected:
+    explicit AccWorkstation(const QStringList& switches = {})
+        : arm_(QStringList{QStringLiteral("/opt/wagebook")} + switches)
+    {}
     void SetUp() override
     {
         BuhDatabaseTest::SetUp();
-        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
-        arm_->SetCurrent();
+        arm_.SetCurrent();
         settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
         SetUserSettings(settings_.get());
     }
@@ -47,7 +51,6 @@ protected:
         TemplateChoice() = TTemplateChoice();
         if (database_.RefList)
             database_.RefList->Clear();
-        arm_.reset();
         BuhDatabaseTest::TearDown();
     }
 
@@ -80,7 +83,12 @@ protected:
         return values;
     }
 
-    std::unique_ptr<TVirtualArm> arm_;
+    // Made on the process's own database, which it names as the program's
+    // start names the one it will connect; made while the test's database
+    // is current, it would rename that one, and a look-up of the
+    // workstation's database by name would then find the process's own,
+    // unconnected one.
+    TWgbkArm arm_;
     std::unique_ptr<TLwIniFile> settings_;
 };
 
@@ -91,6 +99,7 @@ protected:
 // workplace "БУХ1".
 class AccWindows : public AccWorkstation {
 protected:
+    using AccWorkstation::AccWorkstation;
     void SetUp() override
     {
         AccWorkstation::SetUp();

@@ -4,12 +4,12 @@
 #include "payroll/accounting/gui/formzho.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/util/strutils.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
@@ -72,7 +72,7 @@ protected:
         auto* made = static_cast<TGridSpr*>(RefListClass(book->GetListFormClass())(nullptr));
         return OpenList(book, nullptr, std::unique_ptr<TGridSpr>(made));
     }
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace

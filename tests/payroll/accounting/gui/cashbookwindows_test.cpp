@@ -1,12 +1,12 @@
 #include "payroll/accounting/gui/cashbookwindows.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/books/budgetref.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/payroll/refs/gui/bookclerk.h"
 #include "tests/support/shots.h"
 
@@ -86,7 +86,7 @@ protected:
         };
     }
 
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "payroll/accounting/gui/gridplan.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/refs/customref.h"
@@ -12,6 +11,7 @@
 #include "payroll/accounting/reports/mainbook.h"
 #include "payroll/accounting/reports/trialbalance.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/payroll/accounting/reports/reportperiod.h"
 
@@ -140,7 +140,7 @@ protected:
         return ChartPeriod(acc, TDateTime::FromDate(2024, 2, 1), TDateTime::FromDate(2024, 2, 29));
     }
 
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace

@@ -2,11 +2,11 @@
 #include "payroll/accounting/gui/formprvdoc.h"
 
 #include "libmain/arm/armsection.h"
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhrefs.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/payroll/accounting/buhfixture.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -67,6 +67,10 @@ protected:
     {
         return ini_->ReadString(QString::fromLatin1(section), QString::fromLatin1(key), QString());
     }
+
+    // The program's workstation, made before the test's database is current
+    // as the program makes it before it connects.
+    TWgbkArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
 };
 
 } // namespace
@@ -134,7 +138,6 @@ TEST_F(IniBuhWindow, cancel_leaves_the_chart_that_was_current)
 
 TEST_F(IniBuhWindow, without_the_rights_the_chart_and_the_place_cannot_be_changed_once_set)
 {
-    TVirtualArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
     arm.SetCurrent();
     TCustomArmSection* section = arm.AddSection(FindRegSection(TBuhSection::kName)->SectionClass, TBuhSection::kName);
     section->SetDatabase(&database_);

@@ -1,6 +1,5 @@
 #include "payroll/accounting/gui/gridplan.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/books/budgetref.h"
 #include "libmain/books/cbcref.h"
 #include "libmain/comp/fldcheckbox.h"
@@ -24,6 +23,7 @@
 #include "payroll/accounting/gui/formplanost.h"
 #include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
@@ -132,7 +132,7 @@ protected:
         ASSERT_TRUE(item) << name;
         item->trigger();
     }
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace

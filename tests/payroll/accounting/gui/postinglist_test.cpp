@@ -39,6 +39,7 @@ namespace {
 // clerk works in RUZ 5 (Дзержинский) unless a test moves him.
 class PostingList : public AccWindows {
 protected:
+    using AccWindows::AccWindows;
     void TearDown() override
     {
         list_.reset();
@@ -330,18 +331,30 @@ TEST_F(PostingList, the_city_head_changes_the_comment_of_his_marked_rows_and_lea
     EXPECT_EQ(l->GetDataSet()->RowValue(row, l->GetDataSet()->FieldIndex(QStringLiteral("KeyProv"))).toInt(), region);
 }
 
-TEST_F(PostingList, the_maintenance_copy_asks_the_comment_and_adds_nothing)
+TEST_F(PostingList, the_maintenance_copy_is_not_offered_outside_maintenance_mode)
+{
+    Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"), 5, 5, 5, QString(), 0,
+            QStringLiteral("старый"));
+    ASSERT_TRUE(CurDatabase()->IsAdmin);
+    EXPECT_FALSE(Open()->NCopy()->isVisible());
+}
+
+namespace {
+
+// The program started in maintenance mode by an administrator.
+class PostingListMaintenance : public PostingList {
+protected:
+    PostingListMaintenance() : PostingList(QStringList{QStringLiteral("/Pemral")}) {}
+};
+
+} // namespace
+
+TEST_F(PostingListMaintenance, the_maintenance_copy_asks_the_comment_and_adds_nothing)
 {
     const int key = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"), 5, 5, 5,
                             QString(), 0, QStringLiteral("старый"));
-    TGridProv* l = Open();
-    EXPECT_FALSE(l->NCopy()->isVisible());
-    list_.reset();
-    // The program started in maintenance mode by an administrator.
-    arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook"), QStringLiteral("/Pemral")});
-    arm_->SetCurrent();
     ASSERT_TRUE(CurDatabase()->IsAdmin);
-    l = Open();
+    TGridProv* l = Open();
     EXPECT_TRUE(l->NCopy()->isVisible());
     StandOn(key);
     QString shown;

@@ -1,6 +1,5 @@
 #include "payroll/reports/gui/formcfgzpfobol.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldupdown.h"
 #include "libmain/print/gui/officefiles.h"
@@ -13,6 +12,7 @@
 #include "payroll/core/zprights.h"
 #include "payroll/defs/zpmainlists.h"
 #include "payroll/refs/cousqltstrings.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/payroll/absence/sumfoboldata.h"
@@ -150,7 +150,7 @@ protected:
     }
     QStringList Messages() const { return dialogs_.MessageTexts(); }
 
-    TVirtualArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("/opt/wagebook")}};
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> user;
     std::unique_ptr<TLwSqlIniFile> program;

@@ -81,7 +81,7 @@ protected:
     // The program's own workstation: the program registered the common
     // books when it was installed, the workstation registers its own as it
     // is made.
-    TVirtualArm& Workstation() override { return arm; }
+    TWgbkArm& Workstation() override { return arm; }
     void Step(const QString& name, std::function<void(QDialog&)> step) { steps.insert(name, std::move(step)); }
     // The list, its filter taken as preset (the date range widened to the
     // certificates of the tests).

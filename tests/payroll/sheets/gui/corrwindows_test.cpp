@@ -1,12 +1,12 @@
 #include "payroll/sheets/gui/corrwindows.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/books/commonbooks.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/sheets/zpcorr.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
@@ -68,7 +68,7 @@ protected:
         QApplication::processEvents();
     }
 
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 TEST_F(RecipientWindows, the_list_names_the_source_and_the_kind_of_document)

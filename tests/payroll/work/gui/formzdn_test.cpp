@@ -1,7 +1,6 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 #include "tests/support/docholder.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/books/commonbooks.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/lwfldsqllookup.h"
@@ -10,6 +9,7 @@
 #include "libmain/forms/formdataset.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/support/shots.h"
 
 #include <QDateEdit>
@@ -399,15 +399,12 @@ protected:
         TaskOrderField::SetUp();
         Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name) VALUES"
                             " (15, 'Ф', 'Федеральный'), (16, 'М', 'Местный')"));
-        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
-        arm_->SetCurrent();
+        arm_.SetCurrent();
     }
-    void TearDown() override
-    {
-        TaskOrderField::TearDown();
-        arm_.reset();
-    }
-    std::unique_ptr<TVirtualArm> arm_;
+    // The program's workstation serves the budgets book; made before the
+    // test's database is current, as the program makes it before it
+    // connects.
+    TWgbkArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
 };
 
 } // namespace
