@@ -7,7 +7,7 @@
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
-void ReadCopyOut(TLwQuery& query, const std::function<void(int copy, PgCopyOutRow& row)>& onRow)
+void ReadCopyOutLines(TLwQuery& query, const std::function<void(int copy, char* line, int size)>& onLine)
 {
     query.Close();
     TLwVirtualDatabase* database = query.Database();
@@ -18,7 +18,7 @@ void ReadCopyOut(TLwQuery& query, const std::function<void(int copy, PgCopyOutRo
                               query.DatabaseName(), query.Sql(), QString::fromLatin1(kSqlStateClientLost));
     QueryStarting(&query);
     try {
-        database->Connection().ExecCopyOut(query.SqlText(), onRow);
+        database->Connection().ExecCopyOutLines(query.SqlText(), onLine);
     } catch (const EPgError& e) {
         throw EQueryException(&e, &query);
     }

@@ -4,6 +4,7 @@
 #include "libmain/db/querycopyout.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "platform/pg/pgcopylinereader.h"
 #include "platform/pg/pgcopyoutrow.h"
 #include "platform/pg/pgresult.h"
 #include "platform/variant.h"
@@ -213,6 +214,40 @@ TZpResult ReadResult(TBlockRows& q, int row, int first)
     r.Calced = q.Int(row, first + 10) != 0;
     r.Rez = q.Float(row, first + 11);
     return r;
+}
+
+// Reads a history row's line as the copy sends it (HistoryKinds: the
+// owner's key, kResultColumns, the result's key) in one pass, as
+// ReadResult reads the row split. False when a field is in a form the
+// line's reader leaves to the split row's (an amount beyond money, a day
+// before Christ); then what was read is to be read again.
+bool ReadHistoryLine(PgCopyLineReader& q, const char* line, int size, int& owner, TZpResult& r, int& key)
+{
+    q.Start(line, size);
+    qint64 ints[10];
+    Currency rez;
+    for (int i = 0; i < 8; ++i)
+        if (!q.Integer(ints[i]))
+            return false;
+    if (!q.Integer(ints[8]) || !q.Date(r.CalcMY) || !q.Date(r.RepMY) || !q.Integer(ints[9]) || !q.Money(rez))
+        return false;
+    qint64 rezKey = 0;
+    if (!q.Integer(rezKey))
+        return false;
+    owner = int(ints[0]);
+    r.NuCode = int(ints[1]);
+    r.Podr = int(ints[2]);
+    r.Kat = int(ints[3]);
+    r.GrpCode = int(ints[4]);
+    r.VidOpl = int(ints[5]);
+    r.ZdCode = int(ints[6]);
+    r.ClcID = int(ints[7]);
+    r.TaskCode = r.NuCode;
+    r.Bud = int(ints[8]);
+    r.Calced = int(ints[9]) != 0;
+    r.Rez = rez.ToDouble();
+    key = int(rezKey);
+    return true;
 }
 
 // A result's place in its employee's history: its month and key, and its
@@ -588,16 +623,14 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     // it is never stretched to fit the list before it, which for rows of
     // the employees in turn would move it at every row.
     size_t longest[2] = {0, 0};
-    const auto take = [&](int set, TBlockRows& q, int row) {
-        if (set > kOtherClosed)
-            return;
-        const int key = q.Int(row, 0);
-        if (set != lastSet || !last || key != lastKey) {
+    // Places a result of the set read for the owner's card, with its key.
+    const auto take = [&](int set, int owner, const TZpResult& result, int key) {
+        if (set != lastSet || !last || owner != lastKey) {
             if (last && lastSet >= kClosed)
                 longest[lastSet] =
                     std::max(longest[lastSet], (lastSet == kClosed ? last->Closed : last->OtherClosed).size());
-            last = entry(key);
-            lastKey = key;
+            last = entry(owner);
+            lastKey = owner;
             lastSet = set;
             if (last) {
                 std::vector<TZpResult>& list = set == kClosed ? last->Closed : last->OtherClosed;
@@ -608,22 +641,28 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         if (!last)
             return;
         const size_t at = size_t(last - out.data());
-        if (set == kClosed) {
-            last->Closed.push_back(ReadResult(q, row, 1));
-            closedKeys[at].push_back(q.Int(row, 13));
-        } else {
-            last->OtherClosed.push_back(ReadResult(q, row, 1));
-            otherKeys[at].push_back(q.Int(row, 13));
-        }
+        (set == kClosed ? last->Closed : last->OtherClosed).push_back(result);
+        (set == kClosed ? closedKeys : otherKeys)[at].push_back(key);
     };
     if (HistoryRowByRow) {
         query.SetSqlText(HistoryCopySql(keys));
         TBlockRows rows[2] = {TBlockRows(HistoryKinds()), TBlockRows(HistoryKinds())};
-        ReadCopyOut(query, [&](int set, const PgCopyOutRow& row) {
+        PgCopyLineReader lines;
+        PgCopyOutRow split;
+        TZpResult result;
+        ReadCopyOutLines(query, [&](int set, char* line, int size) {
             if (set > kOtherClosed)
                 return;
-            rows[set].Bind(row);
-            take(set, rows[set], 0);
+            int owner = 0, key = 0;
+            if (!ReadHistoryLine(lines, line, size, owner, result, key)) {
+                // A field in a form the line's reader leaves to the row's.
+                split.Split(line, size);
+                rows[set].Bind(split);
+                owner = rows[set].Int(0, 0);
+                result = ReadResult(rows[set], 0, 1);
+                key = rows[set].Int(0, 13);
+            }
+            take(set, owner, result, key);
         });
     } else {
         query.SetSqlText(HistorySql(keys));
@@ -632,7 +671,7 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
             query.SelectResultSet(set);
             TBlockRows rows(query.Result());
             for (int row = 0, n = rows.Count(); row < n; ++row)
-                take(set, rows, row);
+                take(set, rows.Int(row, 0), ReadResult(rows, row, 1), rows.Int(row, 13));
         }
         query.Close();
     }

@@ -206,25 +206,32 @@ bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
     std::sort(temporary_.rbegin(), temporary_.rend());
     for (int i : temporary_)
         tasks_.Delete(i);
-    for (TZdnMemItem& t : tasks_)
-        t.Taken = false;
     selected_.clear();
 
     // Walked in order rather than by index: every step of the order walks
-    // the employee's tasks once per code it takes.
-    auto take = [this](int code) {
-        int i = 0;
+    // the employee's tasks once per code it takes. The first walk also
+    // clears what the step before took.
+    int at = 0;
+    for (TZdnMemItem& t : tasks_) {
+        t.Taken = t.NuCode == rzCode && !t.Temporary;
+        if (t.Taken)
+            selected_.push_back(at);
+        ++at;
+    }
+    for (int code : zdCodes) {
+        // The step's own code, which most steps list among their task codes,
+        // was taken whole by the first walk.
+        if (code == rzCode)
+            continue;
+        at = 0;
         for (TZdnMemItem& t : tasks_) {
             if (t.NuCode == code && !t.Taken && !t.Temporary) {
                 t.Taken = true;
-                selected_.push_back(i);
+                selected_.push_back(at);
             }
-            ++i;
+            ++at;
         }
-    };
-    take(rzCode);
-    for (int code : zdCodes)
-        take(code);
+    }
 
     if (zdCodes.empty()) {
         const TDateTime month = reader_.Params.CalcMonth;

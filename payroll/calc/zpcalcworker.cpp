@@ -464,13 +464,16 @@ void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& 
             if (const TNuList* list = args[i].List)
                 NoteLaterReads(*list);
     // ТекКат and ТекГрп hold user codes; the results carry dictionary codes.
-    auto usrCode = [this](QStringView name) {
-        const TGlbVariable* v = parser_->Globals().Find(name);
-        return v ? int(v->Value) : 0;
-    };
+    TGlbVarList& globals = parser_->Globals();
+    if (globals.Generation() != filterVariablesGeneration_ || !katVariable_ || !grpVariable_) {
+        katVariable_ = globals.Find(u"ТекКат");
+        grpVariable_ = globals.Find(u"ТекГрп");
+        filterVariablesGeneration_ = globals.Generation();
+    }
+    auto usrCode = [](const TGlbVariable* v) { return v ? int(v->Value) : 0; };
     const TZpEmpAttr& attr = SysData().EmpAttr();
-    const int kat = attr.Categories.CodeByUsrCode(usrCode(u"ТекКат"));
-    const int grp = attr.Groups.CodeByUsrCode(usrCode(u"ТекГрп"));
+    const int kat = attr.Categories.CodeByUsrCode(usrCode(katVariable_));
+    const int grp = attr.Groups.CodeByUsrCode(usrCode(grpVariable_));
     std::vector<int> kats;
     attr.Categories.DescendantsOf(kat, kats);
     for (TZpAllRes* store : {&Period.Results, &Period.OtherResults}) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class TGlbVariable;
 class TZpCalculator;
 class TZpRangeItem;
 class TZpAllClndr;
@@ -230,6 +231,11 @@ private:
     const TZpRangeItem* item_ = nullptr;
     const TEmpInputs* inputs_ = nullptr;
     TZpClndr* calendar_ = nullptr;
+    // ТекКат and ТекГрп among the parser's globals, found once for each
+    // generation of the list: a result sum reads both at every call.
+    const TGlbVariable* katVariable_ = nullptr;
+    const TGlbVariable* grpVariable_ = nullptr;
+    int filterVariablesGeneration_ = -1;
     // The codes РасчКод and РасчСум are evaluating, outermost first.
     std::vector<int> codeChain_;
     // The nesting limit was reached: every code call gives 0 until the

@@ -380,13 +380,21 @@ void PgConnection::ExecRowByRow(const QString& sql, const std::function<void(int
 void PgConnection::ExecCopyOut(const QString& sql, const std::function<void(int copy, PgCopyOutRow& row)>& onRow)
 {
     PgCopyOutRow row;
+    ExecCopyOutLines(sql, [&](int copy, char* text, int size) {
+        row.Split(text, size);
+        onRow(copy, row);
+    });
+}
+
+void PgConnection::ExecCopyOutLines(const QString& sql,
+                                    const std::function<void(int copy, char* line, int size)>& onLine)
+{
     std::exception_ptr stopped;
     const std::function<void(int, char*, int)> take = [&](int copy, char* text, int size) {
         if (stopped)
             return;
         try {
-            row.Split(text, size);
-            onRow(copy, row);
+            onLine(copy, text, size);
         } catch (...) {
             // The text is read to its end all the same, so that the
             // connection is ready for the next one.

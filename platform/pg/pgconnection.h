@@ -102,6 +102,11 @@ public:
     // ExecRowByRow does; an exception of onRow passes on once the text has
     // ended, and no row is passed after it.
     void ExecCopyOut(const QString& sql, const std::function<void(int copy, PgCopyOutRow& row)>& onRow);
+    // The same, each row passed as the line the server sent, unsplit: its
+    // buffer (which onLine may write into), its size with its end of line,
+    // and a NUL one byte past that size. For a reader that knows its columns
+    // and reads the line once; PgCopyOutRow::Split makes the row of it.
+    void ExecCopyOutLines(const QString& sql, const std::function<void(int copy, char* line, int size)>& onLine);
     // Runs a text and returns the result of its last statement.
     PgResult Exec(const QString& sql);
     // Runs one statement with $1, $2 … bound to the values (see PgResult for

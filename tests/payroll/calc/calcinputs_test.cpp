@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -243,6 +244,58 @@ TEST_F(CalcInputs, the_period_data_of_an_employee_is_prepared_from_its_block)
     const quint64 before = SqlMonStatementCount();
     EXPECT_EQ(data.FixedDays.CountDays(qa.get(), 1, 0, D(2024, 3, 1), D(2024, 3, 31), true, true), 3);
     EXPECT_EQ(SqlMonStatementCount(), before);
+}
+
+TEST_F(CalcInputs, every_field_of_a_closed_result_is_read_alike_from_its_copy_line_and_from_a_result)
+{
+    // Results of the forms a line's own reader reads (keys, amounts of four
+    // decimals, days, NULLs) and of those it leaves to the split row (an
+    // amount beyond money, a day before Christ), each read by the copy and
+    // by the one result of the same select, which reads every field its
+    // own way; a few figures are checked by hand besides.
+    AddEmployee(1, QStringLiteral("Петров"), 0, 100);
+    AddEmployee(2, QStringLiteral("Петров"), 0, 100);
+    admin.Exec(QStringLiteral(
+        "INSERT INTO ZpRez(KeyRez,NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez,Calced,ZdCode,Kat,GrpCode,Podr,VidOpl,Bud)"
+        " VALUES (101,100,1,'2024-02-01','2024-01-01',1,-1234.5678,1,17,20,30,-7,4,2),"
+        " (102,101,1,'2024-02-01',NULL,1,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL),"
+        " (103,102,1,'2024-02-01','2024-02-29',1,123456789012345.5,0,0,20,30,0,0,0),"
+        " (104,103,1,'2024-02-01','0044-03-15 BC',1,99999999999999.9999,0,0,20,30,0,0,0),"
+        " (105,104,2,'2024-01-01','2024-01-01',1,0.0001,0,5,21,31,1,2,3),"
+        " (106,105,2,'0999-01-01','2024-01-01',1,5,0,0,20,30,0,0,0);"
+        "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES (1,'2024-02-01',1,9),(2,'2024-01-01',1,9),"
+        " (2,'0999-01-01',1,9)"));
+    using Fields = std::tuple<int, int, int, int, int, int, int, int, int, bool, double, double, double>;
+    auto fields = [](const std::vector<TZpResult>& results) {
+        std::vector<Fields> out;
+        for (const TZpResult& r : results)
+            out.emplace_back(r.NuCode, r.Podr, r.Kat, r.GrpCode, r.VidOpl, r.ZdCode, r.ClcID, r.TaskCode, r.Bud,
+                             r.Calced, r.CalcMY.Value(), r.RepMY.Value(), r.Rez);
+        return out;
+    };
+    std::vector<TEmpInputs> byCopy, byResult;
+    reader.HistoryRowByRow = true;
+    reader.ReadBlock(*qa, {1, 2}, byCopy);
+    reader.HistoryRowByRow = false;
+    reader.ReadBlock(*qa, {1, 2}, byResult);
+    ASSERT_EQ(byCopy.size(), 2u);
+    ASSERT_EQ(byCopy[0].Closed.size(), 4u);
+    ASSERT_EQ(byCopy[1].Closed.size(), 2u);
+    for (size_t e = 0; e < 2; ++e) {
+        EXPECT_EQ(fields(byCopy[e].Closed), fields(byResult[e].Closed)) << e;
+        EXPECT_EQ(fields(byCopy[e].OtherClosed), fields(byResult[e].OtherClosed)) << e;
+    }
+    const std::vector<TZpResult>& first = byCopy[0].Closed; // by key within the month
+    EXPECT_EQ(fields({first[0]}), (std::vector<Fields>{{100, -7, 20, 30, 4, 17, 1, 100, 2, true, D(2024, 2, 1).Value(),
+                                                        D(2024, 1, 1).Value(), -1234.5678}}));
+    EXPECT_EQ(fields({first[1]}),
+              (std::vector<Fields>{{101, 0, 0, 0, 0, 0, 1, 101, 0, false, D(2024, 2, 1).Value(), 0, 0}}));
+    EXPECT_EQ(first[2].Rez, 123456789012345.5);
+    EXPECT_EQ(first[2].RepMY, D(2024, 2, 29));
+    EXPECT_EQ(first[3].Rez, 99999999999999.9999);
+    EXPECT_EQ(byCopy[1].Closed[0].Rez, 0.0001);
+    EXPECT_EQ(byCopy[1].Closed[1].CalcMY, D(999, 1, 1));
+    EXPECT_EQ(byCopy[0].OtherClosed.size(), 2u);
 }
 
 TEST_F(CalcInputs, each_history_comes_latest_month_first_and_in_the_order_written_within_a_month)

@@ -131,6 +131,27 @@ TEST_F(TZdnTableTest, task_selection_per_order_step)
     EXPECT_FALSE(table.NextEmployee(*qa));
 }
 
+TEST_F(TZdnTableTest, a_step_takes_its_own_codes_tasks_then_each_task_codes_once_and_the_next_step_starts_afresh)
+{
+    // The months tell the tasks apart; they are read by code: 500 for
+    // February and March, then 600 for January.
+    AddEmployee(1);
+    AddTask({.emp = 1, .code = 600, .rep = D(2024, 1, 1)});
+    AddTask({.emp = 1, .code = 500, .rep = D(2024, 2, 1)});
+    AddTask({.emp = 1, .code = 500, .rep = D(2024, 3, 1)});
+    TZdnTable table(reader);
+    ASSERT_EQ(table.Load(*qa, {1}).size(), 1u);
+    ASSERT_TRUE(table.NextEmployee(*qa));
+    // The step's own code listed again among its task codes, and another
+    // listed twice: each task once, the step's own code first.
+    EXPECT_EQ(Evaluations(table, {500, {600, 500, 600}, 0}),
+              (QStringList{"task/2/computed", "task/3/computed", "task/1/computed"}));
+    // What the step before took is free again, in the new step's order.
+    EXPECT_EQ(Evaluations(table, {600, {500}, 0}),
+              (QStringList{"task/1/computed", "task/2/computed", "task/3/computed"}));
+    EXPECT_EQ(Evaluations(table, {500, {500}, 0}), (QStringList{"task/2/computed", "task/3/computed"}));
+}
+
 TEST_F(TZdnTableTest, an_implicit_task_goes_with_the_next_step_unless_its_code_is_an_accumulator)
 {
     AddEmployee(1);
