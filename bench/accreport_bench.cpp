@@ -204,12 +204,13 @@ const QString kChessHand = QStringLiteral("SELECT trim_scale(SUM(s))::text FROM 
 QString DaySheet()
 {
     QList<TDayObKorr> korrs;
-    return ReportTotal([&](TLwQuery& q) { korrs = BuildDayObor(q, Week(QStringLiteral("101"))); },
+    const TAccReportCond cond = Week(QStringLiteral("101"));
+    return ReportTotal([&](TLwQuery& q) { korrs = BuildDayObor(q, cond); },
                        [&] {
                            return QStringList{QStringLiteral("SELECT trim_scale(MAX(SumDeb) FILTER (WHERE no=2))||'/'||"
                                                              "trim_scale(MAX(SumCre) FILTER (WHERE no=2))||'/'||"
                                                              "trim_scale(MAX(SumRest) FILTER (WHERE no=3)) FROM (")}
-                                  + DayOborSelect(korrs, false) + QStringList{QStringLiteral(") S")};
+                                  + DayOborSelect(cond, korrs, false) + QStringList{QStringLiteral(") S")};
                        });
 }
 // The week's turnovers of 101 by day and correspondent, each side (both

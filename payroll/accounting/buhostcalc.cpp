@@ -315,10 +315,15 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
     const bool withReg = ByReg || !RuzConds(reg).isEmpty();
     const bool readCbc = withCbc || !CbcMask.isEmpty();
     const QString cbc = QStringLiteral("COALESCE(S.CBC,'') COLLATE \"C\"");
+    // The КОСГУ breakdown of the whole period's sums is one more key of
+    // the same grouping, where the postings would be read again for it.
+    const bool keep = keepCosgu_ && !few_ && withCbc;
+    const QString cosgu = QStringLiteral("COALESCE(S.COSGU,'') COLLATE \"C\"");
     const auto side = [&](const char* name) {
         const QString column = QStringLiteral("P.") + QLatin1String(name);
         return column + (withReg ? QStringLiteral(", ") + column + QStringLiteral("Reg") : QString())
-               + (readCbc ? QStringLiteral(", ") + column + QStringLiteral("CBC") : QString());
+               + (readCbc ? QStringLiteral(", ") + column + QStringLiteral("CBC") : QString())
+               + (keep ? QStringLiteral(", ") + column + QStringLiteral("COSGU") : QString());
     };
     QString where = QStringLiteral(" WHERE P.Plan_Id=") + BuhCurrentPlanSql()
                     + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString())
@@ -338,14 +343,17 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
         QStringLiteral("SELECT S.Acc COLLATE \"C\" AS Acc, ")
             + (budgets_ ? QStringLiteral("COALESCE(P.BudCode,0) AS BudCode, ") : QString())
             + (withReg ? QStringLiteral("S.Reg AS Reg, ") : QString())
-            + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) + amounts.join(QStringLiteral(", ")),
+            + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
+            + (keep ? cosgu + QStringLiteral(" AS COSGU, ") : QString()) + amounts.join(QStringLiteral(", ")),
         QStringLiteral(" FROM BUHPROV P CROSS JOIN LATERAL (VALUES (1, ") + side("Deb") + QStringLiteral("), (2, ")
             + side("Cre") + QStringLiteral(")) S(Side, Acc") + (withReg ? QStringLiteral(", Reg") : QString())
-            + (readCbc ? QStringLiteral(", CBC") : QString()) + u')' + (withReg ? RuzJoin(reg) : QString()),
+            + (readCbc ? QStringLiteral(", CBC") : QString()) + (keep ? QStringLiteral(", COSGU") : QString()) + u')'
+            + (withReg ? RuzJoin(reg) : QString()),
         where,
         QStringLiteral(" GROUP BY S.Acc COLLATE \"C\"")
             + (budgets_ ? QStringLiteral(", COALESCE(P.BudCode,0)") : QString())
-            + (withReg ? QStringLiteral(", S.Reg") : QString()) + (withCbc ? QStringLiteral(", ") + cbc : QString())};
+            + (withReg ? QStringLiteral(", S.Reg") : QString()) + (withCbc ? QStringLiteral(", ") + cbc : QString())
+            + (keep ? QStringLiteral(", ") + cosgu : QString())};
     // The spans broken down by КБК and those that are not go in a statement
     // each: a row of one holds no КБК the other could be grouped by.
     QList<QList<int>> groups;
@@ -366,10 +374,21 @@ void TBuhOstCalc::Postings(const QList<TPostingSpan>& spans)
         return;
     }
     const QString sums = TableName + QStringLiteral("_Sums");
-    Queue(QStringList{QStringLiteral("CREATE TEMP TABLE ") + sums + QStringLiteral(" AS")} + select);
+    Queue(QStringList{QStringLiteral("CREATE TEMP TABLE ") + sums
+                      + (keep ? QStringLiteral(" ON COMMIT DROP AS") : QStringLiteral(" AS"))}
+          + select);
     for (const QList<int>& which : groups)
         SpanSums({}, sums, spans, which);
-    Queue({QStringLiteral("DROP TABLE ") + sums});
+    if (!keep) {
+        Queue({QStringLiteral("DROP TABLE ") + sums});
+        return;
+    }
+    kept_ = TKeptSums{sums, DateFrom, DateTo, OstDate, withReg, budgets_, {}, {}, {}, {}};
+    for (int i = 0; i < spans.size(); ++i) {
+        const bool period = spans[i].DebColumn == QStringLiteral("DbObor");
+        (period ? kept_.PeriodDeb : kept_.OpeningDeb) = SpanAmount(i, 1);
+        (period ? kept_.PeriodCre : kept_.OpeningCre) = SpanAmount(i, 2);
+    }
 }
 
 void TBuhOstCalc::SpanSums(const QStringList& with, const QString& sums, const QList<TPostingSpan>& spans,
@@ -629,6 +648,11 @@ void TBuhOstCalc::Calc()
     PgTransaction tx(connection);
     if (own)
         Queue({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
+    // Sums kept by an earlier run of the transaction give way to this run's.
+    if (!kept_.Table.isEmpty())
+        Queue({QStringLiteral("DROP TABLE IF EXISTS ") + kept_.Table});
+    kept_ = TKeptSums();
+    keepCosgu_ = KeepCosguSums && !own && CosguAvailable();
     SubAccounts(Characteristics());
     CountAccounts();
     const bool opening = (Parts & 1) != 0;

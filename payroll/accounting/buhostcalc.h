@@ -67,6 +67,27 @@ public:
     int FewToCompare = 4;
     TDateTime OstDate;
     QString CosguTable = QStringLiteral("CosguOst");
+    // On: where Calc sums the whole period (not a few accounts' postings
+    // through their index) inside the caller's transaction, with КБК, its
+    // sums per account, side, КБК and КОСГУ stay in a table to the end of
+    // the transaction (see KeptSums), so that the КОСГУ breakdown need not
+    // read the same postings again.
+    bool KeepCosguSums = false;
+    // What the last Calc kept: the table (empty: none), the dates it was
+    // run for, and the columns of each span's debit and credit sums (empty
+    // where it read no such span). A row holds Acc, CBC and COSGU (texts
+    // compared byte for byte, '' for none), Reg where Regs, BudCode where
+    // ByBudget, and the span columns (NULL where a side has no posting).
+    struct TKeptSums {
+        QString Table;
+        TDateTime DateFrom;
+        TDateTime DateTo;
+        TDateTime OstDate;
+        bool Regs = false;
+        bool ByBudget = false;
+        QString OpeningDeb, OpeningCre, PeriodDeb, PeriodCre;
+    };
+    const TKeptSums& KeptSums() const { return kept_; }
 
     void Calc();
     // The opening balance at DateFrom, debit less credit, of the table's
@@ -147,6 +168,10 @@ private:
     // A requested account asks for one budget: the postings are summed per
     // budget.
     bool budgets_ = false;
+    // Calc runs inside the caller's transaction and was asked to keep the
+    // КОСГУ sums.
+    bool keepCosgu_ = false;
+    TKeptSums kept_;
     QStringList pending_;
     int statements_ = 0;
 };

@@ -220,13 +220,17 @@ QString RptLevel2Expr(const QString& column)
 
 QString RptInsertAccounts(const TAccReportCond& cond, const QString& table)
 {
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral("(OstNN,Path,BudCode) ") + RptAccountsSelect(cond);
+}
+
+QString RptAccountsSelect(const TAccReportCond& cond)
+{
     const QString plan = SqlStr(cond.Plan);
     if (!cond.GroupsMode())
-        return QStringLiteral("INSERT INTO ") + table + QStringLiteral("(OstNN,Path,BudCode) VALUES(0,")
-               + SqlStr(cond.BaseAcc.trimmed()) + u',' + SqlInt(cond.BudCode) + u')';
+        return QStringLiteral("SELECT 0 AS OstNN,") + SqlStr(cond.BaseAcc.trimmed())
+               + QStringLiteral("::varchar COLLATE ci AS Path,") + SqlInt(cond.BudCode) + QStringLiteral(" AS BudCode");
     const QString group = RptGroupCodeCond(cond.Group, QStringLiteral("Grp.Grp"));
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral("(OstNN,Path,BudCode) SELECT DISTINCT 0,Acc.Path,")
-           + SqlInt(cond.BudCode)
+    return QStringLiteral("SELECT DISTINCT 0 AS OstNN,Acc.Path,") + SqlInt(cond.BudCode) + QStringLiteral(" AS BudCode")
            + QStringLiteral(" FROM buhplan Acc JOIN BuhAccGrp Grp ON Acc.Path=Grp.Acc AND Acc.Plan_Id=Grp.Plan_Id"
                             " WHERE Acc.Plan_Id=")
            + plan + QStringLiteral(" AND ") + group

@@ -119,6 +119,10 @@ QString RptLevel2Expr(const QString& column);
 // group, without those a group account above them takes in already (their
 // sums would be counted twice).
 QString RptInsertAccounts(const TAccReportCond& cond, const QString& table);
+// The same rows as a select of OstNN, Path and BudCode, to be read where
+// they are used (in parentheses, a table of the balance calculator's
+// opening figure, see ReportOpeningNet) instead of a table of their own.
+QString RptAccountsSelect(const TAccReportCond& cond);
 
 // "САЛЬДО НА НАЧАЛО ПЕРИОДА:", "ОБОРОТ ПО СЧЕТУ:", "САЛЬДО НА КОНЕЦ ПЕРИОДА:".
 extern const QString kRptOpeningText;

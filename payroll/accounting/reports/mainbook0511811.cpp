@@ -165,8 +165,28 @@ QString TBuhOstCalc_::RuzStateCond(const QString& column) const
     return conds + RuzStateExists(CouClosed == -1 ? 2 : CouClosed, column);
 }
 
+QString TBuhOstCalc_::KeptSideSums(const QString& debAmount, const QString& creAmount) const
+{
+    const TKeptSums& kept = KeptSums();
+    return QStringLiteral("SELECT S.IsDeb,K.Acc,K.CBC COLLATE ci AS CBC,K.COSGU COLLATE ci AS COSGU,")
+           + RegPart(QStringLiteral("COALESCE(K.Reg,0) AS Reg,")) + QStringLiteral("SUM(S.Amount) AS Amount FROM ")
+           + kept.Table + QStringLiteral(" K CROSS JOIN LATERAL (VALUES (1,K.") + debAmount + QStringLiteral("),(0,K.")
+           + creAmount + QStringLiteral(")) S(IsDeb,Amount) WHERE K.COSGU<>'' AND S.Amount IS NOT NULL")
+           + (BudCode != 0 ? QStringLiteral(" AND K.BudCode=") + SqlInt(BudCode) : QString())
+           + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
+}
+
+bool TBuhOstCalc_::SumsKeptForThisRun() const
+{
+    const TKeptSums& kept = KeptSums();
+    // A RUZ of no branch counts among the open ones for the balances but
+    // not for the КОСГУ rows: those then read the postings themselves.
+    return !kept.Table.isEmpty() && kept.DateFrom == DateFrom && kept.DateTo == DateTo && kept.OstDate == OstDate
+           && (!ByReg || kept.Regs) && (BudCode == 0 || kept.ByBudget) && CouClosed != 0 && ZhoCode == 0;
+}
+
 void TBuhOstCalc_::CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu,
-                                  const QString& dateCond)
+                                  const QString& dateCond, const QString& keptDeb, const QString& keptCre)
 {
     TAccReportCond budget;
     budget.BudCode = BudCode;
@@ -174,21 +194,25 @@ void TBuhOstCalc_::CalcCosguSides(const QString& debColumn, const QString& creCo
     const QString sums = CosguTable + QStringLiteral("_Sums");
     // The postings are read once, each unfolded into its two sides, and
     // summed per side, account, КБК, КОСГУ (and RUZ) into a table of their
-    // own (see RptTempTableAs); the sums then go to the book's КБК rows of
-    // the accounts that hold them.
+    // own (see RptTempTableAs), or those sums are taken from the balances'
+    // reading of the same postings; the sums then go to the book's КБК rows
+    // of the accounts that hold them.
+    const QString read =
+        !keptDeb.isEmpty()
+            ? KeptSideSums(keptDeb, keptCre)
+            : QStringLiteral("SELECT S.IsDeb,S.Acc COLLATE \"C\" AS Acc,COALESCE(S.CBC,'') AS CBC,S.COSGU AS COSGU,")
+                  + RegPart(QStringLiteral("COALESCE(S.Reg,0) AS Reg,"))
+                  + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src CROSS JOIN LATERAL (VALUES"
+                                   " (1,Src.Deb,Src.DebCBC,Src.DebCOSGU,Src.DebReg),"
+                                   "(0,Src.Cre,Src.CreCBC,Src.CreCOSGU,Src.CreReg)) S(IsDeb,Acc,CBC,COSGU,Reg)"
+                                   " WHERE Src.Plan_Id=")
+                  + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
+                  + QStringLiteral(" AND COALESCE(S.COSGU,'')<>''")
+                  + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND ")) + RuzStateCond(QStringLiteral("S.Reg"))
+                  + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
     RunQueryLines(
         &Query(), false,
-        {RptTempTableAs(sums),
-         QStringLiteral("SELECT S.IsDeb,S.Acc COLLATE \"C\" AS Acc,COALESCE(S.CBC,'') AS CBC,S.COSGU AS COSGU,")
-             + RegPart(QStringLiteral("COALESCE(S.Reg,0) AS Reg,"))
-             + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src CROSS JOIN LATERAL (VALUES"
-                              " (1,Src.Deb,Src.DebCBC,Src.DebCOSGU,Src.DebReg),"
-                              "(0,Src.Cre,Src.CreCBC,Src.CreCOSGU,Src.CreReg)) S(IsDeb,Acc,CBC,COSGU,Reg)"
-                              " WHERE Src.Plan_Id=")
-             + BuhCurrentPlanSql() + dateCond + RptBudgetCond(budget, QStringLiteral("Src.BudCode"))
-             + QStringLiteral(" AND COALESCE(S.COSGU,'')<>''")
-             + CbcCond(QStringLiteral("S.CBC"), QStringLiteral(" AND ")) + RuzStateCond(QStringLiteral("S.Reg"))
-             + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5")) + u';',
+        {RptTempTableAs(sums), read + u';',
          QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
              + QStringLiteral("ByCosgu,CBC,COSGU,") + debColumn + u',' + creColumn + u')',
          QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
@@ -230,6 +254,8 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
     RunQueryLines(&Query(), false, lines);
     Query().Close();
     FindOstDate();
+    const bool kept = SumsKeptForThisRun();
+    const TKeptSums& sums = KeptSums();
     TAccReportCond budget;
     budget.BudCode = BudCode;
     if (!OstDate.IsZero()) {
@@ -257,17 +283,20 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
         if (DateFrom > OstDate) {
             const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom)
                                  + QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(OstDate);
-            CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond);
+            CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond,
+                           kept ? sums.OpeningDeb : QString(), sums.OpeningCre);
         }
     } else {
         const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom);
-        CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond);
+        CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond,
+                       kept ? sums.OpeningDeb : QString(), sums.OpeningCre);
     }
     if (openingOnly)
         return;
     const QString period = QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(DateFrom)
                            + QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
-    CalcCosguSides(QStringLiteral("DebSum"), QStringLiteral("CreSum"), false, period);
+    CalcCosguSides(QStringLiteral("DebSum"), QStringLiteral("CreSum"), false, period, kept ? sums.PeriodDeb : QString(),
+                   sums.PeriodCre);
 }
 
 void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMainBook0511811Options& options,
@@ -318,6 +347,9 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                                   " HAVING SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0))<>0 OR COALESCE(IsCBC,0)=0;"),
              QStringLiteral("TRUNCATE TABLE ") + kMbBalances + u';', FillAccounts(cond, options)});
     run.Progress(QStringLiteral("Рассчитываем месяц"));
+    // The КОСГУ rows of the period take their sums from this reading of
+    // the postings.
+    calc.KeepCosguSums = byCosgu;
     calcFor(cond.DateBeg, cond.DateEnd, 7);
     run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
                  + QStringLiteral(

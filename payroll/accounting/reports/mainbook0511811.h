@@ -63,8 +63,15 @@ public:
 
 private:
     // The debit side's sums into debColumn and the credit side's into
-    // creColumn, from one reading of the postings.
-    void CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu, const QString& dateCond);
+    // creColumn, from one reading of the postings of dateCond, or from the
+    // span columns keptDeb and keptCre of the sums the balances kept.
+    void CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu, const QString& dateCond,
+                        const QString& keptDeb = {}, const QString& keptCre = {});
+    // Whether the sums the last Calc kept are of this run's dates and
+    // filters (see KeepCosguSums).
+    bool SumsKeptForThisRun() const;
+    // The select of the КОСГУ sums per side from the kept span columns.
+    QString KeptSideSums(const QString& debAmount, const QString& creAmount) const;
     QString RuzStateCond(const QString& column) const;
     // The book's account rows carry the chart's КОСГУ marks.
     bool cosguMarked_ = false;

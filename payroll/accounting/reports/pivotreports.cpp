@@ -15,7 +15,6 @@ const QString kOrvRows = QStringLiteral("RptOrvRows");
 const QString kOrvEnd = QStringLiteral("RptOrvEnd");
 const QString kShaRows = QStringLiteral("RptShaRows");
 const QString kDayRows = QStringLiteral("RptDayRows");
-const QString kDayOst = QStringLiteral("RptDayOst");
 // The posting's columns of the journal-order rows by posting and operation.
 const QString kOrvPostingNames = QStringLiteral(",keyprov,datereg,numdoc,comm,table_id,doc_id");
 const QString kOrvPostingColumns =
@@ -150,10 +149,18 @@ QString PivotKeyJoin(const QStringList& keys, const QString& keyExpr)
 
 QString PivotSums(int count, const QString& amount, const QString& prefix, int first, const QString& cast)
 {
+    // A report of many columns spreads into some kilobytes of text: it is
+    // written into one string made large enough at once, where a string
+    // per piece, each copied on, would cost the client more than the
+    // server's planning of it.
+    const QLatin1String filter(") FILTER (WHERE PivotCol.PivotNo=");
     QString sql;
-    for (int i = first; i < first + count; ++i)
-        sql += QStringLiteral(",SUM(") + amount + QStringLiteral(") FILTER (WHERE PivotCol.PivotNo=") + SqlInt(i)
-               + QStringLiteral(")") + cast + u' ' + prefix + QString::number(i);
+    sql.reserve(qsizetype(count) * (amount.size() + filter.size() + cast.size() + prefix.size() + 32));
+    for (int i = first; i < first + count; ++i) {
+        const QString n = QString::number(i);
+        sql.append(QLatin1String(",SUM(")).append(amount).append(filter).append(n).append(u')');
+        sql.append(cast).append(u' ').append(prefix).append(n);
+    }
     return sql;
 }
 
@@ -405,12 +412,14 @@ QStringList ChessSelect(const QStringList& columns)
     // The total row comes of the empty grouping set: it is there also when
     // the period has no postings.
     const QString amount = QStringLiteral("::numeric(19,4)");
+    // The columns' parts are lines of their own (see DayOborSelect).
     return {QStringLiteral("SELECT GROUPING(deb)::smallint AS no,(CASE WHEN GROUPING(deb)=1 THEN ")
                 + SqlStr(QStringLiteral("Итого")) + QStringLiteral(" ELSE ") + SqlStr(QStringLiteral("Дб."))
-                + QStringLiteral("||deb END)::varchar(%1) COLLATE ci AS path").arg(PathWidth() + 3)
-                + PivotSums(int(columns.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"), 0, amount)
-                + QStringLiteral(",SUM(sumprv)") + amount + QStringLiteral(" AS SumAll FROM ") + kShaRows
-                + PivotKeyJoin(columns, QStringLiteral("cre")) + QStringLiteral(" GROUP BY GROUPING SETS ((deb),())"),
+                + QStringLiteral("||deb END)::varchar(%1) COLLATE ci AS path").arg(PathWidth() + 3),
+            PivotSums(int(columns.size()), QStringLiteral("sumprv"), QStringLiteral("Sum"), 0, amount),
+            QStringLiteral(",SUM(sumprv)") + amount + QStringLiteral(" AS SumAll FROM ") + kShaRows,
+            PivotKeyJoin(columns, QStringLiteral("cre")),
+            QStringLiteral(" GROUP BY GROUPING SETS ((deb),())"),
             QStringLiteral("ORDER BY no,path")};
 }
 
@@ -430,10 +439,10 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond)
     // and account are of the sheet's side, the source and the report mark
     // of the correspondent's. Only the postings with a side under the
     // account are unfolded; the chart is joined for the correspondent's
-    // source only (see NeitherSideLeftOut). The rows, the accounts and the
-    // opening balance go to tables of fixed columns made once in a session
-    // (see RptSessionTable): a run makes and drops no table, and the sheet
-    // is spread into its columns by the select that reads it.
+    // source only (see NeitherSideLeftOut). The rows go to a table of fixed
+    // columns made once in a session (see RptSessionTable): a run makes and
+    // drops no table, and the sheet is spread into its columns, and its
+    // opening balance reckoned, by the select that reads it.
     const QString acc = QStringLiteral("varchar(%1) COLLATE ci NULL").arg(PathWidth());
     QStringList rows{
         RptSessionTable(kDayRows, QStringLiteral("DateReg timestamp(0) NULL,Korr ") + acc
@@ -451,28 +460,7 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond)
             + RptSideChartJoin(cond, QStringLiteral("S.Korr"), QStringLiteral("Acc"))
             + RptSideWhere(cond, QStringLiteral("S.Own"), QStringLiteral("S.Reg"), QStringLiteral("S.Korr"),
                            QStringLiteral("Acc")),
-        QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;"),
-        RptSessionTable(kDayOst, BuhOstColumns()) + u';',
-        RptInsertAccounts(cond, kDayOst) + u';'};
-
-    // A passive account counts its balance credit minus debit; a group
-    // does when all its accounts are passive.
-    QString passive;
-    if (cond.GroupsMode())
-        passive = QStringLiteral("(SELECT COALESCE(bool_and(Acc.TypeBalance=1),false) FROM buhplan Acc JOIN ") + kDayOst
-                  + QStringLiteral(" O ON O.Path=Acc.Path WHERE Acc.Plan_Id=") + SqlStr(cond.Plan) + u')';
-    else
-        passive = QStringLiteral("COALESCE((SELECT Acc.TypeBalance=1 FROM buhplan Acc WHERE Acc.Plan_Id=")
-                  + SqlStr(cond.Plan) + QStringLiteral(" AND Acc.Path=") + SqlStr(cond.BaseAcc.trimmed())
-                  + QStringLiteral(" LIMIT 1),false)");
-    // The opening balance of the account or of the group's accounts (see
-    // ReportOpeningNet), with the sign it is shown by, reckoned once in the
-    // round trip that reads the columns.
-    rows << RptSessionTable(kDayOst + QStringLiteral("Open"), QStringLiteral("s smallint NULL,b numeric(19,4) NULL"))
-                + u';'
-         << QStringLiteral("INSERT INTO ") + kDayOst + QStringLiteral("Open(s,b) SELECT S.s,S.s*")
-                + ReportOpeningNet(cond, kDayOst, cond.SrcFin) + QStringLiteral(" FROM (SELECT CASE WHEN ") + passive
-                + QStringLiteral(" THEN -1 ELSE 1 END s) S;");
+        QStringLiteral(") T GROUP BY DateReg,Korr,IsCre,CBC,CosGU;")};
 
     // The columns: the debit turnover's correspondents, then the credit's.
     QList<TDayObKorr> korrs;
@@ -487,8 +475,20 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond)
     return korrs;
 }
 
-QStringList DayOborSelect(const QList<TDayObKorr>& korrs, bool byCbc)
+QStringList DayOborSelect(const TAccReportCond& cond, const QList<TDayObKorr>& korrs, bool byCbc)
 {
+    // The account or the group's accounts, read where they are used.
+    const QString accounts = u'(' + RptAccountsSelect(cond) + u')';
+    // A passive account counts its balance credit minus debit; a group
+    // does when all its accounts are passive.
+    QString passive;
+    if (cond.GroupsMode())
+        passive = QStringLiteral("(SELECT COALESCE(bool_and(Acc.TypeBalance=1),false) FROM buhplan Acc JOIN ")
+                  + accounts + QStringLiteral(" A ON A.Path=Acc.Path WHERE Acc.Plan_Id=") + SqlStr(cond.Plan) + u')';
+    else
+        passive = QStringLiteral("COALESCE((SELECT Acc.TypeBalance=1 FROM buhplan Acc WHERE Acc.Plan_Id=")
+                  + SqlStr(cond.Plan) + QStringLiteral(" AND Acc.Path=") + SqlStr(cond.BaseAcc.trimmed())
+                  + QStringLiteral(" LIMIT 1),false)");
     // The debit turnover's keys come first: a key's index is its column's.
     QStringList keys;
     int debCount = 0;
@@ -503,47 +503,58 @@ QStringList DayOborSelect(const QList<TDayObKorr>& korrs, bool byCbc)
                          + PivotSums(creCount, QStringLiteral("SumPrv"), QStringLiteral("CSUM"), debCount, amount)
                          + QStringLiteral(",SUM(SumPrv) FILTER (WHERE IsCre=0)") + amount + QStringLiteral(" SumCre");
     QString names;
-    QString nulls;
+    names.reserve(korrs.size() * 8 + 16);
     for (const TDayObKorr& k : korrs)
         if (k.IsCre)
-            names += u',' + k.Field;
-    names += QStringLiteral(",SumDeb");
+            names.append(u',').append(k.Field);
+    names.append(QLatin1String(",SumDeb"));
     for (const TDayObKorr& k : korrs)
         if (!k.IsCre)
-            names += u',' + k.Field;
-    names += QStringLiteral(",SumCre");
-    for (qsizetype i = 0; i < korrs.size() + 2; ++i)
-        nulls += QStringLiteral(",NULL") + amount;
+            names.append(u',').append(k.Field);
+    names.append(QLatin1String(",SumCre"));
+    const QString null = QStringLiteral(",NULL") + amount;
+    const QString nulls = null.repeated(korrs.size() + 2);
     QString sets = QStringLiteral("(DateReg),()");
     if (byCbc)
         sets += QStringLiteral(",(DateReg,CBC,CosGU)");
-    const QString open = kDayOst + QStringLiteral("Open");
+    const QString open = QStringLiteral("O");
     // The balance rows' empty cells are of the columns' types: a column of
     // the union keeps its type's size only where every branch has it.
     const QString none = QStringLiteral("NULL::timestamp(0),NULL::smallint,NULL::varchar(28) COLLATE ci,"
                                         "NULL::varchar(3) COLLATE ci");
-    // Days, their КБК rows and the totals of the period in one pass, each
+    // The opening balance of the account or of the group's accounts (see
+    // ReportOpeningNet), with the sign it is shown by, reckoned once; the
+    // days, their КБК rows and the totals of the period in one pass, each
     // day with its running balance from the opening one and the period with
     // its change (a КБК row has no balance of its own); then the opening
     // (no 0) and closing (no 3) balances.
+    // The long parts are lines of their own: the query joins the lines,
+    // and the text is not copied on for every part added.
     return {
-        QStringLiteral("WITH G AS (SELECT CASE WHEN GROUPING(DateReg)=1 THEN 2 ELSE 1 END AS no,DateReg,")
+        QStringLiteral("WITH O AS (SELECT S.s,(S.s*") + ReportOpeningNet(cond, accounts, cond.SrcFin)
+            + QStringLiteral(")::numeric(19,4) AS b FROM (SELECT CASE WHEN ") + passive
+            + QStringLiteral(" THEN -1 ELSE 1 END::smallint AS s) S),"),
+        QStringLiteral("G AS (SELECT CASE WHEN GROUPING(DateReg)=1 THEN 2 ELSE 1 END AS no,DateReg,")
             + (byCbc ? QStringLiteral("CASE WHEN GROUPING(CBC)=0 THEN 1 END AS IsCBC,CASE WHEN GROUPING(CBC)=0 THEN CBC"
                                       " END AS CBC,CASE WHEN GROUPING(CosGU)=0 THEN CosGU END AS CosGU")
-                     : QStringLiteral("NULL::smallint AS IsCBC,NULL AS CBC,NULL AS CosGU"))
-            + sums + QStringLiteral(" FROM ") + kDayRows + PivotKeyJoin(keys, kDayKey)
-            + QStringLiteral(" GROUP BY GROUPING SETS (") + sets + QStringLiteral(")),"),
+                     : QStringLiteral("NULL::smallint AS IsCBC,NULL AS CBC,NULL AS CosGU")),
+        sums,
+        QStringLiteral(" FROM ") + kDayRows,
+        PivotKeyJoin(keys, kDayKey),
+        QStringLiteral(" GROUP BY GROUPING SETS (") + sets + QStringLiteral(")),"),
         QStringLiteral("R AS (SELECT G.*,CASE WHEN G.no=2 THEN O.s*(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
                        " WHEN G.IsCBC IS NULL THEN O.s*SUM(COALESCE(G.SumDeb,0)-COALESCE(G.SumCre,0))"
                        " OVER (PARTITION BY G.no,G.IsCBC ORDER BY G.DateReg)+O.b END AS SumRest FROM G CROSS JOIN ")
             + open + QStringLiteral(" O)"),
         QStringLiteral("SELECT no::smallint AS no,DateReg,IsCBC::smallint AS IsCBC,CBC::varchar(28) COLLATE ci AS CBC,"
-                       "CosGU::varchar(3) COLLATE ci AS CosGU")
-            + names + QStringLiteral(",SumRest::numeric(19,4) AS SumRest FROM R"),
-        QStringLiteral("UNION ALL SELECT 0::smallint,") + none + nulls + QStringLiteral(",b::numeric(19,4) FROM ")
-            + open,
-        QStringLiteral("UNION ALL SELECT 3::smallint,") + none + nulls
-            + QStringLiteral(",(O.b+R.SumRest)::numeric(19,4) FROM R CROSS JOIN ") + open
-            + QStringLiteral(" O WHERE R.no=2"),
+                       "CosGU::varchar(3) COLLATE ci AS CosGU"),
+        names,
+        QStringLiteral(",SumRest::numeric(19,4) AS SumRest FROM R"),
+        QStringLiteral("UNION ALL SELECT 0::smallint,") + none,
+        nulls,
+        QStringLiteral(",b::numeric(19,4) FROM ") + open,
+        QStringLiteral("UNION ALL SELECT 3::smallint,") + none,
+        nulls,
+        QStringLiteral(",(O.b+R.SumRest)::numeric(19,4) FROM R CROSS JOIN ") + open + QStringLiteral(" O WHERE R.no=2"),
         QStringLiteral("ORDER BY no,DateReg,IsCBC NULLS FIRST,CBC,CosGU")};
 }

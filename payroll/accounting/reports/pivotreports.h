@@ -118,9 +118,10 @@ struct TDayObKorr {
 // Builds the day sheet's rows in the transaction and returns its
 // correspondents, the columns of DayOborSelect.
 QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond);
-// The sheet over those rows, in the same transaction: the opening balance
-// (no 0), a row per posting day (no 1; with byCbc followed by its КБК and
-// КОСГУ rows, IsCBC 1), the totals (no 2) and the closing balance (no 3);
-// SumRest is the running balance, credit minus debit for a passive
-// account. The rows are spread into their columns by this select itself.
-QStringList DayOborSelect(const QList<TDayObKorr>& korrs, bool byCbc);
+// The sheet over those rows, in the same transaction and of the same
+// condition: the opening balance (no 0), a row per posting day (no 1; with
+// byCbc followed by its КБК and КОСГУ rows, IsCBC 1), the totals (no 2) and
+// the closing balance (no 3); SumRest is the running balance, credit minus
+// debit for a passive account. The rows are spread into their columns, and
+// the opening balance reckoned, by this select itself.
+QStringList DayOborSelect(const TAccReportCond& cond, const QList<TDayObKorr>& korrs, bool byCbc);

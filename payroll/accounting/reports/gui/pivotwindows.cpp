@@ -496,7 +496,7 @@ void TGridDayOb::BuildReport(TLwQuery& query)
 
 QStringList TGridDayOb::SelectLines() const
 {
-    return DayOborSelect(korrs_, ByCbc());
+    return DayOborSelect(Cond, korrs_, ByCbc());
 }
 
 void TGridDayOb::GetColumnDefs(QStringList& lines)

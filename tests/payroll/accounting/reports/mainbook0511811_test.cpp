@@ -162,7 +162,12 @@ TEST_F(MainBook0511811Test, KosguRowsAreFilledWithAndWithoutACurrentBudget)
 
 // The КОСГУ rows take both sides of the postings, read in one pass: the
 // opening from January, the debit and credit turnovers of February, and a
-// posting between two sub-accounts counted on each of its sides.
+// posting between two sub-accounts counted on each of its sides. Under an
+// account of a few sub-accounts their postings are read through the index
+// for the balances and again for the КОСГУ rows; under one of 250 more the
+// balances sum the whole period once, by КОСГУ too, and the КОСГУ rows are
+// taken from those sums: the same figures either way, for all budgets and
+// for one.
 TEST_F(MainBook0511811Test, KosguRowsTakeTheOpeningAndBothSidesTurnovers)
 {
     Exec(QStringLiteral(
@@ -171,17 +176,39 @@ TEST_F(MainBook0511811Test, KosguRowsTakeTheOpeningAndBothSidesTurnovers)
         " VALUES ('ПЛАН','2024-01-15','41','303.1','К3','226','205.1',NULL,NULL,40,1),"
         " ('ПЛАН','2024-02-06','42','303.1','К3','226','205.1',NULL,NULL,25,1),"
         " ('ПЛАН','2024-02-07','43','205.1',NULL,NULL,'303.1','К3','226',10,1),"
-        " ('ПЛАН','2024-02-08','44','303.1','К3','226','303.2','К3','226',5,1)"));
+        " ('ПЛАН','2024-02-08','44','303.1','К3','226','303.2','К3','226',5,1),"
+        // Another budget's posting counts for all budgets only.
+        " ('ПЛАН','2024-02-09','45','303.1','К3','226','205.1',NULL,NULL,7,2)"));
     TMainBook0511811Options options = Options();
     CbcSwitched(options, true);
     CosguSwitched(options, true);
-    const QStringList rows = Book(February(QStringLiteral("303")), options);
-    EXPECT_EQ(RowOf(rows, QStringLiteral("303.1/К3/226")),
-              QStringLiteral("303.1/К3/226|k|0.00 0.00|40.00 0.00|30.00 10.00|60.00 0.00|"))
-        << rows.join(u'\n').toStdString();
-    EXPECT_EQ(RowOf(rows, QStringLiteral("303.2/К3/226")),
-              QStringLiteral("303.2/К3/226|k|0.00 0.00|0.00 0.00|0.00 5.00|0.00 5.00|"))
-        << rows.join(u'\n').toStdString();
+    const struct {
+        bool manySubAccounts;
+        int budget;
+        const char* first;
+    } cases[] = {
+        {false, 0, "303.1/К3/226|k|0.00 0.00|40.00 0.00|37.00 10.00|67.00 0.00|"},
+        {false, 1, "303.1/К3/226|k|0.00 0.00|40.00 0.00|30.00 10.00|60.00 0.00|"},
+        {true, 0, "303.1/К3/226|k|0.00 0.00|40.00 0.00|37.00 10.00|67.00 0.00|"},
+        {true, 1, "303.1/К3/226|k|0.00 0.00|40.00 0.00|30.00 10.00|60.00 0.00|"},
+    };
+    for (const auto& c : cases) {
+        if (c.manySubAccounts)
+            Exec(
+                QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo)"
+                               " SELECT 'ПЛАН', '303.' || n, n::text, 'АП' || n, 0, 2, 0 FROM generate_series(3, 252) n"
+                               " ON CONFLICT DO NOTHING"));
+        TAccReportCond cond = February(QStringLiteral("303"));
+        cond.BudCode = c.budget;
+        const QStringList rows = Book(cond, options);
+        EXPECT_EQ(RowOf(rows, QStringLiteral("303.1/К3/226")), QString::fromUtf8(c.first))
+            << c.manySubAccounts << " budget " << c.budget << "\n"
+            << rows.join(u'\n').toStdString();
+        EXPECT_EQ(RowOf(rows, QStringLiteral("303.2/К3/226")),
+                  QStringLiteral("303.2/К3/226|k|0.00 0.00|0.00 0.00|0.00 5.00|0.00 5.00|"))
+            << c.manySubAccounts << " budget " << c.budget << "\n"
+            << rows.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(MainBook0511811Test, AKbkRowWithOneJournalTakesItsCode)

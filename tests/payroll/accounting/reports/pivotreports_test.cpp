@@ -333,7 +333,7 @@ QStringList Day(const TAccReportCond& cond, bool byCbc, QList<TDayObKorr>* korrs
 {
     QList<TDayObKorr> built;
     const QStringList rows = BuildAndRead([&](TLwQuery& q) { built = BuildDayObor(q, cond); },
-                                          [&] { return DayOborSelect(built, byCbc); }, fields);
+                                          [&] { return DayOborSelect(cond, built, byCbc); }, fields);
     if (korrs)
         *korrs = built;
     return rows;

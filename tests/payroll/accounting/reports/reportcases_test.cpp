@@ -265,7 +265,8 @@ TEST_F(ReportCases, the_chess_and_day_sheets_leave_out_postings_of_an_account_ke
     };
     const auto day = [&](const TAccReportCond& cond) {
         QList<TDayObKorr> korrs;
-        return Rows([&](TLwQuery& q) { korrs = BuildDayObor(q, cond); }, [&] { return DayOborSelect(korrs, false); },
+        return Rows([&](TLwQuery& q) { korrs = BuildDayObor(q, cond); },
+                    [&] { return DayOborSelect(cond, korrs, false); },
                     [&](TLwQuery& q) {
                         return cells(q, {"DateReg", "DSUM0", "DSUM1", "SumDeb", "CSUM2", "CSUM3", "SumCre", "SumRest"});
                     });
