@@ -99,12 +99,12 @@ constexpr TSetUpBody kSetUps[] = {
 
 // The folders of tests that run a program as its main installs it: those
 // whose executable installs the program before its first test
-// (tests/support/main/programofmain.h), and the tax year's play, whose
-// fixtures install it through InstallAsMain.
+// (tests/support/main/programofmain.h).
 // clang-format off
 constexpr const char* kAsMainFolders[] = {
     "tests/davoruz/gui",
     "tests/e2e/taxyear",
+    "tests/e2e/davoruz",
     "tests/davoruz/cards/gui",
     "tests/davoruz/certs/gui",
     "tests/davoruz/core/gui",
