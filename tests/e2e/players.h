@@ -22,7 +22,7 @@
 // its environment what to join.
 
 // The programs whose plays have an executable of their own.
-enum class TPlayProgram { Wagebook, Gatehouse };
+enum class TPlayProgram { Wagebook, Gatehouse, Davoruz };
 
 // The database a Wagebook player joins (made by the play that started him).
 constexpr const char* kJoinVariable = "LW_E2E_JOIN_DATABASE";
@@ -38,14 +38,30 @@ constexpr const char* kSignalsVariable = "LW_E2E_SIGNALS";
 // it, and the short names of the users he ticks there (one a line).
 constexpr const char* kRuzVariable = "LW_E2E_PLACE_RUZ";
 constexpr const char* kUsersVariable = "LW_E2E_PLACE_USERS";
+// The database the income clerk's Davoruz joins, and the folder he writes
+// the tax year's files into.
+constexpr const char* kIncomeJoinVariable = "LW_E2E_INCOME_DATABASE";
+constexpr const char* kIncomeFilesVariable = "LW_E2E_INCOME_FILES";
+// The income clerk's signal: every file of the tax year written, his
+// Davoruz still open.
+constexpr const char* kTaxYearFiled = "tax-year-filed";
 
 // The play executable of the program, built beside the running one (the
-// build names both, tests/CMakeLists.txt); a folder's own executable, in
+// build names each, tests/CMakeLists.txt); a folder's own executable, in
 // the folder below, finds it one folder up.
 inline QString PlayExecutable(TPlayProgram program)
 {
-    const QString name =
-        QString::fromLatin1(program == TPlayProgram::Wagebook ? LW_PLAYS_OF_WAGEBOOK : LW_PLAYS_OF_GATEHOUSE);
+    const QString name = QString::fromLatin1([program] {
+        switch (program) {
+        case TPlayProgram::Wagebook:
+            return LW_PLAYS_OF_WAGEBOOK;
+        case TPlayProgram::Gatehouse:
+            return LW_PLAYS_OF_GATEHOUSE;
+        case TPlayProgram::Davoruz:
+            return LW_PLAYS_OF_DAVORUZ;
+        }
+        return "";
+    }());
     const QDir here(QCoreApplication::applicationDirPath());
     for (const QString& path : {here.filePath(name), here.filePath(QStringLiteral("../") + name)})
         if (QFileInfo(path).isExecutable())
@@ -127,10 +143,11 @@ public:
     }
     bool Given(const char* what) const { return QFile::exists(QDir(folder_).filePath(QString::fromLatin1(what))); }
     // Waits (letting the windows work) until the other gave it, or the
-    // other process ended, or a bound no play should reach.
-    bool Await(const char* what, const QProcess* other = nullptr) const
+    // other process ended, or a bound no play should reach (in ms: longer
+    // for a player whose whole part comes before his signal).
+    bool Await(const char* what, const QProcess* other = nullptr, int bound = 280000) const
     {
-        return QTest::qWaitFor([&] { return Given(what) || (other && other->state() == QProcess::NotRunning); }, 280000)
+        return QTest::qWaitFor([&] { return Given(what) || (other && other->state() == QProcess::NotRunning); }, bound)
                && Given(what);
     }
 

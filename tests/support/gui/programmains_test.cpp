@@ -74,6 +74,47 @@ TEST(ProgramMains, each_main_starts_its_program_from_the_function_its_tests_inst
     }
 }
 
+// The test executables of plays, as tests/CMakeLists.txt builds them: each
+// names the object of one program's main (PROGRAM), and every such object is
+// made of one program's main alone (tests/support/main/<program>main.cpp),
+// so that no play's process hosts two programs, or one set up by a fixture
+// instead of its main.
+TEST(ProgramMains, every_executable_of_plays_runs_one_program_as_its_main_installs_it)
+{
+    QFile file(QDir(TestSourceDir()).filePath(QStringLiteral("tests/CMakeLists.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString cmake = QString::fromUtf8(file.readAll());
+    cmake.remove(QRegularExpression(QStringLiteral("#[^\n]*")));
+    const QSet<QString> mains = {QStringLiteral("wagebookmain.cpp"), QStringLiteral("davoruzmain.cpp"),
+                                 QStringLiteral("gatehousemain.cpp")};
+    QSet<QString> programs;
+    QSet<QString> sources;
+    const QRegularExpression program(QStringLiteral("\\blw_test_program\\((\\w+)\\s+([^\\s)]+)"));
+    for (auto it = program.globalMatch(cmake); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_TRUE(mains.contains(m.captured(2)))
+            << m.captured(1).toStdString() << " is made of " << m.captured(2).toStdString() << ", no program's main";
+        programs.insert(m.captured(1));
+        sources.insert(m.captured(2));
+    }
+    EXPECT_EQ(sources, mains);
+    EXPECT_EQ(programs.size(), mains.size());
+    const QRegularExpression executable(QStringLiteral("\\blw_add_test_executable\\((\\w+)([^)]*)\\)"));
+    const QRegularExpression named(QStringLiteral("\\bPROGRAM\\s+(\\w+)"));
+    QStringList plays;
+    for (auto it = executable.globalMatch(cmake); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.captured(2).contains(QStringLiteral("/e2e/")))
+            continue;
+        plays << m.captured(1);
+        const QRegularExpressionMatch of = named.match(m.captured(2));
+        EXPECT_TRUE(of.hasMatch() && programs.contains(of.captured(1)))
+            << m.captured(1).toStdString() << " runs no program's main";
+    }
+    // The plays of the three programs and the tax year's.
+    EXPECT_GE(plays.size(), 4) << plays.join(u',').toStdString();
+}
+
 // The functions whose bodies set a program up: the framework's install,
 // each program's function that its main hands to RunProgram with the
 // program functions it stands on, and what each program's workstation
@@ -99,12 +140,12 @@ constexpr TSetUpBody kSetUps[] = {
 
 // The folders of tests that run a program as its main installs it: those
 // whose executable installs the program before its first test
-// (tests/support/main/programofmain.h), and the tax year's play, whose
-// fixtures install it through InstallAsMain.
+// (tests/support/main/programofmain.h).
 // clang-format off
 constexpr const char* kAsMainFolders[] = {
     "tests/davoruz/gui",
     "tests/e2e/taxyear",
+    "tests/e2e/davoruz",
     "tests/davoruz/cards/gui",
     "tests/davoruz/certs/gui",
     "tests/davoruz/core/gui",

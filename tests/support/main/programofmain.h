@@ -25,17 +25,12 @@ private:
 // set it, fails naming it; they are then set back, so that the fault is
 // reported once, on the test that made it. A seam a test replaces for its
 // duration (the printer, an export action) is its to put back.
-// Without a program it holds the tests to the one a fixture installed
-// through InstallAsMain, from its install on.
 class ProgramStaysAsMain : public ::testing::EmptyTestEventListener {
 public:
-    explicit ProgramStaysAsMain(TProgramOfMain program = nullptr) : program_(program) {}
+    explicit ProgramStaysAsMain(TProgramOfMain program) : program_(program) {}
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        const std::optional<TInstalledProgram>& installed = InstalledAsMain();
-        if (!program_ && !installed)
-            return;
-        ExpectInstalledAsMain(program_ ? program_ : installed->Program);
+        ExpectInstalledAsMain(program_);
         PutBackProgramAsMain();
     }
 

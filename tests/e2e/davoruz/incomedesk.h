@@ -1,29 +1,24 @@
 #pragma once
 
-#include "davoruz/certs/gui/wholedavoruz.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/e2e/clerk.h"
+#include "tests/e2e/players.h"
 #include "tests/support/clerkalias.h"
 #include "tests/support/fixedtoday.h"
-#include "tests/support/main/davoruzseams.h"
-#include "tests/support/programinstall.h"
 
 #include <QAction>
 #include <QApplication>
 
-// Davoruz's main window in front of the database's first user over a
-// database another process's run set up (named in LW_E2E_INCOME_DATABASE):
-// he starts the program, chooses the place offered and works from its menus.
-// Every modal window is answered by the clerk's plan (clerk_).
+// Davoruz's main window, as its main installs the program, in front of the
+// database's first user over a database another process's run set up
+// (named in kIncomeJoinVariable): he starts the program, chooses the place
+// offered and works from its menus. Every modal window is answered by the
+// clerk's plan (clerk_).
 class IncomeDesk : public IncStartTest {
 protected:
-    IncomeDesk() : IncStartTest(qEnvironmentVariable(kDatabaseVariable)) {}
+    IncomeDesk() : IncStartTest(qEnvironmentVariable(kIncomeJoinVariable)) {}
     // The payroll's run set the database up through the windows.
     void Seed() override {}
-    // The program as its main installs it, once for the process and before
-    // a test's dialogs take the place of the program's.
-    static void SetUpTestSuite() { InstallAsMain(&WholeDavoruzProgram, &DavoruzSeams); }
-    void Install() override { ExpectInstalledAsMain(&WholeDavoruzProgram); }
     // The clerk's computer names the database the payroll's run made.
     void SetUp() override
     {
@@ -69,7 +64,4 @@ protected:
         return nullptr;
     }
     Clerk clerk_;
-
-public:
-    static constexpr const char* kDatabaseVariable = "LW_E2E_INCOME_DATABASE";
 };
