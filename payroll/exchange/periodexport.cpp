@@ -16,8 +16,10 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <exception>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -41,6 +43,37 @@ QString KeyTable(TKey key)
     return QString::fromLatin1(kKeyTables[key]);
 }
 
+// Keys of a reference book that a block's own rows name: the column's
+// integer values, of the rows whose When column (if any) holds WhenValue.
+// Tail: the same rows for Collect (the block's joins and condition, and the
+// key's own), where the rows cannot give them.
+struct TRowKeys {
+    TKey Key;
+    QString Column;
+    QString Tail;
+    QString When = {};
+    qint64 WhenValue = 0;
+};
+
+// What a block's rows gave for one TRowKeys: the distinct values, or none
+// read when the block's rows do not hold the columns as integers.
+struct TRowKeysRead {
+    int Column = -1;
+    int When = -1;
+    bool Read = false;
+    std::unordered_set<qint64> Values;
+};
+
+bool IntegerOf(const PgResult& r, int column, qint64& value)
+{
+    QByteArrayView raw;
+    if (!r.RawUnlessNullAt(0, column, raw))
+        return false;
+    bool ok = false;
+    value = raw.toLongLong(&ok);
+    return ok;
+}
+
 } // namespace
 
 bool ExportPeriodBounds(TDateTime from, TDateTime to, TDateTime& first, TDateTime& last)
@@ -57,6 +90,7 @@ public:
           params_(params),
           query_(owner.databaseName_),
           rows_(owner.databaseName_),
+          keys_(owner.databaseName_),
           first_(first),
           last_(last)
     {
@@ -138,7 +172,7 @@ private:
     // them, so that the progress knows the block's length before its first
     // row. The block's name and columns go into the body with its first row:
     // a block without rows is not written.
-    void ExportQuery(const QString& table, const QString& select)
+    void ExportQuery(const QString& table, const QString& select, const QList<TRowKeys>& keys = {})
     {
         Status(QStringLiteral("Зачитываем ") + table);
         qint64 rows = 0;
@@ -150,6 +184,8 @@ private:
         qint64 progressStep = 1;
         std::vector<TExchangeKind> kinds;
         batch_.resize(0);
+        rowKeys_ = keys;
+        rowKeysRead_.assign(size_t(keys.size()), TRowKeysRead());
         // The count comes through a cursor too: the server never runs a
         // cursor's query in parallel, and the parallel workers it would
         // start for a plain count of a long block cost more to start, on a
@@ -183,7 +219,9 @@ private:
                 }
                 WriteLenString(ToCp1251(u'#' + table), *body_);
                 WriteLenString(ToCp1251(names.join(u',')), *body_);
+                FindRowKeys(names, kinds);
             }
+            ReadRowKeys(r);
             // The row as a length-prefixed string, framed in a buffer that
             // keeps its room and goes into the body by some rows at a time.
             const qsizetype start = batch_.size();
@@ -210,6 +248,86 @@ private:
             owner_.OnProgress(written, qMax(rows, written));
         if (written > 0)
             owner_.written_.append({table, written});
+        rowKeysWritten_ = written;
+    }
+
+    // The columns of the wanted row keys among the block's: a key is read
+    // from the rows only where both its columns are integers.
+    void FindRowKeys(const QStringList& names, const std::vector<TExchangeKind>& kinds)
+    {
+        const auto integer = [&](const QString& name) {
+            const qsizetype at = names.indexOf(name.toLower());
+            return at >= 0 && kinds[size_t(at)] == TExchangeKind::Integer ? int(at) : -1;
+        };
+        for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
+            TRowKeysRead& read = rowKeysRead_[size_t(i)];
+            read.Column = integer(rowKeys_[i].Column);
+            read.When = rowKeys_[i].When.isEmpty() ? -1 : integer(rowKeys_[i].When);
+            read.Read = read.Column >= 0 && (read.When >= 0 || rowKeys_[i].When.isEmpty());
+        }
+    }
+
+    void ReadRowKeys(const PgResult& r)
+    {
+        for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
+            TRowKeysRead& read = rowKeysRead_[size_t(i)];
+            if (!read.Read)
+                continue;
+            qint64 value = 0;
+            if (read.When >= 0 && (!IntegerOf(r, read.When, value) || value != rowKeys_[i].WhenValue))
+                continue;
+            if (IntegerOf(r, read.Column, value))
+                read.Values.insert(value);
+            else if (!r.IsNullAt(0, read.Column))
+                read.Read = false; // a value that is no plain integer: the server collects
+        }
+    }
+
+    // The keys of reference books that the last block's rows name, as
+    // Collect would gather them over the same rows (tail: the block's joins
+    // and condition, with the key's own condition): a block's rows are
+    // already read, so the keys are taken from them rather than read from
+    // the server again. A NULL names no record and is not kept.
+    void CollectRowKeys(const QString& table)
+    {
+        if (params_.FullRefs || rowKeysWritten_ == 0)
+            return;
+        for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
+            const TRowKeys& key = rowKeys_[i];
+            if (!Has(table, key.Column))
+                continue;
+            const TRowKeysRead& read = rowKeysRead_[size_t(i)];
+            if (read.Read)
+                InsertKeys(key.Key, read.Values);
+            else
+                Collect(key.Key, table, key.Column, key.Tail);
+        }
+    }
+
+    void InsertKeys(TKey key, const std::unordered_set<qint64>& values)
+    {
+        if (values.empty())
+            return;
+        std::vector<qint64> sorted(values.begin(), values.end());
+        std::sort(sorted.begin(), sorted.end());
+        QString list = QStringLiteral("{");
+        for (const qint64 v : sorted) {
+            if (list.size() > 1)
+                list += u',';
+            list += QString::number(v);
+        }
+        list += u'}';
+        const QString k = KeyTable(key);
+        keys_.SetSql({QStringLiteral("INSERT INTO ") + k + QStringLiteral("(NN,Id) SELECT ")
+                      + QString::number(counters_[key])
+                      + QStringLiteral(", New.Id FROM unnest(CAST(:Keys AS bigint[]))")
+                      + QStringLiteral(" AS New(Id) WHERE NOT EXISTS (SELECT 1 FROM ") + k
+                      + QStringLiteral(" Old WHERE Old.Id=New.Id)")});
+        keys_.SetParam(QStringLiteral("Keys"), list);
+        QueryRec().Kind = QStringLiteral("Экспорт");
+        QueryRec().Action = step_;
+        RunQuery(&keys_, false);
+        ++counters_[key];
     }
 
     void WriteBatch()
@@ -249,11 +367,11 @@ private:
         const QString p = inPeriod_;
         Step(QStringLiteral("Результаты"));
         if (Has(QStringLiteral("ZpRez"))) {
-            ExportQuery(QStringLiteral("ZpRez"), QStringLiteral("SELECT Src.* FROM ZpRez Src WHERE Src.CalcMY") + p);
             const QString w = QStringLiteral("WHERE Src.CalcMY") + p;
+            ExportQuery(QStringLiteral("ZpRez"), QStringLiteral("SELECT Src.* FROM ZpRez Src ") + w,
+                        {{kSbd, QStringLiteral("Podr"), w}, {kPlc, QStringLiteral("Place"), w}});
             Collect(kCard, QStringLiteral("ZpRez"), QStringLiteral("EmpCode"), w, false);
-            Collect(kSbd, QStringLiteral("ZpRez"), QStringLiteral("Podr"), w);
-            Collect(kPlc, QStringLiteral("ZpRez"), QStringLiteral("Place"), w);
+            CollectRowKeys(QStringLiteral("ZpRez"));
         }
         Step(QStringLiteral("Признаки рассчитанности работников"));
         if (Has(QStringLiteral("ZpClcEmp"))) {
@@ -331,13 +449,12 @@ private:
                      QStringLiteral("Hdr.VedPrefix='ZpAlimToPost'"));
         Step(QStringLiteral("Задания"));
         if (Has(QStringLiteral("ZpZdn"))) {
-            ExportQuery(QStringLiteral("ZpZdn"), QStringLiteral("SELECT Src.* FROM ZpZdn Src ")
-                                                     + Card(QStringLiteral("Src.EmpCode"))
-                                                     + QStringLiteral(" WHERE Src.CalcMY") + p);
             const QString tail = Card(QStringLiteral("Src.EmpCode")) + QStringLiteral(" WHERE Src.CalcMY") + p;
-            Collect(kCorr, QStringLiteral("ZpZdn"), QStringLiteral("PayRec"), tail);
-            Collect(kSbd, QStringLiteral("ZpZdn"), QStringLiteral("Podr"), tail);
-            Collect(kPlc, QStringLiteral("ZpZdn"), QStringLiteral("Place"), tail);
+            ExportQuery(QStringLiteral("ZpZdn"), QStringLiteral("SELECT Src.* FROM ZpZdn Src ") + tail,
+                        {{kCorr, QStringLiteral("PayRec"), tail},
+                         {kSbd, QStringLiteral("Podr"), tail},
+                         {kPlc, QStringLiteral("Place"), tail}});
+            CollectRowKeys(QStringLiteral("ZpZdn"));
         }
         Step(QStringLiteral("Результаты промежуточных вычислений"));
         if (Has(QStringLiteral("ZpClcVals")) && Has(QStringLiteral("ZpZdn")))
@@ -352,11 +469,13 @@ private:
                         QStringLiteral("SELECT Src.* FROM ZpEmpAdd Src ") + Card(QStringLiteral("Src.EmpCode")));
         Step(QStringLiteral("Значения дополнительных характеристик"));
         if (Has(QStringLiteral("ZpValPrz"))) {
-            ExportQuery(QStringLiteral("ZpValPrz"),
-                        QStringLiteral("SELECT Src.* FROM ZpValPrz Src LEFT OUTER JOIN ") + KeyTable(kCard)
-                            + QStringLiteral(" Card ON Card.Id=Src.RecCode AND Src.Spr=3"
-                                             " WHERE (COALESCE(Src.Spr,0)<>3 OR Card.Id IS NOT NULL)"));
-            Collect(kSbd, QStringLiteral("ZpValPrz"), QStringLiteral("RecCode"), QStringLiteral("WHERE Src.Spr=2"));
+            ExportQuery(
+                QStringLiteral("ZpValPrz"),
+                QStringLiteral("SELECT Src.* FROM ZpValPrz Src LEFT OUTER JOIN ") + KeyTable(kCard)
+                    + QStringLiteral(" Card ON Card.Id=Src.RecCode AND Src.Spr=3"
+                                     " WHERE (COALESCE(Src.Spr,0)<>3 OR Card.Id IS NOT NULL)"),
+                {{kSbd, QStringLiteral("RecCode"), QStringLiteral("WHERE Src.Spr=2"), QStringLiteral("Spr"), 2}});
+            CollectRowKeys(QStringLiteral("ZpValPrz"));
         }
     }
 
@@ -366,12 +485,13 @@ private:
         if (!Has(table) || !Has(QStringLiteral("ZpVedomHdr")))
             return;
         const QString where = QStringLiteral(" WHERE Hdr.Created") + inPeriod_ + QStringLiteral(" AND ") + prefixCond;
-        ExportQuery(table, QStringLiteral("SELECT Lst.* FROM ") + table
-                               + QStringLiteral(" Lst JOIN ZpVedomHdr Hdr ON Hdr.Id=Lst.HdrCode") + where);
         const QString tail = QStringLiteral("JOIN ZpVedomHdr Hdr ON Hdr.Id=Src.HdrCode") + where;
+        ExportQuery(table,
+                    QStringLiteral("SELECT Lst.* FROM ") + table
+                        + QStringLiteral(" Lst JOIN ZpVedomHdr Hdr ON Hdr.Id=Lst.HdrCode") + where,
+                    {{kCorr, QStringLiteral("PayRec"), tail}, {kSbd, QStringLiteral("Podr"), tail}});
         Collect(kCard, table, QStringLiteral("EmpCode"), tail, false);
-        Collect(kCorr, table, QStringLiteral("PayRec"), tail);
-        Collect(kSbd, table, QStringLiteral("Podr"), tail);
+        CollectRowKeys(table);
     }
 
     void EmployeeCards(const QString& table, const QString& step)
@@ -380,16 +500,19 @@ private:
         if (!Has(table))
             return;
         const QString tail = Card(QStringLiteral("Src.KeyEmp"));
-        ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src ") + tail);
-        Step(step + QStringLiteral(" (ссылки)"));
+        QList<TRowKeys> keys;
         if (Has(table, QStringLiteral("MainSpr"))) {
-            Collect(kEmp, table, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=3"));
-            Collect(kFlat, table, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=2"));
+            const QString spr = QStringLiteral("MainSpr");
+            keys.append({kEmp, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=3"), spr, 3});
+            keys.append({kFlat, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=2"), spr, 2});
         }
-        Collect(kSbd, table, QStringLiteral("Podr"), tail);
-        Collect(kPlc, table, QStringLiteral("Place"), tail);
+        keys.append({kSbd, QStringLiteral("Podr"), tail});
+        keys.append({kPlc, QStringLiteral("Place"), tail});
         if (table == QLatin1String("ZpEmp"))
-            Collect(kBank, table, QStringLiteral("BankId"), tail);
+            keys.append({kBank, QStringLiteral("BankId"), tail});
+        ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src ") + tail, keys);
+        Step(step + QStringLiteral(" (ссылки)"));
+        CollectRowKeys(table);
     }
 
     void TaxCardBlocks()
@@ -406,9 +529,9 @@ private:
                   + Card(QStringLiteral("Emp.KeyEmp")) + QStringLiteral(" WHERE Src.iYear") + inYears_);
         const QString byCard = QStringLiteral(" JOIN ") + kIncCard + QStringLiteral(" Card ON Card.CardKey=");
         ExportQuery(QStringLiteral("IncCards"),
-                    QStringLiteral("SELECT Src.* FROM IncCards Src") + byCard + QStringLiteral("Src.CardKey"));
-        Collect(kPlc, QStringLiteral("IncCards"), QStringLiteral("Place"),
-                byCard.mid(1) + QStringLiteral("Src.CardKey"));
+                    QStringLiteral("SELECT Src.* FROM IncCards Src") + byCard + QStringLiteral("Src.CardKey"),
+                    {{kPlc, QStringLiteral("Place"), byCard.mid(1) + QStringLiteral("Src.CardKey")}});
+        CollectRowKeys(QStringLiteral("IncCards"));
         const QString period =
             PeriodCondition(QStringLiteral("Lst.iMonth"), QStringLiteral("Hdr.iYear"), first_, last_);
         auto block = [&](const QString& table, const QString& step, const QString& select, bool needs = true) {
@@ -548,6 +671,10 @@ private:
     const TExportParams& params_;
     TLwQuery query_;
     TLwQuery rows_; // the blocks' rows
+    TLwQuery keys_; // the keys read from them
+    QList<TRowKeys> rowKeys_;
+    std::vector<TRowKeysRead> rowKeysRead_;
+    qint64 rowKeysWritten_ = 0;
     QByteArray batch_;
     TDateTime first_;
     TDateTime last_;
