@@ -28,6 +28,10 @@ namespace {
 constexpr qsizetype kBatchBytes = 64 * 1024;
 const QString kCursor = QStringLiteral("lw_exchange_rows");
 const QString kCountCursor = QStringLiteral("lw_exchange_count");
+// A block's rows come by FETCHes of this many (or more, for a block of
+// more than kMaxFetches of them).
+constexpr qint64 kFetchRows = 2000;
+constexpr qint64 kMaxFetches = 1000;
 // What the rows may be ahead of the coder: some batches of rows.
 constexpr qint64 kPipeBytes = 4 * 1024 * 1024;
 
@@ -64,10 +68,10 @@ struct TRowKeysRead {
     std::unordered_set<qint64> Values;
 };
 
-bool IntegerOf(const PgResult& r, int column, qint64& value)
+bool IntegerOf(const PgResult& r, int row, int column, qint64& value)
 {
     QByteArrayView raw;
-    if (!r.RawUnlessNullAt(0, column, raw))
+    if (!r.RawUnlessNullAt(row, column, raw))
         return false;
     bool ok = false;
     value = raw.toLongLong(&ok);
@@ -162,16 +166,18 @@ private:
             owner_.OnStatus(text);
     }
 
-    // One block: the server's count of its rows, then the rows themselves,
-    // in one text read row by row as the server sends them (no result held
-    // whole): the server reads and formats the next rows while these are
-    // framed and packed, where a cursor fetched by batches made the server
-    // and the framing take turns. The rows still come from a cursor, fetched
-    // whole, so that they come by the cursor's plan and in its order, as
-    // they always did. The count reads them without formatting or sending
+    // One block: the server's count of its rows, then the rows themselves
+    // from a cursor, so that they come by the cursor's plan and in its order,
+    // as they always did. The count reads them without formatting or sending
     // them, so that the progress knows the block's length before its first
-    // row. The block's name and columns go into the body with its first row:
-    // a block without rows is not written.
+    // row. The rows come by FETCHes of some thousands, all sent in one text:
+    // the server reads and formats the next ones while these are framed and
+    // packed, and a row costs no result of its own (with its columns'
+    // description), which a row read alone did. The last FETCH takes all
+    // that is left, in case the count was taken at another moment than the
+    // rows (in a caller's transaction that reads what others committed).
+    // The block's name and columns go into the body with its first row: a
+    // block without rows is not written.
     void ExportQuery(const QString& table, const QString& select, const QList<TRowKeys>& keys = {})
     {
         Status(QStringLiteral("Зачитываем ") + table);
@@ -186,63 +192,83 @@ private:
         batch_.resize(0);
         rowKeys_ = keys;
         rowKeysRead_.assign(size_t(keys.size()), TRowKeysRead());
+        qint64 fetched = 0; // rows of the last FETCH
+        const auto frame = [&](const PgResult& r) {
+            const int columnCount = r.ColumnCount();
+            fetched = r.RowCount();
+            for (int row = 0; row < r.RowCount(); ++row) {
+                if (written == 0) {
+                    QStringList names;
+                    for (int c = 0; c < columnCount; ++c) {
+                        names << r.ColumnName(c);
+                        kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
+                    }
+                    WriteLenString(ToCp1251(u'#' + table), *body_);
+                    WriteLenString(ToCp1251(names.join(u',')), *body_);
+                    FindRowKeys(names, kinds);
+                }
+                ReadRowKeys(r, row);
+                // The row as a length-prefixed string, framed in a buffer that
+                // keeps its room and goes into the body by some rows at a time.
+                const qsizetype start = batch_.size();
+                batch_.append("\0\0\0\0", 4);
+                for (int c = 0; c < columnCount; ++c) {
+                    if (c > 0)
+                        batch_.append(',');
+                    AppendExchangeLiteral(batch_, r, row, c, kinds[size_t(c)]);
+                }
+                const quint32 size = quint32(batch_.size() - start - 4);
+                char* count = batch_.data() + start;
+                for (int i = 0; i < 4; ++i)
+                    count[i] = char((size >> (8 * i)) & 0xff);
+                if (batch_.size() >= kBatchBytes)
+                    WriteBatch();
+                ++written;
+                if (owner_.OnProgress && written - told >= progressStep) {
+                    told = written;
+                    owner_.OnProgress(written, qMax(rows, written));
+                }
+            }
+        };
         // The count comes through a cursor too: the server never runs a
         // cursor's query in parallel, and the parallel workers it would
         // start for a plain count of a long block cost more to start, on a
-        // busy machine, than the count itself.
+        // busy machine, than the count itself. The first rows come in the
+        // same text: a short block takes one round trip and its CLOSE.
+        const QString fetch = QStringLiteral("FETCH %1 FROM ") + kCursor + u';';
         rows_.SetSql({QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select + u';',
                       QStringLiteral("DECLARE ") + kCountCursor
                           + QStringLiteral(" NO SCROLL CURSOR FOR SELECT count(*) FROM (") + select
                           + QStringLiteral(") lw_rows;"),
                       QStringLiteral("FETCH ALL FROM ") + kCountCursor + u';',
-                      QStringLiteral("FETCH ALL FROM ") + kCursor + u';',
-                      QStringLiteral("CLOSE ") + kCountCursor + u';', QStringLiteral("CLOSE ") + kCursor});
+                      QStringLiteral("CLOSE ") + kCountCursor + u';', fetch.arg(kFetchRows)});
         QueryRec().Kind = QStringLiteral("Экспорт");
         QueryRec().Action = step_;
-        rows_.ReadRowByRow([&](int set, const PgResult& r) {
-            if (set == 0) {
-                rows = r.RawAt(0, 0).toLongLong();
-                progressStep = qMax<qint64>(1, rows / 1000);
-                if (owner_.OnProgress)
-                    owner_.OnProgress(0, rows);
-                if (rows > 0)
-                    Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ")
-                           + table);
+        rows_.ReadResultByResult([&](int set, const PgResult& r) {
+            if (set > 0) {
+                frame(r);
                 return;
             }
-            const int columnCount = r.ColumnCount();
-            if (written == 0) {
-                QStringList names;
-                for (int c = 0; c < columnCount; ++c) {
-                    names << r.ColumnName(c);
-                    kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
-                }
-                WriteLenString(ToCp1251(u'#' + table), *body_);
-                WriteLenString(ToCp1251(names.join(u',')), *body_);
-                FindRowKeys(names, kinds);
-            }
-            ReadRowKeys(r);
-            // The row as a length-prefixed string, framed in a buffer that
-            // keeps its room and goes into the body by some rows at a time.
-            const qsizetype start = batch_.size();
-            batch_.append("\0\0\0\0", 4);
-            for (int c = 0; c < columnCount; ++c) {
-                if (c > 0)
-                    batch_.append(',');
-                AppendExchangeLiteral(batch_, r, 0, c, kinds[size_t(c)]);
-            }
-            const quint32 size = quint32(batch_.size() - start - 4);
-            char* count = batch_.data() + start;
-            for (int i = 0; i < 4; ++i)
-                count[i] = char((size >> (8 * i)) & 0xff);
-            if (batch_.size() >= kBatchBytes)
-                WriteBatch();
-            ++written;
-            if (owner_.OnProgress && written - told >= progressStep) {
-                told = written;
-                owner_.OnProgress(written, qMax(rows, written));
-            }
+            rows = r.RawAt(0, 0).toLongLong();
+            progressStep = qMax<qint64>(1, rows / 1000);
+            if (owner_.OnProgress)
+                owner_.OnProgress(0, rows);
+            if (rows > 0)
+                Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ")
+                       + table);
         });
+        QStringList rest;
+        if (fetched == kFetchRows) {
+            // Some thousand FETCHes at most, however long the block.
+            const qint64 left = qMax<qint64>(0, rows - written);
+            const qint64 each = qMax<qint64>(kFetchRows, left / kMaxFetches + 1);
+            for (qint64 n = each; n < left; n += each)
+                rest << fetch.arg(each);
+            rest << QStringLiteral("FETCH ALL FROM ") + kCursor + u';';
+        }
+        rest << QStringLiteral("CLOSE ") + kCursor;
+        rows_.SetSql(rest);
+        rows_.ReadResultByResult([&](int, const PgResult& r) { frame(r); });
         WriteBatch();
         if (owner_.OnProgress && told != written)
             owner_.OnProgress(written, qMax(rows, written));
@@ -267,18 +293,18 @@ private:
         }
     }
 
-    void ReadRowKeys(const PgResult& r)
+    void ReadRowKeys(const PgResult& r, int row)
     {
         for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
             TRowKeysRead& read = rowKeysRead_[size_t(i)];
             if (!read.Read)
                 continue;
             qint64 value = 0;
-            if (read.When >= 0 && (!IntegerOf(r, read.When, value) || value != rowKeys_[i].WhenValue))
+            if (read.When >= 0 && (!IntegerOf(r, row, read.When, value) || value != rowKeys_[i].WhenValue))
                 continue;
-            if (IntegerOf(r, read.Column, value))
+            if (IntegerOf(r, row, read.Column, value))
                 read.Values.insert(value);
-            else if (!r.IsNullAt(0, read.Column))
+            else if (!r.IsNullAt(row, read.Column))
                 read.Read = false; // a value that is no plain integer: the server collects
         }
     }
