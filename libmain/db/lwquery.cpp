@@ -357,11 +357,21 @@ void TLwQuery::ThrowQueryError(const EPgError& e) const
 
 void TLwQuery::ReadRowByRow(const std::function<void(int set, const PgResult& row)>& onRow)
 {
+    ReadStreamed([&](PgConnection& c, const QString& text) { c.ExecRowByRow(text, onRow); });
+}
+
+void TLwQuery::ReadResultByResult(const std::function<void(int set, const PgResult& rows)>& onResult)
+{
+    ReadStreamed([&](PgConnection& c, const QString& text) { c.ExecResultByResult(text, onResult); });
+}
+
+void TLwQuery::ReadStreamed(const std::function<void(PgConnection& c, const QString& text)>& read)
+{
     Close();
     CheckConnection();
     QueryStarting(this);
     try {
-        database_->Connection().ExecRowByRow(StatementText(), onRow);
+        read(database_->Connection(), StatementText());
     } catch (const EPgError& e) {
         ThrowQueryError(e);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class EPgError;
+class PgConnection;
 class TLwField;
 class TLwQuery;
 class TLwVirtualDatabase;
@@ -164,6 +165,9 @@ public:
     // onRow as the server sends it (PgConnection::ExecRowByRow): the query
     // stays closed and holds none of them. Throws EQueryException.
     void ReadRowByRow(const std::function<void(int set, const PgResult& row)>& onRow);
+    // The same, a statement's result at a time as each arrives whole
+    // (PgConnection::ExecResultByResult).
+    void ReadResultByResult(const std::function<void(int set, const PgResult& rows)>& onResult);
     // Rows changed by the last statement run, -1 when it reports none.
     qint64 RowsAffected() const { return rowsAffected_; }
 
@@ -250,6 +254,9 @@ private:
     // Throws when the query has no database or its connection was given up.
     void CheckConnection() const;
     [[noreturn]] void ThrowQueryError(const EPgError& e) const;
+    // Runs the text through read, told as any statement is, its server
+    // errors as the query's.
+    void ReadStreamed(const std::function<void(PgConnection& c, const QString& text)>& read);
     void SetDatabase(TLwVirtualDatabase* database);
     bool IsFiltering() const;
     bool Accepts(int row) const;

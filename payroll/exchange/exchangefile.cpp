@@ -403,21 +403,25 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
 
 void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind)
 {
+    // The bytes go in by Grow and Put: QByteArray::append of a view costs
+    // some hundred instructions a call, as much as framing the value.
     QByteArrayView raw;
     if (!result.RawUnlessNullAt(row, column, raw)) {
-        out.append("NULL", 4);
+        Put(Grow(out, 4), "NULL");
         return;
     }
     switch (kind) {
     case TExchangeKind::Integer:
-        out.append(raw);
+        Put(Grow(out, raw.size()), raw);
         return;
     case TExchangeKind::Boolean:
-        out.append(raw == "t" ? '1' : '0');
+        *Grow(out, 1) = raw == "t" ? '1' : '0';
         return;
-    case TExchangeKind::Number:
-        out.append(ExactNumber(raw));
+    case TExchangeKind::Number: {
+        const QByteArrayView number = ExactNumber(raw);
+        Put(Grow(out, number.size()), number);
         return;
+    }
     case TExchangeKind::Text:
     case TExchangeKind::Other:
         if (AppendPlainText(out, raw))

@@ -16,8 +16,10 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <exception>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,6 +28,10 @@ namespace {
 constexpr qsizetype kBatchBytes = 64 * 1024;
 const QString kCursor = QStringLiteral("lw_exchange_rows");
 const QString kCountCursor = QStringLiteral("lw_exchange_count");
+// A block's rows come by FETCHes of this many (or more, for a block of
+// more than kMaxFetches of them).
+constexpr qint64 kFetchRows = 2000;
+constexpr qint64 kMaxFetches = 1000;
 // What the rows may be ahead of the coder: some batches of rows.
 constexpr qint64 kPipeBytes = 4 * 1024 * 1024;
 
@@ -39,6 +45,37 @@ const QString kIncCard = QStringLiteral("lw_exp_inccard");
 QString KeyTable(TKey key)
 {
     return QString::fromLatin1(kKeyTables[key]);
+}
+
+// Keys of a reference book that a block's own rows name: the column's
+// integer values, of the rows whose When column (if any) holds WhenValue.
+// Tail: the same rows for Collect (the block's joins and condition, and the
+// key's own), where the rows cannot give them.
+struct TRowKeys {
+    TKey Key;
+    QString Column;
+    QString Tail;
+    QString When = {};
+    qint64 WhenValue = 0;
+};
+
+// What a block's rows gave for one TRowKeys: the distinct values, or none
+// read when the block's rows do not hold the columns as integers.
+struct TRowKeysRead {
+    int Column = -1;
+    int When = -1;
+    bool Read = false;
+    std::unordered_set<qint64> Values;
+};
+
+bool IntegerOf(const PgResult& r, int row, int column, qint64& value)
+{
+    QByteArrayView raw;
+    if (!r.RawUnlessNullAt(row, column, raw))
+        return false;
+    bool ok = false;
+    value = raw.toLongLong(&ok);
+    return ok;
 }
 
 } // namespace
@@ -57,6 +94,7 @@ public:
           params_(params),
           query_(owner.databaseName_),
           rows_(owner.databaseName_),
+          keys_(owner.databaseName_),
           first_(first),
           last_(last)
     {
@@ -128,17 +166,19 @@ private:
             owner_.OnStatus(text);
     }
 
-    // One block: the server's count of its rows, then the rows themselves,
-    // in one text read row by row as the server sends them (no result held
-    // whole): the server reads and formats the next rows while these are
-    // framed and packed, where a cursor fetched by batches made the server
-    // and the framing take turns. The rows still come from a cursor, fetched
-    // whole, so that they come by the cursor's plan and in its order, as
-    // they always did. The count reads them without formatting or sending
+    // One block: the server's count of its rows, then the rows themselves
+    // from a cursor, so that they come by the cursor's plan and in its order,
+    // as they always did. The count reads them without formatting or sending
     // them, so that the progress knows the block's length before its first
-    // row. The block's name and columns go into the body with its first row:
-    // a block without rows is not written.
-    void ExportQuery(const QString& table, const QString& select)
+    // row. The rows come by FETCHes of some thousands, all sent in one text:
+    // the server reads and formats the next ones while these are framed and
+    // packed, and a row costs no result of its own (with its columns'
+    // description), which a row read alone did. The last FETCH takes all
+    // that is left, in case the count was taken at another moment than the
+    // rows (in a caller's transaction that reads what others committed).
+    // The block's name and columns go into the body with its first row: a
+    // block without rows is not written.
+    void ExportQuery(const QString& table, const QString& select, const QList<TRowKeys>& keys = {})
     {
         Status(QStringLiteral("Зачитываем ") + table);
         qint64 rows = 0;
@@ -150,66 +190,170 @@ private:
         qint64 progressStep = 1;
         std::vector<TExchangeKind> kinds;
         batch_.resize(0);
+        rowKeys_ = keys;
+        rowKeysRead_.assign(size_t(keys.size()), TRowKeysRead());
+        qint64 fetched = 0; // rows of the last FETCH
+        const auto frame = [&](const PgResult& r) {
+            const int columnCount = r.ColumnCount();
+            fetched = r.RowCount();
+            for (int row = 0; row < r.RowCount(); ++row) {
+                if (written == 0) {
+                    QStringList names;
+                    for (int c = 0; c < columnCount; ++c) {
+                        names << r.ColumnName(c);
+                        kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
+                    }
+                    WriteLenString(ToCp1251(u'#' + table), *body_);
+                    WriteLenString(ToCp1251(names.join(u',')), *body_);
+                    FindRowKeys(names, kinds);
+                }
+                ReadRowKeys(r, row);
+                // The row as a length-prefixed string, framed in a buffer that
+                // keeps its room and goes into the body by some rows at a time.
+                const qsizetype start = batch_.size();
+                batch_.append("\0\0\0\0", 4);
+                for (int c = 0; c < columnCount; ++c) {
+                    if (c > 0)
+                        batch_.append(',');
+                    AppendExchangeLiteral(batch_, r, row, c, kinds[size_t(c)]);
+                }
+                const quint32 size = quint32(batch_.size() - start - 4);
+                char* count = batch_.data() + start;
+                for (int i = 0; i < 4; ++i)
+                    count[i] = char((size >> (8 * i)) & 0xff);
+                if (batch_.size() >= kBatchBytes)
+                    WriteBatch();
+                ++written;
+                if (owner_.OnProgress && written - told >= progressStep) {
+                    told = written;
+                    owner_.OnProgress(written, qMax(rows, written));
+                }
+            }
+        };
         // The count comes through a cursor too: the server never runs a
         // cursor's query in parallel, and the parallel workers it would
         // start for a plain count of a long block cost more to start, on a
-        // busy machine, than the count itself.
+        // busy machine, than the count itself. The first rows come in the
+        // same text: a short block takes one round trip and its CLOSE.
+        const QString fetch = QStringLiteral("FETCH %1 FROM ") + kCursor + u';';
         rows_.SetSql({QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select + u';',
                       QStringLiteral("DECLARE ") + kCountCursor
                           + QStringLiteral(" NO SCROLL CURSOR FOR SELECT count(*) FROM (") + select
                           + QStringLiteral(") lw_rows;"),
                       QStringLiteral("FETCH ALL FROM ") + kCountCursor + u';',
-                      QStringLiteral("FETCH ALL FROM ") + kCursor + u';',
-                      QStringLiteral("CLOSE ") + kCountCursor + u';', QStringLiteral("CLOSE ") + kCursor});
+                      QStringLiteral("CLOSE ") + kCountCursor + u';', fetch.arg(kFetchRows)});
         QueryRec().Kind = QStringLiteral("Экспорт");
         QueryRec().Action = step_;
-        rows_.ReadRowByRow([&](int set, const PgResult& r) {
-            if (set == 0) {
-                rows = r.RawAt(0, 0).toLongLong();
-                progressStep = qMax<qint64>(1, rows / 1000);
-                if (owner_.OnProgress)
-                    owner_.OnProgress(0, rows);
-                if (rows > 0)
-                    Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ")
-                           + table);
+        rows_.ReadResultByResult([&](int set, const PgResult& r) {
+            if (set > 0) {
+                frame(r);
                 return;
             }
-            const int columnCount = r.ColumnCount();
-            if (written == 0) {
-                QStringList names;
-                for (int c = 0; c < columnCount; ++c) {
-                    names << r.ColumnName(c);
-                    kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
-                }
-                WriteLenString(ToCp1251(u'#' + table), *body_);
-                WriteLenString(ToCp1251(names.join(u',')), *body_);
-            }
-            // The row as a length-prefixed string, framed in a buffer that
-            // keeps its room and goes into the body by some rows at a time.
-            const qsizetype start = batch_.size();
-            batch_.append("\0\0\0\0", 4);
-            for (int c = 0; c < columnCount; ++c) {
-                if (c > 0)
-                    batch_.append(',');
-                AppendExchangeLiteral(batch_, r, 0, c, kinds[size_t(c)]);
-            }
-            const quint32 size = quint32(batch_.size() - start - 4);
-            char* count = batch_.data() + start;
-            for (int i = 0; i < 4; ++i)
-                count[i] = char((size >> (8 * i)) & 0xff);
-            if (batch_.size() >= kBatchBytes)
-                WriteBatch();
-            ++written;
-            if (owner_.OnProgress && written - told >= progressStep) {
-                told = written;
-                owner_.OnProgress(written, qMax(rows, written));
-            }
+            rows = r.RawAt(0, 0).toLongLong();
+            progressStep = qMax<qint64>(1, rows / 1000);
+            if (owner_.OnProgress)
+                owner_.OnProgress(0, rows);
+            if (rows > 0)
+                Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ")
+                       + table);
         });
+        QStringList rest;
+        if (fetched == kFetchRows) {
+            // Some thousand FETCHes at most, however long the block.
+            const qint64 left = qMax<qint64>(0, rows - written);
+            const qint64 each = qMax<qint64>(kFetchRows, left / kMaxFetches + 1);
+            for (qint64 n = each; n < left; n += each)
+                rest << fetch.arg(each);
+            rest << QStringLiteral("FETCH ALL FROM ") + kCursor + u';';
+        }
+        rest << QStringLiteral("CLOSE ") + kCursor;
+        rows_.SetSql(rest);
+        rows_.ReadResultByResult([&](int, const PgResult& r) { frame(r); });
         WriteBatch();
         if (owner_.OnProgress && told != written)
             owner_.OnProgress(written, qMax(rows, written));
         if (written > 0)
             owner_.written_.append({table, written});
+        rowKeysWritten_ = written;
+    }
+
+    // The columns of the wanted row keys among the block's: a key is read
+    // from the rows only where both its columns are integers.
+    void FindRowKeys(const QStringList& names, const std::vector<TExchangeKind>& kinds)
+    {
+        const auto integer = [&](const QString& name) {
+            const qsizetype at = names.indexOf(name.toLower());
+            return at >= 0 && kinds[size_t(at)] == TExchangeKind::Integer ? int(at) : -1;
+        };
+        for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
+            TRowKeysRead& read = rowKeysRead_[size_t(i)];
+            read.Column = integer(rowKeys_[i].Column);
+            read.When = rowKeys_[i].When.isEmpty() ? -1 : integer(rowKeys_[i].When);
+            read.Read = read.Column >= 0 && (read.When >= 0 || rowKeys_[i].When.isEmpty());
+        }
+    }
+
+    void ReadRowKeys(const PgResult& r, int row)
+    {
+        for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
+            TRowKeysRead& read = rowKeysRead_[size_t(i)];
+            if (!read.Read)
+                continue;
+            qint64 value = 0;
+            if (read.When >= 0 && (!IntegerOf(r, row, read.When, value) || value != rowKeys_[i].WhenValue))
+                continue;
+            if (IntegerOf(r, row, read.Column, value))
+                read.Values.insert(value);
+            else if (!r.IsNullAt(row, read.Column))
+                read.Read = false; // a value that is no plain integer: the server collects
+        }
+    }
+
+    // The keys of reference books that the last block's rows name, as
+    // Collect would gather them over the same rows (tail: the block's joins
+    // and condition, with the key's own condition): a block's rows are
+    // already read, so the keys are taken from them rather than read from
+    // the server again. A NULL names no record and is not kept.
+    void CollectRowKeys(const QString& table)
+    {
+        if (params_.FullRefs || rowKeysWritten_ == 0)
+            return;
+        for (qsizetype i = 0; i < rowKeys_.size(); ++i) {
+            const TRowKeys& key = rowKeys_[i];
+            if (!Has(table, key.Column))
+                continue;
+            const TRowKeysRead& read = rowKeysRead_[size_t(i)];
+            if (read.Read)
+                InsertKeys(key.Key, read.Values);
+            else
+                Collect(key.Key, table, key.Column, key.Tail);
+        }
+    }
+
+    void InsertKeys(TKey key, const std::unordered_set<qint64>& values)
+    {
+        if (values.empty())
+            return;
+        std::vector<qint64> sorted(values.begin(), values.end());
+        std::sort(sorted.begin(), sorted.end());
+        QString list = QStringLiteral("{");
+        for (const qint64 v : sorted) {
+            if (list.size() > 1)
+                list += u',';
+            list += QString::number(v);
+        }
+        list += u'}';
+        const QString k = KeyTable(key);
+        keys_.SetSql({QStringLiteral("INSERT INTO ") + k + QStringLiteral("(NN,Id) SELECT ")
+                      + QString::number(counters_[key])
+                      + QStringLiteral(", New.Id FROM unnest(CAST(:Keys AS bigint[]))")
+                      + QStringLiteral(" AS New(Id) WHERE NOT EXISTS (SELECT 1 FROM ") + k
+                      + QStringLiteral(" Old WHERE Old.Id=New.Id)")});
+        keys_.SetParam(QStringLiteral("Keys"), list);
+        QueryRec().Kind = QStringLiteral("Экспорт");
+        QueryRec().Action = step_;
+        RunQuery(&keys_, false);
+        ++counters_[key];
     }
 
     void WriteBatch()
@@ -249,11 +393,11 @@ private:
         const QString p = inPeriod_;
         Step(QStringLiteral("Результаты"));
         if (Has(QStringLiteral("ZpRez"))) {
-            ExportQuery(QStringLiteral("ZpRez"), QStringLiteral("SELECT Src.* FROM ZpRez Src WHERE Src.CalcMY") + p);
             const QString w = QStringLiteral("WHERE Src.CalcMY") + p;
+            ExportQuery(QStringLiteral("ZpRez"), QStringLiteral("SELECT Src.* FROM ZpRez Src ") + w,
+                        {{kSbd, QStringLiteral("Podr"), w}, {kPlc, QStringLiteral("Place"), w}});
             Collect(kCard, QStringLiteral("ZpRez"), QStringLiteral("EmpCode"), w, false);
-            Collect(kSbd, QStringLiteral("ZpRez"), QStringLiteral("Podr"), w);
-            Collect(kPlc, QStringLiteral("ZpRez"), QStringLiteral("Place"), w);
+            CollectRowKeys(QStringLiteral("ZpRez"));
         }
         Step(QStringLiteral("Признаки рассчитанности работников"));
         if (Has(QStringLiteral("ZpClcEmp"))) {
@@ -331,13 +475,12 @@ private:
                      QStringLiteral("Hdr.VedPrefix='ZpAlimToPost'"));
         Step(QStringLiteral("Задания"));
         if (Has(QStringLiteral("ZpZdn"))) {
-            ExportQuery(QStringLiteral("ZpZdn"), QStringLiteral("SELECT Src.* FROM ZpZdn Src ")
-                                                     + Card(QStringLiteral("Src.EmpCode"))
-                                                     + QStringLiteral(" WHERE Src.CalcMY") + p);
             const QString tail = Card(QStringLiteral("Src.EmpCode")) + QStringLiteral(" WHERE Src.CalcMY") + p;
-            Collect(kCorr, QStringLiteral("ZpZdn"), QStringLiteral("PayRec"), tail);
-            Collect(kSbd, QStringLiteral("ZpZdn"), QStringLiteral("Podr"), tail);
-            Collect(kPlc, QStringLiteral("ZpZdn"), QStringLiteral("Place"), tail);
+            ExportQuery(QStringLiteral("ZpZdn"), QStringLiteral("SELECT Src.* FROM ZpZdn Src ") + tail,
+                        {{kCorr, QStringLiteral("PayRec"), tail},
+                         {kSbd, QStringLiteral("Podr"), tail},
+                         {kPlc, QStringLiteral("Place"), tail}});
+            CollectRowKeys(QStringLiteral("ZpZdn"));
         }
         Step(QStringLiteral("Результаты промежуточных вычислений"));
         if (Has(QStringLiteral("ZpClcVals")) && Has(QStringLiteral("ZpZdn")))
@@ -352,11 +495,13 @@ private:
                         QStringLiteral("SELECT Src.* FROM ZpEmpAdd Src ") + Card(QStringLiteral("Src.EmpCode")));
         Step(QStringLiteral("Значения дополнительных характеристик"));
         if (Has(QStringLiteral("ZpValPrz"))) {
-            ExportQuery(QStringLiteral("ZpValPrz"),
-                        QStringLiteral("SELECT Src.* FROM ZpValPrz Src LEFT OUTER JOIN ") + KeyTable(kCard)
-                            + QStringLiteral(" Card ON Card.Id=Src.RecCode AND Src.Spr=3"
-                                             " WHERE (COALESCE(Src.Spr,0)<>3 OR Card.Id IS NOT NULL)"));
-            Collect(kSbd, QStringLiteral("ZpValPrz"), QStringLiteral("RecCode"), QStringLiteral("WHERE Src.Spr=2"));
+            ExportQuery(
+                QStringLiteral("ZpValPrz"),
+                QStringLiteral("SELECT Src.* FROM ZpValPrz Src LEFT OUTER JOIN ") + KeyTable(kCard)
+                    + QStringLiteral(" Card ON Card.Id=Src.RecCode AND Src.Spr=3"
+                                     " WHERE (COALESCE(Src.Spr,0)<>3 OR Card.Id IS NOT NULL)"),
+                {{kSbd, QStringLiteral("RecCode"), QStringLiteral("WHERE Src.Spr=2"), QStringLiteral("Spr"), 2}});
+            CollectRowKeys(QStringLiteral("ZpValPrz"));
         }
     }
 
@@ -366,12 +511,13 @@ private:
         if (!Has(table) || !Has(QStringLiteral("ZpVedomHdr")))
             return;
         const QString where = QStringLiteral(" WHERE Hdr.Created") + inPeriod_ + QStringLiteral(" AND ") + prefixCond;
-        ExportQuery(table, QStringLiteral("SELECT Lst.* FROM ") + table
-                               + QStringLiteral(" Lst JOIN ZpVedomHdr Hdr ON Hdr.Id=Lst.HdrCode") + where);
         const QString tail = QStringLiteral("JOIN ZpVedomHdr Hdr ON Hdr.Id=Src.HdrCode") + where;
+        ExportQuery(table,
+                    QStringLiteral("SELECT Lst.* FROM ") + table
+                        + QStringLiteral(" Lst JOIN ZpVedomHdr Hdr ON Hdr.Id=Lst.HdrCode") + where,
+                    {{kCorr, QStringLiteral("PayRec"), tail}, {kSbd, QStringLiteral("Podr"), tail}});
         Collect(kCard, table, QStringLiteral("EmpCode"), tail, false);
-        Collect(kCorr, table, QStringLiteral("PayRec"), tail);
-        Collect(kSbd, table, QStringLiteral("Podr"), tail);
+        CollectRowKeys(table);
     }
 
     void EmployeeCards(const QString& table, const QString& step)
@@ -380,16 +526,19 @@ private:
         if (!Has(table))
             return;
         const QString tail = Card(QStringLiteral("Src.KeyEmp"));
-        ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src ") + tail);
-        Step(step + QStringLiteral(" (ссылки)"));
+        QList<TRowKeys> keys;
         if (Has(table, QStringLiteral("MainSpr"))) {
-            Collect(kEmp, table, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=3"));
-            Collect(kFlat, table, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=2"));
+            const QString spr = QStringLiteral("MainSpr");
+            keys.append({kEmp, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=3"), spr, 3});
+            keys.append({kFlat, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=2"), spr, 2});
         }
-        Collect(kSbd, table, QStringLiteral("Podr"), tail);
-        Collect(kPlc, table, QStringLiteral("Place"), tail);
+        keys.append({kSbd, QStringLiteral("Podr"), tail});
+        keys.append({kPlc, QStringLiteral("Place"), tail});
         if (table == QLatin1String("ZpEmp"))
-            Collect(kBank, table, QStringLiteral("BankId"), tail);
+            keys.append({kBank, QStringLiteral("BankId"), tail});
+        ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src ") + tail, keys);
+        Step(step + QStringLiteral(" (ссылки)"));
+        CollectRowKeys(table);
     }
 
     void TaxCardBlocks()
@@ -406,9 +555,9 @@ private:
                   + Card(QStringLiteral("Emp.KeyEmp")) + QStringLiteral(" WHERE Src.iYear") + inYears_);
         const QString byCard = QStringLiteral(" JOIN ") + kIncCard + QStringLiteral(" Card ON Card.CardKey=");
         ExportQuery(QStringLiteral("IncCards"),
-                    QStringLiteral("SELECT Src.* FROM IncCards Src") + byCard + QStringLiteral("Src.CardKey"));
-        Collect(kPlc, QStringLiteral("IncCards"), QStringLiteral("Place"),
-                byCard.mid(1) + QStringLiteral("Src.CardKey"));
+                    QStringLiteral("SELECT Src.* FROM IncCards Src") + byCard + QStringLiteral("Src.CardKey"),
+                    {{kPlc, QStringLiteral("Place"), byCard.mid(1) + QStringLiteral("Src.CardKey")}});
+        CollectRowKeys(QStringLiteral("IncCards"));
         const QString period =
             PeriodCondition(QStringLiteral("Lst.iMonth"), QStringLiteral("Hdr.iYear"), first_, last_);
         auto block = [&](const QString& table, const QString& step, const QString& select, bool needs = true) {
@@ -548,6 +697,10 @@ private:
     const TExportParams& params_;
     TLwQuery query_;
     TLwQuery rows_; // the blocks' rows
+    TLwQuery keys_; // the keys read from them
+    QList<TRowKeys> rowKeys_;
+    std::vector<TRowKeysRead> rowKeysRead_;
+    qint64 rowKeysWritten_ = 0;
     QByteArray batch_;
     TDateTime first_;
     TDateTime last_;

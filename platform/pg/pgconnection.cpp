@@ -377,6 +377,30 @@ void PgConnection::ExecRowByRow(const QString& sql, const std::function<void(int
         std::rethrow_exception(stopped);
 }
 
+void PgConnection::ExecResultByResult(const QString& sql,
+                                      const std::function<void(int set, const PgResult& rows)>& onResult)
+{
+    int set = 0;
+    std::exception_ptr stopped;
+    RunText(sql, false, [&](PGresult* r) {
+        const PgResult result(r);
+        if (PQnfields(r) == 0)
+            return;
+        const int at = set++;
+        if (stopped)
+            return;
+        try {
+            onResult(at, result);
+        } catch (...) {
+            // The text is read to its end all the same, so that the
+            // connection is ready for the next one.
+            stopped = std::current_exception();
+        }
+    });
+    if (stopped)
+        std::rethrow_exception(stopped);
+}
+
 void PgConnection::ExecCopyOut(const QString& sql, const std::function<void(int copy, PgCopyOutRow& row)>& onRow)
 {
     PgCopyOutRow row;

@@ -94,6 +94,15 @@ public:
     // failure; an exception of onRow passes on once the text has ended, and
     // no row is passed after it.
     void ExecRowByRow(const QString& sql, const std::function<void(int set, const PgResult& row)>& onRow);
+    // Runs a text of one or more statements and passes the result of each
+    // that returns columns to onResult as soon as it has arrived whole, with
+    // its number among them (from 0); only one result is held at a time. A
+    // text of several FETCHes of a cursor reads its rows some at a time while
+    // the server prepares the next ones, without the description of the
+    // columns that each row alone in its result costs. Fails as
+    // ExecRowByRow does; an exception of onResult passes on once the text
+    // has ended, and no result is passed after it.
+    void ExecResultByResult(const QString& sql, const std::function<void(int set, const PgResult& rows)>& onResult);
     // Runs a text of "COPY (…) TO STDOUT" statements in the text format
     // (other statements may stand among them) and passes each row to onRow
     // as the server sends it, with the number of its copy in the text (from

@@ -8,7 +8,6 @@
 
 #include <libpq-fe.h>
 
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -27,10 +26,11 @@ QByteArray ParseBytea(const QByteArray& text)
 // The text of a field in one call into the client library instead of two
 // (its length is not asked): the connection takes every result in text
 // format, whose values end in a NUL and hold none. NULL reads as empty.
+// A text value holds no NUL: its length is the one libpq kept, which costs
+// no walk over the value.
 QByteArrayView FieldText(const PGresult* result, int row, int column)
 {
-    const char* text = PQgetvalue(result, row, column);
-    return QByteArrayView(text, qsizetype(std::strlen(text)));
+    return QByteArrayView(PQgetvalue(result, row, column), qsizetype(PQgetlength(result, row, column)));
 }
 
 } // namespace

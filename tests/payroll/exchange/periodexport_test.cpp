@@ -92,6 +92,45 @@ TEST_F(PeriodExport, carries_only_the_reference_rows_that_the_period_names)
         EXPECT_FALSE(read.Order.contains(QString::fromLatin1(empty))) << empty;
 }
 
+// Rows of the period's blocks that name reference records beside those of
+// the fixture, and rows that do not (another month, another kind of record,
+// no kind): the books carry exactly the records the period's rows name.
+class PeriodExportNamedReferences : public PeriodExport, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PeriodExportNamedReferences, the_books_carry_what_the_period_rows_name_and_nothing_else)
+{
+    Exec(QString::fromLatin1(GetParam()));
+    Exec(QStringLiteral(
+        "INSERT INTO subdivision (KeySbd, Shifr, Name) VALUES (12, '12', 'A'), (13, '13', 'B'), (14, '14', 'C'),"
+        " (15, '15', 'D'), (16, '16', 'E'), (17, '17', 'F');"
+        // Records of the other kind under the keys of the employees' persons.
+        "INSERT INTO Flat (KeyCnt, Family) VALUES (7, 'Тёзка');"
+        "INSERT INTO Employee (KeyEmp, TabNum, Family) VALUES (20, '20', 'Тёзка');"
+        "INSERT INTO ZpValPrz (Id, DefCode, RecCode, Spr) VALUES (1, 1, 12, 2), (2, 1, 16, NULL), (3, 1, 17, 3);"
+        "INSERT INTO ZpVedomHdr (Id, Created, VedPrefix) VALUES (1, '2023-03-10', 'ZpAlimToBank'),"
+        " (2, '2023-02-10', 'ZpAlimToBank');"
+        "INSERT INTO ZpAlimToBank (HdrCode, EmpCode, Podr, PayRec) VALUES (1, 2, 13, 31), (2, 2, 14, NULL);"
+        "INSERT INTO ZpZdn (EmpCode, Place, Podr, NuCode, CalcMY, PayRec) VALUES (2, 2, 15, 100, '2023-03-01', NULL);"
+        "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, RepMY, Rez) VALUES"
+        " (1, 1, NULL, 101, '2023-03-01', '2023-03-01', 1), (3, 2, 16, 101, '2023-02-01', '2023-02-01', 1)"));
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    EXPECT_EQ(Keys(read, "#subdivision", "KeySbd"), QStringList({"10", "12", "13", "15"}));
+    EXPECT_EQ(Keys(read, "#ZpPlace", "KeyPlc"), QStringList({"1", "2"}));
+    EXPECT_EQ(Keys(read, "#ZpCorr", "KeyCorr"), QStringList({"30", "31"}));
+    // The recipient 31 is a person: the book of persons carries him too.
+    EXPECT_EQ(Keys(read, "#Flat", "KeyCnt"), QStringList({"20", "21"}));
+    EXPECT_EQ(Keys(read, "#Firm", "Code"), QStringList({"40"}));
+    EXPECT_EQ(Keys(read, "#Employee", "KeyEmp"), QStringList({"7"}));
+}
+
+// The keys are the same whether the naming columns are integers or not.
+INSTANTIATE_TEST_SUITE_P(Columns, PeriodExportNamedReferences,
+                         ::testing::Values("SELECT 1", "ALTER TABLE ZpZdn ALTER COLUMN Podr TYPE numeric(9,0);"
+                                                       "ALTER TABLE ZpAlimToBank ALTER COLUMN PayRec TYPE numeric(9,0);"
+                                                       "ALTER TABLE ZpEmp ALTER COLUMN Podr TYPE numeric(9,0)"));
+
 TEST_F(PeriodExport, with_full_reference_books_carries_every_reference_row)
 {
     TPeriodExport().Run(Params(true));

@@ -134,6 +134,55 @@ TEST_F(PgConnectionTest, a_text_read_row_by_row_fails_after_its_rows_and_leaves_
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT 6")).ValueAt(0, 0).toInt(), 6);
 }
 
+TEST_F(PgConnectionTest, passes_each_result_of_a_text_whole_with_its_number_among_those_of_columns)
+{
+    // A statement of no columns is no result; one of no rows is. A cursor
+    // read by FETCHes comes a FETCH at a time, in the cursor's order.
+    QStringList seen;
+    const qint64 before = PgConnection::RoundTrips();
+    c.ExecResultByResult(
+        QStringLiteral("BEGIN; DECLARE lw_c NO SCROLL CURSOR FOR SELECT g, g * 10 AS \"Ten\" FROM"
+                       " generate_series(1,5) g ORDER BY g DESC; FETCH 2 FROM lw_c; SET work_mem = '8MB';"
+                       " FETCH 2 FROM lw_c; FETCH ALL FROM lw_c; FETCH ALL FROM lw_c; CLOSE lw_c; COMMIT;"
+                       " SELECT NULL::int, 'z'::text"),
+        [&](int set, const PgResult& rows) {
+            QStringList values;
+            for (int row = 0; row < rows.RowCount(); ++row)
+                for (int col = 0; col < rows.ColumnCount(); ++col)
+                    values << (rows.IsNullAt(row, col) ? QStringLiteral("NULL") : rows.TextAt(row, col));
+            seen << QString::number(set) + u':' + values.join(u'/');
+            if (set == 0) {
+                EXPECT_EQ(rows.ColumnIndex(QStringLiteral("ten")), 1);
+                EXPECT_EQ(rows.RawAt(0, 1), QByteArrayView("50"));
+            }
+        });
+    EXPECT_EQ(seen, (QStringList{"0:5/50/4/40", "1:3/30/2/20", "2:1/10", "3:", "4:NULL/z"}));
+    EXPECT_EQ(PgConnection::RoundTrips() - before, 1);
+}
+
+TEST_F(PgConnectionTest, a_text_read_result_by_result_fails_after_its_results_and_leaves_the_connection_usable)
+{
+    int results = 0;
+    EXPECT_THROW(c.ExecResultByResult(QStringLiteral("SELECT 1; SELECT 2; SELECT * FROM no_such_table; SELECT 3"),
+                                      [&](int, const PgResult&) { ++results; }),
+                 EPgError);
+    EXPECT_EQ(results, 2);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 5")).ValueAt(0, 0).toInt(), 5);
+
+    // The reader's own failure stops the results it is given and passes on
+    // once the text has ended.
+    results = 0;
+    EXPECT_THROW(c.ExecResultByResult(QStringLiteral("SELECT 1; SELECT 2; SELECT 3"),
+                                      [&](int set, const PgResult&) {
+                                          ++results;
+                                          if (set == 1)
+                                              throw Exception(QStringLiteral("stop"));
+                                      }),
+                 Exception);
+    EXPECT_EQ(results, 2);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 6")).ValueAt(0, 0).toInt(), 6);
+}
+
 TEST_F(PgConnectionTest, passes_the_rows_of_copies_one_by_one_with_their_values_as_the_server_wrote_them)
 {
     using Kind = PgResult::Kind;
