@@ -51,6 +51,11 @@ void SetMainCaptionHook(std::function<void(const QString&)> hook)
     g_captionHook = std::move(hook);
 }
 
+std::function<void(const QString&)> MainCaptionHook()
+{
+    return g_captionHook;
+}
+
 TVirtualArm::TVirtualArm(const QStringList& arguments) : arguments_(arguments)
 {
     for (int i = 1; i < arguments.size(); ++i) {

@@ -83,3 +83,5 @@ void SetRefLookup(std::function<TCustomRef*(TLwDatabase*, int)> lookup);
 
 // The main window shows the caption; the window layer installs this.
 void SetMainCaptionHook(std::function<void(const QString&)> hook);
+// The hook installed, for a reader that compares it (never to call it).
+std::function<void(const QString&)> MainCaptionHook();

@@ -103,6 +103,11 @@ void SetFtpUpdateSettingsSource(std::function<TFtpUpdateSettings()> source)
     g_ftpSource = std::move(source);
 }
 
+std::function<TFtpUpdateSettings()> FtpUpdateSettingsSource()
+{
+    return g_ftpSource;
+}
+
 bool IsFtpUpdateSet()
 {
     return g_ftpSource && g_ftpSource().IsSet();

@@ -42,6 +42,8 @@ void LogProgramStart(TLwQuery& query, const QString& programId, const QString& p
 // program settings file in (never the database's copy of it). Without a
 // source there is no download.
 void SetFtpUpdateSettingsSource(std::function<TFtpUpdateSettings()> source);
+// The source installed, for a reader that compares it.
+std::function<TFtpUpdateSettings()> FtpUpdateSettingsSource();
 bool IsFtpUpdateSet();
 
 // The version the running program reports; replaceable for tests.

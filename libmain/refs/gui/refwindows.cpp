@@ -79,6 +79,18 @@ void AddToSelection(TRefClass& book, TLwMultiSelect& selection, const QString& c
     book.AddSelectedRow(selection);
 }
 
+// The names of the classes registered with a maker, sorted.
+template <class Maker>
+QStringList NamesWithMakers(const QHash<QString, Maker>& classes)
+{
+    QStringList names;
+    for (auto it = classes.constBegin(); it != classes.constEnd(); ++it)
+        if (*it)
+            names << it.key();
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 void RegisterRefListClass(const QString& name, const TRefListMaker& maker)
@@ -93,7 +105,7 @@ void RegisterRefCardClass(const QString& name, const TRefCardMaker& maker)
 
 TRefListMaker RefListClass(const QString& name)
 {
-    if (const auto it = ListClasses().constFind(name.toLower()); it != ListClasses().constEnd())
+    if (const auto it = ListClasses().constFind(name.toLower()); it != ListClasses().constEnd() && *it)
         return *it;
     if (name.compare(QStringLiteral("TGridSpr"), Qt::CaseInsensitive) == 0)
         return [](QWidget* owner) -> TFormDataSet* { return new TGridSpr(owner); };
@@ -102,11 +114,21 @@ TRefListMaker RefListClass(const QString& name)
 
 TRefCardMaker RefCardClass(const QString& name)
 {
-    if (const auto it = CardClasses().constFind(name.toLower()); it != CardClasses().constEnd())
+    if (const auto it = CardClasses().constFind(name.toLower()); it != CardClasses().constEnd() && *it)
         return *it;
     if (name.compare(QStringLiteral("TFormRef"), Qt::CaseInsensitive) == 0)
         return [](QWidget* owner) -> TFormRef* { return new TFormRef(owner); };
     return nullptr;
+}
+
+QStringList RefListClassNames()
+{
+    return NamesWithMakers(ListClasses());
+}
+
+QStringList RefCardClassNames()
+{
+    return NamesWithMakers(CardClasses());
 }
 
 void InstallRefWindows()

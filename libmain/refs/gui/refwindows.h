@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,7 +13,8 @@ class TTableRec;
 struct TRefSelectRequest;
 
 // The window classes that books name (ListFormClass, CardFormClass): a
-// maker of a new window with the given owner (nullptr: the application).
+// maker of a new window with the given owner (nullptr: the application); an
+// empty maker takes the name's registration back.
 // "TGridSpr" and "TFormRef" are always known; the units of other books
 // register theirs at program start.
 using TRefListMaker = std::function<TFormDataSet*(QWidget* owner)>;
@@ -22,6 +24,10 @@ void RegisterRefCardClass(const QString& name, const TRefCardMaker& maker);
 // Empty for a name that is not known (case ignored).
 TRefListMaker RefListClass(const QString& name);
 TRefCardMaker RefCardClass(const QString& name);
+// The names registered with a maker (in lower case), sorted; the two always
+// known are not among them.
+QStringList RefListClassNames();
+QStringList RefCardClassNames();
 
 // Makes the books choose through their list windows (TRefClass::Select).
 void InstallRefWindows();

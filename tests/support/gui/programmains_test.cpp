@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -224,42 +226,64 @@ bool InAsMainFolder(const QString& path)
     return false;
 }
 
+// A file the walk reads, and the files of the folders run as main that
+// reach it (itself, for a file inside them), the first to reach it first.
+struct TWalkedFile {
+    QString path;
+    QStringList origins;
+};
+
 // Every file of the folders run as main, and every test header they
 // include from elsewhere, however deep: a fixture shared with other tests
 // sets up the process of a test run as main as much as one written beside
-// it. Each file is given with the file of those folders that first reached
-// it (itself, for a file inside them).
-QList<std::pair<QString, QString>> FilesRunAsMain()
+// it. Each file is given with every file of those folders that reaches it.
+QList<TWalkedFile> FilesRunAsMain()
 {
     const QDir root(TestSourceDir());
-    QList<std::pair<QString, QString>> files;
-    QSet<QString> seen;
+    QList<TWalkedFile> files;
+    QHash<QString, qsizetype> seen;
     for (const char* folder : kAsMainFolders) {
         QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = root.relativeFilePath(it.next());
             if (!seen.contains(path)) {
-                seen.insert(path);
-                files.append({path, path});
+                seen.insert(path, files.size());
+                files.append({path, {path}});
             }
         }
     }
     const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"(tests/[^\"]+)\""),
                                      QRegularExpression::MultilineOption);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString origin = files.at(i).second;
-        for (auto it = include.globalMatch(Code(files.at(i).first)); it.hasNext();) {
-            const QString header = it.next().captured(1);
-            if (seen.contains(header))
-                continue;
-            seen.insert(header);
-            if (!QFile::exists(root.filePath(header))) {
-                ADD_FAILURE() << files.at(i).first.toStdString() << " includes " << header.toStdString()
-                              << ", which the walk does not find";
-                continue;
+    // Each file's includes are read once; a file newly reached from an
+    // origin hands that origin on to what it includes.
+    QHash<QString, QStringList> includesOf;
+    QList<std::pair<QString, QString>> pending;
+    for (const TWalkedFile& file : files)
+        pending.append({file.path, file.path});
+    while (!pending.isEmpty()) {
+        const auto [path, origin] = pending.takeFirst();
+        if (!includesOf.contains(path)) {
+            QStringList& headers = includesOf[path];
+            for (auto it = include.globalMatch(Code(path)); it.hasNext();)
+                headers.append(it.next().captured(1));
+        }
+        for (const QString& header : includesOf.value(path)) {
+            if (!seen.contains(header)) {
+                seen.insert(header, -1);
+                if (!QFile::exists(root.filePath(header))) {
+                    ADD_FAILURE() << path.toStdString() << " includes " << header.toStdString()
+                                  << ", which the walk does not find";
+                    continue;
+                }
+                seen[header] = files.size();
+                files.append({header, {}});
             }
-            files.append({header, origin});
+            const qsizetype index = seen.value(header);
+            if (index < 0 || files.at(index).origins.contains(origin))
+                continue;
+            files[index].origins.append(origin);
+            pending.append({header, origin});
         }
     }
     return files;
@@ -290,7 +314,8 @@ TEST(ProgramMains, no_test_run_as_main_installs_or_undoes_a_part_of_its_program_
     const QRegularExpression sharedSetUp(QStringLiteral("^(Install|Register|Attach)[A-Z]"));
     int inside = 0;
     int included = 0;
-    for (const auto& [path, origin] : FilesRunAsMain()) {
+    for (const auto& [path, origins] : FilesRunAsMain()) {
+        const QString& origin = origins.first();
         if (seams.contains(path))
             continue;
         const bool own = InAsMainFolder(path);
@@ -308,6 +333,137 @@ TEST(ProgramMains, no_test_run_as_main_installs_or_undoes_a_part_of_its_program_
     EXPECT_GT(inside, 0);
     // The walk follows the includes out of the folders.
     EXPECT_GT(included, 0);
+}
+
+// Each program's workstation, by the folders of the tests that run it: the
+// tax year's play runs the clerks of both its programs.
+struct TProgramArm {
+    const char* folder;
+    const char* arm;
+};
+constexpr TProgramArm kProgramArms[] = {
+    {"tests/payroll", "TWgbkArm"},      {"tests/e2e/wagebook", "TWgbkArm"}, {"tests/e2e/taxyear", "TWgbkArm"},
+    {"tests/davoruz", "TIncArm"},       {"tests/e2e/taxyear", "TIncArm"},   {"tests/admin", "TAdmArm"},
+    {"tests/e2e/gatehouse", "TAdmArm"},
+};
+
+// The workstations the program of the file run as main has.
+QSet<QString> ArmsOfProgramOf(const QString& path)
+{
+    QSet<QString> arms;
+    for (const TProgramArm& p : kProgramArms) {
+        const QString folder = QString::fromLatin1(p.folder);
+        if (path.startsWith(folder + u'/'))
+            arms.insert(QString::fromLatin1(p.arm));
+    }
+    return arms;
+}
+
+// Every workstation class of the sources, the tests' own among them: the
+// framework's and each class derived from one, however deep, and each name
+// given to one (using, typedef), each with the class it names.
+QHash<QString, QString> WorkstationClasses()
+{
+    const QDir root(TestSourceDir());
+    const QRegularExpression declared(QStringLiteral("\\b(?:class|struct)\\s+(\\w+)(?:\\s+final)?\\s*:([^{;]*)\\{"));
+    const QRegularExpression named(QStringLiteral("\\busing\\s+(\\w+)\\s*=\\s*(\\w+)\\s*;|"
+                                                  "\\btypedef\\s+(\\w+)\\s+(\\w+)\\s*;"));
+    const QRegularExpression word(QStringLiteral("\\b\\w+\\b"));
+    QList<std::pair<QString, QStringList>> derived;
+    QList<std::pair<QString, QString>> aliases;
+    for (const char* folder : {"platform", "libmain", "payroll", "davoruz", "admin", "tests"}) {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString code = Code(root.relativeFilePath(it.next()));
+            if (!code.contains(QStringLiteral("Arm")))
+                continue;
+            for (auto m = declared.globalMatch(code); m.hasNext();) {
+                const QRegularExpressionMatch d = m.next();
+                QStringList bases;
+                for (auto w = word.globalMatch(d.captured(2)); w.hasNext();)
+                    bases << w.next().captured(0);
+                derived.append({d.captured(1), bases});
+            }
+            for (auto m = named.globalMatch(code); m.hasNext();) {
+                const QRegularExpressionMatch n = m.next();
+                if (n.captured(1).isEmpty())
+                    aliases.append({n.captured(4), n.captured(3)});
+                else
+                    aliases.append({n.captured(1), n.captured(2)});
+            }
+        }
+    }
+    QHash<QString, QString> classes{{QStringLiteral("TVirtualArm"), QStringLiteral("TVirtualArm")}};
+    for (qsizetype before = -1; before != classes.size();) {
+        before = classes.size();
+        for (const auto& [name, bases] : derived)
+            for (const QString& base : bases)
+                if (classes.contains(base) && !classes.contains(name))
+                    classes.insert(name, name);
+        for (const auto& [alias, target] : aliases)
+            if (classes.contains(target) && !classes.contains(alias))
+                classes.insert(alias, classes.value(target));
+    }
+    return classes;
+}
+
+// What makes a workstation of the class or holds one: an object or member
+// of it, a temporary, one made by new or held through a template
+// (make_unique, unique_ptr, optional), or a class derived from it.
+QRegularExpression MakesWorkstation(const QString& arm)
+{
+    return QRegularExpression(
+        QStringLiteral("\\b%1\\s*[({]|\\b%1\\s+[A-Za-z_]\\w*\\s*[;{(=,)\\[]|<\\s*%1\\s*>|\\bnew\\s+%1\\b|"
+                       "\\b(?:public|protected|private)\\s+(?:virtual\\s+)?%1\\b")
+            .arg(arm));
+}
+
+// A test run as main works on its program's own workstation, made as the
+// program makes it: a test, or a header it reaches, that makes a bare or
+// another program's workstation tests windows over a start the user never
+// has (other sections, books and checks of the start).
+TEST(ProgramMains, no_test_run_as_main_makes_a_workstation_other_than_its_programs)
+{
+    const QHash<QString, QString> classes = WorkstationClasses();
+    // The walk knows the framework's workstations and each program's.
+    for (const char* known : {"TVirtualArm", "TCustomArm", "TWgbkArm", "TIncArm", "TAdmArm"})
+        EXPECT_TRUE(classes.contains(QString::fromLatin1(known))) << known;
+    for (const char* folder : kAsMainFolders)
+        EXPECT_FALSE(ArmsOfProgramOf(QString::fromLatin1(folder) + u'/').isEmpty())
+            << folder << " has no program's workstation";
+    QList<std::pair<QString, QRegularExpression>> makes;
+    for (auto it = classes.constBegin(); it != classes.constEnd(); ++it)
+        makes.append({it.key(), MakesWorkstation(it.key())});
+    int read = 0;
+    for (const auto& [path, origins] : FilesRunAsMain()) {
+        // A header reached from several programs' tests may make only the
+        // workstation each of them has.
+        QSet<QString> allowed = ArmsOfProgramOf(origins.first());
+        for (const QString& origin : origins)
+            allowed &= ArmsOfProgramOf(origin);
+        const QString code = Code(path);
+        ++read;
+        for (const auto& [name, pattern] : makes) {
+            if (allowed.contains(classes.value(name)) || !code.contains(name))
+                continue;
+            QStringList arms(allowed.constBegin(), allowed.constEnd());
+            arms.sort();
+            const QString shown = arms.join(QStringLiteral(" or "));
+            std::string reached;
+            if (!InAsMainFolder(path)) {
+                reached = ", reached from " + origins.first().toStdString();
+                if (origins.size() > 1)
+                    reached += " and " + std::to_string(origins.size() - 1) + " more";
+            }
+            EXPECT_FALSE(pattern.match(code).hasMatch())
+                << path.toStdString() << ": makes a " << name.toStdString()
+                << (shown.isEmpty() ? std::string("; the programs whose tests reach it share no workstation")
+                                    : "; the program's workstation is " + shown.toStdString())
+                << reached;
+        }
+    }
+    EXPECT_GT(read, 0);
 }
 
 // Every folder of a program's window tests (a gui folder below a program's

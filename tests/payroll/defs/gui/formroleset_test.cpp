@@ -1,4 +1,3 @@
-#include "libmain/arm/virtualarm.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/sqltstrings.h"
@@ -8,6 +7,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,11 +25,10 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        arm_.SetCurrent();
         Exec(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name) VALUES (11,1,'Больничный'),(88,1,'Больничный ФСС'),"
                             "(300,2,'Налог'),(6001,4,'Вычет');"
                             "INSERT INTO ZpSLst(Shifr,Name,Codes) VALUES ('БОЛ','Больничные','11')"));
-        StartZpSections(arm_, database_);
+        StartZpSections(workstation_.arm, database_);
         GetZpRepSection()->GetBudgetSettings().SetValue(QStringLiteral("Федеральный"), QStringLiteral("1"));
         GetZpRepSection()->GetBudgetSettings().Save();
     }
@@ -40,7 +39,7 @@ protected:
             "BY Section, Name) FROM ZpIniFile"));
     }
 
-    TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
+    WagebookWorkstation workstation_;
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "payroll/exchange/gui/formsavesets.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/sellstform.h"
 #include "libmain/settings/lwinifile.h"
@@ -8,6 +7,7 @@
 #include "payroll/exchange/gui/formzpexchange.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -27,8 +27,6 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm_->SetCurrent();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
         Exec(QStringLiteral(
@@ -40,7 +38,6 @@ protected:
     void TearDown() override
     {
         SetUserSettings(previousSettings_);
-        arm_.reset();
         PayrollDatabaseTest::TearDown();
     }
 
@@ -68,7 +65,7 @@ protected:
 
     QString Folder() const { return dir_.filePath(QStringLiteral("копия")); }
 
-    std::unique_ptr<TVirtualArm> arm_;
+    WagebookWorkstation workstation_;
     QTemporaryDir dir_;
     TLwIniFile settings_{dir_.filePath(QStringLiteral("wagebook.usr"))};
     TLwIniFile* previousSettings_ = nullptr;

@@ -1,6 +1,5 @@
 #include "payroll/exchange/gui/formzpcouimport.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
@@ -12,6 +11,7 @@
 #include "payroll/refs/couref.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/exchange/exchangefixture.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -30,15 +30,12 @@ protected:
     void SetUp() override
     {
         ExchangePeriod::SetUp();
-        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm_->SetCurrent();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
     }
     void TearDown() override
     {
         SetUserSettings(previousSettings_);
-        arm_.reset();
         ExchangePeriod::TearDown();
     }
 
@@ -96,7 +93,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<TVirtualArm> arm_;
+    WagebookWorkstation workstation_;
     QTemporaryDir dir_;
     TLwIniFile settings_{dir_.filePath(QStringLiteral("wagebook.usr"))};
     TLwIniFile* previousSettings_ = nullptr;

@@ -1,6 +1,5 @@
 #include "payroll/exchange/gui/formzpimpexcel.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/messageform.h"
 #include "libmain/settings/lwinifile.h"
@@ -9,6 +8,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/exchange/staffbook.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/shots.h"
 
 #include <QPushButton>
@@ -22,15 +22,12 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm_->SetCurrent();
         previousSettings_ = UserSettings();
         SetUserSettings(&settings_);
     }
     void TearDown() override
     {
         SetUserSettings(previousSettings_);
-        arm_.reset();
         PayrollDatabaseTest::TearDown();
     }
 
@@ -55,7 +52,7 @@ protected:
         (*command)(nullptr);
     }
 
-    std::unique_ptr<TVirtualArm> arm_;
+    WagebookWorkstation workstation_;
     QTemporaryDir dir_;
     TLwIniFile settings_{dir_.filePath(QStringLiteral("wagebook.usr"))};
     TLwIniFile* previousSettings_ = nullptr;

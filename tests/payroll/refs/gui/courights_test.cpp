@@ -1,4 +1,3 @@
-#include "libmain/arm/virtualarm.h"
 #include "libmain/books/usrref.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -6,6 +5,7 @@
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/courights.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 
@@ -20,8 +20,6 @@ protected:
     void SetUp() override
     {
         RefListWindows::SetUp();
-        arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm->SetCurrent();
         admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm, Del) VALUES"
                                   " (901, 'ivanov', 'ivanov', 'Иванов', 0), (902, 'petrov', 'petrov', 'Петров', 1);"
                                   "INSERT INTO CouHdrRights (Id, UsrCode, Kind) VALUES (1, 901, 1);"
@@ -32,7 +30,6 @@ protected:
     {
         rights.reset();
         a->RefList->Clear();
-        arm.reset();
         ResetCouRights();
         RefListWindows::TearDown();
     }
@@ -77,7 +74,7 @@ protected:
         page->Grid()->setFocus();
         return page;
     }
-    std::unique_ptr<TVirtualArm> arm;
+    WagebookWorkstation workstation_;
     std::unique_ptr<TGridCouHdrRights> rights;
 };
 

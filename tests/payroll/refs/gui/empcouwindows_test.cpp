@@ -1,4 +1,3 @@
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/refs/refreglist.h"
@@ -9,6 +8,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,8 +22,6 @@ protected:
     void SetUp() override
     {
         RefListWindows::SetUp();
-        arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm->SetCurrent();
         ResetCouNames();
         ResetCouRights();
         SetCurCou(7);
@@ -40,7 +38,6 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        arm.reset();
         RefListWindows::TearDown();
         SetCurCou(0);
         ResetCouNames();
@@ -61,7 +58,7 @@ protected:
     TEmpCouRef* Employees() { return Book<TEmpCouRef>(QStringLiteral("Employee"), QStringLiteral("Сотрудники")); }
     TGridSpr* OpenEmployees() { return OpenList(Employees(), nullptr, std::make_unique<TGridEmpCou>()); }
     bool Enabled(TGridSpr* l, const char* button) { return l->Button(QString::fromLatin1(button))->isEnabled(); }
-    std::unique_ptr<TVirtualArm> arm;
+    WagebookWorkstation workstation_;
 };
 
 } // namespace

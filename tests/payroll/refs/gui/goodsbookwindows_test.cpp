@@ -1,6 +1,5 @@
 #include "payroll/refs/gui/goodsbookwindows.h"
 
-#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -11,6 +10,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/goodsbooks.h"
 #include "tests/payroll/refs/gui/bookclerk.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/docholder.h"
 #include "tests/support/shots.h"
 #include "tests/support/testrole.h"
@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         BookClerk::SetUp();
-        arm.SetCurrent();
         admin.Exec(QStringLiteral(
             "INSERT INTO reference (code, type, shifr, name, del) VALUES (1, 'ед.изм.', 'шт', 'Штука', 0),"
             " (2, 'ед.изм.', 'кг', 'Килограмм', 0);"
@@ -58,7 +57,7 @@ protected:
         EXPECT_NE(edit, nullptr) << name;
         return edit;
     }
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    WagebookWorkstation workstation_;
 };
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "libmain/arm/virtualarm.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 
 #include <QMenu>
 #include <QTreeWidget>
@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         RefListWindows::SetUp();
-        arm.SetCurrent();
         admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
                                   " (901, 'Иванов И.И.', 'ivanov'), (902, 'Петров П.П.', 'petrov')"));
         opened.clear();
@@ -80,7 +79,7 @@ protected:
         };
     }
 
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    WagebookWorkstation workstation_;
     QMenu menu;
     QList<int> opened;
 };

@@ -1,4 +1,3 @@
-#include "libmain/arm/virtualarm.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/refs/coubranches.h"
@@ -8,6 +7,7 @@
 #include "payroll/refs/zpplace.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/docholder.h"
 
 #include <QAction>
@@ -27,8 +27,6 @@ protected:
         RefListWindows::SetUp();
         // The branch choice of the list is bound to the branch book, which
         // the program registers at start.
-        arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
-        arm->SetCurrent();
         ResetUserPlaces();
         ResetCouNames();
         ResetCouRights();
@@ -54,7 +52,6 @@ protected:
         list.reset();
         books.clear();
         a->RefList->Clear();
-        arm.reset();
         RefListWindows::TearDown();
         SetCurCou(0);
         ResetCouNames();
@@ -94,7 +91,7 @@ protected:
                 out << card->Users()->item(i)->text();
         return out;
     }
-    std::unique_ptr<TVirtualArm> arm;
+    WagebookWorkstation workstation_;
     TZpPlaceRef* PlaceBook()
     {
         return Book<TZpPlaceRef>(QStringLiteral("ВАГЕБУК"), QStringLiteral("Список расчетных мест"));

@@ -7,7 +7,7 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"
 #include "libmain/filter/gui/fltinplace.h"
-#include "payroll/work/wgbkarm.h"
+#include "tests/payroll/work/wagebookworkstation.h"
 #include "tests/support/typetext.h"
 
 #include <QTest>
@@ -17,10 +17,7 @@
 // The payroll's books the filter groups choose from, in a program run as
 // its main installs it: those the program registers, and those its
 // workstation registers as it is made.
-struct WagebookFilterBooks {
-    WagebookFilterBooks() { arm.SetCurrent(); }
-    TWgbkArm arm{QStringList{QStringLiteral("wagebook")}};
-};
+using WagebookFilterBooks = WagebookWorkstation;
 
 // Subdivisions 11 "A" (Бухгалтерия) and 12 "B" (Склад), and the
 // calculations' numbers as their shifrs, for the choices typed in tests.

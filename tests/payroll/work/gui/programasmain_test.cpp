@@ -1,4 +1,9 @@
+#include "libmain/arm/armsection.h"
+#include "libmain/arm/virtualarm.h"
+#include "libmain/comp/lwspylist.h"
+#include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"
+#include "libmain/update/versioncheck.h"
 #include "payroll/exchange/gui/wholewagebook.h"
 #include "payroll/sheets/registries/bankexportactions.h"
 #include "tests/support/programinstall.h"
@@ -50,5 +55,73 @@ TEST(WagebookAsMain, seams_a_test_left_otherwise_are_set_back_for_the_tests_afte
     EXPECT_TRUE(chooser);
     SetRefSelectWindow(chooser);
 }
+
+// How a test may leave one of the program's windows, registries and
+// switches of the start, and what the check names for it.
+struct LeftSeam {
+    const char* what;
+    void (*leave)();
+    QStringList named;
+};
+
+class WagebookSeamLeft : public ::testing::TestWithParam<LeftSeam> {};
+
+TEST_P(WagebookSeamLeft, is_named_by_the_check_and_set_back_after_it)
+{
+    // What main installed that the cases reach.
+    ASSERT_TRUE(MainCaptionHook());
+    ASSERT_TRUE(FtpUpdateSettingsSource());
+    ASSERT_TRUE(RefListClass(QStringLiteral("TNUGrid")));
+    ASSERT_NE(SpyList().FindSpy(QStringLiteral("WindowListSpy")), nullptr);
+    ASSERT_FALSE(SpyList().Installed());
+    ASSERT_NE(FindRegSection(QStringLiteral("LS")), nullptr);
+
+    GetParam().leave();
+    EXPECT_EQ(SeamsLeftOtherwise(InstalledAsMain()->Seams, SeamsNow(*InstalledAsMain())), GetParam().named);
+
+    PutBackProgramAsMain();
+    ExpectInstalledAsMain(&WholeWagebookProgram);
+    EXPECT_FALSE(SpyList().Installed());
+    EXPECT_NE(FindRegSection(QStringLiteral("LS")), nullptr);
+    EXPECT_NE(SpyList().FindSpy(QStringLiteral("WindowListSpy")), nullptr);
+    EXPECT_EQ(SpyList().FindSpy(QStringLiteral("TestSpy")), nullptr);
+}
+
+// clang-format off
+const LeftSeam kLeftSeams[] = {
+    {"caption_hook_emptied", [] { SetMainCaptionHook(nullptr); },
+     {QStringLiteral("the main window's caption (SetMainCaptionHook): emptied")}},
+    {"update_settings_read_elsewhere", [] { SetFtpUpdateSettingsSource([] { return TFtpUpdateSettings(); }); },
+     {QStringLiteral("the update's settings (SetFtpUpdateSettingsSource): set otherwise")}},
+    {"list_window_class_of_the_test",
+     [] { RegisterRefListClass(QStringLiteral("TNUGrid"), [](QWidget*) -> TFormDataSet* { return nullptr; }); },
+     {QStringLiteral("book list window tnugrid (RegisterRefListClass): set otherwise")}},
+    {"card_window_class_added",
+     [] { RegisterRefCardClass(QStringLiteral("TTestCard"), [](QWidget*) -> TFormRef* { return nullptr; }); },
+     {QStringLiteral("book card window ttestcard (RegisterRefCardClass): added")}},
+    {"spy_hidden", [] { SpyList().FindSpy(QStringLiteral("WindowListSpy"))->Visible = false; },
+     {QStringLiteral("spy WindowListSpy (SpyList): set otherwise")}},
+    {"spy_taken_out", [] { delete SpyList().FindSpy(QStringLiteral("WindowListSpy")); },
+     {QStringLiteral("spy WindowListSpy (SpyList): taken out")}},
+    {"spy_added", [] { SpyList().AddSpy(QStringLiteral("TestSpy"), {Qt::Key_T}, nullptr, nullptr); },
+     {QStringLiteral("spy TestSpy (SpyList): added")}},
+    {"spy_keys_switched_on", [] { SpyList().Install(); },
+     {QStringLiteral("the spy keys (SpyList().Install): set otherwise")}},
+    {"section_registered_anew_with_another_class",
+     [] {
+         const QList<TRegSection> entries = ArmSectionRegistry();
+         ClearArmSectionRegistry();
+         for (const TRegSection& e : entries)
+             if (e.Name == QStringLiteral("LS"))
+                 RegisterArmSection<TCustomArmSection>(e.Name, e.Caption);
+             else
+                 RegisterArmSection(e.SectionClass, e.Name, e.Caption);
+     },
+     {QStringLiteral("section LS (RegisterArmSection): set otherwise")}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, WagebookSeamLeft, ::testing::ValuesIn(kLeftSeams),
+                         [](const ::testing::TestParamInfo<LeftSeam>& info) { return info.param.what; });
 
 } // namespace
