@@ -336,14 +336,14 @@ TEST(ProgramMains, no_test_run_as_main_installs_or_undoes_a_part_of_its_program_
 }
 
 // Each program's workstation, by the folders of the tests that run it: the
-// tax year's play runs the clerks of both its programs.
+// tax year's play runs Wagebook, its income clerk a Davoruz of his own.
 struct TProgramArm {
     const char* folder;
     const char* arm;
 };
 constexpr TProgramArm kProgramArms[] = {
-    {"tests/payroll", "TWgbkArm"},      {"tests/e2e/wagebook", "TWgbkArm"}, {"tests/e2e/taxyear", "TWgbkArm"},
-    {"tests/davoruz", "TIncArm"},       {"tests/e2e/taxyear", "TIncArm"},   {"tests/admin", "TAdmArm"},
+    {"tests/payroll", "TWgbkArm"}, {"tests/e2e/wagebook", "TWgbkArm"}, {"tests/e2e/taxyear", "TWgbkArm"},
+    {"tests/davoruz", "TIncArm"},  {"tests/e2e/davoruz", "TIncArm"},   {"tests/admin", "TAdmArm"},
     {"tests/e2e/gatehouse", "TAdmArm"},
 };
 
