@@ -1,5 +1,6 @@
 #include "payroll/calc/gui/formcalc.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
@@ -259,11 +260,11 @@ void FreeCalcForm()
 
 namespace {
 
-int RunModal(TFormCalc::Mode mode, const std::vector<int>& keys, int clcID)
+int RunCalcForm(TFormCalc::Mode mode, const std::vector<int>& keys, int clcID)
 {
     TFormCalc& form = EnsureCalcForm();
     form.SetRun(mode, keys, clcID);
-    form.exec();
+    RunModal(form);
     return form.Result();
 }
 
@@ -271,19 +272,19 @@ int RunModal(TFormCalc::Mode mode, const std::vector<int>& keys, int clcID)
 
 int RunCalcForEmp(int empKey, int clcID)
 {
-    return RunModal(TFormCalc::OneEmployee, {empKey}, clcID);
+    return RunCalcForm(TFormCalc::OneEmployee, {empKey}, clcID);
 }
 
 int RunCalcForKeys(const std::vector<int>& keys, int clcID)
 {
-    return RunModal(TFormCalc::KeyList, keys, clcID);
+    return RunCalcForm(TFormCalc::KeyList, keys, clcID);
 }
 
 bool RunBatchEvaluation(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode)
 {
     TFormCalc& form = EnsureCalcForm();
     form.SetBatch(keys, cType, values, clcID, nuCode);
-    form.exec();
+    RunModal(form);
     return form.Result() != 0;
 }
 

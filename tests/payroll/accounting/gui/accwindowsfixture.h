@@ -15,6 +15,7 @@
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/support/modalwatchdog.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -125,6 +126,9 @@ protected:
     void Drive(std::function<void(QDialog&)> user)
     {
         SetModalRunner([user](QDialog& dialog) {
+            // A window the test's steps wait for is theirs to answer.
+            if (ModalWatchdog::Claimed(&dialog))
+                return dialog.exec();
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog))
                 return int(QDialog::Rejected);
