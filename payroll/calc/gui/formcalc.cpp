@@ -1,6 +1,5 @@
 #include "payroll/calc/gui/formcalc.h"
 
-#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
@@ -260,11 +259,11 @@ void FreeCalcForm()
 
 namespace {
 
-int RunCalcForm(TFormCalc::Mode mode, const std::vector<int>& keys, int clcID)
+int RunModal(TFormCalc::Mode mode, const std::vector<int>& keys, int clcID)
 {
     TFormCalc& form = EnsureCalcForm();
     form.SetRun(mode, keys, clcID);
-    RunModal(form);
+    form.exec();
     return form.Result();
 }
 
@@ -272,19 +271,19 @@ int RunCalcForm(TFormCalc::Mode mode, const std::vector<int>& keys, int clcID)
 
 int RunCalcForEmp(int empKey, int clcID)
 {
-    return RunCalcForm(TFormCalc::OneEmployee, {empKey}, clcID);
+    return RunModal(TFormCalc::OneEmployee, {empKey}, clcID);
 }
 
 int RunCalcForKeys(const std::vector<int>& keys, int clcID)
 {
-    return RunCalcForm(TFormCalc::KeyList, keys, clcID);
+    return RunModal(TFormCalc::KeyList, keys, clcID);
 }
 
 bool RunBatchEvaluation(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode)
 {
     TFormCalc& form = EnsureCalcForm();
     form.SetBatch(keys, cType, values, clcID, nuCode);
-    RunModal(form);
+    form.exec();
     return form.Result() != 0;
 }
 

@@ -37,6 +37,12 @@ const QString kPlatformDialogs = QStringLiteral("platform/gui/qtdialogs.cpp");
 const QStringList kKnownChoosers = {QStringLiteral("SetFrPrintDialog"), QStringLiteral("SetFontChooser"),
                                     QStringLiteral("SetPostSenderChooser")};
 
+// Windows that still run their own loop, known and not to grow: the
+// calculation window runs the calculation inside its loop and is answered
+// as the active modal window once its run has ended; through the seam it
+// would reach the window tests' runners that take every dialog.
+const QStringList kKnownWaits = {QStringLiteral("payroll/calc/gui/formcalc.cpp")};
+
 // The source with its comments and the insides of its string and character
 // literals taken out, line breaks kept (so that a finding names its line).
 QString CodeOnly(const QString& text)
@@ -166,7 +172,7 @@ bool KnownChooserSource(const QString& path)
 QStringList WaitsOutsideTheSeam(const TSource& source)
 {
     QStringList found;
-    if (source.path == kSeamSource || source.path == kPlatformDialogs)
+    if (source.path == kSeamSource || source.path == kPlatformDialogs || kKnownWaits.contains(source.path))
         return found;
     // exec() without arguments: a dialog's own loop. The application's loop
     // and a loop or menu of one's own (declared as such in the file) wait

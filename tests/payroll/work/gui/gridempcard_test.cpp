@@ -408,11 +408,6 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     SelectRow(list, QStringLiteral("001"));
-    // A code not found may offer the book's list to choose from: the clerk
-    // closes it.
-    const TModalRunner previousRunner =
-        SetModalRunnerFor<TFormDataSet>([](TFormDataSet&) { return int(QDialog::Rejected); });
-    const auto restoreRunner = qScopeGuard([&previousRunner] { SetModalRunner(previousRunner); });
     QStringList opened;
     QString shownFio;
     int stepAfterHeadBranch = -1;
@@ -452,6 +447,11 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
         dialogs_.AnswerMessage(mrYes);
         PressWizardButton(wizard, QWizard::FinishButton);
     });
+    // A code not found may offer the book's list to choose from: the clerk
+    // closes it.
+    const TModalRunner previousRunner =
+        SetModalRunnerFor<TFormDataSet>([](TFormDataSet&) { return int(QDialog::Rejected); });
+    const auto restoreRunner = qScopeGuard([&previousRunner] { SetModalRunner(previousRunner); });
     QAction* item = list->MenuItem(QStringLiteral("nTransfer"));
     ASSERT_TRUE(item && item->isVisible() && item->isEnabled());
     // While the clerk's own card of the employee is open for a change, its
