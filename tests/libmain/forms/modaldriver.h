@@ -24,9 +24,13 @@ public:
     explicit ModalDriver(Drive drive = nullptr) : drive_(std::move(drive))
     {
         previous_ = SetModalRunner([this](QDialog& dialog) {
-            // A window the test's steps wait for is theirs to answer.
+            // A window the test's steps wait for is theirs to answer, and a
+            // list run modally goes on to the runner in place before (a
+            // test's chooser of rows) or runs as it really does.
             if (ModalWatchdog::Claimed(&dialog))
                 return dialog.exec();
+            if (dialog.inherits("TFormDataSet"))
+                return previous_ ? previous_(dialog) : dialog.exec();
             ++runs_;
             dialog.setResult(0);
             dialog.show();
