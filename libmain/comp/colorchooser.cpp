@@ -1,25 +1,15 @@
 #include "libmain/comp/colorchooser.h"
 
+#include "libmain/comp/modalrunner.h"
+
 #include <QColorDialog>
-
-namespace {
-
-TColorChooser g_chooser;
-
-} // namespace
-
-TColorChooser SetColorChooser(TColorChooser chooser)
-{
-    TColorChooser previous = std::move(g_chooser);
-    g_chooser = std::move(chooser);
-    return previous;
-}
 
 bool ChooseColor(const QColor& start, QColor& chosen, QWidget* parent)
 {
-    if (g_chooser)
-        return g_chooser(start, chosen);
-    const QColor color = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::white), parent);
+    QColorDialog dialog(start.isValid() ? start : QColor(Qt::white), parent);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return false;
+    const QColor color = dialog.selectedColor();
     if (!color.isValid())
         return false;
     chosen = color;

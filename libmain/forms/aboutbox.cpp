@@ -1,6 +1,7 @@
 #include "libmain/forms/aboutbox.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
@@ -236,5 +237,5 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 void ShowAboutBox(QWidget* mainForm)
 {
     TAboutBox box(mainForm);
-    box.exec();
+    RunModal(box);
 }

@@ -5,6 +5,7 @@
 #include "libmain/comp/gridtoolbarstyle.h"
 #include "libmain/comp/lwskin.h"
 #include "libmain/comp/lwtbitemref.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -297,7 +298,7 @@ int TCustomMainForm::ShowChild(const TLwFormClass& formClass, int key)
     if (auto* list = qobject_cast<TFormDataSet*>(form))
         return list->Execute();
     if (auto* dialog = qobject_cast<QDialog*>(form))
-        return dialog->exec();
+        return RunModal(*dialog);
     if (form)
         form->show();
     return 0;

@@ -1,5 +1,6 @@
 #include "libmain/forms/formalias.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/util/strutils.h"
 #include "platform/dialogs.h"
@@ -15,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TAliasCardRunner cardRunner;
 
 QSpinBox* TimeoutEditor(const QString& name, QWidget* parent)
 {
@@ -155,14 +154,7 @@ void TFormAlias::OkClick()
     accept();
 }
 
-TAliasCardRunner SetAliasCardRunner(TAliasCardRunner runner)
-{
-    TAliasCardRunner previous = std::move(cardRunner);
-    cardRunner = std::move(runner);
-    return previous;
-}
-
 int RunAliasCard(TFormAlias& card)
 {
-    return cardRunner ? cardRunner(card) : card.exec();
+    return RunModal(card);
 }

@@ -63,8 +63,4 @@ private:
     QDialogButtonBox* buttons_;
 };
 
-// Runs a card modally; tests replace it to fill and close the card without a
-// modal wait. Answers the dialog's result (QDialog::Accepted on OK).
-using TAliasCardRunner = std::function<int(TFormAlias& card)>;
-TAliasCardRunner SetAliasCardRunner(TAliasCardRunner runner);
 int RunAliasCard(TFormAlias& card);

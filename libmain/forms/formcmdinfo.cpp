@@ -1,5 +1,7 @@
 #include "libmain/forms/formcmdinfo.h"
 
+#include "libmain/comp/modalrunner.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -42,5 +44,5 @@ bool TFormCmdInfo::eventFilter(QObject* watched, QEvent* event)
 void ShowCmdInfo(const QStringList& lines, const QStringList& arguments)
 {
     TFormCmdInfo form(lines, arguments);
-    form.exec();
+    RunModal(form);
 }

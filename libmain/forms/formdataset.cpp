@@ -2,6 +2,7 @@
 
 #include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwformini.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -59,19 +60,6 @@ TFormDataSet::TFormDataSet(QWidget* parent)
     connect(source_, &TLwDataSource::closed, this, [this] { UpdateActions(true); });
     connect(source_, &TLwDataSource::dataChanged, this, [this] { UpdateActions(true); });
     connect(source_, &TLwDataSource::dataSetReplaced, this, [this] { UpdateActions(true); });
-}
-
-namespace {
-
-TListRunner g_listRunner;
-
-} // namespace
-
-TListRunner SetListRunner(TListRunner runner)
-{
-    TListRunner previous = std::move(g_listRunner);
-    g_listRunner = std::move(runner);
-    return previous;
 }
 
 QString TFormDataSet::GetSubType() const
@@ -186,7 +174,7 @@ int TFormDataSet::Execute()
         activateWindow();
         return 0;
     }
-    const int answer = g_listRunner ? g_listRunner(*this) : exec();
+    const int answer = RunModal(*this);
     int result = 0;
     if (answer == QDialog::Accepted) {
         result = 1;

@@ -68,11 +68,6 @@ TCardClass CardClassOf()
     return {QByteArray(T::staticMetaObject.className()), [](QWidget* owner) -> QDialog* { return new T(owner); }};
 }
 using TFormNotifyEvent = std::function<void(TFormDataSet* sender)>;
-// How Execute runs a list window modally; tests drive the window instead of
-// waiting on it. Answers the dialog's result. Returns the previous runner;
-// nullptr restores exec().
-using TListRunner = std::function<int(TFormDataSet& list)>;
-TListRunner SetListRunner(TListRunner runner);
 
 // The base of every window that shows a list of rows of the database: the
 // list query and its data source, the sort order, the key of "its" row, the

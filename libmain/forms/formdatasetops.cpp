@@ -1,4 +1,5 @@
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/forms/childformavto.h"
@@ -262,7 +263,7 @@ void TFormDataSet::InitCardForm(int code, QDialog* card)
 bool TFormDataSet::RunCard(int code, QDialog* card)
 {
     if (card && !CardsNonModal)
-        return card->exec() == QDialog::Accepted;
+        return RunModal(*card) == QDialog::Accepted;
     if (card) {
         card->show();
         card->raise();

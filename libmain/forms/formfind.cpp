@@ -6,6 +6,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwformini.h"
 #include "libmain/comp/lwtoolbar.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/settings/aliasfile.h"
@@ -28,7 +29,6 @@
 namespace {
 
 QPointer<TFormFind> g_findForm;
-TFindRunner g_findRunner;
 // Messages of a repeated search wait until the dialog was shown once.
 bool g_dialogShown = false;
 
@@ -389,7 +389,7 @@ int TFormFind::HistoryIndexOf(const QString& text) const
 
 int TFormFind::Run()
 {
-    return g_findRunner ? g_findRunner(*this) : exec();
+    return RunModal(*this);
 }
 
 TFormFind* FindForm()
@@ -437,11 +437,4 @@ bool ShowFindNext(ILwDBGrid* grid, bool selectShown, int field)
     if (g_findForm)
         g_findForm->Release();
     return found;
-}
-
-TFindRunner SetFindRunner(TFindRunner runner)
-{
-    TFindRunner previous = std::move(g_findRunner);
-    g_findRunner = std::move(runner);
-    return previous;
 }

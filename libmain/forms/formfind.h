@@ -107,8 +107,3 @@ bool ShowFindNext(ILwDBGrid* grid, bool selectShown, int field);
 // current, foundField names the field. Sets LastFindText.
 bool LocateDataSetText(const QString& text, const QString& fieldNames, TLwDataSet& data, int direction, int mode,
                        bool caseSensitive, QString& foundField);
-
-// How Run shows the dialog; tests drive it instead of waiting on it. Answers
-// the dialog's result. nullptr restores exec(); the previous one is returned.
-using TFindRunner = std::function<int(TFormFind& form)>;
-TFindRunner SetFindRunner(TFindRunner runner);

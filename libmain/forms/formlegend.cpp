@@ -1,13 +1,9 @@
 #include "libmain/forms/formlegend.h"
 
+#include "libmain/comp/modalrunner.h"
+
 #include <QLabel>
 #include <QResizeEvent>
-
-namespace {
-
-TLegendRunner g_legendRunner;
-
-} // namespace
 
 TFormLegend::TFormLegend(QWidget* parent) : QDialog(parent)
 {
@@ -76,15 +72,5 @@ void ShowLegendWindow(const QList<TLegendRecord>& records, int highest)
 {
     TFormLegend window;
     window.FillLegend(records, highest);
-    if (g_legendRunner)
-        g_legendRunner(window);
-    else
-        window.exec();
-}
-
-TLegendRunner SetLegendRunner(TLegendRunner runner)
-{
-    TLegendRunner previous = std::move(g_legendRunner);
-    g_legendRunner = std::move(runner);
-    return previous;
+    RunModal(window);
 }

@@ -47,8 +47,3 @@ private:
 
 // Shows the legend modally.
 void ShowLegendWindow(const QList<TLegendRecord>& records, int highest);
-
-// How ShowLegendWindow runs the window; tests look at it instead of waiting
-// on it. Returns the previous runner; nullptr restores exec().
-using TLegendRunner = std::function<void(TFormLegend& window)>;
-TLegendRunner SetLegendRunner(TLegendRunner runner);

@@ -1,4 +1,5 @@
 #include "libmain/forms/formlwstyle.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/scalesizeform.h"
 
 #include "libmain/arm/virtualarm.h"
@@ -51,8 +52,6 @@ namespace {
 const QString kSkinSection = QStringLiteral("Skin");
 const QString kSkinKey = QStringLiteral("FileName");
 
-TFormLwStyleRunner g_styleRunner;
-
 // EBarAlign's items in their order, and the docks they stand for.
 const int kAlignDock[] = {TGridToolBarStyle::alBottom, TGridToolBarStyle::alTop, TGridToolBarStyle::alLeft,
                           TGridToolBarStyle::alRight, TGridToolBarStyle::alFloat};
@@ -96,7 +95,7 @@ TFormLwStyle::TFormLwStyle(QWidget* parent) : TChildFormAvto(parent), mtable1_(s
     connect(item("nScale", QStringLiteral("Пропорциональное изменение")), &QAction::triggered, this, [this] {
         TScaleSizeForm scale(this);
         scale.InitCard(kOpChange, nullptr);
-        scale.exec();
+        RunModal(scale);
     });
     layout()->setMenuBar(mainMenu_);
 
@@ -664,7 +663,7 @@ void TFormLwStyle::SystemStyleClick()
 
 bool TFormLwStyle::Execute()
 {
-    const int result = g_styleRunner ? g_styleRunner(*this) : exec();
+    const int result = RunModal(*this);
     return result == QDialog::Accepted;
 }
 
@@ -677,11 +676,4 @@ bool ShowCommonStyleDialog(TGridToolBarStyle& style)
     dialog.SetPageVisible(dialog.PgGlbVar(), program);
     dialog.InitCard(kOpChange, nullptr);
     return dialog.Execute();
-}
-
-TFormLwStyleRunner SetFormLwStyleRunner(TFormLwStyleRunner runner)
-{
-    TFormLwStyleRunner previous = std::move(g_styleRunner);
-    g_styleRunner = std::move(runner);
-    return previous;
 }

@@ -231,9 +231,3 @@ private:
 // "ZOZ" only when the program was started with the switch "Style"), the
 // skin page with it when the program uses skins. True on OK.
 bool ShowCommonStyleDialog(TGridToolBarStyle& style);
-
-// How the dialog is run modally; tests drive it instead of waiting on it.
-// Answers the dialog's result. Returns the previous runner; nullptr
-// restores exec().
-using TFormLwStyleRunner = std::function<int(TFormLwStyle& dialog)>;
-TFormLwStyleRunner SetFormLwStyleRunner(TFormLwStyleRunner runner);

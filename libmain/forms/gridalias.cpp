@@ -1,5 +1,6 @@
 #include "libmain/forms/gridalias.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/formalias.h"
 #include "libmain/settings/aliasfile.h"
 #include "platform/dialogs.h"
@@ -13,8 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-TAliasListRunner listRunner;
 
 enum Column { ColNN, ColAlias, ColConnection };
 
@@ -190,19 +189,12 @@ void TGridAlias::UpdateActions()
     }
 }
 
-TAliasListRunner SetAliasListRunner(TAliasListRunner runner)
-{
-    TAliasListRunner previous = std::move(listRunner);
-    listRunner = std::move(runner);
-    return previous;
-}
-
 bool ShowAliasList(QString& alias, bool withSelect, const QString& caption)
 {
     TGridAlias list(caption.isEmpty() ? QStringLiteral("Выберите Alias") : caption, withSelect);
     if (!alias.isEmpty())
         list.LocateAlias(alias);
-    const int result = listRunner ? listRunner(list) : list.exec();
+    const int result = RunModal(list);
     if (result != QDialog::Accepted || list.ChosenAlias().isEmpty())
         return false;
     alias = list.ChosenAlias();

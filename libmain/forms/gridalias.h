@@ -58,8 +58,3 @@ bool ShowAliasList(QString& alias, bool withSelect, const QString& caption = QSt
 bool SelectAlias(QString& alias, bool askWhenMissing, bool force, const QString& caption = QString());
 // SelectAlias with the list always shown.
 bool EditAliases(QString& alias);
-
-// Runs the list modally; tests replace it to drive the window without a
-// modal wait. Answers the dialog's result.
-using TAliasListRunner = std::function<int(TGridAlias& list)>;
-TAliasListRunner SetAliasListRunner(TAliasListRunner runner);

@@ -1,6 +1,7 @@
 #include "libmain/forms/gridmessage.h"
 
 #include "libmain/comp/lwformini.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/progress.h"
@@ -21,8 +22,6 @@ namespace {
 
 const QString kSection = QStringLiteral("TGridMessage");
 const QString kCloseKey = QStringLiteral("Close");
-
-TGridMessageRunner g_messageRunner;
 
 class ProgressView final : public TProgressView {
 public:
@@ -66,10 +65,7 @@ public:
         w.setWindowFlag(Qt::WindowStaysOnTopHint, false);
         QCoreApplication::processEvents();
         w.BtnBreak()->setText(QStringLiteral("Закрыть"));
-        if (g_messageRunner)
-            g_messageRunner(w);
-        else
-            w.exec();
+        RunModal(w);
         Free();
     }
     void Free() override
@@ -192,11 +188,4 @@ void InstallProgressWindow()
 TGridMessage* ProgressWindow()
 {
     return View().window_;
-}
-
-TGridMessageRunner SetGridMessageRunner(TGridMessageRunner runner)
-{
-    TGridMessageRunner previous = std::move(g_messageRunner);
-    g_messageRunner = std::move(runner);
-    return previous;
 }

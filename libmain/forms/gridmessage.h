@@ -60,9 +60,3 @@ private:
 void InstallProgressWindow();
 // The open progress window, or nullptr.
 TGridMessage* ProgressWindow();
-
-// How the window is run modally at the end of a process, for the user to
-// read the log; tests drive it instead of waiting on it. Returns the
-// previous runner; nullptr restores exec().
-using TGridMessageRunner = std::function<int(TGridMessage& window)>;
-TGridMessageRunner SetGridMessageRunner(TGridMessageRunner runner);

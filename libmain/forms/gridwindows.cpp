@@ -1,5 +1,6 @@
 #include "libmain/forms/gridwindows.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/lwformlist.h"
 
 #include <QAction>
@@ -16,12 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-TGridWindowsRunner& Runner()
-{
-    static TGridWindowsRunner runner;
-    return runner;
-}
 
 QPointer<TGridWindows>& OpenRecord()
 {
@@ -120,8 +115,7 @@ void TGridWindows::showEvent(QShowEvent* event)
 
 int TGridWindows::Execute()
 {
-    const TGridWindowsRunner& runner = Runner();
-    const int result = runner ? runner(*this) : exec();
+    const int result = RunModal(*this);
     if (result == QDialog::Accepted)
         ShowFormInFront(FormOfRow(grid_->currentIndex().row()));
     return result;
@@ -265,11 +259,4 @@ void ShowWindowList(QWidget* form)
 TGridWindows* OpenWindowList()
 {
     return OpenRecord().data();
-}
-
-TGridWindowsRunner SetGridWindowsRunner(TGridWindowsRunner runner)
-{
-    TGridWindowsRunner previous = std::move(Runner());
-    Runner() = std::move(runner);
-    return previous;
 }

@@ -82,8 +82,3 @@ private:
 void ShowWindowList(QWidget* form = nullptr);
 // The window-management window while ShowWindowList runs one, else nullptr.
 TGridWindows* OpenWindowList();
-
-// How TGridWindows::Execute runs the window; tests drive it instead of
-// waiting on it. Returns the previous runner; nullptr restores exec().
-using TGridWindowsRunner = std::function<int(TGridWindows& window)>;
-TGridWindowsRunner SetGridWindowsRunner(TGridWindowsRunner runner);

@@ -1,6 +1,7 @@
 #include "libmain/forms/passworddlg.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/gridalias.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/programsettings.h"
@@ -22,8 +23,6 @@
 namespace {
 
 const QString kLoginCaption = QStringLiteral("Вход в систему");
-
-TPasswordDlgRunner g_passwordRunner;
 
 // A lookup editor that can do without its list: without one it looks and
 // acts as a plain edit field (no empty arrow button, no list on Alt+Down).
@@ -272,13 +271,6 @@ void TPasswordDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-TPasswordDlgRunner SetPasswordDlgRunner(TPasswordDlgRunner runner)
-{
-    TPasswordDlgRunner previous = std::move(g_passwordRunner);
-    g_passwordRunner = std::move(runner);
-    return previous;
-}
-
 bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QString& password, QString& userNames)
 {
     TPasswordDlg dialog;
@@ -290,7 +282,7 @@ bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QSt
         dialog.SetUserNames(names);
     dialog.SetName(names.value(0));
     dialog.SetAlias(alias);
-    const int result = g_passwordRunner ? g_passwordRunner(dialog) : dialog.exec();
+    const int result = RunModal(dialog);
     if (result != QDialog::Accepted)
         return false;
     userNames = dialog.Name();

@@ -67,8 +67,3 @@ private:
 // userNames the comma list in (the first name proposed) and the chosen name
 // out. False when the dialog was not confirmed.
 bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QString& password, QString& userNames);
-
-// Runs the dialog modally; tests replace it to fill and confirm the dialog
-// without a modal wait. Answers the dialog's result. nullptr restores exec().
-using TPasswordDlgRunner = std::function<int(TPasswordDlg& dialog)>;
-TPasswordDlgRunner SetPasswordDlgRunner(TPasswordDlgRunner runner);

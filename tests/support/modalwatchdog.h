@@ -96,6 +96,17 @@ public:
                  texts.join(QStringLiteral(" | ")));
     }
 
+    // Whether a driver of modal windows is going to act on the window. A
+    // runner of the modal seam that takes every dialog leaves such a window
+    // to run as it really does, for the steps waiting for it.
+    static bool Claimed(QWidget* w)
+    {
+        for (const Plan* plan : Plans())
+            if (plan->Claims(w))
+                return true;
+        return false;
+    }
+
 private:
     static constexpr int kTickMs = 100;
 
@@ -103,13 +114,6 @@ private:
     {
         static std::vector<const Plan*> plans;
         return plans;
-    }
-    static bool Claimed(QWidget* w)
-    {
-        for (const Plan* plan : Plans())
-            if (plan->Claims(w))
-                return true;
-        return false;
     }
 
     void Look()

@@ -458,7 +458,7 @@ void TFltForm::ShowFieldProperties()
     while (grid_->CurrentRow()) {
         TFormFltRow properties(this);
         properties.SetGrid(grid_);
-        if (properties.exec() != QDialog::Accepted)
+        if (RunModal(properties) != QDialog::Accepted)
             break;
     }
 }

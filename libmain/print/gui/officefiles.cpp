@@ -1,5 +1,6 @@
 #include "libmain/print/gui/officefiles.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "platform/dialogs.h"
 
 #include <QDesktopServices>
@@ -79,7 +80,7 @@ bool PrintThroughOffice(const QString& path, int copies, bool dialog)
         QPrinter printer;
         printer.setCopyCount(std::max(1, copies));
         QPrintDialog printDialog(&printer);
-        if (printDialog.exec() != QDialog::Accepted)
+        if (RunModal(printDialog) != QDialog::Accepted)
             return false;
         arguments = {QStringLiteral("-d"), printer.printerName(), QStringLiteral("-n"),
                      QString::number(std::max(1, printer.copyCount()))};

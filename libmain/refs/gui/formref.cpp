@@ -1,6 +1,7 @@
 #include "libmain/refs/gui/formref.h"
 
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -358,7 +359,7 @@ bool ChooseFromListDialog(const QString& caption, const QString& labelText, cons
     dialog.UpdateButtons();
     dialog.resize(300, 100);
     list->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return false;
     index = list->currentIndex();
     return true;

@@ -4,6 +4,7 @@
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -194,7 +195,7 @@ void TGridSpr::ReplaceRow()
         dialog.SetRef(book_);
         dialog.SetMode(kOpChange);
         dialog.SetOldCode(oldKey);
-        if (dialog.exec() != QDialog::Accepted)
+        if (RunModal(dialog) != QDialog::Accepted)
             return;
         newKey = dialog.NewCode();
         oldText = dialog.EOldCode()->text();

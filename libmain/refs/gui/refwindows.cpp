@@ -2,6 +2,7 @@
 
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/lwformlist.h"
@@ -241,7 +242,7 @@ bool EditRefCard(TCustomRef& book, int mode, TTableRec* rec)
         card->SetRec(rec);
         card->SetRef(&book);
         card->PrepareRec();
-        if (card->exec() != QDialog::Accepted)
+        if (RunModal(*card) != QDialog::Accepted)
             return false;
         if (own && book.Rec) {
             book.Rec->LoadFrom(*rec);

@@ -1,13 +1,13 @@
 #include "libmain/sqlexec/gui/formdbspy.h"
 
 #include "libmain/comp/listoperations.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/rights/usrrights.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/util/typenames.h"
 #include "platform/pg/pgconnection.h"
 
@@ -472,5 +472,5 @@ void ShowDbSpy(TLwVirtualDatabase* database)
     OpenWindow() = window.get();
     window->SetDatabase(database);
     window->OpenWith(kOpView, nullptr);
-    RunSqlDialog(*window);
+    RunModal(*window);
 }

@@ -92,6 +92,6 @@ private:
 
 // Whether an information window is open now (the spy then offers nothing).
 bool DbSpyOpen();
-// Opens the information window on the database modally (through the SQL
-// tools' dialog runner); nothing while one is open.
+// Opens the information window on the database modally (through the
+// framework's modal seam); nothing while one is open.
 void ShowDbSpy(TLwVirtualDatabase* database);

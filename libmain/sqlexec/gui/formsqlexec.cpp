@@ -1,6 +1,7 @@
 #include "libmain/sqlexec/gui/formsqlexec.h"
 
 #include "libmain/comp/lwformini.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -13,7 +14,6 @@
 #include "libmain/sqlexec/sqlexecdata.h"
 #include "libmain/sqlexec/sqlfiles.h"
 #include "libmain/sqlexec/tablescripts.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqleditlook.h"
 #include "libmain/sqlmon/gui/sqlsetform.h"
@@ -980,7 +980,7 @@ void ShowSqlConsole(const QString& databaseName, const QString& fileName, bool a
     if (!lines.isEmpty())
         console->eSql()->setPlainText(lines.join(u'\n'));
     console->setWindowState(Qt::WindowMaximized);
-    RunSqlDialog(*console);
+    RunModal(*console);
     console.reset();
     ReleaseSqlConsoleConnection();
 }

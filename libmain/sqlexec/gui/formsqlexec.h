@@ -189,7 +189,7 @@ private:
     TLwFormIni* formIni_;
 };
 
-// Shows a console modally (through the SQL tools' dialog runner) on the
+// Shows a console modally (through the framework's modal seam) on the
 // database, with the file name and the lines; the console connection is
 // closed afterwards.
 void ShowSqlConsole(const QString& databaseName = QString(), const QString& fileName = QString(),

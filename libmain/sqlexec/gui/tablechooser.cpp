@@ -1,6 +1,6 @@
 #include "libmain/sqlexec/gui/tablechooser.h"
 
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
+#include "libmain/comp/modalrunner.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -50,7 +50,7 @@ QStringList TTableChooser::Chosen() const
 bool ChooseTables(QWidget* parent, const QStringList& names, bool multiple, const QString& start, QStringList& chosen)
 {
     TTableChooser chooser(names, multiple, start, parent);
-    if (RunSqlDialog(chooser) != QDialog::Accepted)
+    if (RunModal(chooser) != QDialog::Accepted)
         return false;
     chosen = chooser.Chosen();
     return !chosen.isEmpty();

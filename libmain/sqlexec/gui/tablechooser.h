@@ -6,8 +6,8 @@
 class QListWidget;
 
 // "Выберите таблицу": the tables of a database to choose one of (a double
-// click or OK), or to tick several of. Runs through the SQL tools' dialog
-// runner (sqldialogrunner.h).
+// click or OK), or to tick several of. Runs through the framework's modal
+// seam (modalrunner.h).
 class TTableChooser : public QDialog {
     Q_OBJECT
 

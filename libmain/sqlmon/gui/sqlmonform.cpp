@@ -1,10 +1,10 @@
 #include "libmain/sqlmon/gui/sqlmonform.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/settings/gui/formsize.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/sqlmon/gui/monfltform.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqleditlook.h"
 #include "libmain/sqlmon/gui/sqlsetform.h"
@@ -425,7 +425,7 @@ void TSqlMonForm::nFindAgainClick()
 void TSqlMonForm::nFilterOptClick()
 {
     TMonFltForm form(SqlData().Filter, ProgramSettings(), this);
-    RunSqlDialog(form);
+    RunModal(form);
     // Confirmed or not, the list is built again from the records.
     const TSqlItem* remembered = current_;
     SqlData().Refilter();

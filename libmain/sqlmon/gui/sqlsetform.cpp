@@ -1,12 +1,13 @@
 #include "libmain/sqlmon/gui/sqlsetform.h"
 
+#include "libmain/comp/colorchooser.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/sqlhighlighter.h"
 #include "libmain/forms/editstrings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/sqlmon/gui/dialogparts.h"
 #include "libmain/sqlmon/gui/hlattributespanel.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqleditlook.h"
 
@@ -220,7 +221,7 @@ void EditSqlEditorSettings(TSqlEdit* editor)
         return;
     TSqlSetForm form(editor->window());
     form.LoadFrom(*editor);
-    if (RunSqlDialog(form) != QDialog::Accepted)
+    if (RunModal(form) != QDialog::Accepted)
         return;
     if (TLwSqlIniFile* ini = ProgramSettings()) {
         SaveSqlEditorLook(*ini, *form.Sample());

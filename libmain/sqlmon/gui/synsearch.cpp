@@ -1,7 +1,7 @@
 #include "libmain/sqlmon/gui/synsearch.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/sqlmon/gui/searchdialogs.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -59,7 +59,7 @@ int AskReplace(QPlainTextEdit* editor, const QTextCursor& match)
     const QPoint origin = editor->viewport()->mapToGlobal(QPoint(0, 0));
     dialog.PlaceNearMatch(QRect(origin, editor->viewport()->size()), origin.x() + line.left(), origin.y() + line.top(),
                           origin.y() + line.bottom(), SynSearchOptions().SearchText);
-    return RunSqlDialog(dialog);
+    return RunModal(dialog);
 }
 
 } // namespace
@@ -103,7 +103,7 @@ bool SynShowSearchDialog(QPlainTextEdit* editor, bool replace, bool skipSame)
         replaceDialog->SetReplaceHistory(o.ReplaceHistory);
         replaceDialog->SetReplaceText(o.ReplaceText);
     }
-    if (RunSqlDialog(*dialog) != QDialog::Accepted)
+    if (RunModal(*dialog) != QDialog::Accepted)
         return false;
     o.Backward = dialog->SearchBackwards();
     o.MatchCase = dialog->SearchCaseSensitive();

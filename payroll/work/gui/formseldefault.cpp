@@ -1,5 +1,6 @@
 #include "payroll/work/gui/formseldefault.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/work/currentvalues.h"
 
@@ -89,7 +90,7 @@ void InstallCurrentValuesDialog()
 {
     SelectCurrentValuesHook() = [] {
         TFormSelDefault dialog;
-        if (dialog.exec() != QDialog::Accepted)
+        if (RunModal(dialog) != QDialog::Accepted)
             return false;
         dialog.ApplyChoice();
         return true;

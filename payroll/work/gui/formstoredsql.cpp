@@ -6,7 +6,6 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/runquery.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
@@ -177,7 +176,7 @@ void TFormStoredSql::EditSql()
         body_ = text;
     });
     console.setWindowState(Qt::WindowMaximized);
-    RunSqlDialog(console);
+    RunModal(console);
     ReleaseSqlConsoleConnection();
 }
 
@@ -187,7 +186,7 @@ void TFormStoredSql::ShowSqlText()
     console.SetDatabase(QString());
     console.eSql()->setPlainText(ExpandStoredSql(body_, Params()));
     console.setWindowState(Qt::WindowMaximized);
-    RunSqlDialog(console);
+    RunModal(console);
     ReleaseSqlConsoleConnection();
 }
 

@@ -18,6 +18,7 @@
 #include "tests/admin/serverdatabases.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/testrole.h"
@@ -290,7 +291,7 @@ TEST_F(BackupWindowsTest, a_restore_waits_for_the_other_user_then_brings_the_bac
     // sessions, where the administrator ends the clerk's.
     const int clerkPid = clerk.BackendPid();
     QStringList listed;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         auto& list = static_cast<TGridTools&>(window);
         list.show();
         if (QTest::qWaitForWindowExposed(&list)) {
@@ -311,7 +312,7 @@ TEST_F(BackupWindowsTest, a_restore_waits_for_the_other_user_then_brings_the_bac
     dialogs_.AnswerMessage(mrYes);
     dialogs_.AnswerMessage(mrYes);
     Choose("NBaseLoad");
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(dialogs_.MessageTexts().mid(0, 2),
               (QStringList{QStringLiteral("Восстановить базу данных %1\r\n с файла %2?").arg(db_.Name(), file),
                            QStringLiteral("Кто-то работает на этой базе. Посмотрим?")}));

@@ -5,6 +5,7 @@
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/programsettings.h"
 #include "tests/admin/gui/admstart.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -37,7 +38,7 @@ protected:
         });
         db_.Connection().Exec(QStringLiteral("CREATE TABLE moved (name text); INSERT INTO moved VALUES ('Иванов')"));
         previousSelect_ = GlbOptions().GlbPasswordSelectUsers;
-        SetPasswordDlgRunner([this](TPasswordDlg& dialog) {
+        SetModalRunnerFor<TPasswordDlg>([this](TPasswordDlg& dialog) {
             selectUsersDuringLogin_ = GlbOptions().GlbPasswordSelectUsers;
             loginCaption_ = dialog.windowTitle();
             if (!acceptLogin_)
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        SetPasswordDlgRunner(nullptr);
+        SetModalRunner(nullptr);
         GlbOptions().GlbPasswordSelectUsers = previousSelect_;
         AdmStartTest::TearDown();
         UseAliasFile(QString());

@@ -6,6 +6,7 @@
 #include "tests/admin/gui/admstart.h"
 #include "tests/support/docholder.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QTest>
@@ -54,7 +55,7 @@ protected:
     void WithLocks(const std::function<void(TGridLocked&)>& play)
     {
         bool ran = false;
-        const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
             auto& list = static_cast<TGridLocked&>(window);
             list.show();
             if (QTest::qWaitForWindowExposed(&list))
@@ -64,7 +65,7 @@ protected:
             return int(QDialog::Rejected);
         });
         Choose("nLock");
-        SetListRunner(previous);
+        SetModalRunner(previous);
         EXPECT_TRUE(ran);
     }
 

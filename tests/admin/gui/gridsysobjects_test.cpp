@@ -10,6 +10,7 @@
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
@@ -222,7 +223,7 @@ TEST_F(GridSysObjectsTest, the_table_view_shows_at_most_the_limit_and_the_size_s
     QTest::keyClick(list.ERowLimit(), Qt::Key_A, Qt::ControlModifier);
     TypeText(list.ERowLimit(), QStringLiteral("3"));
     QStringList shown;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         auto* view = qobject_cast<TGridShowTable_*>(&window);
         EXPECT_NE(view, nullptr) << window.metaObject()->className();
         if (view) {
@@ -235,7 +236,7 @@ TEST_F(GridSysObjectsTest, the_table_view_shows_at_most_the_limit_and_the_size_s
         return int(QDialog::Rejected);
     });
     Util(list, "NShowTable");
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("1|n1"), QStringLiteral("2|n2"), QStringLiteral("3|n3")}));
 
     QTest::mouseClick(list.CbSpaceUsed(), Qt::LeftButton);
@@ -254,7 +255,7 @@ TEST_F(GridSysObjectsTest, the_limit_box_starts_empty_and_the_table_view_then_sh
     ShowOnly(list, {QStringLiteral("U"), QStringLiteral("V")});
     ClickListRow(list, RowOf(list, QStringLiteral("kview")));
     qsizetype shown = -1;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         if (auto* view = qobject_cast<TGridShowTable_*>(&window)) {
             view->show();
             shown = ListRowTexts(*view).size();
@@ -263,7 +264,7 @@ TEST_F(GridSysObjectsTest, the_limit_box_starts_empty_and_the_table_view_then_sh
         return int(QDialog::Rejected);
     });
     Util(list, "NShowTable");
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(shown, 8);
 }
 
@@ -362,7 +363,7 @@ TEST_F(GridSysObjectsTest, a_table_saved_to_a_file_is_loaded_back_whole)
     // The saved file shown as a report under its name.
     QStringList shown;
     QString caption;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         window.show();
         caption = window.windowTitle();
         if (auto* report = qobject_cast<TGridTools*>(&window))
@@ -372,7 +373,7 @@ TEST_F(GridSysObjectsTest, a_table_saved_to_a_file_is_loaded_back_whole)
     });
     dialogs_.AnswerFile(path);
     Util(list, "NViewTable");
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(caption, QStringLiteral("kladr.xml"));
     EXPECT_EQ(shown.size(), 8);
     EXPECT_TRUE(shown.contains(QStringLiteral("1|O'Нил; --"))) << shown.join(u'\n').toStdString();

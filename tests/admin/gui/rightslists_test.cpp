@@ -2,10 +2,10 @@
 #include "admin/gui/rightslists.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -224,13 +224,13 @@ TEST_F(RightsWindows, the_text_button_puts_the_catalogue_script_into_the_console
 {
     TGridDefRight& list = OpenCatalogue();
     QString text;
-    const TSqlDialogRunner previous = SetSqlDialogRunner([&](QDialog& d) {
+    const TModalRunner previous = SetModalRunner([&](QDialog& d) {
         if (auto* console = qobject_cast<TformSqlExec*>(&d))
             text = console->eSql()->toPlainText();
         return 0;
     });
     Press(list, list.BtnScript());
-    SetSqlDialogRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(text.contains(
         QStringLiteral("SELECT add_rights_def('Уровень','Тест',2 /*rkRGroup*/,'Низкий;Средний;Высокий','Средний',0);")))
         << text.toStdString();

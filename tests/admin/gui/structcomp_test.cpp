@@ -8,6 +8,7 @@
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QComboBox>
@@ -67,7 +68,7 @@ protected:
     struct Results {
         explicit Results(std::function<void(TShowQueryForm&)> play = nullptr)
         {
-            previous = SetListRunner([this, play](TFormDataSet& window) {
+            previous = SetModalRunnerFor<TFormDataSet>([this, play](TFormDataSet& window) {
                 auto* list = qobject_cast<TShowQueryForm*>(&window);
                 EXPECT_NE(list, nullptr) << window.metaObject()->className();
                 if (list) {
@@ -82,8 +83,8 @@ protected:
                 return int(QDialog::Rejected);
             });
         }
-        ~Results() { SetListRunner(previous); }
-        TListRunner previous;
+        ~Results() { SetModalRunner(previous); }
+        TModalRunner previous;
         QStringList captions;
         QStringList rows;
         QStringList rowsAfter;

@@ -8,6 +8,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
@@ -81,7 +82,7 @@ protected:
                 QTest::keyClick(window, Qt::Key_Escape);
         });
         others.Start();
-        const TListRunner previous = SetListRunner([&](TFormDataSet& list) {
+        const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
             list.show();
             read(list);
             list.hide();
@@ -92,7 +93,7 @@ protected:
             if (window->isVisible())
                 before.insert(window);
         Choose(item);
-        SetListRunner(previous);
+        SetModalRunner(previous);
         // The users list shows at first only the users with a login; the
         // administrator turns that off to see them all, the long names
         // seeded here among them.

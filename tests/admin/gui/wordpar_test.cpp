@@ -1,8 +1,8 @@
 #include "admin/gui/gridwordpar.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -151,13 +151,13 @@ TEST_F(WordWindows, the_script_button_puts_the_template_script_into_the_console)
 {
     TGridWordPar& list = OpenTemplate();
     QString text;
-    const TSqlDialogRunner previous = SetSqlDialogRunner([&](QDialog& d) {
+    const TModalRunner previous = SetModalRunner([&](QDialog& d) {
         if (auto* console = qobject_cast<TformSqlExec*>(&d))
             text = console->eSql()->toPlainText();
         return 0;
     });
     QTest::mouseClick(list.ButtonBar()->widgetForAction(list.BtnGen()), Qt::LeftButton);
-    SetSqlDialogRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(text.contains(QStringLiteral("INSERT INTO AgrReg(Agr_ID,Name) VALUES(7,'Договор O''Neil');")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("SELECT AgrWriteBody(7,0,'SELECT * FROM t', 'Строки');")));

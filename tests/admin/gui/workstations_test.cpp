@@ -2,12 +2,12 @@
 #include "admin/gui/formlinkini.h"
 #include "admin/gui/gridcmp.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/util/sqltext.h"
 #include "tests/admin/gui/admstart.h"
@@ -303,13 +303,13 @@ TEST_F(WorkstationWindows, the_script_button_of_a_module_puts_its_script_into_th
     EXPECT_EQ(cmp.BtnExtSet()->text(), QStringLiteral("Скрипт"));
     ASSERT_TRUE(cmp.BtnExtSet()->isEnabled());
     QString text;
-    const TSqlDialogRunner previous = SetSqlDialogRunner([&](QDialog& d) {
+    const TModalRunner previous = SetModalRunner([&](QDialog& d) {
         if (auto* console = qobject_cast<TformSqlExec*>(&d))
             text = console->eSql()->toPlainText();
         return 0;
     });
     QTest::mouseClick(cmp.ButtonBar()->widgetForAction(cmp.BtnExtSet()), Qt::LeftButton);
-    SetSqlDialogRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(text.startsWith(QStringLiteral("/* Скрипт AWP создан программой Gatehouse"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("/* Метки настройки комплекса */")));
     Enter(list, QStringLiteral("Wagebook"));

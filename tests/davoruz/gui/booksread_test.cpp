@@ -1,6 +1,7 @@
 #include "libmain/forms/formdataset.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
 #include "tests/support/unmendedfindings.h"
@@ -60,7 +61,7 @@ protected:
                 readWindow(dialog);
                 dialog.reject();
             });
-            const TListRunner previous = SetListRunner([&](TFormDataSet& list) {
+            const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
                 list.show();
                 readWindow(list);
                 list.hide();
@@ -71,7 +72,7 @@ protected:
                 return {name + QStringLiteral(": no such item")};
             item->trigger();
             QApplication::processEvents();
-            SetListRunner(previous);
+            SetModalRunner(previous);
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (window->isVisible() && !before.contains(window)) {
                     readWindow(*window);

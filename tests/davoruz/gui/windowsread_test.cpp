@@ -22,6 +22,7 @@
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/certs/gui/ndfl6clerkfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/programinstall.h"
 #include "tests/support/readablewindow.h"
 #include "tests/support/shots.h"
@@ -394,14 +395,14 @@ public:
                     dialog.reject();
             });
             // A list window run modally is read as it shows, then closed.
-            const TListRunner previous = SetListRunner([&](TFormDataSet& list) {
+            const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
                 list.show();
                 QApplication::processEvents();
                 readWindow(list);
                 list.hide();
                 return int(QDialog::Rejected);
             });
-            const auto restore = qScopeGuard([&] { SetListRunner(previous); });
+            const auto restore = qScopeGuard([&] { SetModalRunner(previous); });
             QAction* action = MenuItem(item);
             if (!action)
                 return {item + QStringLiteral(": no such item")};

@@ -16,6 +16,7 @@
 #include "tests/admin/serverdatabases.h"
 #include "tests/e2e/clerk.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QCoreApplication>
@@ -199,7 +200,7 @@ protected:
     void WithLocks(const std::function<void(TGridLocked&)>& play)
     {
         bool ran = false;
-        const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
             auto* list = qobject_cast<TGridLocked*>(&window);
             EXPECT_NE(list, nullptr);
             if (list) {
@@ -213,7 +214,7 @@ protected:
             return int(QDialog::Rejected);
         });
         Choose("nLock");
-        SetListRunner(previous);
+        SetModalRunner(previous);
         EXPECT_TRUE(ran);
     }
     QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }

@@ -6,6 +6,7 @@
 #include "libmain/settings/programsettings.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/forms/listwindow.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,7 +27,7 @@ protected:
         savedOptions = FindOptions();
         FindOptions() = TFindOptions();
         LastFindText().clear();
-        previous = SetFindRunner([this](TFormFind& form) {
+        previous = SetModalRunnerFor<TFormFind>([this](TFormFind& form) {
             ++runs;
             form.show();
             QApplication::processEvents();
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFindRunner(previous);
+        SetModalRunner(previous);
         FreeFindForm();
         FindOptions() = savedOptions;
         DocToolsTest::TearDown();
@@ -47,7 +48,7 @@ protected:
 
     std::function<int(TFormFind&)> script;
     int runs = 0;
-    TFindRunner previous;
+    TModalRunner previous;
     TFindOptions savedOptions;
 };
 

@@ -1,7 +1,9 @@
 #include "libmain/forms/formlegend.h"
+#include "tests/support/modalsteps.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,18 +51,22 @@ TEST(Legend, stops_at_the_highest_index_and_keeps_its_height)
     EXPECT_EQ(legend.Labels()[0]->width(), legend.Panel1()->width() - 12);
 }
 
-TEST(Legend, is_shown_modally_with_its_labels)
+TEST(Legend, is_shown_modally_with_its_labels_and_closes_on_escape)
 {
-    int shown = 0;
-    int labels = 0;
-    const TLegendRunner previous = SetLegendRunner([&](TFormLegend& window) {
-        ++shown;
-        labels = window.Labels().size();
+    QStringList seen;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormLegend"), [&](QWidget* window) {
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible())
+                seen << label->text();
+        QTest::keyClick(window, Qt::Key_Escape);
     });
+    user.Start();
     ShowLegendWindow(Records(), 50);
-    SetLegendRunner(previous);
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(labels, 3);
+    EXPECT_TRUE(user.Finished());
+    // The entry of two lines shows as two lines.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Уволен"), QStringLiteral("В отпуске\nпо уходу"),
+                                 QStringLiteral("Совместитель")}));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "libmain/util/strutils.h"
 #include "tests/support/casenames.h"
 #include "tests/support/ftpserver.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFormLwStyleRunner(nullptr);
+        SetModalRunner(nullptr);
         GlbOptions() = options;
         SetGridCanExport(canExport);
         CommonToolBarStyle().Assign(common);
@@ -72,7 +73,7 @@ protected:
     // presses the button.
     bool Run(TGridToolBarStyle& style, const std::function<void(TFormLwStyle&)>& act, bool ok)
     {
-        SetFormLwStyleRunner([&](TFormLwStyle& dialog) {
+        SetModalRunnerFor<TFormLwStyle>([&](TFormLwStyle& dialog) {
             dialog.show();
             QApplication::processEvents();
             act(dialog);
@@ -132,7 +133,7 @@ TEST_F(StyleDialog, the_main_window_opens_it_from_its_configuration_menu_with_th
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QStringLiteral("Общий стиль..."));
     bool shown = false;
-    SetFormLwStyleRunner([&](TFormLwStyle& dialog) {
+    SetModalRunnerFor<TFormLwStyle>([&](TFormLwStyle& dialog) {
         dialog.show();
         QApplication::processEvents();
         shown = true;

@@ -9,6 +9,7 @@
 #include "tests/libmain/filter/gui/flttyping.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/support/casenames.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QCheckBox>
 #include <QMenuBar>
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFormLwStyleRunner(nullptr);
+        SetModalRunner(nullptr);
         SetCustomerModes(modes);
         filtered.reset();
         UseFltIniFile(QString());
@@ -63,7 +64,7 @@ protected:
     // what act does and presses the button.
     void Settings(const std::function<void(TFormLwStyle&)>& act, bool ok)
     {
-        SetFormLwStyleRunner([&](TFormLwStyle& dialog) {
+        SetModalRunnerFor<TFormLwStyle>([&](TFormLwStyle& dialog) {
             dialog.show();
             QApplication::processEvents();
             act(dialog);
@@ -198,7 +199,7 @@ TEST_P(StyleDialogZoz, a_list_in_zoz_mode_sees_only_the_page_it_asked_for)
     dialog.InitCard(kOpChange, nullptr);
     QStringList pages;
     bool menu = false;
-    SetFormLwStyleRunner([&](TFormLwStyle& d) {
+    SetModalRunnerFor<TFormLwStyle>([&](TFormLwStyle& d) {
         d.show();
         QApplication::processEvents();
         for (int i = 0; i < d.PageControl1()->count(); ++i)

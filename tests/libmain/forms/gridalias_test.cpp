@@ -3,6 +3,7 @@
 
 #include "libmain/settings/aliasfile.h"
 #include "platform/gui/qtdialogs.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/russianlocale.h"
 
@@ -29,15 +30,15 @@ protected:
     }
     void TearDown() override
     {
-        SetAliasCardRunner(nullptr);
-        SetAliasListRunner(nullptr);
+        SetModalRunner(nullptr);
+        SetModalRunner(nullptr);
         UseAliasFile(QString());
     }
 
     // The card is filled as the user would and OK pressed, without a modal wait.
     void AnswerCard(const QString& name, const QString& text, int commandTimeout = 300)
     {
-        SetAliasCardRunner([=](TFormAlias& card) {
+        SetModalRunnerFor<TFormAlias>([=](TFormAlias& card) {
             card.findChild<QLineEdit*>(QStringLiteral("eName"))->setText(name);
             card.findChild<QPlainTextEdit*>(QStringLiteral("EConnectionString"))->setPlainText(text);
             card.findChild<QSpinBox*>(QStringLiteral("ECommandTimeout"))->setValue(commandTimeout);
@@ -114,7 +115,7 @@ TEST_F(AliasWindowsTest, deleting_asks_first_and_removes_the_section_and_the_row
 {
     TGridAlias list;
     ASSERT_TRUE(list.LocateAlias(QStringLiteral("Архив")));
-    SetAliasCardRunner([](TFormAlias& card) {
+    SetModalRunnerFor<TFormAlias>([](TFormAlias& card) {
         card.OkClick();
         return card.result();
     });
@@ -152,7 +153,7 @@ TEST_F(AliasWindowsTest, the_heading_of_the_alias_column_is_not_cut)
 TEST_F(AliasWindowsTest, select_alias_shows_the_list_only_when_needed)
 {
     int shown = 0;
-    SetAliasListRunner([&](TGridAlias& list) {
+    SetModalRunnerFor<TGridAlias>([&](TGridAlias& list) {
         ++shown;
         list.LocateAlias(QStringLiteral("Арх"));
         list.Choose();

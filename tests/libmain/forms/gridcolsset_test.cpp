@@ -4,6 +4,8 @@
 #include "libmain/memtable/mtable.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/forms/listwindow.h"
+#include "tests/support/colorpick.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -155,15 +157,12 @@ TEST_F(ColumnDialog, dragging_a_column_row_to_the_top_makes_it_the_first_grid_co
 
 TEST_F(ColumnDialog, a_colour_chosen_for_a_column_paints_it)
 {
-    const TColorChooser previous = SetColorChooser([](const QColor&, QColor& chosen) {
-        chosen = QColor(255, 0, 0);
-        return true;
-    });
+    ColorPicks picks(QColor(255, 0, 0));
     OpenDialog();
     GoTo(1, QStringLiteral("FonColor"));
     dialog->ChooseColor();
-    SetColorChooser(previous);
     QApplication::processEvents();
+    EXPECT_EQ(picks.Shown(), 1);
     EXPECT_EQ(list->GetGrid()->GetColumnColor(list->GetGrid()->GetColumn(1)), clRed);
 }
 
@@ -181,7 +180,7 @@ TEST_F(ColumnDialog, a_hidden_column_shows_its_remembered_width_capped_by_the_ma
 
 TEST_F(ColumnDialog, the_list_menu_opens_the_dialog_on_its_grid)
 {
-    const TListRunner previous = SetListRunner([](TFormDataSet& form) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([](TFormDataSet& form) {
         auto* cols = dynamic_cast<TGridColsSet*>(&form);
         EXPECT_NE(cols, nullptr);
         if (!cols)
@@ -192,7 +191,7 @@ TEST_F(ColumnDialog, the_list_menu_opens_the_dialog_on_its_grid)
         return int(QDialog::Rejected);
     });
     list->PopupMenu()->findChild<QAction*>(QStringLiteral("nColsSet"))->trigger();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(GridFields(), (QStringList{"id(h)", "name", "summa"}));
 }
 

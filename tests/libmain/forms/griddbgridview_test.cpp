@@ -7,6 +7,7 @@
 #include "tests/libmain/comp/actionnames.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/print/engine/pagereader.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -227,7 +228,7 @@ TEST_F(GridViewList, the_button_panel_chooses_the_current_row)
 {
     GridViewOptions().ButtonPanel = true;
     int chosen = -1;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& form) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& form) {
         form.show();
         QApplication::processEvents();
         auto& list = static_cast<TDocGridView&>(form);
@@ -240,7 +241,7 @@ TEST_F(GridViewList, the_button_panel_chooses_the_current_row)
     });
     OpenView(nullptr, false);
     chosen = view->Execute();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(chosen, 4);
 }
 
@@ -263,7 +264,7 @@ TEST_F(GridViewList, typing_in_the_grid_opens_the_find_dialog_with_the_letter)
     OpenView();
     view->Grid()->SetCurrentColumn(1);
     QStringList seen;
-    const TFindRunner previous = SetFindRunner([&](TFormFind& form) {
+    const TModalRunner previous = SetModalRunnerFor<TFormFind>([&](TFormFind& form) {
         form.show();
         QApplication::processEvents();
         seen << form.EText()->currentText();
@@ -271,7 +272,7 @@ TEST_F(GridViewList, typing_in_the_grid_opens_the_find_dialog_with_the_letter)
         return int(QDialog::Rejected);
     });
     QTest::sendKeyEvent(QTest::Click, view->Grid(), Qt::Key_A, QStringLiteral("Н"), Qt::NoModifier);
-    SetFindRunner(previous);
+    SetModalRunner(previous);
     FreeFindForm();
     EXPECT_EQ(seen, QStringList{QStringLiteral("Н")});
     EXPECT_EQ(view->Grid()->Locator(), nullptr);

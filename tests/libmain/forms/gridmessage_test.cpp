@@ -3,6 +3,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/progress.h"
 #include "platform/exception.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,7 @@ protected:
     void TearDown() override
     {
         FreeProgressWindow();
-        SetGridMessageRunner(nullptr);
+        SetModalRunner(nullptr);
         SetProgressClock(nullptr);
         SetProgressView(nullptr);
         SetProgramSettings(nullptr);
@@ -131,7 +132,7 @@ TEST_F(ProgressWindowTest, at_the_end_the_window_goes_when_its_box_is_ticked)
     OpenProgressWindow(QString(), true, false);
     EXPECT_TRUE(ProgressWindow()->EClose()->isChecked());
     int modalRuns = 0;
-    SetGridMessageRunner([&](TGridMessage&) { return ++modalRuns; });
+    SetModalRunnerFor<TGridMessage>([&](TGridMessage&) { return ++modalRuns; });
     CloseProgressWindow();
     EXPECT_EQ(modalRuns, 0);
     EXPECT_EQ(ProgressWindow(), nullptr);
@@ -145,7 +146,7 @@ TEST_F(ProgressWindowTest, at_the_end_the_window_stays_for_reading_when_its_box_
     QStringList read;
     QString button;
     bool panel = false;
-    SetGridMessageRunner([&](TGridMessage& window) {
+    SetModalRunnerFor<TGridMessage>([&](TGridMessage& window) {
         read = window.Lines();
         button = window.BtnBreak()->text();
         panel = !window.PBtn()->isHidden();

@@ -5,6 +5,7 @@
 #include "libmain/forms/gridorderby.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/settings/lwinifile.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QAction>
@@ -86,7 +87,7 @@ TEST_F(MemoryList, the_sort_dialog_sorts_without_reading_anything)
 {
     list->Execute();
     QApplication::processEvents();
-    const TListRunner previous = SetListRunner([](TFormDataSet& form) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([](TFormDataSet& form) {
         auto* dialog = dynamic_cast<TGridOrderBy*>(&form);
         EXPECT_NE(dialog, nullptr);
         if (!dialog)
@@ -100,7 +101,7 @@ TEST_F(MemoryList, the_sort_dialog_sorts_without_reading_anything)
         return dialog->result();
     });
     QTest::keyClick(list->Grid(), Qt::Key_F2, Qt::ControlModifier);
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(Names(), (QStringList{"Сидоров", "Абрамов", "Петров"}));
     EXPECT_EQ(list->Order().GetOrderBy(), QStringLiteral("code DESC"));
 }

@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "platform/exception.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QAction>
@@ -59,13 +60,13 @@ TEST_F(SelectionList, a_closed_selection_cannot_be_shown)
 TEST_F(SelectionList, ok_on_a_selection_of_strings_answers_minus_one_and_keeps_it_open)
 {
     list->SetSelection(source);
-    const TListRunner previous = SetListRunner([](TFormDataSet& form) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([](TFormDataSet& form) {
         QApplication::processEvents();
         form.FindActionByOperation(kOpSelect)->trigger();
         return form.result();
     });
     const int answer = list->Execute();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(answer, -1);
     EXPECT_TRUE(list->SelectionSet()->Active());
     EXPECT_EQ(Codes(), (QStringList{"A1", "B2", "C3"}));

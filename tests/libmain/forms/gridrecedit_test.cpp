@@ -10,6 +10,7 @@
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +48,7 @@ protected:
                                   "summa numeric(19,4), made timestamp, qty integer)"));
         admin.Exec(QStringLiteral("INSERT INTO spydoc VALUES (1, 'Приказ', 'A1', 10.5, '2024-03-05 10:20:30', 7), "
                                   "(2, 'Акт', NULL, NULL, NULL, NULL)"));
-        previousRunner = SetListRunner([this](TFormDataSet& form) {
+        previousRunner = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& form) {
             auto* spy = dynamic_cast<TGridRecEdit*>(&form);
             EXPECT_NE(spy, nullptr);
             if (!spy)
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(previousRunner);
+        SetModalRunner(previousRunner);
         arm.reset();
         DocToolsTest::TearDown();
     }
@@ -116,7 +117,7 @@ protected:
     }
     QVariant Db(const QString& sql) { return admin.Exec(sql).ValueAt(0, 0); }
 
-    TListRunner previousRunner;
+    TModalRunner previousRunner;
     std::unique_ptr<TVirtualArm> arm;
     std::function<void(TGridRecEdit&)> inside;
     SpyRun seen;

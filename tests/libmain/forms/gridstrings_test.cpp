@@ -2,6 +2,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/settings/lwinifile.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QApplication>
@@ -22,13 +23,13 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(previous);
+        SetModalRunner(previous);
         SetUserSettings(nullptr);
     }
     // The user goes down the list by rows and presses key.
     void UserPresses(int down, int key)
     {
-        previous = SetListRunner([this, down, key](TFormDataSet& form) {
+        previous = SetModalRunnerFor<TFormDataSet>([this, down, key](TFormDataSet& form) {
             auto* window = dynamic_cast<TgridStrings*>(&form);
             EXPECT_NE(window, nullptr);
             if (!window)
@@ -49,7 +50,7 @@ protected:
     ScopedDialogs scoped{dialogs};
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> settings;
-    TListRunner previous;
+    TModalRunner previous;
     QString caption;
     int startRow = -1;
 };

@@ -14,6 +14,7 @@
 #include "tests/support/recordingdialogs.h"
 
 #include "tests/libmain/comp/actionnames.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QAction>
 #include <QDialog>
@@ -134,7 +135,7 @@ TEST_P(ModalChoiceList, keeps_its_size_and_columns)
     const auto [key, answer] = GetParam();
     int result = -1;
     int widthAtReopen = 0;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         window.setWindowModality(Qt::ApplicationModal);
         window.show();
         QApplication::processEvents();
@@ -158,7 +159,7 @@ TEST_P(ModalChoiceList, keeps_its_size_and_columns)
               QStringLiteral("40,50,640,420,0"));
     list.reset();
     Open([](TDocTools& l) { l.IsChild = false; });
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(widthAtReopen, 210);
 }
 
@@ -449,7 +450,7 @@ TEST_F(StandardList, ctrl_f2_sorts_the_list_by_its_columns)
     ScopedDialogs scoped{dialogs};
     Open();
     QStringList offered;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         auto* dialog = dynamic_cast<TGridOrderBy*>(&window);
         if (!dialog)
             return int(QDialog::Rejected);
@@ -473,7 +474,7 @@ TEST_F(StandardList, ctrl_f2_sorts_the_list_by_its_columns)
         return window.result();
     });
     QTest::keyClick(list->Grid(), Qt::Key_F2, Qt::ControlModifier);
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Код"), QStringLiteral("Название"), QStringLiteral("Сумма")}));
     EXPECT_TRUE(dialogs.Calls().isEmpty());
     EXPECT_EQ(list->Order().GetOrderBy(), QStringLiteral("summa DESC"));

@@ -3,6 +3,7 @@
 #include "libmain/forms/lwformlist.h"
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/casenames.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -30,7 +31,7 @@ protected:
     TListForm* units = nullptr;
     TCardForm* card = nullptr;
     TOtherForm* stranger = nullptr;
-    TGridWindowsRunner previous;
+    TModalRunner previous;
 
     void SetUp() override
     {
@@ -43,14 +44,14 @@ protected:
     }
     void TearDown() override
     {
-        SetGridWindowsRunner(previous);
+        SetModalRunner(previous);
         WindowListTest::TearDown();
     }
     // Runs the window-management window over the group of `from` with the
     // user's part played by `user`; answers the modal result.
     int Run(QWidget* from, const std::function<void(TGridWindows&)>& user)
     {
-        TGridWindowsRunner old = SetGridWindowsRunner([&](TGridWindows& w) {
+        TModalRunner old = SetModalRunnerFor<TGridWindows>([&](TGridWindows& w) {
             w.show();
             user(w);
             return w.result();
@@ -58,7 +59,7 @@ protected:
         TGridWindows w(mainForm.get());
         w.SetStartForm(from);
         const int result = w.Execute();
-        SetGridWindowsRunner(old);
+        SetModalRunner(old);
         return result;
     }
     static QList<QPair<int, QString>> Rows(const TGridWindows& w)
@@ -232,7 +233,7 @@ TEST_F(GridWindows, show_window_list_records_the_open_window_only_while_it_runs)
 {
     TGridWindows* open = nullptr;
     QWidget* parent = nullptr;
-    previous = SetGridWindowsRunner([&](TGridWindows& w) {
+    previous = SetModalRunnerFor<TGridWindows>([&](TGridWindows& w) {
         open = OpenWindowList();
         parent = w.parentWidget();
         return int(QDialog::Rejected);
@@ -242,7 +243,7 @@ TEST_F(GridWindows, show_window_list_records_the_open_window_only_while_it_runs)
     EXPECT_EQ(parent, mainForm.get());
     EXPECT_EQ(OpenWindowList(), nullptr);
 
-    SetGridWindowsRunner([](TGridWindows&) -> int { throw std::runtime_error("сбой"); });
+    SetModalRunnerFor<TGridWindows>([](TGridWindows&) -> int { throw std::runtime_error("сбой"); });
     EXPECT_THROW(ShowWindowList(staff), std::runtime_error);
     EXPECT_EQ(OpenWindowList(), nullptr);
 }

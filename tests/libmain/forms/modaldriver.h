@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/modalrunner.h"
+#include "tests/support/modalwatchdog.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -14,7 +15,8 @@
 // Plays the user of the modal dialogs run while the guard lives: each
 // dialog is shown and made active, then drive(dialog) types and clicks; the
 // dialog's result comes back (0 when the driver left it open). A driver
-// that opens nothing can be left empty (the dialog is cancelled).
+// that opens nothing can be left empty (the dialog is cancelled). A window
+// that steps of the test wait for (modalsteps.h) runs for them instead.
 class ModalDriver {
 public:
     using Drive = std::function<void(QDialog& dialog)>;
@@ -22,6 +24,13 @@ public:
     explicit ModalDriver(Drive drive = nullptr) : drive_(std::move(drive))
     {
         previous_ = SetModalRunner([this](QDialog& dialog) {
+            // A window the test's steps wait for is theirs to answer, and a
+            // list run modally goes on to the runner in place before (a
+            // test's chooser of rows) or runs as it really does.
+            if (ModalWatchdog::Claimed(&dialog))
+                return dialog.exec();
+            if (dialog.inherits("TFormDataSet"))
+                return previous_ ? previous_(dialog) : dialog.exec();
             ++runs_;
             dialog.setResult(0);
             dialog.show();

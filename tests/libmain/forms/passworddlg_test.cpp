@@ -13,6 +13,7 @@
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/versioncheck.h"
 #include "platform/inifile.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/russianlocale.h"
 #include "tests/support/testdatabase.h"
@@ -63,7 +64,7 @@ protected:
         database_->UsrExist = true;
         previousDb_ = SetCurDatabase(database_.get());
         GlbOptions() = TGlbOptions();
-        SetPasswordDlgRunner([this](TPasswordDlg& dlg) {
+        SetModalRunnerFor<TPasswordDlg>([this](TPasswordDlg& dlg) {
             shown_.append(DialogSeen{dlg.Name(), dlg.AliasVisible(), dlg.Alias(), NameItems(dlg)});
             if (answers_.isEmpty()) {
                 ADD_FAILURE() << "login dialog shown unexpectedly";
@@ -82,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        SetPasswordDlgRunner(nullptr);
+        SetModalRunner(nullptr);
         SetSelfUpdater(nullptr);
         SetLocalServerSource(previousSource_);
         if (database_->Connected())

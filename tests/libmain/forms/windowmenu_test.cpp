@@ -4,6 +4,7 @@
 #include "libmain/forms/lwformlist.h"
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/casenames.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -182,7 +183,7 @@ TEST_F(WindowMenu, the_window_list_command_opens_the_management_window_over_the_
     TListForm* a = Show<TListForm>(mainForm.get(), QStringLiteral("Картотека"));
     QWidget* root = nullptr;
     TGridWindows* open = nullptr;
-    TGridWindowsRunner previous = SetGridWindowsRunner([&](TGridWindows& w) {
+    TModalRunner previous = SetModalRunnerFor<TGridWindows>([&](TGridWindows& w) {
         w.show();
         root = w.RootForm();
         open = OpenWindowList();
@@ -192,7 +193,7 @@ TEST_F(WindowMenu, the_window_list_command_opens_the_management_window_over_the_
     QMenu menu;
     AttachWindowMenu(&menu, a);
     PickNth(menu, wmcWindowList);
-    SetGridWindowsRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(root, mainForm.get());
     EXPECT_NE(open, nullptr);
     EXPECT_EQ(OpenWindowList(), nullptr);

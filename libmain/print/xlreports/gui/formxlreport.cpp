@@ -1,5 +1,6 @@
 #include "libmain/print/xlreports/gui/formxlreport.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
@@ -371,5 +372,5 @@ void RunReportModal(int reportId, const TXLPointParamData* pointParams)
         return;
     TFormXLReport form(object, pointParams);
     form.SetCopies(object.Copies);
-    form.exec();
+    RunModal(form);
 }

@@ -1,5 +1,6 @@
 #include "libmain/print/xlreports/gui/xleditor.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/print/xlreports/xlreporteditor.h"
 
 #include "libmain/arm/virtualarm.h"
@@ -698,7 +699,7 @@ bool EditXLReportDefinition(QWidget* parent, int& key, int mode)
         TFormXLBuild card(parent);
         card.LockEnabled = true;
         card.InitCard(mode, &rec);
-        if (card.exec() != QDialog::Accepted)
+        if (RunModal(card) != QDialog::Accepted)
             return false;
         key = card.GetKeyValue().toInt();
         return true;

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/registryfiles/beoptionsform.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
@@ -365,7 +366,7 @@ void ShowBankExportOptions(QWidget* parent)
 {
     try {
         TBEOptionsForm form(parent);
-        form.exec();
+        RunModal(form);
     } catch (const EAbort&) {
     } catch (const Exception& e) {
         ShowError(e.Message());

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/registryfiles/registryexports.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/settings/lwinifile.h"
@@ -129,7 +130,7 @@ void RegisterRegistryFileExports()
             return false;
         GuardedRun([&] {
             TFormBankXmlExp dialog(qobject_cast<QWidget*>(r.Window));
-            if (dialog.exec() != QDialog::Accepted)
+            if (RunModal(dialog) != QDialog::Accepted)
                 return false;
             return ExportXmlRegistry(ExportsConnection(), r.RegistryId, dialog.Params(), TOrgRequisites::Current());
         });

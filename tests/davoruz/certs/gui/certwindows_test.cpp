@@ -22,6 +22,7 @@
 #include "payroll/refs/zpplace.h"
 #include "tests/davoruz/certs/certfixture.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -264,7 +265,7 @@ TEST_F(CertWindowsTest, equalising_asks_about_a_one_rouble_difference_and_report
     dialogs_.AnswerMessage(mrYes);
     int reportRows = -1;
     QString reportTitle;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         window.show();
         QApplication::processEvents();
         reportTitle = window.windowTitle();
@@ -274,7 +275,7 @@ TEST_F(CertWindowsTest, equalising_asks_about_a_one_rouble_difference_and_report
         return int(QDialog::Rejected);
     });
     Run("nTaxEqual");
-    SetListRunner(previous);
+    SetModalRunner(previous);
     ASSERT_EQ(dialogs_.Calls().size(), 1);
     EXPECT_TRUE(dialogs_.Calls().first().text.contains(QStringLiteral("Справка №1 Петрова Анна Сергеевна: начислено")));
     EXPECT_TRUE(reportTitle.contains(QStringLiteral("Список справок, по которым разница по начисленному и удержанному"

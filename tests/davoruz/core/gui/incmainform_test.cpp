@@ -13,6 +13,7 @@
 #include "tests/libmain/forms/typeparameter.h"
 #include "tests/support/docholder.h"
 #include "tests/support/findchild.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -188,13 +189,13 @@ TEST_F(IncMainFormTest, the_report_viewer_opens_a_saved_report_from_the_service_
             ModalDriver::Retype(Find<QLineEdit>(dialog, "EName"), QStringLiteral("Места О'Брайена"));
             QTest::mouseClick(Find<QPushButton>(dialog, "BtnOk"), Qt::LeftButton);
         });
-        const TListRunner previous = SetListRunner([](TFormDataSet& window) {
+        const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([](TFormDataSet& window) {
             SaveQueryReport(dynamic_cast<TShowQueryForm&>(window).GetGrid(), QStringLiteral("Места"),
                             QStringLiteral("Расчетные места"));
             return int(QDialog::Rejected);
         });
         ShowQueryReport(&places, QStringLiteral("Расчетные места"));
-        SetListRunner(previous);
+        SetModalRunner(previous);
     }
     ASSERT_EQ(ListSavedReports(folder).size(), 1);
 
@@ -213,7 +214,7 @@ TEST_F(IncMainFormTest, the_report_viewer_opens_a_saved_report_from_the_service_
     });
     QString title;
     QStringList rows;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         window.show();
         QApplication::processEvents();
         title = window.windowTitle();
@@ -224,7 +225,7 @@ TEST_F(IncMainFormTest, the_report_viewer_opens_a_saved_report_from_the_service_
         return int(QDialog::Rejected);
     });
     item->trigger();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     SetSavedReportsDir(QString());
     EXPECT_EQ(picking.Runs(), 1);
     EXPECT_EQ(offered, QStringList{QStringLiteral("Места О'Брайена")});

@@ -10,6 +10,7 @@
 #include "tests/libmain/forms/previewpages.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/libmain/print/engine/pagereader.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -46,7 +47,7 @@ protected:
             else
                 dialog.reject();
         });
-        previousLists_ = SetListRunner([this](TFormDataSet& window) {
+        previousLists_ = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& window) {
             opened_.append(window.objectName());
             window.setResult(QDialog::Rejected);
             window.show();
@@ -59,7 +60,7 @@ protected:
     void TearDown() override
     {
         windows_.clear();
-        SetListRunner(previousLists_);
+        SetModalRunner(previousLists_);
         driver_.reset();
         FreeTakenPrinterPreview();
         IncMainParams() = TIncMainPars();
@@ -153,7 +154,7 @@ protected:
 
     QList<PreviewPages> previews_;
     std::unique_ptr<ModalDriver> driver_;
-    TListRunner previousLists_;
+    TModalRunner previousLists_;
     std::function<void(QDialog&)> step_;
     QStringList opened_;
     std::vector<std::unique_ptr<TGridTools>> windows_;

@@ -24,6 +24,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/docholder.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -63,7 +64,7 @@ protected:
             else
                 dialog.reject();
         });
-        previousLists_ = SetListRunner([this](TFormDataSet& window) {
+        previousLists_ = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& window) {
             opened_.append(window.objectName());
             window.setResult(QDialog::Rejected);
             window.show();
@@ -78,7 +79,7 @@ protected:
     {
         packs_.reset();
         records_.reset();
-        SetListRunner(previousLists_);
+        SetModalRunner(previousLists_);
         driver_.reset();
         SetCurCou(previousCou_);
         IncMainParams() = TIncMainPars();
@@ -171,7 +172,7 @@ protected:
 
     int previousCou_ = 0;
     std::unique_ptr<ModalDriver> driver_;
-    TListRunner previousLists_;
+    TModalRunner previousLists_;
     std::function<void(QDialog&)> step_;
     QStringList opened_;
     std::unique_ptr<TGridISPacM> packs_;

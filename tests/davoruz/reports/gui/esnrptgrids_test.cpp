@@ -6,6 +6,7 @@
 #include "libmain/util/sqltext.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         SetUserSettings(nullptr);
         FreeIncCatalogue();
         IncDatabaseTest::TearDown();
@@ -161,7 +162,7 @@ TEST_F(EsnGridsTest, cancelling_the_distribution_leaves_the_list_as_it_was_even_
     QStringList persons;
     QString applyCaption;
     QString distributionTitle;
-    SetListRunner([&](TFormDataSet& window) -> int {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) -> int {
         if (auto* recalc = qobject_cast<TGridRecalcEsn*>(&window)) {
             // The title, the persons' table and "Применить" are the
             // recalculation windows' base.
@@ -202,7 +203,7 @@ TEST_F(EsnGridsTest, cancelling_the_distribution_leaves_the_list_as_it_was_even_
 TEST_F(EsnGridsTest, saving_the_distribution_hands_its_figures_to_the_report)
 {
     auto grid = OpenGrid(QDate(2009, 2, 1), false, true);
-    SetListRunner([&](TFormDataSet& window) -> int {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) -> int {
         auto* clc = qobject_cast<TGridEsnRptClc*>(&window);
         EXPECT_NE(clc, nullptr);
         if (!clc)
@@ -233,7 +234,7 @@ TEST_F(EsnGridsTest, from_2010_the_distribution_has_one_band_up_to_415000)
     TGridEsnRptClc clc;
     clc.SetAllowEdit(false);
     clc.List().SetPeriod(QDate(2010, 3, 1));
-    SetListRunner([&](TFormDataSet& window) -> int {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) -> int {
         EXPECT_EQ(&window, &clc);
         clc.show();
         EXPECT_EQ(CellText(clc, 10, "Caption"), QStringLiteral("До 415 000 руб."));

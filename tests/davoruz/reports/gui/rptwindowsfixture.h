@@ -14,6 +14,7 @@
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 #include <QAbstractItemModel>
@@ -52,7 +53,7 @@ protected:
         previousCou_ = CurCou();
         SetCurCou(0);
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) { Play(dialog); });
-        previousLists_ = SetListRunner([this](TFormDataSet& window) {
+        previousLists_ = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& window) {
             window.setResult(QDialog::Rejected);
             window.show();
             QApplication::processEvents();
@@ -64,7 +65,7 @@ protected:
     void TearDown() override
     {
         list_.reset();
-        SetListRunner(previousLists_);
+        SetModalRunner(previousLists_);
         driver_.reset();
         SetCurCou(previousCou_);
         IncRights() = TIncRights();
@@ -190,7 +191,7 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<TLwIniFile> settings_;
     std::unique_ptr<ModalDriver> driver_;
-    TListRunner previousLists_;
+    TModalRunner previousLists_;
     std::map<QString, std::function<void(QDialog&)>> steps_;
     QStringList opened_;
     QStringList asked_;

@@ -17,6 +17,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/forms/programwindows.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -190,12 +191,12 @@ TEST_F(StrahWindowsTest, adding_a_month_stores_it_names_the_undated_and_the_page
         TypeInto(page->GridPay(), 3, 1, QStringLiteral("150,5"));
         TypeInto(page->GridPay(), 4, 1, QStringLiteral("сто"));
         Shot(*card, "strah-month-card");
-        const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
             distributionTitle = window.windowTitle();
             return int(QDialog::Rejected);
         });
         page->Calc();
-        SetListRunner(previous);
+        SetModalRunner(previous);
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
     }));
     Click("BtnAdd");
@@ -241,7 +242,7 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
     QStringList persons;
     QStringList before;
     QStringList after;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) -> int {
         // The size the window is made with (the test's small screen would
         // trim a larger one as it is shown).
         const QSize made = window.size();
@@ -287,7 +288,7 @@ TEST_F(StrahWindowsTest, the_clerk_recalculates_a_stored_month_from_the_persons_
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
     }));
     Click("BtnChange");
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(recalcTitle, QStringLiteral("Данные перерасчета за Февраль 2009"));
     EXPECT_EQ(applyCaption, QStringLiteral("Применить"));
     EXPECT_TRUE(recalcFits) << "every contribution column on screen at the window's size";
@@ -317,7 +318,7 @@ TEST_F(StrahWindowsTest, a_recalculation_the_clerk_does_not_apply_changes_nothin
     ASSERT_TRUE(clc.List().Load());
     bool recalcShown = false;
     const ModalDriver clerk(ReadingProtocol(nullptr));
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) -> int {
         if (auto* recalc = qobject_cast<TGridRecalcStrah*>(&window)) {
             recalcShown = true;
             recalc->show();
@@ -332,7 +333,7 @@ TEST_F(StrahWindowsTest, a_recalculation_the_clerk_does_not_apply_changes_nothin
         return QDialog::Rejected;
     });
     EXPECT_EQ(clc.Execute(), 0);
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(recalcShown);
     EXPECT_EQ(clc.List().Value(QStringLiteral("Base66____")), Currency::FromInt(5));
     EXPECT_TRUE(protocol_.isEmpty()) << "nothing computed, nothing to tell";

@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "tests/libmain/books/gui/commonbooksupport.h"
 #include "tests/libmain/refs/gui/recordingprogress.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QPlainTextEdit>
 
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         FreeProgressWindow();
         SetProgressView(previousView);
         CommonBookWindows::TearDown();
@@ -195,7 +196,7 @@ TEST_F(FirmMaintenance, a_firm_referenced_after_the_clean_up_list_was_made_is_no
     dialogs.AnswerMessage(mrYes);
     QStringList offered;
     bool checkHidden = false;
-    SetListRunner([&](TFormDataSet& shown) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& shown) {
         auto& cleanup = static_cast<TGridFirm&>(shown);
         shown.show();
         QApplication::processEvents();
@@ -230,7 +231,7 @@ TEST_F(FirmMaintenance, a_firm_group_with_members_is_kept_by_the_clean_up_and_an
     TGridFirm* l = OpenFirms();
     Mark(l, {QStringLiteral("G1"), QStringLiteral("G2")});
     dialogs.AnswerMessage(mrYes);
-    SetListRunner([&](TFormDataSet& shown) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& shown) {
         auto& cleanup = static_cast<TGridFirm&>(shown);
         shown.show();
         QApplication::processEvents();

@@ -15,6 +15,7 @@
 #include "libmain/util/dates.h"
 #include "tests/libmain/filter/gui/fltgridlines.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <memory>
 
@@ -64,7 +65,7 @@ protected:
 
         // A book's list window that a test did not expect closes at once
         // instead of waiting for a user.
-        previousRunner = SetListRunner([](TFormDataSet& form) {
+        previousRunner = SetModalRunnerFor<TFormDataSet>([](TFormDataSet& form) {
             ADD_FAILURE() << "unexpected list window " << form.metaObject()->className();
             return int(QDialog::Rejected);
         });
@@ -82,7 +83,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(previousRunner);
+        SetModalRunner(previousRunner);
         grid.reset();
         filter.reset();
         a->RefList->Clear();
@@ -121,7 +122,7 @@ protected:
     // presses Enter; an empty shifr closes it with Esc.
     void UserChooses(const QString& shifr)
     {
-        SetListRunner([this, shifr](TFormDataSet& form) {
+        SetModalRunnerFor<TFormDataSet>([this, shifr](TFormDataSet& form) {
             auto* list = dynamic_cast<TGridSpr*>(&form);
             EXPECT_NE(list, nullptr);
             if (!list)
@@ -149,6 +150,6 @@ protected:
     TFltSelect* shifr = nullptr;
     TFltDate* date = nullptr;
     std::unique_ptr<TFltGrid> grid;
-    TListRunner previousRunner;
+    TModalRunner previousRunner;
     int choices = 0;
 };

@@ -12,6 +12,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/messages/messagefixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -327,7 +328,7 @@ TEST_F(UsersOnLineTest, three_marked_listeners_and_a_marked_user_row_get_three_m
     // Boris's "gate" program: its history lists its own message only.
     ClickListRow(*list, RowWith(*list, QStringLiteral("|gate|")));
     QStringList seen;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& history) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& history) {
         EXPECT_NE(qobject_cast<TGridMessageHst*>(&history), nullptr);
         history.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&history));
@@ -337,7 +338,7 @@ TEST_F(UsersOnLineTest, three_marked_listeners_and_a_marked_user_row_get_three_m
         return 0;
     });
     QTest::mouseClick(list->ButtonBar()->widgetForAction(list->BtnHistory()), Qt::LeftButton);
-    SetListRunner(previous);
+    SetModalRunner(previous);
     ASSERT_EQ(seen.size(), 1) << seen.join(u'\n').toStdString();
     EXPECT_TRUE(seen.first().contains(kFolderNasty));
 }

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "tests/libmain/forms/doctools.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@ protected:
         admin.Exec(QStringLiteral("DELETE FROM doc"));
         admin.Exec(QStringLiteral("INSERT INTO doc SELECT n, 'Документ ' || n, CASE WHEN n = 1 THEN 1000000 "
                                   "ELSE 100.5 END FROM generate_series(1, 25) n"));
-        previous = SetListRunner([this](TFormDataSet& window) {
+        previous = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& window) {
             QApplication::processEvents();
             caption = window.windowTitle();
             auto* totals = dynamic_cast<TGridSelTotSum*>(&window);
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(previous);
+        SetModalRunner(previous);
         DocToolsTest::TearDown();
     }
     void CtrlClick(int row)
@@ -45,7 +46,7 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
     }
 
-    TListRunner previous;
+    TModalRunner previous;
     QString caption;
     QStringList titles;
     QStringList rows;

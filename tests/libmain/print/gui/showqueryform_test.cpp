@@ -8,6 +8,7 @@
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/findchild.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ protected:
     void OpenSaved(const ModalDriver::Drive& drive, const std::function<void(TShowQueryForm&)>& run)
     {
         ModalDriver driver(drive);
-        const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
             window.show();
             QApplication::processEvents();
             run(dynamic_cast<TShowQueryForm&>(window));
@@ -75,7 +76,7 @@ protected:
         });
         TShowQueryForm window;
         window.Execute();
-        SetListRunner(previous);
+        SetModalRunner(previous);
     }
 
     QString folder;
@@ -199,7 +200,7 @@ TEST_F(SavedReports, the_query_report_shows_a_query_under_its_caption_on_one_lin
     qa->SetSqlText(QStringLiteral("SELECT id, name FROM doc ORDER BY id"));
     QString title;
     int rows = 0;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         window.show();
         QApplication::processEvents();
         title = window.windowTitle();
@@ -208,7 +209,7 @@ TEST_F(SavedReports, the_query_report_shows_a_query_under_its_caption_on_one_lin
         return int(QDialog::Rejected);
     });
     ShowQueryReport(qa.get(), QStringLiteral("Свод\nза март"));
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(title, QStringLiteral("Свод за март"));
     EXPECT_EQ(rows, 5);
 }
@@ -224,7 +225,7 @@ TEST_F(SavedReports, a_keyed_query_report_keeps_its_print_settings_under_its_key
     ResetGridPrintParmsDefault();
     qa->SetSqlText(QStringLiteral("SELECT id, name FROM doc ORDER BY id"));
     int landscapeSeen = -1;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         auto& report = dynamic_cast<TShowQueryForm&>(window);
         landscapeSeen = report.PrintParms().Orientation;
         report.PrintParms().Orientation = 1;
@@ -245,7 +246,7 @@ TEST_F(SavedReports, a_keyed_query_report_keeps_its_print_settings_under_its_key
     ShowQueryReport(qa.get(), QStringLiteral("Свод"));
     EXPECT_EQ(landscapeSeen, 0);
     EXPECT_FALSE(program.SectionExists(QStringLiteral("ShowQuery_")));
-    SetListRunner(previous);
+    SetModalRunner(previous);
     ResetGridPrintParmsDefault();
     SetProgramSettings(nullptr);
 }
@@ -258,7 +259,7 @@ TEST_F(SavedReports, the_query_report_with_a_button_of_the_callers_runs_the_call
     int clicks = 0;
     QString text;
     bool visible = false;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         window.show();
         QApplication::processEvents();
         QAction* button = dynamic_cast<TShowQueryForm&>(window).Button(QStringLiteral("BtnFilter"));
@@ -277,7 +278,7 @@ TEST_F(SavedReports, the_query_report_with_a_button_of_the_callers_runs_the_call
     });
     TShowQueryForm window;
     ShowQueryReportEx(qa.get(), QStringLiteral("Выплаты"), QStringLiteral("Расшифровка"), &window, [&] { ++clicks; });
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(visible);
     EXPECT_EQ(text, QStringLiteral("Расшифровка"));
     EXPECT_EQ(clicks, 1);

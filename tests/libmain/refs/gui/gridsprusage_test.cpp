@@ -2,6 +2,7 @@
 #include "libmain/refs/gui/gridspr.h"
 
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QAction>
 #include <QLabel>
@@ -209,7 +210,7 @@ TEST_F(RefUsageList, esc_after_typing_a_code_the_book_lacks_cancels_without_open
     Open();
     ClickRow(list.get(), QStringLiteral("A"));
     int choiceWindows = 0;
-    const TListRunner previous = SetListRunner([&](TFormDataSet&) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet&) {
         ++choiceWindows;
         return int(QDialog::Rejected);
     });
@@ -224,7 +225,7 @@ TEST_F(RefUsageList, esc_after_typing_a_code_the_book_lacks_cancels_without_open
     user.Start();
     list->NReplace()->trigger();
     QApplication::processEvents();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     ASSERT_EQ(user.Done(), 1);
     EXPECT_TRUE(closed);
     EXPECT_EQ(choiceWindows, 0);

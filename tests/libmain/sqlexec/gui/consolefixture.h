@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
@@ -7,7 +8,6 @@
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlexec/gui/gridquery.h"
 #include "libmain/sqlexec/sqlexecdata.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/typetext.h"
@@ -61,7 +61,7 @@ protected:
             QStringLiteral("INSERT INTO person VALUES (1, 'Иванов', '\\x01'), (2, NULL, NULL), (3, 'Петров', NULL)"));
         admin.Exec(QStringLiteral("CREATE TABLE dept (code int PRIMARY KEY, title varchar(40) NOT NULL)"));
         admin.Exec(QStringLiteral("INSERT INTO dept VALUES (10, 'Бухгалтерия')"));
-        previousRunner = SetSqlDialogRunner([this](QDialog& d) {
+        previousRunner = SetModalRunner([this](QDialog& d) {
             d.show();
             QApplication::processEvents();
             if (drive) {
@@ -78,7 +78,7 @@ protected:
         SqlExecData().Clear();
         if (SqlExecDatabase()->Connected())
             SqlExecDatabase()->Close();
-        SetSqlDialogRunner(previousRunner);
+        SetModalRunner(previousRunner);
         SetAliasResolver(previousResolver);
         UseAliasFile(QString());
         SetProgramSettings(nullptr);
@@ -138,6 +138,6 @@ protected:
     std::unique_ptr<TLwIniFile> userSettings;
     std::unique_ptr<TformSqlExec> window;
     std::function<void(QDialog&)> drive;
-    TSqlDialogRunner previousRunner;
+    TModalRunner previousRunner;
     TAliasResolver previousResolver;
 };

@@ -1,9 +1,9 @@
 #include "libmain/sqlexec/gui/formdbspy.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/settings/lwinifile.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "tests/libmain/db/twoconnections.h"
 
 #include <QAction>
@@ -136,7 +136,7 @@ TEST_F(DbSpyWindow, escape_closes_the_window)
 TEST_F(DbSpyWindow, only_one_window_opens_at_a_time)
 {
     int runs = 0;
-    const TSqlDialogRunner previous = SetSqlDialogRunner([&](QDialog& d) {
+    const TModalRunner previous = SetModalRunner([&](QDialog& d) {
         ++runs;
         EXPECT_TRUE(DbSpyOpen());
         ShowDbSpy(b.get()); // refused while one is open
@@ -144,7 +144,7 @@ TEST_F(DbSpyWindow, only_one_window_opens_at_a_time)
         return 0;
     });
     ShowDbSpy(a.get());
-    SetSqlDialogRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(DbSpyOpen());
 }

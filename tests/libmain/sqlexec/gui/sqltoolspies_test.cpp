@@ -1,12 +1,13 @@
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 
 #include "libmain/comp/lwspylist.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridrecedit.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/sqlexec/gui/formdbspy.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +58,7 @@ TEST_F(SqlToolSpies, alt_u_opens_database_info_for_the_chosen_database_and_offer
 {
     QString shown;
     QStringList whileOpen;
-    const TSqlDialogRunner previous = SetSqlDialogRunner([&](QDialog& d) {
+    const TModalRunner previous = SetModalRunner([&](QDialog& d) {
         shown = d.findChild<QComboBox*>(QStringLiteral("EDatabase"))->currentText();
         whileOpen = Captions(Qt::Key_U);
         return 0;
@@ -70,7 +71,7 @@ TEST_F(SqlToolSpies, alt_u_opens_database_info_for_the_chosen_database_and_offer
             chosen = a;
     ASSERT_NE(chosen, nullptr);
     SpyList().PopupItemClick(chosen);
-    SetSqlDialogRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(shown, QStringLiteral("B"));
     EXPECT_TRUE(whileOpen.isEmpty());
 }
@@ -128,13 +129,13 @@ TEST_F(SqlToolSpies, alt_i_in_a_card_nested_in_another_offers_both_records_and_s
     EXPECT_FALSE(Captions(Qt::Key_I).contains(QStringLiteral("TableRec (doc)")));
 
     const TFldsRec* shown = nullptr;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& form) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& form) {
         if (auto* spy = qobject_cast<TGridRecEdit*>(&form))
             shown = spy->SourceRec();
         return int(QDialog::Rejected);
     });
     SpyList().FillPopup(inner.edit, Qt::Key_I);
     SpyList().PopupItemClick(SpyList().PopupMenu()->actions().value(0));
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(shown, &inner.rec);
 }

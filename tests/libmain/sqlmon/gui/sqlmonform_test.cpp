@@ -1,7 +1,7 @@
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/queryrec.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/settings/lwsqlinifile.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqlmonform.h"
 #include "libmain/sqlmon/sqldata.h"
@@ -38,7 +38,7 @@ protected:
         ResetSqlMonitor();
         settings = std::make_unique<TLwSqlIniFile>(dir.filePath(QStringLiteral("p.ini")));
         SetProgramSettings(settings.get());
-        previousRunner = SetSqlDialogRunner([this](QDialog& d) {
+        previousRunner = SetModalRunner([this](QDialog& d) {
             d.show();
             if (drive)
                 drive(d);
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        SetSqlDialogRunner(previousRunner);
+        SetModalRunner(previousRunner);
         ResetSqlMonitor();
         SetProgramSettings(nullptr);
         TwoConnections::TearDown();
@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<TLwSqlIniFile> settings;
     std::unique_ptr<TSqlMonForm> window;
     std::function<void(QDialog&)> drive;
-    TSqlDialogRunner previousRunner;
+    TModalRunner previousRunner;
 };
 
 TEST_F(SqlMonitorWindow, lists_the_statements_run_and_shows_the_one_clicked)

@@ -1,10 +1,11 @@
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/sqlhighlighter.h"
 #include "libmain/forms/editstrings.h"
 #include "libmain/settings/lwsqlinifile.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqleditlook.h"
 #include "libmain/sqlmon/gui/sqlsetform.h"
+#include "tests/support/colorpick.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -29,7 +30,7 @@ protected:
     SqlEditorSettings()
     {
         SetProgramSettings(&ini);
-        previous = SetSqlDialogRunner([this](QDialog& d) {
+        previous = SetModalRunner([this](QDialog& d) {
             d.show();
             if (auto* form = qobject_cast<TSqlSetForm*>(&d)) {
                 shownForm = form;
@@ -44,7 +45,7 @@ protected:
     }
     ~SqlEditorSettings() override
     {
-        SetSqlDialogRunner(previous);
+        SetModalRunner(previous);
         SetProgramSettings(nullptr);
     }
 
@@ -73,7 +74,7 @@ protected:
     TSqlEdit editor;
     std::function<void(TSqlSetForm&)> drive;
     TSqlSetForm* shownForm = nullptr;
-    TSqlDialogRunner previous;
+    TModalRunner previous;
 };
 
 TEST_F(SqlEditorSettings, applied_changes_reach_the_editor_and_only_they_are_written)
@@ -173,10 +174,7 @@ TEST_F(SqlEditorSettings, table_names_are_edited_as_lines_and_shown_in_the_sampl
 
 TEST_F(SqlEditorSettings, colours_are_chosen_for_the_selected_attribute)
 {
-    auto chooser = SetColorChooser([](const QColor&, QColor& chosen) {
-        chosen = QColor(0x12, 0x34, 0x56);
-        return true;
-    });
+    ColorPicks picks(QColor(0x12, 0x34, 0x56));
     drive = [](TSqlSetForm& form) {
         SelectAttribute(form, QStringLiteral("Symbol"));
         Click(form, "BtnBackColor");
@@ -184,7 +182,7 @@ TEST_F(SqlEditorSettings, colours_are_chosen_for_the_selected_attribute)
         Click(form, "BtnOk");
     };
     EditSqlEditorSettings(&editor);
-    SetColorChooser(chooser);
+    EXPECT_EQ(picks.Shown(), 2);
     EXPECT_EQ(editor.Highlighter()->Attribute(K::Symbol).Background, QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SQLHLSets"), QStringLiteral("Symbol_Background"), 0), 0x563412);
     EXPECT_EQ(editor.GutterColor(), 0x563412);
@@ -200,7 +198,7 @@ TEST_F(SqlEditorSettings, an_editor_without_the_sql_highlighter_opens_nothing)
 
 TEST(EditStringList, blanks_only_give_an_empty_list)
 {
-    auto previous = SetSqlDialogRunner([](QDialog& d) {
+    auto previous = SetModalRunner([](QDialog& d) {
         static_cast<TFormEditStrings&>(d).Memo()->setPlainText(QStringLiteral("  \n \n"));
         d.accept();
         return d.result();
@@ -208,7 +206,7 @@ TEST(EditStringList, blanks_only_give_an_empty_list)
     QStringList list{QStringLiteral("a")};
     EXPECT_TRUE(EditStringsDialog(QStringLiteral("Table names words"), list, true));
     EXPECT_TRUE(list.isEmpty());
-    SetSqlDialogRunner(previous);
+    SetModalRunner(previous);
 }
 
 } // namespace

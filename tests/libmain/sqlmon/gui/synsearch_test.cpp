@@ -1,5 +1,5 @@
+#include "libmain/comp/modalrunner.h"
 #include "libmain/sqlmon/gui/searchdialogs.h"
-#include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/synsearch.h"
 #include "tests/support/recordingdialogs.h"
@@ -23,9 +23,9 @@ protected:
     SynSearch()
     {
         SynSearchOptions() = TSynSearchOptions();
-        previous = SetSqlDialogRunner([this](QDialog& d) { return Drive(d); });
+        previous = SetModalRunner([this](QDialog& d) { return Drive(d); });
     }
-    ~SynSearch() override { SetSqlDialogRunner(previous); }
+    ~SynSearch() override { SetModalRunner(previous); }
 
     int Drive(QDialog& d)
     {
@@ -68,7 +68,7 @@ protected:
     std::function<void(QDialog&)> fill;
     QList<int> answers;
     QStringList questions;
-    TSqlDialogRunner previous;
+    TModalRunner previous;
 };
 
 TEST_F(SynSearch, a_miss_reports_the_text_and_leaves_the_caret_at_the_selection_end)

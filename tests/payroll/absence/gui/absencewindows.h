@@ -10,6 +10,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/absence/absencedata.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -43,7 +44,7 @@ protected:
                 dialog.reject();
         });
         // A list run modally (the choice of a continuation) is played the same way.
-        previousRunner = SetListRunner([this](TFormDataSet& choice) {
+        previousRunner = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& choice) {
             opened.append(choice.objectName());
             choice.setResult(0);
             choice.show();
@@ -62,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(std::move(previousRunner));
+        SetModalRunner(std::move(previousRunner));
         list.reset();
         driver.reset();
         SetUserSettings(nullptr);
@@ -138,5 +139,5 @@ protected:
     std::unique_ptr<TGridAbsence> list;
     QHash<QString, std::function<void(QDialog&)>> steps;
     QStringList opened;
-    TListRunner previousRunner;
+    TModalRunner previousRunner;
 };

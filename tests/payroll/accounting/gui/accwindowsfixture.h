@@ -15,6 +15,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/support/modalwatchdog.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -134,6 +135,9 @@ protected:
     void Drive(std::function<void(QDialog&)> user)
     {
         SetModalRunner([user](QDialog& dialog) {
+            // A window the test's steps wait for is theirs to answer.
+            if (ModalWatchdog::Claimed(&dialog))
+                return dialog.exec();
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog))
                 return int(QDialog::Rejected);

@@ -22,6 +22,7 @@
 #include "payroll/work/gui/gridres.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
@@ -70,7 +71,7 @@ protected:
     void TearDown() override
     {
         SetBuhCurrentPlan(QString());
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         list_.reset();
         SetTodayClock(nullptr);
         WgbkStartTest::TearDown();
@@ -261,7 +262,7 @@ TEST_F(BuhDocWindow, filling_replaces_the_positions_by_the_chosen_results)
         " (1, 1, '2024-02-01', '2024-02-01', 7, 1, 1)"));
     ASSERT_TRUE(Started());
     QString viewer, status;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         viewer = list.metaObject()->className();
         EXPECT_NE(qobject_cast<TGridRes*>(&list), nullptr);
         list.Reopen();

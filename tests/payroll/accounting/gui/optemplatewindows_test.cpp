@@ -15,6 +15,7 @@
 #include "payroll/accounting/buhrefs.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -315,7 +316,7 @@ TEST_F(TemplateWindows, the_lines_of_the_current_template_are_listed_when_none_i
     TGridHbo* l = Open();
     StandOn(QStringLiteral("1"));
     QStringList shown;
-    SetListRunner([&](TFormDataSet& w) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& w) {
         auto& lines = static_cast<TGridDbo&>(w);
         lines.show();
         if (!QTest::qWaitForWindowExposed(&lines))
@@ -329,7 +330,7 @@ TEST_F(TemplateWindows, the_lines_of_the_current_template_are_listed_when_none_i
         return int(QDialog::Rejected);
     });
     l->NProvs()->trigger();
-    SetListRunner(nullptr);
+    SetModalRunner(nullptr);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("дб/50"), QStringLiteral("101.1/1"), QStringLiteral("5.401.20/10")}));
     EXPECT_TRUE(l->Grid()->Marks().isEmpty());
 }

@@ -27,6 +27,7 @@
 #include "payroll/accounting/postinglist.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -437,7 +438,7 @@ class PostingSums : public PostingList {
 protected:
     void TearDown() override
     {
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         PostingList::TearDown();
     }
     // The rows of the window the list opens from action as "col|col|...".
@@ -445,7 +446,7 @@ protected:
     {
         QStringList rows;
         QString title;
-        SetListRunner([&](TFormDataSet& window) {
+        SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
             window.show();
             QApplication::processEvents();
             title = window.windowTitle();
@@ -465,7 +466,7 @@ protected:
             return int(QDialog::Rejected);
         });
         action->trigger();
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         title_ = title;
         return rows;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/comp/modalrunner.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/typetext.h"
 
 #include <QDialog>
@@ -12,19 +12,19 @@
 
 // Every modal window of type T that the code under test opens is shown and
 // handed to user, who acts in it as a clerk does; a window the user left
-// open is cancelled. Undone by SetModalRunner(nullptr).
+// open is cancelled. Other windows (a book's list opened from it) go on as
+// before, to the steps that wait for them. Undone by SetModalRunner(nullptr).
 template <class T>
 void DriveWindows(std::function<void(T&)> user)
 {
-    SetModalRunner([user](QDialog& dialog) {
-        auto& window = static_cast<T&>(dialog);
+    SetModalRunnerFor<T>([user](T& window) {
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return int(QDialog::Rejected);
         user(window);
         if (window.isVisible())
             window.BtnCancel()->click();
-        return dialog.result();
+        return window.result();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/work/wagebookworkstation.h"
+#include "tests/support/modalrunnerfor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -90,14 +91,14 @@ TEST_F(RoleDialogs, accepting_stores_the_roles_the_federal_budget_and_the_chosen
         EXPECT_EQ(form->Editor(QStringLiteral("SListBol"))->text(), QStringLiteral("БОЛ"));
         QTest::keyClick(&dialog, Qt::Key_F2);
     });
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         ++runs;
         list.show();
         QApplication::processEvents();
         return int(QDialog::Accepted);
     });
     const bool accepted = EditPrzRoles();
-    SetListRunner(nullptr);
+    SetModalRunner(nullptr);
     EXPECT_TRUE(accepted);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IntVal FROM ZpIniFile WHERE Section='Prz' AND Name='KatOklad'")),

@@ -1,4 +1,3 @@
-#include "libmain/comp/colorchooser.h"
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/fltbits.h"
@@ -18,6 +17,7 @@
 #include "payroll/refs/nuref.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/colorpick.h"
 
 #include <QAction>
 #include <QApplication>
@@ -357,14 +357,8 @@ TEST_F(CodeList, rows_take_their_types_look_a_code_may_have_its_own_and_the_defa
     TLwIniFile settings(dir.filePath(QStringLiteral("wagebook.usr")));
     TLwIniFile* previousSettings = UserSettings();
     SetUserSettings(&settings);
-    QColor chosen(Qt::blue);
-    const TColorChooser previous = SetColorChooser([&chosen](const QColor&, QColor& out) {
-        out = chosen;
-        return true;
-    });
     const auto restore = qScopeGuard([&] {
         grid.reset();
-        SetColorChooser(previous);
         SetUserSettings(previousSettings);
     });
     {
@@ -378,6 +372,8 @@ TEST_F(CodeList, rows_take_their_types_look_a_code_may_have_its_own_and_the_defa
         // Code 2 gets a look of its own.
         QString caption;
         ModalDriver driver([&](QDialog& d) { Restyle(d, true, &caption); });
+        // The colour dialogs opened from the style dialog.
+        ColorPicks picks(QColor(Qt::blue));
         GoToCode(g, 2);
         ASSERT_TRUE(g.CodeStyleItem()->isEnabled());
         g.CodeStyleItem()->trigger();
@@ -386,7 +382,7 @@ TEST_F(CodeList, rows_take_their_types_look_a_code_may_have_its_own_and_the_defa
         EXPECT_EQ(Look(g, 1), QStringLiteral("#000000"));
 
         // Accruals turn green by default: code 1 follows, code 2 keeps its own.
-        chosen = QColor(Qt::green);
+        picks.SetColor(QColor(Qt::green));
         driver.SetDrive([&](QDialog& d) { Restyle(d, false, &caption); });
         g.DefaultStyleItem()->trigger();
         EXPECT_EQ(caption, QStringLiteral("Начисление"));

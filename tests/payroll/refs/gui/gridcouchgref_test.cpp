@@ -3,6 +3,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/gridcouchgref.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QAction>
@@ -179,12 +180,12 @@ TEST_F(CouConsolidation, the_run_for_a_branch_puts_the_users_branch_back_even_af
 {
     window.reset();
     int shownFor = 0;
-    const TListRunner previous = SetListRunner([&](TFormDataSet&) -> int {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet&) -> int {
         shownFor = CurCou();
         throw Exception(QStringLiteral("сбой"));
     });
     EXPECT_THROW(ShowCouChgRef(book, ActionSetOf({kOpChange}), 9), Exception);
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(shownFor, 9);
     EXPECT_EQ(CurCou(), 7);
 }

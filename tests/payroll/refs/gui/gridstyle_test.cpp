@@ -1,10 +1,10 @@
 #include "payroll/refs/gui/gridstyle.h"
 
-#include "libmain/comp/colorchooser.h"
 #include "libmain/refs/sprref.h"
 #include "payroll/refs/gui/gridstyleform.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/reflistwindows.h"
+#include "tests/support/colorpick.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,15 +52,6 @@ protected:
         AddRow(2, QStringLiteral("Tax"), QStringLiteral("B"), QStringLiteral("Второй"), 1);
         AddRow(3, QStringLiteral("Tax"), QStringLiteral("C"), QStringLiteral("Третий"));
         book = Book<TSprRef>(QStringLiteral("Tax"), QStringLiteral("Налоги"));
-        previousChooser = SetColorChooser([](const QColor&, QColor& chosen) {
-            chosen = QColor(Qt::red);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetColorChooser(previousChooser);
-        RefListWindows::TearDown();
     }
     static QWidget* Frame(QDialog& d, int i)
     {
@@ -119,8 +110,10 @@ protected:
     }
 
     TCustomRef* book = nullptr;
-    TColorChooser previousChooser;
     ModalDriver driver;
+    // The colour dialogs opened from the style dialog (after the driver, so
+    // that they reach the picks first).
+    ColorPicks picks{QColor(Qt::red)};
 };
 
 } // namespace

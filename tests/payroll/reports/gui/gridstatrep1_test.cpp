@@ -14,6 +14,7 @@
 #include "tests/payroll/reports/statrep1data.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
@@ -141,7 +142,7 @@ TEST_F(StatRep1Window, the_total_row_offers_no_change_and_its_breakdown_lists_ev
 
     QStringList breakdown;
     QString caption;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) {
         EXPECT_NE(qobject_cast<TGridStatRep1Lst*>(&window), nullptr);
         window.show();
         QApplication::processEvents();
@@ -151,7 +152,7 @@ TEST_F(StatRep1Window, the_total_row_offers_no_change_and_its_breakdown_lists_ev
         return 0;
     });
     list.Button(QStringLiteral("BtnRefresh"))->trigger();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(caption, QStringLiteral("Расшифровка"));
     // Таб.№ | ФИО | Сумма | Место, by name.
     EXPECT_EQ(breakdown,

@@ -37,6 +37,7 @@
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/modalsteps.h"
 #include "tests/support/shots.h"
 
@@ -177,7 +178,7 @@ TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_an
             Shot(*card, "formlslplp");
             QTest::keyClick(card, Qt::Key_F2);
         });
-    const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& window) -> int {
         auto* plp = qobject_cast<TGridLslPlp*>(&window);
         EXPECT_NE(plp, nullptr);
         if (!plp)
@@ -197,7 +198,7 @@ TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_an
         return 0;
     });
     Click(list->ButtonBar(), list->BtnPlp());
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_EQ(cards.Done(), 2);
     EXPECT_EQ(viewMode, kOpView);
     EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Петрова")))

@@ -26,6 +26,7 @@
 #include "platform/pg/pgresult.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -79,7 +80,7 @@ protected:
             else
                 dialog.reject();
         });
-        previousRunner_ = SetListRunner([this](TFormDataSet& list) {
+        previousRunner_ = SetModalRunnerFor<TFormDataSet>([this](TFormDataSet& list) {
             auto* lines = dynamic_cast<TGridVedomLst*>(&list);
             if (!lines)
                 return int(QDialog::Rejected);
@@ -97,7 +98,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(previousRunner_);
+        SetModalRunner(previousRunner_);
         hdr_.reset();
         driver_.reset();
         WgbkStartTest::TearDown();
@@ -184,7 +185,7 @@ protected:
     std::unique_ptr<ModalDriver> driver_;
     QHash<QString, std::function<void(QDialog&)>> steps_;
     std::function<void(TGridVedomLst&)> linesStep_;
-    TListRunner previousRunner_;
+    TModalRunner previousRunner_;
     std::unique_ptr<TGridVedomHdr> hdr_;
 };
 
@@ -452,7 +453,7 @@ TEST_F(TransferListWindows, the_menu_items_open_the_statements_of_their_family)
     for (const auto& c : cases) {
         QString title;
         QStringList names;
-        SetListRunner([&](TFormDataSet& list) {
+        SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
             auto* statements = dynamic_cast<TGridVedomHdr*>(&list);
             EXPECT_NE(statements, nullptr);
             list.show();

@@ -8,6 +8,7 @@
 #include "payroll/work/gui/mainform.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
@@ -54,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         page_.reset();
         rec_.reset();
         if (main_) {
@@ -134,7 +135,7 @@ TEST_F(TaskCalendars, an_unworked_day_opens_its_tasks_and_a_day_outside_the_empl
 {
     QList<int> shown;
     int runs = 0;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         ++runs;
         auto* tasks = qobject_cast<TGridEmpZdn*>(&list);
         EXPECT_NE(tasks, nullptr);

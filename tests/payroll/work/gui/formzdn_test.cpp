@@ -10,6 +10,7 @@
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
 #include "payroll/work/wgbkarm.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QDateEdit>
@@ -258,7 +259,7 @@ protected:
     }
     void TearDown() override
     {
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         TaskCards::TearDown();
     }
     static TLwFldSqlLookup* OrderField(QDialog& card) { return Child<TLwFldSqlLookup>(card, "eOrdCode"); }
@@ -328,7 +329,7 @@ TEST_F(TaskOrderField, the_button_chooses_among_the_task_input_documents_filtere
     QStringList titles;
     QList<int> standing;
     QList<QList<int>> offered;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         list.show();
         QApplication::processEvents();
         titles << list.windowTitle();

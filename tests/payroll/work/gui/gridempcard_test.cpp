@@ -23,6 +23,7 @@
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
@@ -407,10 +408,6 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     SelectRow(list, QStringLiteral("001"));
-    // A code not found may offer the book's list to choose from: the clerk
-    // closes it.
-    const TListRunner previousRunner = SetListRunner([](TFormDataSet&) { return int(QDialog::Rejected); });
-    const auto restoreRunner = qScopeGuard([&previousRunner] { SetListRunner(previousRunner); });
     QStringList opened;
     QString shownFio;
     int stepAfterHeadBranch = -1;
@@ -450,6 +447,11 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
         dialogs_.AnswerMessage(mrYes);
         PressWizardButton(wizard, QWizard::FinishButton);
     });
+    // A code not found may offer the book's list to choose from: the clerk
+    // closes it.
+    const TModalRunner previousRunner =
+        SetModalRunnerFor<TFormDataSet>([](TFormDataSet&) { return int(QDialog::Rejected); });
+    const auto restoreRunner = qScopeGuard([&previousRunner] { SetModalRunner(previousRunner); });
     QAction* item = list->MenuItem(QStringLiteral("nTransfer"));
     ASSERT_TRUE(item && item->isVisible() && item->isEnabled());
     // While the clerk's own card of the employee is open for a change, its
@@ -524,7 +526,7 @@ TEST_F(EmpListClerk, the_input_menu_opens_the_documents_of_each_template_for_the
 
     QString title, host;
     int kind = 0, item = 0;
-    SetListRunner([&](TFormDataSet& opened) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& opened) {
         auto* docs = qobject_cast<TGridDocs*>(&opened);
         if (docs) {
             title = docs->windowTitle();
@@ -535,7 +537,7 @@ TEST_F(EmpListClerk, the_input_menu_opens_the_documents_of_each_template_for_the
         return int(QDialog::Rejected);
     });
     list->findChild<QAction*>(QStringLiteral("nInpTempl5"))->trigger();
-    SetListRunner(nullptr);
+    SetModalRunner(nullptr);
     EXPECT_EQ(title, QStringLiteral("Премия"));
     EXPECT_EQ(kind, 20);
     EXPECT_EQ(item, 5);

@@ -15,6 +15,7 @@
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/typetext.h"
 
 #include <QCheckBox>
@@ -316,7 +317,7 @@ TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
     bool ran = false;
-    const TListRunner previous = SetListRunner([this, &ran](TFormDataSet& window) {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([this, &ran](TFormDataSet& window) {
         auto& input = static_cast<TGridInpEmp&>(window);
         list.reset(&input);
         window.show();
@@ -327,7 +328,7 @@ TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name
         return int(QDialog::Rejected);
     });
     tasks->NAddByGrp()->trigger();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(ran);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NuCode, pPrc, OrdCode) FROM ZpZdn WHERE EmpCode=8")),
               QStringLiteral("101|9|40"));

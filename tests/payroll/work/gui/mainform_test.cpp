@@ -22,6 +22,7 @@
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/docholder.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
@@ -129,9 +130,10 @@ TEST_F(MainFormTest, choosing_current_values_from_the_menu_changes_the_status_ba
     Remember(1);
     TMainForm& form = Open();
     bool shown = false;
-    // The dialog as the user meets it, answered with the keyboard and the mouse.
-    SelectCurrentValuesHook() = [&] {
-        TFormSelDefault dialog;
+    // The program's own dialog as the user meets it, answered with the
+    // keyboard and the mouse.
+    SelectCurrentValuesHook() = previousValuesDialog_;
+    const TModalRunner previous = SetModalRunnerFor<TFormSelDefault>([&](TFormSelDefault& dialog) {
         dialog.show();
         shown = true;
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Текущие значения"));
@@ -142,12 +144,11 @@ TEST_F(MainFormTest, choosing_current_values_from_the_menu_changes_the_status_ba
         QTest::keyClick(dialog.PodrBox(), Qt::Key_Down);
         QTest::mouseClick(dialog.SelectAlwaysBox(), Qt::LeftButton, {}, QPoint(4, 4));
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
-        if (dialog.result() != QDialog::Accepted)
-            return false;
-        dialog.ApplyChoice();
-        return true;
-    };
+        dialog.hide();
+        return dialog.result();
+    });
     form.Item(QStringLiteral("nSelCurClc"))->trigger();
+    SetModalRunner(previous);
     ASSERT_TRUE(shown);
     EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Вторая"));
     EXPECT_EQ(Text("ECalcMY"), QStringLiteral("Период: Апрель 2024"));
@@ -161,14 +162,19 @@ TEST_F(MainFormTest, cancelling_the_current_values_from_the_menu_changes_nothing
 {
     Remember(1);
     TMainForm& form = Open();
-    SelectCurrentValuesHook() = [&] {
-        TFormSelDefault dialog;
+    SelectCurrentValuesHook() = previousValuesDialog_;
+    int shown = 0;
+    const TModalRunner previous = SetModalRunnerFor<TFormSelDefault>([&](TFormSelDefault& dialog) {
+        ++shown;
         dialog.show();
         QTest::keyClick(dialog.PlaceBox(), Qt::Key_Down);
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        return dialog.result() == QDialog::Accepted;
-    };
+        dialog.hide();
+        return dialog.result();
+    });
     form.Item(QStringLiteral("nSelCurClc"))->trigger();
+    SetModalRunner(previous);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Главная касса"));
     EXPECT_EQ(ini_->ReadInteger(QStringLiteral("ПараметрыПользователя"), QStringLiteral("РасчетноеМесто"), 0), 1);
 }

@@ -9,6 +9,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
@@ -74,7 +75,7 @@ TEST_F(AccountWindows, OperationsByAccountShowTheBalanceRowsAroundThePostingsAsA
 
     // A posting's row opens that posting in the postings list.
     int listed = -1;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         EXPECT_NE(qobject_cast<TGridProvBySum*>(&list), nullptr);
         list.show();
         QApplication::processEvents();
@@ -228,7 +229,7 @@ TEST_F(AccountWindows, TurnoverByBranchAndCbcShowsRuzAndCbcRowsUnderEachCorrespo
 
     // The debit amount of the correspondent 302.11.1 opens its postings.
     int listed = -1;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         list.show();
         QApplication::processEvents();
         listed = list.GetRecordCount();

@@ -14,6 +14,7 @@
 #include "tests/payroll/accounting/reports/anispbudfixture.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/runpython.h"
 #include "tests/support/shots.h"
 #include "tests/support/xlsxread.h"
@@ -138,7 +139,7 @@ TEST_F(ByCosguWindow, AnEmptyKosguRowDrillsIntoPostingsWithoutKosguOnBothSides)
     window.Execute();
     ASSERT_EQ(ShownRows(window).value(0).section(u'|', 0, 0), QString());
     int listed = -1;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         EXPECT_NE(qobject_cast<TGridProvBySum*>(&list), nullptr);
         list.show();
         QApplication::processEvents();
@@ -180,7 +181,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TAccReportWindow*>(w))
                 w->close();
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         SetCurBudCode(0);
         ResetCouNames();
         ResetAccReportContext();

@@ -9,6 +9,7 @@
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
@@ -168,7 +169,7 @@ TEST_F(MainBook0511811Window, ADoubleClickOnABalanceListsThePostingsBeforeItsDay
         const int column = titles.indexOf(QString::fromUtf8(c.column));
         ASSERT_GE(column, 0) << c.column;
         int listed = -1;
-        SetListRunner([&](TFormDataSet& list) {
+        SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
             list.show();
             QApplication::processEvents();
             listed = list.GetRecordCount();

@@ -6,6 +6,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemView>
@@ -158,7 +159,7 @@ TEST_F(MainBookWindow, ADoubleClickOnAJournalAmountListsItsPostings)
     const int column = Titles(window).indexOf(QStringLiteral("Дб Ж1"));
     ASSERT_GE(column, 0);
     int listed = -1;
-    SetListRunner([&](TFormDataSet& list) {
+    SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
         EXPECT_NE(qobject_cast<TGridProvBySum*>(&list), nullptr);
         list.show();
         QApplication::processEvents();

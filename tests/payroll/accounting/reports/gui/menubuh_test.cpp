@@ -13,6 +13,7 @@
 #include "payroll/core/payrollcommands.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QLabel>
@@ -180,7 +181,7 @@ TEST_F(AccountingWindowTest, EveryItemOfTheMenusRunsAndClosesAgain)
 {
     TmenuBuh& window = Open();
     ModalDriver driver;
-    SetListRunner([](TFormDataSet&) { return int(QDialog::Rejected); });
+    SetModalRunnerFor<TFormDataSet>([](TFormDataSet&) { return int(QDialog::Rejected); });
     const QList<QAction*> items = window.CommandItems();
     QStringList names;
     for (QAction* item : items)

@@ -8,6 +8,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/shots.h"
 
@@ -38,7 +39,7 @@ protected:
     static int ListedByDoubleClick(TAccReportWindow& window, int row, int column)
     {
         int listed = -1;
-        SetListRunner([&](TFormDataSet& list) {
+        SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& list) {
             EXPECT_NE(qobject_cast<TGridProvBySum*>(&list), nullptr);
             list.show();
             QApplication::processEvents();
@@ -46,7 +47,7 @@ protected:
             return int(QDialog::Rejected);
         });
         DoubleClickCell(window, row, column);
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         return listed;
     }
     static void TypePeriod(TFormFltAcc* filter)

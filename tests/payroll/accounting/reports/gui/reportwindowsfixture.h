@@ -3,6 +3,7 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/modalrunner.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/accounting/reports/gui/trialwindows.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -32,7 +33,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TAccReportWindow*>(w))
                 w->close();
-        SetListRunner(nullptr);
+        SetModalRunner(nullptr);
         SetCurCou(0);
         ResetCouNames();
         ResetAccReportContext();

@@ -16,6 +16,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/fixedtoday.h"
+#include "tests/support/modalrunnerfor.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -372,7 +373,7 @@ TEST_F(BankRegistryWindows, the_save_history_lists_the_saves_of_registries_only)
     QStringList texts;
     QStringList users;
     bool historyWindow = false;
-    const TListRunner previous = SetListRunner([&](TFormDataSet& history) -> int {
+    const TModalRunner previous = SetModalRunnerFor<TFormDataSet>([&](TFormDataSet& history) -> int {
         historyWindow = qobject_cast<TReestrSaveEventsGrid*>(&history) != nullptr;
         history.show();
         QApplication::processEvents();
@@ -385,7 +386,7 @@ TEST_F(BankRegistryWindows, the_save_history_lists_the_saves_of_registries_only)
         return QDialog::Rejected;
     });
     list->findChild<QAction*>(QStringLiteral("TBItem1"))->trigger();
-    SetListRunner(previous);
+    SetModalRunner(previous);
     EXPECT_TRUE(historyWindow);
     EXPECT_EQ(title, QStringLiteral("История сохранений реестров"));
     EXPECT_EQ(texts, QStringList{QStringLiteral("Реестр № 4 в файл 'a;b'")});
