@@ -342,8 +342,8 @@ struct TProgramArm {
     const char* arm;
 };
 constexpr TProgramArm kProgramArms[] = {
-    {"tests/payroll", "TWgbkArm"}, {"tests/e2e/wagebook", "TWgbkArm"}, {"tests/e2e/taxyear", "TWgbkArm"},
-    {"tests/davoruz", "TIncArm"},  {"tests/e2e/davoruz", "TIncArm"},   {"tests/admin", "TAdmArm"},
+    {"tests/payroll", "TWgbkArm"},      {"tests/e2e/wagebook", "TWgbkArm"}, {"tests/e2e/taxyear", "TWgbkArm"},
+    {"tests/davoruz", "TIncArm"},       {"tests/e2e/davoruz", "TIncArm"},   {"tests/admin", "TAdmArm"},
     {"tests/e2e/gatehouse", "TAdmArm"},
 };
 
