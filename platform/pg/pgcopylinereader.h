@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <cstring>
 
 // Reads a line of "COPY … TO STDOUT" in the text format field by field,
@@ -41,21 +42,12 @@ public:
     // PgCopyOutRow::IntegerAt reads a column of the kind Integer.
     bool Integer(qint64& out)
     {
-        if (ended_)
-            return false;
-        if (Null()) {
-            out = 0;
-            return true;
-        }
+        if (const TField field = Begin(out); field != TField::Value)
+            return field == TField::Null;
         const char* p = at_;
-        const bool negative = p < end_ && *p == '-';
-        if (negative)
-            ++p;
-        const char* const first = p;
+        bool negative = false;
         quint64 value = 0;
-        for (unsigned digit = 0; p < end_ && (digit = unsigned(*p) - '0') < 10u; ++p)
-            value = value * 10 + digit;
-        const auto digits = p - first;
+        const auto digits = SignedDigits(p, negative, value);
         if (digits == 0 || digits > 18 || !EndField(p))
             return false;
         out = negative ? -qint64(value) : qint64(value);
@@ -66,21 +58,12 @@ public:
     // minus, as exact money: what PgCopyOutRow::CurrencyAt reads of it.
     bool Money(Currency& out)
     {
-        if (ended_)
-            return false;
-        if (Null()) {
-            out = Currency();
-            return true;
-        }
+        if (const TField field = Begin(out); field != TField::Value)
+            return field == TField::Null;
         const char* p = at_;
-        const bool negative = p < end_ && *p == '-';
-        if (negative)
-            ++p;
-        const char* const first = p;
+        bool negative = false;
         quint64 units = 0;
-        for (unsigned digit = 0; p < end_ && (digit = unsigned(*p) - '0') < 10u; ++p)
-            units = units * 10 + digit;
-        const auto digits = p - first;
+        const auto digits = SignedDigits(p, negative, units);
         if (digits == 0 || digits > 14)
             return false;
         qint64 fraction = 0;
@@ -106,12 +89,8 @@ public:
     // the kind Date.
     bool Date(TDateTime& out)
     {
-        if (ended_)
-            return false;
-        if (Null()) {
-            out = TDateTime();
-            return true;
-        }
+        if (const TField field = Begin(out); field != TField::Value)
+            return field == TField::Null;
         const char* const p = at_;
         if (end_ - p < 10 || p[4] != '-' || p[7] != '-' || !EndField(p + 10))
             return false;
@@ -128,6 +107,35 @@ public:
     }
 
 private:
+    enum class TField { Ended, Null, Value };
+
+    // Where the next field stands: past the line's end, or NULL (stepped
+    // over, out set to zero), or a value to read.
+    template <typename T>
+    TField Begin(T& out)
+    {
+        if (ended_)
+            return TField::Ended;
+        if (Null()) {
+            out = T();
+            return TField::Null;
+        }
+        return TField::Value;
+    }
+
+    // Reads an optional minus and the digits after it from p, which ends
+    // after them; the number of digits read.
+    std::ptrdiff_t SignedDigits(const char*& p, bool& negative, quint64& value) const
+    {
+        negative = p < end_ && *p == '-';
+        if (negative)
+            ++p;
+        const char* const first = p;
+        for (unsigned digit = 0; p < end_ && (digit = unsigned(*p) - '0') < 10u; ++p)
+            value = value * 10 + digit;
+        return p - first;
+    }
+
     // Steps over a field of NULL: \N (a backslash of a value is doubled).
     bool Null() { return end_ - at_ >= 2 && at_[0] == '\\' && at_[1] == 'N' && EndField(at_ + 2); }
 
