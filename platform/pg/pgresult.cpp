@@ -23,11 +23,9 @@ QByteArray ParseBytea(const QByteArray& text)
     return out;
 }
 
-// The text of a field in one call into the client library instead of two
-// (its length is not asked): the connection takes every result in text
-// format, whose values end in a NUL and hold none. NULL reads as empty.
-// A text value holds no NUL: its length is the one libpq kept, which costs
-// no walk over the value.
+// The text of a field: the connection takes every result in text format,
+// whose values hold no NUL, so the length the client library kept is the
+// text's, and nothing walks the value to find its end. NULL reads as empty.
 QByteArrayView FieldText(const PGresult* result, int row, int column)
 {
     return QByteArrayView(PQgetvalue(result, row, column), qsizetype(PQgetlength(result, row, column)));
