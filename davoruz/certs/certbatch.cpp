@@ -19,6 +19,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,17 +60,46 @@ QString GroupCodes(const QString& group)
            + SqlQuoteStr(group);
 }
 
-// An array literal of the element texts (numbers, NULL) of the type.
-QString ArrayOf(const QStringList& elements, const QString& type)
+// The statements that write thousands of lines are put together in one
+// string, each value written straight into it: joined lists and chains of
+// "+" copied the whole text again at every step, which cost more of the
+// client's processor than all the rest of a generation.
+
+void AppendNumber(QString& sql, qint64 n)
 {
-    return SqlQuoteStr(u'{' + elements.join(u',') + u'}') + QStringLiteral("::") + type + QStringLiteral("[]");
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    sql += QLatin1StringView(text, end - text);
+}
+
+void AppendAmount(QString& sql, Currency c)
+{
+    char text[Currency::kMaxText];
+    const char* end = c.WriteText(text, true); // SqlCurr's text
+    sql += QLatin1StringView(text, end - text);
+}
+
+// Appends the array literal '{v,…}'::type[] of the count values that
+// write(i) appends (numbers or NULL: nothing to quote).
+template <class Write>
+void AppendArray(QString& sql, qsizetype count, QLatin1StringView type, Write&& write)
+{
+    sql += QLatin1StringView("'{");
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            sql += u',';
+        write(i);
+    }
+    sql += QLatin1StringView("}'::");
+    sql += type;
+    sql += QLatin1StringView("[]");
 }
 
 // A line of a certificate, as the statement that writes it wants its
 // values, and the type of its deduction.
 struct TDocLine {
     int Kind = 0;
-    QString Month; // NULL on a deduction line
+    std::optional<int> Month; // NULL on a deduction line
     int IncCode = 0;
     Currency LstSum;
     int DedCode = 0;
@@ -126,7 +158,8 @@ QList<QList<TDocLine>> ReadLines(TLwQuery& query, const QList<TCardRuz>& items, 
     for (; !query.Eof(); query.Next()) {
         TDocLine line;
         line.Kind = query.Field(1).AsInteger();
-        line.Month = query.Field(2).IsNull() ? QStringLiteral("NULL") : SqlInt(query.Field(2).AsInteger());
+        if (!query.Field(2).IsNull())
+            line.Month = query.Field(2).AsInteger();
         line.IncCode = query.Field(3).AsInteger();
         line.LstSum = query.Field(4).AsCurrency();
         line.DedCode = query.Field(5).AsInteger();
@@ -376,7 +409,8 @@ QString RowArray(TLwQuery& query, const QString& table, const QStringList& colum
         }
         array += u'"';
     }
-    return array + u'}';
+    array += u'}';
+    return array;
 }
 
 // Writes the certificates; DocKey by number.
@@ -385,13 +419,23 @@ QHash<int, int> InsertDocs(TLwQuery& query, const QString& table, const QStringL
 {
     const QString rows = RowArray(query, table, columns, ready);
     if (!rows.isEmpty()) {
-        QStringList fields;
-        for (const QString& column : columns)
-            fields.append(QStringLiteral("(Doc).") + column);
-        query.SetSql({QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + u')',
-                      QStringLiteral("SELECT ") + fields.join(u',') + QStringLiteral(" FROM unnest(")
-                          + SqlQuoteStr(rows) + QStringLiteral("::") + table + QStringLiteral("[]) Doc"),
-                      QStringLiteral("RETURNING DocKey, NumReg")});
+        QString sql;
+        sql.reserve(rows.size() + rows.size() / 16 + 64 * columns.size() + 200);
+        sql += QLatin1StringView("INSERT INTO ");
+        sql += table;
+        sql += u'(';
+        sql += columns.join(u',');
+        sql += QLatin1StringView(")\nSELECT ");
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            sql += QLatin1StringView(i > 0 ? ",(Doc)." : "(Doc).");
+            sql += columns.at(i);
+        }
+        sql += QLatin1StringView(" FROM unnest(");
+        sql += SqlQuoteStr(rows);
+        sql += QLatin1StringView("::");
+        sql += table;
+        sql += QLatin1StringView("[]) Doc\nRETURNING DocKey, NumReg");
+        query.SetSql({sql});
     } else {
         QStringList values;
         values.reserve(ready.size());
@@ -413,40 +457,59 @@ QHash<int, int> InsertDocs(TLwQuery& query, const QString& table, const QStringL
 
 void InsertLines(TLwQuery& query, const QList<int>& docKeys, const QList<const QList<TDocLine>*>& docLines)
 {
-    QStringList docs, kinds, months, incomes, sums, deductions, dedSums;
+    struct TLineOf {
+        int DocKey;
+        const TDocLine* Line;
+    };
+    std::vector<TLineOf> all;
     for (qsizetype i = 0; i < docKeys.size(); ++i)
-        for (const TDocLine& line : *docLines.at(i)) {
-            docs << SqlInt(docKeys.at(i));
-            kinds << SqlInt(line.Kind);
-            months << line.Month;
-            incomes << SqlInt(line.IncCode);
-            sums << SqlCurr(line.LstSum);
-            deductions << SqlInt(line.DedCode);
-            dedSums << SqlCurr(line.DedSum);
-        }
-    if (docs.isEmpty())
+        for (const TDocLine& line : *docLines.at(i))
+            all.push_back({docKeys.at(i), &line});
+    if (all.empty())
         return;
-    const QString number = QStringLiteral("numeric");
-    query.SetSql({QStringLiteral("INSERT INTO IncDocLst (DocCode,Kind,iMonth,IncCode,LstSum,DedCode,DedSum)"),
-                  QStringLiteral("SELECT * FROM unnest(") + ArrayOf(docs, QStringLiteral("int")) + u','
-                      + ArrayOf(kinds, QStringLiteral("smallint")) + u',' + ArrayOf(months, QStringLiteral("smallint"))
-                      + u',' + ArrayOf(incomes, QStringLiteral("int")) + u',' + ArrayOf(sums, number) + u','
-                      + ArrayOf(deductions, QStringLiteral("int")) + u',' + ArrayOf(dedSums, number) + u')'});
+    const auto n = qsizetype(all.size());
+    QString sql;
+    sql.reserve(200 + n * 64);
+    sql += QLatin1StringView("INSERT INTO IncDocLst (DocCode,Kind,iMonth,IncCode,LstSum,DedCode,DedSum)\n"
+                             "SELECT * FROM unnest(");
+    const QLatin1StringView integer("int"), small("smallint"), number("numeric");
+    AppendArray(sql, n, integer, [&](qsizetype i) { AppendNumber(sql, all[i].DocKey); });
+    sql += u',';
+    AppendArray(sql, n, small, [&](qsizetype i) { AppendNumber(sql, all[i].Line->Kind); });
+    sql += u',';
+    AppendArray(sql, n, small, [&](qsizetype i) {
+        if (const std::optional<int>& month = all[i].Line->Month)
+            AppendNumber(sql, *month);
+        else
+            sql += QLatin1StringView("NULL");
+    });
+    sql += u',';
+    AppendArray(sql, n, integer, [&](qsizetype i) { AppendNumber(sql, all[i].Line->IncCode); });
+    sql += u',';
+    AppendArray(sql, n, number, [&](qsizetype i) { AppendAmount(sql, all[i].Line->LstSum); });
+    sql += u',';
+    AppendArray(sql, n, integer, [&](qsizetype i) { AppendNumber(sql, all[i].Line->DedCode); });
+    sql += u',';
+    AppendArray(sql, n, number, [&](qsizetype i) { AppendAmount(sql, all[i].Line->DedSum); });
+    sql += u')';
+    query.SetSql({sql});
     RunQuery(&query, false);
 }
 
 void InsertTaxLines(TLwQuery& query, const QList<int>& docKeys, const QList<Currency>& taxes, const TSqlTStrings& pars)
 {
-    QStringList docs, sums;
-    for (qsizetype i = 0; i < docKeys.size(); ++i) {
-        docs << SqlInt(docKeys.at(i));
-        sums << SqlCurr(taxes.at(i));
-    }
-    query.SetSql({QStringLiteral("INSERT INTO IncDocLst1 (DocCode,OKATO,CBC,LstSum)"),
-                  QStringLiteral("SELECT Doc,") + SqlQuoteStr(EnterpriseValue(pars, kParOktmo).left(11)) + u','
-                      + SqlQuoteStr(EnterpriseValue(pars, kParKbk).left(20)) + QStringLiteral(",Tax"),
-                  QStringLiteral("FROM unnest(") + ArrayOf(docs, QStringLiteral("int")) + u','
-                      + ArrayOf(sums, QStringLiteral("numeric")) + QStringLiteral(") AS Lst1(Doc, Tax)")});
+    QString sql;
+    sql.reserve(200 + docKeys.size() * 32);
+    sql += QLatin1StringView("INSERT INTO IncDocLst1 (DocCode,OKATO,CBC,LstSum)\nSELECT Doc,");
+    sql += SqlQuoteStr(EnterpriseValue(pars, kParOktmo).left(11));
+    sql += u',';
+    sql += SqlQuoteStr(EnterpriseValue(pars, kParKbk).left(20));
+    sql += QLatin1StringView(",Tax\nFROM unnest(");
+    AppendArray(sql, docKeys.size(), QLatin1StringView("int"), [&](qsizetype i) { AppendNumber(sql, docKeys.at(i)); });
+    sql += u',';
+    AppendArray(sql, taxes.size(), QLatin1StringView("numeric"), [&](qsizetype i) { AppendAmount(sql, taxes.at(i)); });
+    sql += QLatin1StringView(") AS Lst1(Doc, Tax)");
+    query.SetSql({sql});
     RunQuery(&query, false);
 }
 

@@ -137,6 +137,27 @@ TEST_F(CertGenTest, names_with_quotes_backslashes_commas_and_brackets_are_writte
               QStringLiteral("30000.0000 20000.0000"));
 }
 
+// The lines and the tax withheld are sent to the server as written
+// numbers: kopecks, fractions of a kopeck and a correction's minus must
+// arrive as the card's lines sum them.
+TEST_F(CertGenTest, kopecks_fractions_and_corrections_reach_the_lines_exactly)
+{
+    AddLine(card_, salary_, 1, "30000.5");
+    AddLine(card_, salary_, 1, "-0.005");
+    AddLine(card_, salary_, 2, "12345.6789");
+    AddLine(card_, child_, 1, "1400.01");
+    AddPaid(card_, 1, "3718.07");
+    AddPaid(card_, 2, "-0.07");
+    TNewDocsParams params = Params();
+    ASSERT_TRUE(Run({{card_, 0}}, params).Ok);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', Kind, iMonth, IncCode, LstSum, DedCode, DedSum),"
+                                    " ' ' ORDER BY Kind, iMonth, IncCode) FROM IncDocLst")),
+              QStringLiteral("0:1:%1:30000.4950:0:0.0000 0:2:%1:12345.6789:0:0.0000 2:0:0.0000:%2:1400.0100")
+                  .arg(salary_)
+                  .arg(child_));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT LstSum::text FROM IncDocLst1")), QStringLiteral("3718.0000"));
+}
+
 TEST_F(CertGenTest, an_income_is_counted_once_whatever_deductions_and_repeated_lines_join_it)
 {
     // Two lines of the same income and month (an import and a correction),
