@@ -354,11 +354,15 @@ void SameTextWithoutXmlLayer(benchmark::State& state)
 }
 BENCHMARK(SameTextWithoutXmlLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The least the file must do: the certificates with their lines (each
-// certificate's lines in the file's order as one text, as the file reads
-// them) and the codes of the lines read in one read-only snapshot by bare
-// statements, the certificates as the server sends them, every value
-// received, and the same text encoded and written.
+// The least the file must do: read the values it writes in one
+// read-only snapshot, and encode and write the same text. Read by the
+// cheapest road there is: one round trip of three copies (the lines'
+// codes; the certificates' columns the file writes, in the file's order;
+// their income and deduction lines as they lie, to be put in order by the
+// reader), each row the line the server sent. The file's own statement
+// does more than that (it orders the lines by their codes on the server
+// and joins them into one text a certificate); a program that reads more
+// cheaply than this beats its floor, and the benchmark fails.
 void SameRowsReadAndTextEncoded(benchmark::State& state)
 {
     CertServer& s = TheCertServer();
@@ -372,44 +376,35 @@ void SameRowsReadAndTextEncoded(benchmark::State& state)
     for (int key : keys)
         texts << QString::number(key);
     const QString array = u'{' + texts.join(u',') + u'}';
-    const QString codes = QStringLiteral("SELECT IncKey, Shifr FROM IncTypes");
-    const QString docs =
-        QStringLiteral("SELECT d.*, t.Shifr, l.Lines FROM IncDocs d LEFT JOIN IncTypes t"
-                       " ON t.IncKey = d.EmpDocCode AND t.Kind = 20"
-                       " LEFT JOIN (SELECT l.DocCode, string_agg(concat(l.iMonth, ',', l.IncCode, ',', l.Kind, ',',"
-                       " l.LstSum, ',', l.DedCode, ',', l.DedSum), ';' ORDER BY l.Kind, l.iMonth, i.Shifr, d.Shifr,"
-                       " l.Id) Lines FROM IncDocLst l LEFT JOIN IncTypes i ON i.IncKey = l.IncCode"
-                       " LEFT JOIN IncTypes d ON d.IncKey = l.DedCode WHERE l.DocCode = ANY ('%1'::int[])"
-                       " AND l.Kind IN (0, 2) GROUP BY l.DocCode) l ON l.DocCode = d.DocKey"
-                       " WHERE d.DocKey = ANY ('%1'::int[]) ORDER BY d.NumReg, d.DocKey")
+    const QString copies =
+        QStringLiteral(
+            "COPY (SELECT IncKey, Shifr FROM IncTypes) TO STDOUT;"
+            "COPY (SELECT d.SenderName, d.SenderInn, d.SenderKPPU, d.SenderPhone, d.iYear, d.NumReg, d.DateReg,"
+            " d.Packet, d.EmpInn, d.iFamily, d.iName, d.iPatronymic, d.EmpStatus, t.Shifr, d.EmpDoc, d.EmpBirthDay,"
+            " d.CountryCode, d.Ind, d.RegCode, d.Rajon, d.City, d.NasPunkt, d.Street, d.BldNum, d.KorpNum, d.AprNum,"
+            " d.InfNum, d.InfDate, d.CNO, d.BasicInc, d.BasicTaxBase, d.TaxCalc, d.Tax, d.TaxSend, d.DutyOrg,"
+            " d.DutyMen FROM IncDocs d LEFT JOIN IncTypes t ON t.IncKey = d.EmpDocCode AND t.Kind = 20"
+            " WHERE d.DocKey = ANY ('%1'::int[]) ORDER BY d.NumReg, d.DocKey) TO STDOUT;"
+            "COPY (SELECT DocCode, Id, Kind, iMonth, IncCode, LstSum, DedCode, DedSum FROM IncDocLst"
+            " WHERE DocCode = ANY ('%1'::int[]) AND Kind IN (0, 2)) TO STDOUT")
             .arg(array);
     // On the program's own session, as the file reads them. The server
     // process of a session gives back to the system the memory a statement
-    // freed (some 14 MB of sorts and hash tables here) and touches it anew
-    // at the next one, some 3 500 pages each time, until it once frees a
+    // freed and touches it anew at the next one, until it once frees a
     // single block of several megabytes: from then on the C library keeps
     // what it frees. The benchmark's own session did (it made the test
-    // data and the digest of every written row), the program's has not,
-    // and the same statements took the program's server process three
-    // times the processor (300 against 110 ms a run). That is the server
-    // process's history, not work a program could spare, so the floor runs
-    // on the session whose history is the file's.
+    // data and the digest of every written row), the program's has not.
+    // That is the server process's history, not work a program could
+    // spare, so the floor runs on the session whose history is the file's.
     PgConnection& connection = s.database->Connection();
     QTemporaryDir dir;
     qint64 received = 0;
-    const auto receive = [&received](int, const PgResult& rows) {
-        for (int row = 0; row < rows.RowCount(); ++row)
-            for (int column = 0; column < rows.ColumnCount(); ++column)
-                received += rows.RawAt(row, column).size();
-    };
     for (auto _ : state)
         TimedRun(kFileWithRows, TFloorRole::Floor, [&] {
             PgTransaction transaction(connection);
-            connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
-                                           "SET LOCAL work_mem = '64MB'"));
+            connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
             received = 0;
-            receive(0, connection.Exec(codes));
-            connection.ExecRowByRow(docs, receive);
+            connection.ExecCopyOutLines(copies, [&received](int, char*, int size) { received += size; });
             transaction.Commit();
             WriteEncoded(text, dir.filePath(QStringLiteral("plain.xml")));
         });
