@@ -6,6 +6,7 @@
 #include "davoruz/xml/taxparams.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/querycopyout.h"
 #include "libmain/db/resultfield.h"
 #include "libmain/db/runquery.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -15,6 +16,7 @@
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
+#include "platform/pg/pgcopyoutrow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,9 +24,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -85,89 +88,114 @@ QString MonthText(int month)
 }
 
 // The codes of incomes and deductions by their keys, by which a
-// certificate's lines name them: read once a file.
+// certificate's lines name them, and the place of each code in the order
+// of codes (the server's, in the column's collation; equal codes share
+// it): read once a file.
 class TNdflCodes {
 public:
-    TNdflCodes()
+    static constexpr int kLast = std::numeric_limits<int>::max();
+    // A row of the copy: the type's key, its code, its place among the codes.
+    void Add(const PgCopyOutRow& row)
     {
-        TLwQuery query;
-        query.SetSql({QStringLiteral("SELECT IncKey, Shifr FROM IncTypes")});
-        RunQuery(&query, true);
-        const PgResult& r = query.Result();
-        for (int row = 0; row < r.RowCount(); ++row) {
-            qint64 key = 0;
-            if (r.IntegerAt(row, 0, key))
-                codes_.insert(key, r.TextAt(row, 1).trimmed());
-        }
+        qint64 key = 0, place = 0;
+        if (!row.IntegerAt(0, PgResult::Kind::Integer, key))
+            return;
+        // A type without a code sorts with a key of no type: last.
+        const bool placed = !row.IsNullAt(1) && row.IntegerAt(2, PgResult::Kind::Integer, place);
+        codes_.insert(key, {QString::fromUtf8(row.RawAt(1)).trimmed(), placed ? int(place) : kLast});
     }
     // The code of the key's type; empty for a key of no type.
-    QString Of(qint64 key) const { return codes_.value(key); }
+    QString Of(qint64 key) const { return codes_.value(key).Code; }
+    // The key's place in the order of codes; past every code for no type.
+    int PlaceOf(qint64 key) const
+    {
+        const auto found = codes_.constFind(key);
+        return found == codes_.constEnd() ? kLast : found->Place;
+    }
 
 private:
-    QHash<qint64, QString> codes_;
+    struct TCode {
+        QString Code;
+        int Place = kLast;
+    };
+    QHash<qint64, TCode> codes_;
 };
 
-// The income and deduction lines of a certificate come with it, in their
-// order, as one text the server put together: a line's month, income's key,
-// kind, sum, deduction's key and deduction's sum, split by commas, the
-// lines by semicolons, an empty value for NULL. A file of thousands of
-// certificates is then read in one statement, a certificate at a time as
-// the server sends it, and no result of all of them is held (that memory,
-// taken anew for every file, cost more than all the rest of it).
-QString LinesJoin(const QString& keys)
-{
-    return QStringLiteral("LEFT OUTER JOIN (SELECT Lst.DocCode,string_agg(concat(Lst.iMonth,',',Lst.IncCode,',',"
-                          "Lst.Kind,',',Lst.LstSum,',',Lst.DedCode,',',Lst.DedSum),';'"
-                          " ORDER BY Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id) Lines"
-                          " FROM IncDocLst Lst"
-                          " LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"
-                          " LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"
-                          " WHERE Lst.DocCode = ANY (")
-           + keys + QStringLiteral(") AND Lst.Kind IN (0,2) GROUP BY Lst.DocCode) l ON l.DocCode=d.DocKey");
-}
-
-// A whole number of the lines' text (0 for an empty value).
-qint64 LineNumber(QByteArrayView text)
-{
-    qint64 value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-// The lines of a certificate from their text (LinesJoin).
-void ReadLines(QByteArrayView text, const TNdflCodes& codes, std::vector<TNdflLine>& lines)
-{
-    lines.clear();
-    const auto code = [&codes](QByteArrayView key) { return key.isEmpty() ? QString() : codes.Of(LineNumber(key)); };
-    const auto money = [](QByteArrayView sum) {
-        Currency value;
-        if (!sum.isEmpty())
-            Currency::TryParse(QString::fromLatin1(sum), value);
-        return value;
-    };
-    while (!text.isEmpty()) {
-        qsizetype end = text.indexOf(';');
-        if (end < 0)
-            end = text.size();
-        QByteArrayView line = text.first(end);
-        text = text.sliced(std::min(end + 1, text.size()));
-        QByteArrayView values[6];
-        for (QByteArrayView& value : values) {
-            qsizetype comma = line.indexOf(',');
-            if (comma < 0)
-                comma = line.size();
-            value = line.first(comma);
-            line = line.sliced(std::min(comma + 1, line.size()));
-        }
-        TNdflLine& out = lines.emplace_back();
-        out.Month = int(LineNumber(values[0]));
-        out.IncShifr = code(values[1]);
-        out.Kind = int(LineNumber(values[2]));
-        out.LstSum = money(values[3]);
-        out.DedShifr = code(values[4]);
-        out.DedSum = money(values[5]);
+// The income and deduction lines of the certificates, read before them as
+// they lie (a copy, the least the server can send) and put in the file's
+// order here: by kind, month, the income's code, the deduction's code
+// (each in the order of codes; no month or no code last) and the line's
+// key. Ordering and joining them on the server took it four times as long
+// as reading the certificates themselves.
+class TNdflLines {
+public:
+    static QString CopySql(const QString& keys)
+    {
+        return QStringLiteral("COPY (SELECT DocCode,Id,Kind,iMonth,IncCode,LstSum,DedCode,DedSum FROM IncDocLst"
+                              " WHERE DocCode = ANY (")
+               + keys + QStringLiteral(") AND Kind IN (0,2)) TO STDOUT");
     }
-}
+    void Add(const PgCopyOutRow& row, const TNdflCodes& codes)
+    {
+        TRow& out = rows_.emplace_back();
+        const auto integer = [&row](int column) {
+            qint64 value = 0;
+            row.IntegerAt(column, PgResult::Kind::Integer, value);
+            return value;
+        };
+        const auto money = [&row](int column) {
+            Currency sum;
+            if (!row.IsNullAt(column))
+                Currency::TryParse(QString::fromLatin1(row.RawAt(column)), sum);
+            return sum;
+        };
+        const auto code = [&](int column, QString& text, int& place) {
+            place = TNdflCodes::kLast;
+            if (row.IsNullAt(column))
+                return;
+            const qint64 key = integer(column);
+            text = codes.Of(key);
+            place = codes.PlaceOf(key);
+        };
+        out.Doc = integer(0);
+        out.Id = integer(1);
+        out.Line.Kind = int(integer(2));
+        out.Line.Month = int(integer(3));
+        out.MonthPlace = row.IsNullAt(3) ? TNdflCodes::kLast : out.Line.Month;
+        code(4, out.Line.IncShifr, out.IncPlace);
+        out.Line.LstSum = money(5);
+        code(6, out.Line.DedShifr, out.DedPlace);
+        out.Line.DedSum = money(7);
+    }
+    // Once every line is read.
+    void Order()
+    {
+        std::sort(rows_.begin(), rows_.end(), [](const TRow& a, const TRow& b) {
+            return std::tie(a.Doc, a.Line.Kind, a.MonthPlace, a.IncPlace, a.DedPlace, a.Id)
+                   < std::tie(b.Doc, b.Line.Kind, b.MonthPlace, b.IncPlace, b.DedPlace, b.Id);
+        });
+    }
+    // The certificate's lines in the file's order.
+    void Of(qint64 doc, std::vector<TNdflLine>& lines) const
+    {
+        lines.clear();
+        auto at = std::lower_bound(rows_.begin(), rows_.end(), doc,
+                                   [](const TRow& row, qint64 key) { return row.Doc < key; });
+        for (; at != rows_.end() && at->Doc == doc; ++at)
+            lines.push_back(at->Line);
+    }
+
+private:
+    struct TRow {
+        qint64 Doc = 0;
+        qint64 Id = 0;
+        int MonthPlace = 0;
+        int IncPlace = 0;
+        int DedPlace = 0;
+        TNdflLine Line;
+    };
+    std::vector<TRow> rows_;
+};
 
 // The columns of the certificate being read by name, each looked up once:
 // a file of thousands of certificates asks every row for some sixty of
@@ -419,23 +447,34 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
             connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
                                            "SET LOCAL work_mem = '64MB'"));
     }
-    const TNdflCodes codes;
     const QString array = SqlIntArrayText(keys);
-    query.SetSql({QStringLiteral("SELECT d.*, t.Shifr EmpDocID, l.Lines lw_ndfl_lines FROM IncDocs d"),
+    TNdflCodes codes;
+    TNdflLines certificateLines;
+    query.SetSqlText(QStringLiteral("COPY (SELECT IncKey,Shifr,dense_rank() OVER (ORDER BY Shifr) FROM IncTypes)"
+                                    " TO STDOUT;\n")
+                     + TNdflLines::CopySql(array));
+    PgCopyOutRow split;
+    ReadCopyOutLines(query, [&](int copy, char* line, int size) {
+        split.Split(line, size);
+        if (copy == 0)
+            codes.Add(split);
+        else
+            certificateLines.Add(split, codes);
+    });
+    certificateLines.Order();
+    query.SetSql({QStringLiteral("SELECT d.*, t.Shifr EmpDocID FROM IncDocs d"),
                   QStringLiteral("LEFT OUTER JOIN IncTypes t ON (t.IncKey=d.EmpDocCode AND t.Kind=20)"),
-                  LinesJoin(array), QStringLiteral("WHERE d.DocKey = ANY (") + array + u')',
+                  QStringLiteral("WHERE d.DocKey = ANY (") + array + u')',
                   QStringLiteral("ORDER BY d.NumReg, d.DocKey")});
     bool ok = true;
     TFileValues file{EnterpriseValue(pars, kParGni), EnterpriseValue(pars, kParOktmo)};
     PgResult row;
     std::optional<TDocColumns> column;
-    int linesColumn = -1;
     std::vector<TNdflLine> lines;
     TXmlPart certificate;
     const auto add = [&](int at) {
         if (!column) {
             column.emplace(row);
-            linesColumn = row.ColumnIndex(QStringLiteral("lw_ndfl_lines"));
             file.HasTaxSend = column->Has("TaxSend");
         }
         column->SetRow(at);
@@ -445,7 +484,7 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
             ok = false;
             return;
         }
-        ReadLines(row.RawAt(at, linesColumn), codes, lines);
+        certificateLines.Of((*column)("DocKey").AsLargeInt(), lines);
         AddCertificate(certificate, *column, lines, file);
         root.AddPart(certificate);
     };

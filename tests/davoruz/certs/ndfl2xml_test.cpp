@@ -140,6 +140,41 @@ TEST_F(Ndfl2XmlTest, each_certificate_takes_its_own_lines_when_numbers_and_keys_
     EXPECT_EQ(firstText.count(QStringLiteral("<ПредВычССИ ")), 2);
 }
 
+// A certificate's lines stand in the file by month (as a number), then by
+// the income's code and the deduction's code (as texts, whatever order
+// their keys run in), then in the order they were written; deductions
+// over the period by their code.
+TEST_F(Ndfl2XmlTest, the_lines_go_by_month_then_code_then_as_written_whatever_their_keys)
+{
+    const int dividends = AddType(0, QStringLiteral("1010")); // a later key than 2000's, an earlier code
+    const int early = AddType(2, QStringLiteral("105"));      // a later key than 126's
+    ASSERT_GT(dividends, salary_);
+    ASSERT_GT(early, child_);
+    AddDocLine(second_, 0, 10, salary_, "1", 0, "0");
+    AddDocLine(second_, 2, 0, 0, "0", other_, "10");
+    AddDocLine(second_, 0, 9, salary_, "2", 0, "0");
+    AddDocLine(second_, 0, 3, salary_, "3", 0, "0");
+    AddDocLine(second_, 0, 3, dividends, "4", 0, "0");
+    AddDocLine(second_, 2, 0, 0, "0", child_, "20");
+    AddDocLine(second_, 0, 5, salary_, "8", 0, "0");
+    AddDocLine(second_, 0, 5, salary_, "7", 0, "0");
+    AddDocLine(second_, 0, 1, aid_, "6", aidDed_, "5");
+    AddDocLine(second_, 2, 0, 0, "0", early, "30");
+    QStringList protocol;
+    const QString text = Build({second_}, protocol);
+    QStringList incomes, deductions;
+    static const QRegularExpression income(
+        QStringLiteral("Месяц=\"(\\d+)\" КодДоход=\"(\\d+)\" СумДоход=\"([\\d.]+)\""));
+    for (const QRegularExpressionMatch& m : income.globalMatch(text))
+        incomes << m.captured(1) + u':' + m.captured(2) + u':' + m.captured(3);
+    static const QRegularExpression deduction(QStringLiteral("<ПредВычССИ КодВычет=\"(\\d+)\""));
+    for (const QRegularExpressionMatch& m : deduction.globalMatch(text))
+        deductions << m.captured(1);
+    EXPECT_EQ(incomes.join(u' '), QStringLiteral("01:2760:6.00 03:1010:4.00 03:2000:3.00 05:2000:8.00 05:2000:7.00"
+                                                 " 09:2000:2.00 10:2000:1.00"));
+    EXPECT_EQ(deductions.join(u' '), QStringLiteral("105 126 320"));
+}
+
 TEST_F(Ndfl2XmlTest, the_property_notice_is_written_for_any_property_deduction_of_the_certificate)
 {
     const struct {
