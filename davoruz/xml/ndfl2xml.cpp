@@ -104,20 +104,20 @@ public:
         const bool placed = !row.IsNullAt(1) && row.IntegerAt(2, PgResult::Kind::Integer, place);
         codes_.insert(key, {QString::fromUtf8(row.RawAt(1)).trimmed(), placed ? int(place) : kLast});
     }
-    // The code of the key's type; empty for a key of no type.
-    QString Of(qint64 key) const { return codes_.value(key).Code; }
-    // The key's place in the order of codes; past every code for no type.
-    int PlaceOf(qint64 key) const
-    {
-        const auto found = codes_.constFind(key);
-        return found == codes_.constEnd() ? kLast : found->Place;
-    }
-
-private:
     struct TCode {
         QString Code;
         int Place = kLast;
     };
+    // The key's type's code and its place in the order of codes; an empty
+    // code, past every code, for a key of no type.
+    const TCode& Of(qint64 key) const
+    {
+        static const TCode none;
+        const auto found = codes_.constFind(key);
+        return found == codes_.constEnd() ? none : *found;
+    }
+
+private:
     QHash<qint64, TCode> codes_;
 };
 
@@ -145,17 +145,19 @@ public:
         };
         const auto money = [&row](int column) {
             Currency sum;
-            if (!row.IsNullAt(column))
+            if (!row.IsNullAt(column) && !row.CurrencyAt(column, PgResult::Kind::Numeric, sum)) {
+                sum = Currency();
                 Currency::TryParse(QString::fromLatin1(row.RawAt(column)), sum);
+            }
             return sum;
         };
         const auto code = [&](int column, QString& text, int& place) {
             place = TNdflCodes::kLast;
             if (row.IsNullAt(column))
                 return;
-            const qint64 key = integer(column);
-            text = codes.Of(key);
-            place = codes.PlaceOf(key);
+            const TNdflCodes::TCode& found = codes.Of(integer(column));
+            text = found.Code;
+            place = found.Place;
         };
         out.Doc = integer(0);
         out.Id = integer(1);
