@@ -402,7 +402,8 @@ void SameRowsReadAndTextEncoded(benchmark::State& state)
     for (auto _ : state)
         TimedRun(kFileWithRows, TFloorRole::Floor, [&] {
             PgTransaction transaction(connection);
-            connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
+                                           "SET LOCAL work_mem = '64MB'"));
             received = 0;
             connection.ExecCopyOutLines(copies, [&received](int, char*, int size) { received += size; });
             transaction.Commit();

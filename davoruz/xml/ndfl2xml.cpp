@@ -443,8 +443,8 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
         PgConnection& connection = db->Connection();
         const bool own = connection.TransactionDepth() == 0;
         snapshot.emplace(connection);
-        // The lines of thousands of certificates are sorted in memory, not
-        // on disk.
+        // Thousands of certificates are sorted by number in memory, not on
+        // disk.
         if (own)
             connection.Exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY;"
                                            "SET LOCAL work_mem = '64MB'"));
