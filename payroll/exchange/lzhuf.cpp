@@ -413,6 +413,16 @@ public:
                     last = r;
                     continue;
                 }
+                if (tookPlace && TakeNextPlace(lastSame_, r)) {
+                    // A run of strings each the same as one in the ring:
+                    // Insert's first way, without its calls.
+                    last = r;
+                    before = lastNear_[0];
+                    beforeCommon = lastCommon_[0];
+                    after = lastNear_[1];
+                    afterCommon = lastCommon_[1];
+                    continue;
+                }
                 lastInserted_ = last;
                 Remember(before, beforeCommon, after, afterCommon);
                 InsertNext(r);
@@ -440,15 +450,8 @@ public:
         lastSame_ = kNil;
         Neighbours near;
         if (copied_ && r == ((last + 1) & (kRing - 1))) {
-            if (lastSame != kNil) {
-                // The last string took the place of the same one: this one is
-                // the string after that, when their last bytes are the same too.
-                const int next = (lastSame + 1) & (kRing - 1);
-                if (prev_[next] != kOut && text[r + kLookAhead - 1] == text[next + kLookAhead - 1]) {
-                    TakePlace(next, r);
-                    return;
-                }
-            }
+            if (lastSame != kNil && TakeNextPlace(lastSame, r))
+                return;
             if (FindNeighbours(r, key, last, near)) {
                 Place(r, near, withMatch);
                 return;
@@ -456,6 +459,19 @@ public:
         }
         Search(r, key, near);
         Place(r, near, withMatch);
+    }
+
+    // The string before r took the place of the same one at same: r is the
+    // string after that one, and takes its place, when their last bytes are
+    // the same too (the others are). False when they are not, or when that
+    // string has left its tree.
+    bool TakeNextPlace(int same, int r)
+    {
+        const int next = (same + 1) & (kRing - 1);
+        if (prev_[next] == kOut || text[r + kLookAhead - 1] != text[next + kLookAhead - 1])
+            return false;
+        TakePlace(next, r);
+        return true;
     }
 
     // Insert(r, false) for the string after the one placed last, the way

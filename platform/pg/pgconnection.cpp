@@ -118,6 +118,33 @@ ParamText ToParam(const QVariant& v)
     return p;
 }
 
+// A caller's callback that throws while a text is being read: the text is
+// read to its end all the same, so that the connection is ready for the
+// next one, no callback runs after the one that threw, and its exception
+// passes on once the text has ended.
+class CallbackStop {
+public:
+    template <typename Callback>
+    void Call(Callback&& callback)
+    {
+        if (stopped_)
+            return;
+        try {
+            callback();
+        } catch (...) {
+            stopped_ = std::current_exception();
+        }
+    }
+    void RethrowIfStopped() const
+    {
+        if (stopped_)
+            std::rethrow_exception(stopped_);
+    }
+
+private:
+    std::exception_ptr stopped_;
+};
+
 } // namespace
 
 PgConnection::PgConnection() = default;
@@ -356,49 +383,30 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
 void PgConnection::ExecRowByRow(const QString& sql, const std::function<void(int set, const PgResult& row)>& onRow)
 {
     int set = 0;
-    std::exception_ptr stopped;
+    CallbackStop stop;
     RunText(sql, true, [&](PGresult* r) {
         const PgResult result(r);
-        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-            if (stopped)
-                return;
-            try {
-                onRow(set, result);
-            } catch (...) {
-                // The text is read to its end all the same, so that the
-                // connection is ready for the next one.
-                stopped = std::current_exception();
-            }
-        } else if (PQnfields(r) > 0) {
+        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE)
+            stop.Call([&] { onRow(set, result); });
+        else if (PQnfields(r) > 0)
             ++set; // the end of a statement's rows
-        }
     });
-    if (stopped)
-        std::rethrow_exception(stopped);
+    stop.RethrowIfStopped();
 }
 
 void PgConnection::ExecResultByResult(const QString& sql,
                                       const std::function<void(int set, const PgResult& rows)>& onResult)
 {
     int set = 0;
-    std::exception_ptr stopped;
+    CallbackStop stop;
     RunText(sql, false, [&](PGresult* r) {
         const PgResult result(r);
         if (PQnfields(r) == 0)
             return;
         const int at = set++;
-        if (stopped)
-            return;
-        try {
-            onResult(at, result);
-        } catch (...) {
-            // The text is read to its end all the same, so that the
-            // connection is ready for the next one.
-            stopped = std::current_exception();
-        }
+        stop.Call([&] { onResult(at, result); });
     });
-    if (stopped)
-        std::rethrow_exception(stopped);
+    stop.RethrowIfStopped();
 }
 
 void PgConnection::ExecCopyOut(const QString& sql, const std::function<void(int copy, PgCopyOutRow& row)>& onRow)
@@ -413,22 +421,13 @@ void PgConnection::ExecCopyOut(const QString& sql, const std::function<void(int 
 void PgConnection::ExecCopyOutLines(const QString& sql,
                                     const std::function<void(int copy, char* line, int size)>& onLine)
 {
-    std::exception_ptr stopped;
+    CallbackStop stop;
     const std::function<void(int, char*, int)> take = [&](int copy, char* text, int size) {
-        if (stopped)
-            return;
-        try {
-            onLine(copy, text, size);
-        } catch (...) {
-            // The text is read to its end all the same, so that the
-            // connection is ready for the next one.
-            stopped = std::current_exception();
-        }
+        stop.Call([&] { onLine(copy, text, size); });
     };
     RunText(
         sql, false, [](PGresult* r) { PQclear(r); }, &take);
-    if (stopped)
-        std::rethrow_exception(stopped);
+    stop.RethrowIfStopped();
 }
 
 void PgConnection::RunText(const QString& sql, bool rowByRow, const std::function<void(PGresult*)>& take,
