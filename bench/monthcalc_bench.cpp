@@ -19,8 +19,9 @@
 // tables with the same indexes, in one transaction.
 //
 // Printed: employees per second, the client's and the server's CPU per
-// employee, round trips per employee, peak memory, the calculator's phases,
-// and the ratio to the floor. The generator is deterministic.
+// employee, the kernel's share of the client's (client_sys_ms) and the pages
+// it touched first, round trips per employee, peak memory, the calculator's
+// phases, and the ratio to the floor. The generator is deterministic.
 //
 // The server CPU it counts can be checked by a sampler outside it, over the
 // same intervals (the benchmark's server started by hand, its folder given):
