@@ -19,8 +19,9 @@
 // tables with the same indexes, in one transaction.
 //
 // Printed: employees per second, the client's and the server's CPU per
-// employee, round trips per employee, peak memory, the calculator's phases,
-// and the ratio to the floor. The generator is deterministic.
+// employee, the kernel's share of the client's (client_sys_ms) and the pages
+// it touched first, round trips per employee, peak memory, the calculator's
+// phases, and the ratio to the floor. The generator is deterministic.
 //
 // The server CPU it counts can be checked by a sampler outside it, over the
 // same intervals (the benchmark's server started by hand, its folder given):
@@ -286,6 +287,15 @@ double ClientCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The kernel's share of the client's processor: first touches of memory,
+// the socket's reads and writes, threads started.
+double ClientSystemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
 // Pages the process touched for the first time (minor faults), all threads.
 long PageFaults()
 {
@@ -303,7 +313,7 @@ long PeakMemoryKb()
 
 // What one measured part cost.
 struct Cost {
-    double Seconds = 0, Client = 0, Server = 0;
+    double Seconds = 0, Client = 0, ClientSystem = 0, Server = 0;
     qint64 Trips = 0;
     long PeakKb = 0;
     long Faults = 0;
@@ -338,6 +348,7 @@ public:
     {
         server_ = ServerCpuSeconds(postmaster_);
         client_ = ClientCpuSeconds();
+        clientSystem_ = ClientSystemSeconds();
         faults_ = PageFaults();
         timer_.start();
     }
@@ -347,6 +358,7 @@ public:
         c.Seconds = double(timer_.nsecsElapsed()) / 1e9;
         const qint64 endMs = timer_.msecsSinceReference() + timer_.elapsed();
         c.Client = ClientCpuSeconds() - client_;
+        c.ClientSystem = ClientSystemSeconds() - clientSystem_;
         c.Faults = PageFaults() - faults_;
         c.Server = ServerCpuSeconds(postmaster_) - server_;
         Mark(part, timer_.msecsSinceReference(), endMs, c.Server);
@@ -358,7 +370,7 @@ public:
 
 private:
     int postmaster_;
-    double client_ = 0, server_ = 0;
+    double client_ = 0, clientSystem_ = 0, server_ = 0;
     long faults_ = 0;
     QElapsedTimer timer_;
 };
@@ -425,6 +437,7 @@ void MonthCalculation(benchmark::State& state)
     state.counters["trips_per_emp"] = double(server.calculation.Trips) / n;
     state.counters["peak_mb"] = double(server.calculation.PeakKb) / 1024;
     state.counters["page_faults"] = double(server.calculation.Faults);
+    state.counters["client_sys_ms"] = server.calculation.ClientSystem * 1000;
     state.counters["messages"] = calc.Messages.Count();
     if (calc.Messages.Count() > 0)
         std::printf("first message: %s\n", qPrintable(calc.Messages.Items().first()));
@@ -652,6 +665,7 @@ void Floor(benchmark::State& state)
     state.counters["trips_per_emp"] = double(server.floor.Trips) / n;
     state.counters["rows_per_emp"] = double(results.count('\n')) / n;
     state.counters["page_faults"] = double(server.floor.Faults);
+    state.counters["client_sys_ms"] = server.floor.ClientSystem * 1000;
 }
 
 // Prints the server's plans of the reads of the keys, under the settings.

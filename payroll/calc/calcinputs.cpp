@@ -276,10 +276,26 @@ void SortHistory(std::vector<TZpResult>& results, const std::vector<int>& keys, 
     };
     if (std::is_sorted(places.begin(), places.end(), before))
         return;
-    std::sort(places.begin(), places.end(), before);
     spare.clear();
-    for (const THistoryPlace& p : places)
-        spare.push_back(results[size_t(p.Read)]);
+    // Months are closed one after another, so a history mostly comes
+    // earliest month first, each month in the order written: its months are
+    // then taken from the last back, each whole, with no sort.
+    const auto earlier = [](const THistoryPlace& a, const THistoryPlace& b) {
+        return a.CalcMY != b.CalcMY ? a.CalcMY < b.CalcMY : a.Key < b.Key;
+    };
+    if (std::is_sorted(places.begin(), places.end(), earlier)) {
+        for (size_t end = places.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && places[begin - 1].CalcMY == places[end - 1].CalcMY)
+                --begin;
+            spare.insert(spare.end(), results.begin() + long(begin), results.begin() + long(end));
+            end = begin;
+        }
+    } else {
+        std::sort(places.begin(), places.end(), before);
+        for (const THistoryPlace& p : places)
+            spare.push_back(results[size_t(p.Read)]);
+    }
     results.swap(spare);
 }
 

@@ -209,29 +209,25 @@ bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
     selected_.clear();
 
     // Walked in order rather than by index: every step of the order walks
-    // the employee's tasks once per code it takes. The first walk also
-    // clears what the step before took.
-    int at = 0;
-    for (TZdnMemItem& t : tasks_) {
-        t.Taken = t.NuCode == rzCode && !t.Temporary;
-        if (t.Taken)
-            selected_.push_back(at);
-        ++at;
-    }
-    for (int code : zdCodes) {
-        // The step's own code, which most steps list among their task codes,
-        // was taken whole by the first walk.
-        if (code == rzCode)
-            continue;
-        at = 0;
+    // the employee's tasks once per code it takes. The first walk, for the
+    // step's own code, also clears what the step before took; most steps
+    // list their own code among their task codes, which that walk took whole.
+    const auto take = [this](int code, bool clearTaken) {
+        int at = 0;
         for (TZdnMemItem& t : tasks_) {
+            if (clearTaken)
+                t.Taken = false;
             if (t.NuCode == code && !t.Taken && !t.Temporary) {
                 t.Taken = true;
                 selected_.push_back(at);
             }
             ++at;
         }
-    }
+    };
+    take(rzCode, true);
+    for (int code : zdCodes)
+        if (code != rzCode)
+            take(code, false);
 
     if (zdCodes.empty()) {
         const TDateTime month = reader_.Params.CalcMonth;

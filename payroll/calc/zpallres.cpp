@@ -312,8 +312,31 @@ void TZpAllRes::AddResult(const TZpResult& r)
 
 void TZpAllRes::AddResults(const std::vector<TZpResult>& results)
 {
-    for (const TZpResult& r : results)
-        AddResult(r);
+    // A history comes month by month, and a closed month's results are
+    // nearly all of the month they were calculated for. A run of them that
+    // starts a month fills its calculated view alone; the reference and
+    // current views, which would get the same results in the same order,
+    // take a copy of it instead of indexing every result twice more.
+    const size_t n = results.size();
+    for (size_t i = 0; i < n;) {
+        const TDateTime month = results[i].CalcMY;
+        size_t end = i;
+        while (end < n && results[end].CalcMY == month && results[end].RepMY == month)
+            ++end;
+        if (end > i + 1) {
+            TZpResMon& m = GetMonth(month);
+            if (m.Calculated.IsEmpty() && m.Reference.IsEmpty() && m.Current.IsEmpty()) {
+                for (size_t k = i; k < end; ++k)
+                    m.Calculated.Add(results[k]);
+                m.Reference = m.Calculated;
+                m.Current = m.Calculated;
+                i = end;
+                continue;
+            }
+        }
+        for (const size_t last = std::max(end, i + 1); i < last; ++i)
+            AddResult(results[i]);
+    }
 }
 
 void TZpAllRes::SetMonth(TDateTime date)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -300,19 +301,22 @@ TEST_F(CalcInputs, every_field_of_a_closed_result_is_read_alike_from_its_copy_li
 
 TEST_F(CalcInputs, each_history_comes_latest_month_first_and_in_the_order_written_within_a_month)
 {
-    // Two cards of one person and a third employee; results written month
-    // by month in a shuffled order, several a month, so that the order the
-    // server keeps them in is neither by month nor by key.
-    AddEmployee(1, QStringLiteral("Петров"), 0, 100);
-    AddEmployee(2, QStringLiteral("Петров"), 0, 100);
-    AddEmployee(3);
-    const int months[] = {5, 1, 9, 3, 12, 7, 2, 11, 4, 8, 6, 10};
-    int amount = 0;
-    for (int round = 0; round < 3; ++round)
-        for (int m : months)
-            for (int emp = 1; emp <= 3; ++emp)
-                AddClosedResult(emp, 100 + round, D(2023, m, 1), D(2023, (m + round) % 12 + 1, 1), ++amount);
-    admin.Exec(QStringLiteral("UPDATE ZpRez SET RepMY=CalcMY WHERE EmpCode=3 AND Rez::int % 5 = 0"));
+    // For each order of writing, two cards of one person and a third
+    // employee, several results a month. Shuffled months keep the server's
+    // order neither by month nor by key; months closed one after another
+    // (the usual history) come earliest first; months written latest first
+    // come as they are wanted.
+    struct Case {
+        const char* name;
+        std::vector<int> months;
+        bool monthByMonth; // every result of a month written before the next month's
+    };
+    const Case cases[] = {
+        {"shuffled", {5, 1, 9, 3, 12, 7, 2, 11, 4, 8, 6, 10}, false},
+        {"closed month by month", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true},
+        {"latest first", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, true},
+        {"one month out of turn", {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11}, true},
+    };
     // The order by an independent reading: the server's sort of the same rows.
     auto expected = [&](int emp) {
         const PgResult r =
@@ -328,16 +332,38 @@ TEST_F(CalcInputs, each_history_comes_latest_month_first_and_in_the_order_writte
             out.push_back(r.Rez);
         return out;
     };
-    std::vector<TEmpInputs> in;
-    reader.ReadBlock(*qa, {1, 2, 3}, in);
-    ASSERT_EQ(in.size(), 3u);
-    for (int emp = 1; emp <= 3; ++emp) {
-        EXPECT_EQ(amounts(in[size_t(emp - 1)].Closed), expected(emp)) << emp;
-        ASSERT_EQ(in[size_t(emp - 1)].Closed.size(), 36u);
+    int first = 1, amount = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int a = first, b = first + 1, other = first + 2;
+        first += 3;
+        AddEmployee(a, QStringLiteral("Петров"), 0, 100 + a);
+        AddEmployee(b, QStringLiteral("Петров"), 0, 100 + a);
+        AddEmployee(other);
+        const auto write = [&](int round, int m) {
+            for (int emp = a; emp <= other; ++emp)
+                AddClosedResult(emp, 100 + round, D(2023, m, 1), D(2023, (m + round) % 12 + 1, 1), ++amount);
+        };
+        if (c.monthByMonth)
+            for (int m : c.months)
+                for (int round = 0; round < 3; ++round)
+                    write(round, m);
+        else
+            for (int round = 0; round < 3; ++round)
+                for (int m : c.months)
+                    write(round, m);
+        admin.Exec(QStringLiteral("UPDATE ZpRez SET RepMY=CalcMY WHERE EmpCode=%1 AND Rez::int % 5 = 0").arg(other));
+        std::vector<TEmpInputs> in;
+        reader.ReadBlock(*qa, {a, b, other}, in);
+        ASSERT_EQ(in.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(amounts(in[size_t(i)].Closed), expected(a + i)) << i;
+            ASSERT_EQ(in[size_t(i)].Closed.size(), 36u);
+        }
+        EXPECT_EQ(amounts(in[0].OtherClosed), expected(b));
+        EXPECT_EQ(amounts(in[1].OtherClosed), expected(a));
+        EXPECT_TRUE(in[2].OtherClosed.empty());
     }
-    EXPECT_EQ(amounts(in[0].OtherClosed), expected(2));
-    EXPECT_EQ(amounts(in[1].OtherClosed), expected(1));
-    EXPECT_TRUE(in[2].OtherClosed.empty());
 }
 
 TEST_F(CalcInputs, a_block_read_over_the_block_before_holds_only_its_own_employees)

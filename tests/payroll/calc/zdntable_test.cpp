@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,27 @@ TEST_F(TZdnTableTest, a_step_takes_its_own_codes_tasks_then_each_task_codes_once
     EXPECT_EQ(Evaluations(table, {600, {500}, 0}),
               (QStringList{"task/1/computed", "task/2/computed", "task/3/computed"}));
     EXPECT_EQ(Evaluations(table, {500, {500}, 0}), (QStringList{"task/2/computed", "task/3/computed"}));
+}
+
+TEST_F(TZdnTableTest, a_task_made_from_one_a_step_took_is_free_for_the_steps_after)
+{
+    // A formula makes a task from the task it runs for, which its step has
+    // taken: the new task is no step's until a step of its code takes it.
+    AddEmployee(1);
+    AddTask({.emp = 1, .code = 500, .rep = D(2024, 2, 1)});
+    TZdnTable table(reader);
+    table.Load(*qa, {1});
+    ASSERT_TRUE(table.NextEmployee(*qa));
+    ASSERT_TRUE(table.Select({500, {500}, 0}));
+    ASSERT_TRUE(table.Next());
+    TZdnMemItem made = *table.Current();
+    made.NuCode = 700;
+    made.KeyZdn = 0;
+    made.RepMY = D(2024, 3, 1);
+    table.AddCalculatorTask(made);
+    EXPECT_FALSE(table.Next());
+    EXPECT_EQ(Evaluations(table, {700, {700}, 0}), QStringList{"implicit/3/computed"});
+    EXPECT_EQ(Evaluations(table, {600, {500, 700}, 0}), (QStringList{"task/2/computed", "implicit/3/computed"}));
 }
 
 TEST_F(TZdnTableTest, an_implicit_task_goes_with_the_next_step_unless_its_code_is_an_accumulator)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 TDateTime M(int y, int m)
@@ -77,6 +80,93 @@ TEST(TZpAllRes, the_month_set_is_the_month_of_each_date_given)
         EXPECT_EQ(store.Month(), step.month) << step.date.Value();
         EXPECT_EQ(store.CodeSum(100), step.sum) << step.date.Value();
     }
+}
+
+TEST(TZpAllRes, a_history_added_at_once_puts_each_result_in_the_views_it_belongs_to)
+{
+    // Each result is told by its amount: odd amounts are of code 100, even
+    // ones of code 200. Results are given in the order a history comes:
+    // the latest month first.
+    struct Given {
+        TDateTime calc, rep;
+        int rez;
+    };
+    struct View {
+        TDateTime month;
+        std::vector<int> calculated, reference, current;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Given> history;
+        std::vector<View> views;
+    };
+    const TDateTime jan = M(2024, 1), feb = M(2024, 2), mar = M(2024, 3);
+    const Case cases[] = {
+        {"each month its own",
+         {{mar, mar, 1}, {mar, mar, 2}, {feb, feb, 3}, {feb, feb, 4}, {jan, jan, 5}},
+         {{mar, {1, 2}, {1, 2}, {1, 2}}, {feb, {3, 4}, {3, 4}, {3, 4}}, {jan, {5}, {5}, {5}}}},
+        {"a correction of an earlier month",
+         {{mar, mar, 1}, {mar, jan, 2}, {mar, mar, 3}, {jan, jan, 4}, {jan, jan, 5}},
+         {{mar, {1, 2, 3}, {1, 3}, {1, 3}}, {jan, {4, 5}, {2, 4, 5}, {4, 5}}}},
+        {"a month in two runs",
+         {{feb, feb, 1}, {feb, feb, 2}, {jan, jan, 3}, {feb, feb, 4}, {feb, feb, 5}},
+         {{feb, {1, 2, 4, 5}, {1, 2, 4, 5}, {1, 2, 4, 5}}, {jan, {3}, {3}, {3}}}},
+        {"a reference day within the month",
+         {{feb, feb, 1}, {feb, TDateTime::FromDate(2024, 2, 15), 2}, {feb, feb, 3}},
+         {{feb, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}},
+        {"an advance for a later month first",
+         {{jan, mar, 1}, {jan, jan, 2}, {jan, jan, 3}},
+         {{jan, {1, 2, 3}, {2, 3}, {2, 3}}, {mar, {}, {1}, {}}}},
+        {"an advance for a later month last",
+         {{jan, jan, 1}, {jan, jan, 2}, {jan, mar, 3}},
+         {{jan, {1, 2, 3}, {1, 2}, {1, 2}}, {mar, {}, {3}, {}}}},
+    };
+    const auto amounts = [](const TZpResTab& view) {
+        std::vector<int> out;
+        for (int i = 0; i < view.Count(); ++i)
+            out.push_back(int(view.At(i).Rez));
+        return out;
+    };
+    const auto sumOf = [](const std::vector<int>& rezs, int code) {
+        double sum = 0;
+        for (int rez : rezs)
+            sum += (rez % 2 ? 100 : 200) == code ? rez : 0;
+        return sum;
+    };
+    TZpAllRes store;
+    int employee = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every case on the store of the case before: months of the
+        // employee before are used again.
+        store.SetEmployee(++employee, 1);
+        std::vector<TZpResult> history;
+        for (const Given& g : c.history)
+            history.push_back(R(g.rez % 2 ? 100 : 200, g.calc, g.rep, g.rez));
+        store.AddResults(history);
+        for (const View& v : c.views) {
+            const TZpResMon& m = store.MonthOrEmpty(v.month);
+            const std::pair<const TZpResTab*, const std::vector<int>*> views[] = {
+                {&m.Calculated, &v.calculated}, {&m.Reference, &v.reference}, {&m.Current, &v.current}};
+            for (const auto& [view, expected] : views) {
+                EXPECT_EQ(amounts(*view), *expected) << v.month.Value();
+                EXPECT_EQ(view->CodeSum(100), sumOf(*expected, 100)) << v.month.Value();
+                EXPECT_EQ(view->CodeSum(200), sumOf(*expected, 200)) << v.month.Value();
+            }
+        }
+    }
+    // A result of the run added to a month filled at once reaches only the
+    // views it belongs to.
+    store.SetEmployee(++employee, 1);
+    store.AddResults({R(100, feb, feb, 1), R(200, feb, feb, 2)});
+    store.AddResult(R(100, feb, jan, 7));
+    const TZpResMon& m = store.MonthOrEmpty(feb);
+    EXPECT_EQ(amounts(m.Calculated), (std::vector<int>{1, 2, 7}));
+    EXPECT_EQ(amounts(m.Reference), (std::vector<int>{1, 2}));
+    EXPECT_EQ(amounts(m.Current), (std::vector<int>{1, 2}));
+    EXPECT_EQ(m.Calculated.CodeSum(100), 8);
+    EXPECT_EQ(m.Reference.CodeSum(100), 1);
+    EXPECT_EQ(m.Current.CodeSum(100), 1);
 }
 
 TEST(TZpAllRes, prev_months_sum_of_zero_months_is_the_list_sum)
