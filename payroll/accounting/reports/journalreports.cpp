@@ -20,6 +20,11 @@ const QString kZhOpEnd = QStringLiteral("RptZhOpEnd");
 // columns' case-blind collation over every posting; the sides' rows are
 // grouped again in that collation). DebOk/CreOk: the posting counts on its
 // debit/credit side, whose branch condition is the correspondent's.
+//
+// Only the columns that vary are grouped by: the planner counts a constant
+// key as many values (two for a boolean), and with the day and both sides'
+// flags constant it reckoned four times the groups there are, then sorted
+// every posting of the period among its workers instead of hashing them.
 QString JoPrilPostings(const TAccReportCond& cond, const TJoPrilOptions& options)
 {
     QString columns;
@@ -31,15 +36,21 @@ QString JoPrilPostings(const TAccReportCond& cond, const TJoPrilOptions& options
         const QString where = MakeCouWhere(QString(), cond.Reg, nullptr, QStringLiteral("Prv.") + corReg);
         return where.isEmpty() ? QStringLiteral("TRUE") : u'(' + where + u')';
     };
+    const QString debOk = sideOk(QStringLiteral("CreReg"));
+    const QString creOk = sideOk(QStringLiteral("DebReg"));
+    QString groups = QStringLiteral(" GROUP BY 1,2,3,4,5,6,7");
+    if (options.ByDay)
+        groups += QStringLiteral(",8");
+    if (debOk != QStringLiteral("TRUE") || creOk != QStringLiteral("TRUE"))
+        groups += QStringLiteral(",9,10");
     return QStringLiteral("SELECT ") + columns + QStringLiteral("COALESCE(Prv.ZhoCode,0) ZhoCode,")
            + (options.ByDay ? QStringLiteral("date_trunc('day',Prv.DateReg)") : QStringLiteral("NULL::timestamp"))
-           + QStringLiteral(" DateReg,") + sideOk(QStringLiteral("CreReg")) + QStringLiteral(" DebOk,")
-           + sideOk(QStringLiteral("DebReg"))
+           + QStringLiteral(" DateReg,") + debOk + QStringLiteral(" DebOk,") + creOk
            + QStringLiteral(" CreOk,SUM(Prv.SumPrv) SumPrv FROM BUHPROV Prv WHERE TRUE")
            + RptPeriodCond(cond, QStringLiteral("Prv.DateReg")) + RptBudgetCond(cond, QStringLiteral("Prv.BudCode"))
            + RptPlanCond(cond, QStringLiteral("Prv.Plan_Id"))
            + (options.ZhoCode != 0 ? QStringLiteral(" AND Prv.ZhoCode=") + SqlInt(options.ZhoCode) : QString())
-           + QStringLiteral(" GROUP BY 1,2,3,4,5,6,7,8,9,10");
+           + groups;
 }
 
 // One side of the appendix over those sums: the side's account as Acc, the

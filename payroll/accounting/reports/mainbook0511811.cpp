@@ -185,9 +185,12 @@ bool TBuhOstCalc_::SumsKeptForThisRun() const
            && (!ByReg || kept.Regs) && (BudCode == 0 || kept.ByBudget) && CouClosed != 0 && ZhoCode == 0;
 }
 
-void TBuhOstCalc_::CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu,
-                                  const QString& dateCond, const QString& keptDeb, const QString& keptCre)
+void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
 {
+    const QString debColumn = period ? QStringLiteral("DebSum") : QStringLiteral("DebBeg");
+    const QString creColumn = period ? QStringLiteral("CreSum") : QStringLiteral("CreBeg");
+    const bool onlyCosgu = !period;
+    const TKeptSums& kept = KeptSums();
     TAccReportCond budget;
     budget.BudCode = BudCode;
     CosguStatements += 2;
@@ -198,8 +201,8 @@ void TBuhOstCalc_::CalcCosguSides(const QString& debColumn, const QString& creCo
     // reading of the same postings; the sums then go to the book's КБК rows
     // of the accounts that hold them.
     const QString read =
-        !keptDeb.isEmpty()
-            ? KeptSideSums(keptDeb, keptCre)
+        SumsKeptForThisRun()
+            ? KeptSideSums(period ? kept.PeriodDeb : kept.OpeningDeb, period ? kept.PeriodCre : kept.OpeningCre)
             : QStringLiteral("SELECT S.IsDeb,S.Acc COLLATE \"C\" AS Acc,COALESCE(S.CBC,'') AS CBC,S.COSGU AS COSGU,")
                   + RegPart(QStringLiteral("COALESCE(S.Reg,0) AS Reg,"))
                   + QStringLiteral("SUM(ROUND(Src.SumPrv,2)) AS Amount FROM BUHPROV Src CROSS JOIN LATERAL (VALUES"
@@ -254,8 +257,6 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
     RunQueryLines(&Query(), false, lines);
     Query().Close();
     FindOstDate();
-    const bool kept = SumsKeptForThisRun();
-    const TKeptSums& sums = KeptSums();
     TAccReportCond budget;
     budget.BudCode = BudCode;
     if (!OstDate.IsZero()) {
@@ -283,20 +284,17 @@ void TBuhOstCalc_::CalcCosgu(bool openingOnly)
         if (DateFrom > OstDate) {
             const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom)
                                  + QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(OstDate);
-            CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond,
-                           kept ? sums.OpeningDeb : QString(), sums.OpeningCre);
+            CalcCosguSides(false, cond);
         }
     } else {
         const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom);
-        CalcCosguSides(QStringLiteral("DebBeg"), QStringLiteral("CreBeg"), true, cond,
-                       kept ? sums.OpeningDeb : QString(), sums.OpeningCre);
+        CalcCosguSides(false, cond);
     }
     if (openingOnly)
         return;
     const QString period = QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(DateFrom)
                            + QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
-    CalcCosguSides(QStringLiteral("DebSum"), QStringLiteral("CreSum"), false, period, kept ? sums.PeriodDeb : QString(),
-                   sums.PeriodCre);
+    CalcCosguSides(true, period);
 }
 
 void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMainBook0511811Options& options,

@@ -62,11 +62,11 @@ public:
     void CalcCosgu(bool openingOnly);
 
 private:
-    // The debit side's sums into debColumn and the credit side's into
-    // creColumn, from one reading of the postings of dateCond, or from the
-    // span columns keptDeb and keptCre of the sums the balances kept.
-    void CalcCosguSides(const QString& debColumn, const QString& creColumn, bool onlyCosgu, const QString& dateCond,
-                        const QString& keptDeb = {}, const QString& keptCre = {});
+    // Both sides' sums of the opening (DebBeg, CreBeg; the accounts kept
+    // by КОСГУ alone) or of the period (DebSum, CreSum), from one reading
+    // of the postings of dateCond, or from the sums the balances kept of
+    // the same span when they serve this run.
+    void CalcCosguSides(bool period, const QString& dateCond);
     // Whether the sums the last Calc kept are of this run's dates and
     // filters (see KeepCosguSums).
     bool SumsKeptForThisRun() const;

@@ -142,6 +142,26 @@ TEST_F(JournalReportTest, AnAccountSpelledInTwoCasesIsOneRowOfBothTurnovers)
     EXPECT_EQ(rows.filter(QStringLiteral("|209.")).size(), 1) << rows.join(u'\n').toStdString();
 }
 
+TEST_F(JournalReportTest, AnAccountsKbkRowsFollowTheAlphabetWhateverTheirCaseOrLetters)
+{
+    // Each pair below is the other way round byte for byte: a capital
+    // before a small letter, "ё" after "ж", "B" before "a".
+    Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebReg, Cre, CreReg, CreCBC, SumPrv,"
+                        " BudCode, ZhoCode) VALUES"
+                        " ('ПЛАН','2024-02-06','11','101.1',5,'302.11.1',5,'К3',3,1,11),"
+                        " ('ПЛАН','2024-02-06','12','101.1',5,'302.11.1',5,'к2',2,1,11),"
+                        " ('ПЛАН','2024-02-06','13','101.1',5,'302.11.1',5,'жа',5,1,11),"
+                        " ('ПЛАН','2024-02-06','14','101.1',5,'302.11.1',5,'ёж',4,1,11),"
+                        " ('ПЛАН','2024-02-06','15','101.1',5,'302.11.1',5,'B',7,1,11),"
+                        " ('ПЛАН','2024-02-06','16','101.1',5,'302.11.1',5,'a',6,1,11)"));
+    const QStringList rows = Pril(February(QString()), TJoPrilOptions());
+    EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^2\\|Ж1\\|\\|302\\.11\\.1\\|"))),
+              (QStringList{"2|Ж1||302.11.1|a||||6.00", "2|Ж1||302.11.1|B||||7.00", "2|Ж1||302.11.1|ёж||||4.00",
+                           "2|Ж1||302.11.1|жа||||5.00", "2|Ж1||302.11.1|К1|211|||1234567.89",
+                           "2|Ж1||302.11.1|к2||||2.00", "2|Ж1||302.11.1|К3||||3.00"}))
+        << rows.join(u'\n').toStdString();
+}
+
 TEST_F(JournalReportTest, ABranchCountsEachSideByItsCorrespondentsBranch)
 {
     TAccReportCond cond = February(QString());
