@@ -11,6 +11,7 @@
 // totals against each other before they are timed.
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "payroll/accounting/buhostcalc.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -88,23 +90,27 @@ QString RunCalculator()
     return totals;
 }
 
-// The floor: one statement, the same numbers for every account.
+// The floor: one statement, the same numbers for every account. Like the
+// calculator it reads both sides of a posting in one pass and meets
+// accounts byte for byte (the chart has no two accounts that differ in case
+// alone, so the rows are the same): reading the postings once a side and
+// grouping them in the case-blind collation would bound nothing.
 const QString kHandQuery =
     QStringLiteral(
-        "WITH Opening AS (SELECT Path, SUM(ROUND(DebBeg,2)) AS Db, SUM(ROUND(CreBeg,2)) AS Cr FROM buhost"
-        " WHERE Plan_Id='ПЛАН' AND DateClose=%1 AND COALESCE(BudCode,0)<>0 GROUP BY Path),"
-        " Moves AS (SELECT Path, SUM(Db) AS Db, SUM(Cr) AS Cr FROM ("
-        "  SELECT Deb AS Path, ROUND(SumPrv,2) AS Db, 0 AS Cr FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>=%1"
-        "  AND DateReg<%2 AND COALESCE(BudCode,0)<>0"
-        "  UNION ALL SELECT Cre, 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>=%1"
-        "  AND DateReg<%2 AND COALESCE(BudCode,0)<>0) M GROUP BY Path),"
-        " Leaves AS (SELECT P.Path, COALESCE(O.Db,0)-COALESCE(O.Cr,0) AS Beg, COALESCE(M.Db,0) AS Db,"
-        "  COALESCE(M.Cr,0) AS Cr FROM buhplan P LEFT JOIN Opening O ON O.Path=P.Path LEFT JOIN Moves M ON "
-        "M.Path=P.Path"
+        "WITH Opening AS (SELECT Path COLLATE \"C\" AS Path, SUM(ROUND(DebBeg,2)) AS Db, SUM(ROUND(CreBeg,2)) AS Cr"
+        " FROM buhost WHERE Plan_Id='ПЛАН' AND DateClose=%1 AND COALESCE(BudCode,0)<>0 GROUP BY 1),"
+        " Moves AS (SELECT S.Path, SUM(S.Db) AS Db, SUM(S.Cr) AS Cr FROM BUHPROV P CROSS JOIN LATERAL"
+        "  (VALUES (P.Deb COLLATE \"C\", ROUND(P.SumPrv,2), 0), (P.Cre COLLATE \"C\", 0, ROUND(P.SumPrv,2)))"
+        "  S(Path, Db, Cr) WHERE P.Plan_Id='ПЛАН' AND P.DateReg>=%1 AND P.DateReg<%2 AND COALESCE(P.BudCode,0)<>0"
+        "  GROUP BY S.Path),"
+        " Leaves AS (SELECT P.Path COLLATE \"C\" AS Path, COALESCE(O.Db,0)-COALESCE(O.Cr,0) AS Beg,"
+        "  COALESCE(M.Db,0) AS Db, COALESCE(M.Cr,0) AS Cr FROM buhplan P"
+        "  LEFT JOIN Opening O ON O.Path=P.Path COLLATE \"C\" LEFT JOIN Moves M ON M.Path=P.Path COLLATE \"C\""
         "  WHERE P.Plan_Id='ПЛАН' AND P.TypeSub=0),"
         " Accounts AS (SELECT Path, Beg, Db, Cr FROM Leaves"
         "  UNION ALL SELECT T.Path, SUM(L.Beg), SUM(L.Db), SUM(L.Cr) FROM buhplan T JOIN Leaves L"
-        "  ON left(L.Path, length(T.Path)+1)=T.Path || '.' WHERE T.Plan_Id='ПЛАН' AND T.TypeSub=1 GROUP BY T.Path)"
+        "  ON left(L.Path, length(T.Path)+1)=T.Path COLLATE \"C\" || '.' WHERE T.Plan_Id='ПЛАН' AND T.TypeSub=1"
+        "  GROUP BY T.Path)"
         " SELECT COUNT(*) || '/' || trim_scale(SUM(Beg)) || '/' || trim_scale(SUM(NULLIF(Db,0))) || '/' ||"
         " trim_scale(SUM(NULLIF(Cr,0))) || '/' || trim_scale(SUM(Beg+Db-Cr)) FROM Accounts")
         .arg(kFrom, kTo);
@@ -140,12 +146,15 @@ bool Ready(benchmark::State& state)
     return error.isEmpty();
 }
 
+// The name under which the calculator and its floor are compared.
+const std::string kChart = "balances and turnovers of a whole chart";
+
 void BM_BalanceCalculator(benchmark::State& state)
 {
     if (!Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunCalculator());
+        TimedRun(kChart, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunCalculator()); });
     state.counters["accounts"] = accounts;
     state.counters["postings"] = postings;
 }
@@ -156,7 +165,7 @@ void BM_HandWrittenQuery(benchmark::State& state)
     if (!Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunHandQuery());
+        TimedRun(kChart, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunHandQuery()); });
 }
 BENCHMARK(BM_HandWrittenQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -182,5 +191,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     database.reset();
-    return 0;
+    return TFloorCheck::Instance().Report();
 }

@@ -11,6 +11,7 @@
 // write the same positions and operations before they are timed.
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "payroll/accounting/zpbuhdocs.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -125,12 +127,15 @@ bool Ready(benchmark::State& state)
     return error.isEmpty();
 }
 
+// The name under which the document and its floor are compared.
+const std::string kDocument = "a payroll accounting document filled and posted";
+
 void BM_FillAndPost(benchmark::State& state)
 {
     if (!Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunDocument());
+        TimedRun(kDocument, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunDocument()); });
     state.counters["results"] = double(employees) * results;
 }
 BENCHMARK(BM_FillAndPost)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -140,7 +145,7 @@ void BM_BareInsertSelect(benchmark::State& state)
     if (!Ready(state))
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunBare());
+        TimedRun(kDocument, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunBare()); });
 }
 BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -166,5 +171,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     database.reset();
-    return 0;
+    return TFloorCheck::Instance().Report();
 }

@@ -3,6 +3,7 @@
 // query the list runs. The list should take no more than 1.2 times its query.
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "bench/windowbesidequery.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwdatabase.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -80,7 +82,7 @@ void EmployeeListBesideItsQuery(benchmark::State& state)
         sql = probe.qSelect()->SqlText();
         probe.close();
     }
-    MeasureWindowBesideQuery<EmployeeList>(state, sql, kEmployees, OpenList);
+    MeasureWindowBesideQuery<EmployeeList>(state, "the employee list of 5 000 cards", sql, kEmployees, OpenList);
 }
 BENCHMARK(EmployeeListBesideItsQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -90,8 +92,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }

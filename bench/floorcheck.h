@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -91,4 +93,17 @@ void TimedRun(const std::string& name, TFloorRole role, Work&& work)
     clock.start();
     work();
     TFloorCheck::Instance().Note(name, role, double(clock.nsecsElapsed()) / 1e6);
+}
+
+// The main of a benchmark program whose programs have floors: runs the
+// benchmarks asked for, then the check; the exit is 1 where a program beat
+// its floor (or an argument was not understood).
+inline int RunBenchmarksWithFloorCheck(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return TFloorCheck::Instance().Report();
 }

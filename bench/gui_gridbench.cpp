@@ -4,6 +4,7 @@
 // the same cells (the goal: within 1.5 times of it).
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "bench/windowbesidequery.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -83,12 +85,15 @@ void GridWindowBesideItsQuery(benchmark::State& state)
 {
     Server& server = TheServer();
     server.db.Connection().Exec(QStringLiteral("VACUUM ANALYZE bench_rows"));
-    MeasureWindowBesideQuery<BenchList>(state, kSelect, kRows, [](BenchList& list) {
+    MeasureWindowBesideQuery<BenchList>(state, "a list of 100 000 rows", kSelect, kRows, [](BenchList& list) {
         list.Execute();
         return list.grid->GridModel()->rowCount();
     });
 }
 BENCHMARK(GridWindowBesideItsQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The name under which the export and the writer alone are compared.
+const std::string kExport = "a list of 100 000 rows exported to a workbook";
 
 // The list's export: every row, four columns, numbers, texts and dates with
 // their formats and the columns' widths.
@@ -99,11 +104,12 @@ void GridExportToExcel(benchmark::State& state)
     list.Execute();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.xlsx"));
-    for (auto _ : state) {
-        TGridToExcel excel(list.GetGrid(), TGridPrintParms());
-        if (!excel.ExportToFile(path))
-            state.SkipWithError("nothing exported");
-    }
+    for (auto _ : state)
+        TimedRun(kExport, TFloorRole::Program, [&] {
+            TGridToExcel excel(list.GetGrid(), TGridPrintParms());
+            if (!excel.ExportToFile(path))
+                state.SkipWithError("nothing exported");
+        });
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 // One run first, not counted: the first pays for the fonts and the file
@@ -121,6 +127,8 @@ void ExcelWriterAloneSameCells(benchmark::State& state)
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         lxw_workbook* book = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
         lxw_format* integer = workbook_add_format(book);
@@ -137,6 +145,7 @@ void ExcelWriterAloneSameCells(benchmark::State& state)
             worksheet_write_number(sheet, g - 1, 3, 43831 + g % 3000, date);
         }
         workbook_close(book);
+        TFloorCheck::Instance().Note(kExport, TFloorRole::Floor, double(clock.nsecsElapsed()) / 1e6);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -148,8 +157,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }

@@ -1,11 +1,13 @@
 // System messages to 50 running programs on one server: the time from the
 // send to each listener's arrival over 1 000 arrivals (median, 95th
-// percentile and worst; the goal is the worst under
-// 100 ms) and the listeners' processor time while nobody sends (the goal is
-// none: they sleep on their sockets). The floor: a bare notification to 50
-// connections that listen on one channel, taken as it arrives, without the
-// message's read that a program makes.
+// percentile and worst; the goal is the worst within 1.5× of the floor's
+// worst in the same run) and the listeners' processor time while nobody
+// sends (the goal is none: they sleep on their sockets). The floor: a bare
+// notification to 50 connections that listen on one channel, taken as it
+// arrives, without the message's read that a program makes; a program whose
+// sends' last arrivals come sooner than the floor's (medians) fails the run.
 
+#include "bench/floorcheck.h"
 #include "libmain/messages/messagethread.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/support/testdatabase.h"
@@ -88,6 +90,11 @@ struct BareListeners {
             threads.emplace_back(QThread::create([this, conn = c->Handle()] { Listen(conn); }));
         for (auto& t : threads)
             t->start();
+        // As the programs' listeners are registered before the first send,
+        // these sleep on their sockets before it: else the first arrivals
+        // would wait for the threads' start.
+        while (listening < kListeners)
+            QThread::msleep(5);
     }
     ~BareListeners()
     {
@@ -99,6 +106,7 @@ struct BareListeners {
     void Listen(pg_conn* conn)
     {
         pollfd fd{PQsocket(conn), POLLIN, 0};
+        ++listening;
         while (!stopping) {
             if (::poll(&fd, 1, 1000) <= 0 || !PQconsumeInput(conn))
                 continue;
@@ -113,6 +121,7 @@ struct BareListeners {
     std::vector<std::unique_ptr<PgConnection>> connections;
     std::vector<std::unique_ptr<QThread>> threads;
     std::atomic<bool> stopping{false};
+    std::atomic<int> listening{0};
     QElapsedTimer clock;
     QMutex lock;
     std::vector<qint64> arrivals;
@@ -121,10 +130,13 @@ struct BareListeners {
 // Sends one message (or notification) and waits for all its arrivals; the
 // times are noted from the start of the send.
 template <typename Group, typename Send>
-void TimeArrivals(benchmark::State& state, Group& l, Send send)
+void TimeArrivals(benchmark::State& state, Group& l, TFloorRole role, Send send)
 {
     std::vector<double> latencies;
     double sending = 0;
+    // The first send's last arrival, and the worst of the sends after it: a
+    // first send meets sessions that have run nothing of the kind yet.
+    double first = -1, laterWorst = 0;
     for (auto _ : state) {
         {
             QMutexLocker guard(&l.lock);
@@ -141,8 +153,17 @@ void TimeArrivals(benchmark::State& state, Group& l, Send send)
             QThread::usleep(200);
         }
         QMutexLocker guard(&l.lock);
-        for (qint64 at : l.arrivals)
+        double last = 0;
+        for (qint64 at : l.arrivals) {
             latencies.push_back(at / 1e6);
+            last = std::max(last, at / 1e6);
+        }
+        // A send's last arrival is what the floor check compares.
+        TFloorCheck::Instance().Note("a message to 50 listeners", role, last);
+        if (first < 0)
+            first = last;
+        else
+            laterWorst = std::max(laterWorst, last);
     }
     std::sort(latencies.begin(), latencies.end());
     auto at = [&](double share) { return latencies.empty() ? 0 : latencies[size_t(share * (latencies.size() - 1))]; };
@@ -150,6 +171,8 @@ void TimeArrivals(benchmark::State& state, Group& l, Send send)
     state.counters["median_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
     state.counters["worst_ms"] = latencies.empty() ? 0 : latencies.back();
+    state.counters["first_ms"] = std::max(first, 0.0);
+    state.counters["later_worst_ms"] = laterWorst;
     // How long the sender waited for its statement's end, on average.
     state.counters["send_ms"] = sending / double(state.iterations());
 }
@@ -159,14 +182,15 @@ void TimeArrivals(benchmark::State& state, Group& l, Send send)
 void BM_BareNotificationToFiftyListeners(benchmark::State& state)
 {
     BareListeners l;
-    TimeArrivals(state, l, [&l] { l.db.Connection().Exec(QStringLiteral("NOTIFY bench_bare, '1'")); });
+    TimeArrivals(state, l, TFloorRole::Floor,
+                 [&l] { l.db.Connection().Exec(QStringLiteral("NOTIFY bench_bare, '1'")); });
 }
 BENCHMARK(BM_BareNotificationToFiftyListeners)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_MessageToFiftyListeners(benchmark::State& state)
 {
     Listeners& l = Shared();
-    TimeArrivals(state, l, [&l] {
+    TimeArrivals(state, l, TFloorRole::Program, [&l] {
         l.db.Connection().Exec(QStringLiteral("SELECT LwBroadcastMessage(1, 'bench', 'Всем', 'Проверка')"));
     });
     state.counters["goal_ms"] = 100;
@@ -218,5 +242,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return TFloorCheck::Instance().Report();
 }

@@ -13,6 +13,7 @@
 //   LW_BENCH_ARGS="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true" \
 //       cmake --build build --target run_monthmove_bench
 
+#include "bench/floorcheck.h"
 #include "bench/machineload.h"
 #include "payroll/work/monthtransition.h"
 #include "platform/pg/pgconnection.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -122,8 +124,14 @@ void CalculatedApril(PgConnection& c)
                .arg(kEmployees));
 }
 
+// The name under which the return and its floor are compared.
+const std::string kReturn = "a place of 3 000 returned to March";
+
+// Runs work on what prepare made; its time is noted in the role under
+// name (none: not checked).
 template <class Prepare, class Work>
-void Run(benchmark::State& state, Prepare prepare, Work work)
+void Run(benchmark::State& state, Prepare prepare, Work work, const std::string& name = {},
+         TFloorRole role = TFloorRole::Floor)
 {
     PgConnection& c = TheServer().db.Connection();
     qint64 trips = 0;
@@ -132,7 +140,11 @@ void Run(benchmark::State& state, Prepare prepare, Work work)
         prepare(c);
         state.ResumeTiming();
         const qint64 before = PgConnection::RoundTrips();
+        QElapsedTimer clock;
+        clock.start();
         work(c);
+        if (!name.empty())
+            TFloorCheck::Instance().Note(name, role, double(clock.nsecsElapsed()) / 1e6);
         trips = PgConnection::RoundTrips() - before;
     }
     state.counters["round trips"] = double(trips);
@@ -150,11 +162,14 @@ void CarryIntoApril(benchmark::State& state)
 
 void ReturnToMarch(benchmark::State& state)
 {
-    Run(state, CalculatedApril, [](PgConnection& c) {
-        TMonthScope scope = TheServer().scope;
-        scope.Month = kApril;
-        Expect(ReturnToPriorMonth(c, scope, TDateTime()), "the return to March");
-    });
+    Run(
+        state, CalculatedApril,
+        [](PgConnection& c) {
+            TMonthScope scope = TheServer().scope;
+            scope.Month = kApril;
+            Expect(ReturnToPriorMonth(c, scope, TDateTime()), "the return to March");
+        },
+        kReturn, TFloorRole::Program);
 }
 
 // The floor of the return: what it removes, by the plainest statements, in
@@ -162,17 +177,22 @@ void ReturnToMarch(benchmark::State& state)
 // with the card table's statistics.
 void ReturnFloor(benchmark::State& state)
 {
-    Run(state, CalculatedApril, [](PgConnection& c) {
-        c.Exec(QStringLiteral(
-            "BEGIN;"
-            "DELETE FROM ZpZdn z WHERE z.CalcMY='2024-04-01' AND z.EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE Place=1)"
-            " AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
-            " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
-            "DELETE FROM ZpClcEmp WHERE CalcMY='2024-04-01' AND EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE Place=1);"
-            "DELETE FROM ZpRez WHERE CalcMY='2024-04-01' AND EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE Place=1);"
-            "UPDATE ZpPlace SET CalcMY='2024-03-01' WHERE KeyPlc=1;"
-            "COMMIT"));
-    });
+    Run(
+        state, CalculatedApril,
+        [](PgConnection& c) {
+            c.Exec(QStringLiteral(
+                "BEGIN;"
+                "DELETE FROM ZpZdn z WHERE z.CalcMY='2024-04-01' AND z.EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE "
+                "Place=1)"
+                " AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
+                " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
+                "DELETE FROM ZpClcEmp WHERE CalcMY='2024-04-01' AND EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE "
+                "Place=1);"
+                "DELETE FROM ZpRez WHERE CalcMY='2024-04-01' AND EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE Place=1);"
+                "UPDATE ZpPlace SET CalcMY='2024-03-01' WHERE KeyPlc=1;"
+                "COMMIT"));
+        },
+        kReturn, TFloorRole::Floor);
 }
 
 BENCHMARK(CarryIntoApril)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -180,3 +200,8 @@ BENCHMARK(ReturnToMarch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 BENCHMARK(ReturnFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithFloorCheck(argc, argv);
+}

@@ -8,12 +8,15 @@
 //   cmake --build build --target run_payrollimport_bench
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "davoruz/cards/payrollimport.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "platform/pg/pgconnection.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -53,6 +56,9 @@ ImportServer& TheImportServer()
     return server;
 }
 
+// The name under which the import and its floor are compared.
+const std::string kImport = "a year of results into 5 000 tax cards";
+
 void ImportOfAYearOf5000Employees(benchmark::State& state)
 {
     ImportServer& s = TheImportServer();
@@ -64,10 +70,12 @@ void ImportOfAYearOf5000Employees(benchmark::State& state)
     });
     for (auto _ : state) {
         statements = 0;
-        TLwQuery query;
-        PgTransaction transaction(s.database->Connection());
-        lines = RunImport(query, s.scope);
-        transaction.Commit();
+        TimedRun(kImport, TFloorRole::Program, [&] {
+            TLwQuery query;
+            PgTransaction transaction(s.database->Connection());
+            lines = RunImport(query, s.scope);
+            transaction.Commit();
+        });
     }
     SetSqlWaitCursor(previous);
     state.counters["lines"] = lines;
@@ -82,21 +90,23 @@ void BareInsertSelectOfTheSameLines(benchmark::State& state)
     ImportServer& s = TheImportServer();
     int lines = 0;
     for (auto _ : state) {
-        PgTransaction transaction(s.db.Connection());
-        s.db.Connection().Exec(QStringLiteral("DELETE FROM IncLst"));
-        lines = s.db.Connection()
-                    .Exec(QStringLiteral(
-                        "WITH Ins AS (INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg)"
-                        " SELECT t.IncKey, c.CardKey, EXTRACT(MONTH FROM r.CalcMY), SUM(r.Rez), 0, 1"
-                        " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp = r.EmpCode"
-                        " JOIN IncCards c ON c.MainSpr = e.MainSpr AND c.MainCode = e.MainCode AND c.iYear = 2026"
-                        " JOIN IncTypes t ON t.Code = r.NuCode AND t.Kind = 0"
-                        " WHERE r.CalcMY BETWEEN DATE '2026-01-01' AND DATE '2026-12-01'"
-                        " GROUP BY t.IncKey, c.CardKey, EXTRACT(MONTH FROM r.CalcMY) RETURNING 1)"
-                        " SELECT COUNT(*) FROM Ins"))
-                    .TextAt(0, 0)
-                    .toInt();
-        transaction.Commit();
+        TimedRun(kImport, TFloorRole::Floor, [&] {
+            PgTransaction transaction(s.db.Connection());
+            s.db.Connection().Exec(QStringLiteral("DELETE FROM IncLst"));
+            lines = s.db.Connection()
+                        .Exec(QStringLiteral(
+                            "WITH Ins AS (INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg)"
+                            " SELECT t.IncKey, c.CardKey, EXTRACT(MONTH FROM r.CalcMY), SUM(r.Rez), 0, 1"
+                            " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp = r.EmpCode"
+                            " JOIN IncCards c ON c.MainSpr = e.MainSpr AND c.MainCode = e.MainCode AND c.iYear = 2026"
+                            " JOIN IncTypes t ON t.Code = r.NuCode AND t.Kind = 0"
+                            " WHERE r.CalcMY BETWEEN DATE '2026-01-01' AND DATE '2026-12-01'"
+                            " GROUP BY t.IncKey, c.CardKey, EXTRACT(MONTH FROM r.CalcMY) RETURNING 1)"
+                            " SELECT COUNT(*) FROM Ins"))
+                        .TextAt(0, 0)
+                        .toInt();
+            transaction.Commit();
+        });
     }
     state.counters["lines"] = lines;
 }
@@ -104,4 +114,7 @@ BENCHMARK(BareInsertSelectOfTheSameLines)->Unit(benchmark::kSecond)->Iterations(
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithFloorCheck(argc, argv);
+}

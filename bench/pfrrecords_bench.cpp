@@ -8,12 +8,16 @@
 //   cmake --build build --target run_pfrrecords_bench
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "davoruz/records/indsvedgen.h"
 #include "davoruz/records/pfrsettings.h"
 #include "libmain/db/lwquery.h"
 #include "platform/pg/pgconnection.h"
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -69,6 +73,9 @@ RecordsServer& TheRecordsServer()
     return server;
 }
 
+// The name under which the generation and its floor are compared.
+const std::string kRecords = "pension records of a quarter of 5 000 cards";
+
 void RecordsOfAQuarterOf5000Cards(benchmark::State& state)
 {
     RecordsServer& s = TheRecordsServer();
@@ -76,8 +83,11 @@ void RecordsOfAQuarterOf5000Cards(benchmark::State& state)
     int periods = 0;
     for (auto _ : state) {
         TLwQuery query;
-        PgTransaction transaction(s.database->Connection());
-        records = RunIndSvedGeneration(query, s.params).Records;
+        std::optional<PgTransaction> transaction;
+        TimedRun(kRecords, TFloorRole::Program, [&] {
+            transaction.emplace(s.database->Connection());
+            records = RunIndSvedGeneration(query, s.params).Records;
+        });
         state.PauseTiming();
         periods = s.database->Connection().Exec(QStringLiteral("SELECT COUNT(*) FROM IncISStag")).TextAt(0, 0).toInt();
         state.ResumeTiming();
@@ -100,27 +110,30 @@ void BareInsertSelectOfTheSameRows(benchmark::State& state)
     PgConnection& connection = s.db.Connection();
     for (auto _ : state) {
         PgTransaction transaction(connection);
-        const PgResult counts = connection.Exec(
-            QStringLiteral("WITH Ins AS (INSERT INTO IncIndSved (CardCode, iYear, Kvart, Reg, PackNum, Num, PackType,"
-                           " iFamily, iName, iPatronymic, StNom, Address, BegDate, EndDate, StrSum, NakSum,"
-                           " BolMonths, BolDays, BezMonths, BezDays)"
-                           " SELECT c.CardKey, 2026, 0, 1, 2 + (c.CardKey - 1) / 200, 1 + (c.CardKey - 1) % 200, 0,"
-                           " c.iFamily, c.iName, c.iPatronymic, c.StNom, ',' || c.Ind || ',,,' || c.City || ',,'"
-                           " || c.Street || ',,,', DATE '2026-01-01', DATE '2026-03-31',"
-                           " SUM(l.LstSum) FILTER (WHERE t.Shifr = '18'), SUM(l.LstSum) FILTER (WHERE t.Shifr = '19'),"
-                           " 0, 10, 0, 5"
-                           " FROM IncCards c JOIN IncLst l ON l.CardCode = c.CardKey JOIN IncTypes t ON"
-                           " t.IncKey = l.IncCode AND t.Kind = 10 WHERE l.iMonth BETWEEN 1 AND 3"
-                           " GROUP BY c.CardKey RETURNING ID, CardCode),"
-                           " Stag AS (INSERT INTO IncISStag (HdrCode, BegDate, EndDate, CodUsl)"
-                           " SELECT i.ID, z.BegDate, z.EndDate, z.NuCode::text FROM Ins i"
-                           " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
-                           " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp"
-                           " UNION ALL SELECT i.ID, z.EndDate + 1, z.EndDate + 5, NULL FROM Ins i"
-                           " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
-                           " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp WHERE z.EndDate < DATE '2026-03-31'"
-                           " UNION ALL SELECT i.ID, DATE '2026-01-01', DATE '2026-01-09', NULL FROM Ins i RETURNING 1)"
-                           " SELECT (SELECT COUNT(*) FROM Ins), (SELECT COUNT(*) FROM Stag)"));
+        PgResult counts;
+        TimedRun(kRecords, TFloorRole::Floor, [&] {
+            counts = connection.Exec(QStringLiteral(
+                "WITH Ins AS (INSERT INTO IncIndSved (CardCode, iYear, Kvart, Reg, PackNum, Num, PackType,"
+                " iFamily, iName, iPatronymic, StNom, Address, BegDate, EndDate, StrSum, NakSum,"
+                " BolMonths, BolDays, BezMonths, BezDays)"
+                " SELECT c.CardKey, 2026, 0, 1, 2 + (c.CardKey - 1) / 200, 1 + (c.CardKey - 1) % 200, 0,"
+                " c.iFamily, c.iName, c.iPatronymic, c.StNom, ',' || c.Ind || ',,,' || c.City || ',,'"
+                " || c.Street || ',,,', DATE '2026-01-01', DATE '2026-03-31',"
+                " SUM(l.LstSum) FILTER (WHERE t.Shifr = '18'), SUM(l.LstSum) FILTER (WHERE t.Shifr = '19'),"
+                " 0, 10, 0, 5"
+                " FROM IncCards c JOIN IncLst l ON l.CardCode = c.CardKey JOIN IncTypes t ON"
+                " t.IncKey = l.IncCode AND t.Kind = 10 WHERE l.iMonth BETWEEN 1 AND 3"
+                " GROUP BY c.CardKey RETURNING ID, CardCode),"
+                " Stag AS (INSERT INTO IncISStag (HdrCode, BegDate, EndDate, CodUsl)"
+                " SELECT i.ID, z.BegDate, z.EndDate, z.NuCode::text FROM Ins i"
+                " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
+                " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp"
+                " UNION ALL SELECT i.ID, z.EndDate + 1, z.EndDate + 5, NULL FROM Ins i"
+                " JOIN ZpEmp e ON e.MainSpr = 1 AND e.MainCode = i.CardCode"
+                " JOIN ZpZdn z ON z.EmpCode = e.KeyEmp WHERE z.EndDate < DATE '2026-03-31'"
+                " UNION ALL SELECT i.ID, DATE '2026-01-01', DATE '2026-01-09', NULL FROM Ins i RETURNING 1)"
+                " SELECT (SELECT COUNT(*) FROM Ins), (SELECT COUNT(*) FROM Stag)"));
+        });
         records = counts.TextAt(0, 0).toInt();
         periods = counts.TextAt(0, 1).toInt();
     }
@@ -131,4 +144,7 @@ BENCHMARK(BareInsertSelectOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterati
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithFloorCheck(argc, argv);
+}

@@ -17,6 +17,7 @@
 // (the schema leaves it at 100): with room on their pages the results take
 // the expense item in place, without new index entries.
 
+#include "bench/floorcheck.h"
 #include "bench/machineload.h"
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/pg/pgconnection.h"
@@ -24,6 +25,8 @@
 #include "tests/support/testdatabase.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -95,10 +98,15 @@ Server& TheServer()
     return server;
 }
 
+// The generations, each against the set-based floor below.
+const std::vector<std::string> kGenerations{"sheets of every subdivision", "sheets of the employee list"};
+
 // Runs work (one transaction, committed, as the clerk's "Составить") on
-// the results written afresh.
+// the results written afresh; its time is noted in the role under each
+// of the names (none: not checked).
 template <class Work>
-void Run(benchmark::State& state, Work work)
+void Run(benchmark::State& state, Work work, TFloorRole role = TFloorRole::Floor,
+         const std::vector<std::string>& names = {})
 {
     PgConnection& c = TheServer().db.Connection();
     qint64 trips = 0;
@@ -108,8 +116,13 @@ void Run(benchmark::State& state, Work work)
         Fill(c);
         state.ResumeTiming();
         const qint64 before = PgConnection::RoundTrips();
+        QElapsedTimer clock;
+        clock.start();
         work(c);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
         trips = PgConnection::RoundTrips() - before;
+        for (const std::string& name : names)
+            TFloorCheck::Instance().Note(name, role, ms);
         state.PauseTiming();
         lines = c.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")).ValueAt(0, 0).toInt();
         state.ResumeTiming();
@@ -150,28 +163,32 @@ void BareInsertSelect(benchmark::State& state)
 // within 1.5 times of it.
 void SetBasedFloor(benchmark::State& state)
 {
-    Run(state, [](PgConnection& c) {
-        c.Exec(QStringLiteral(
-            "BEGIN;"
-            "CREATE TEMP TABLE fl ON COMMIT DROP AS SELECT r.EmpCode, MIN(r.Podr) AS Podr,"
-            " round(COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0), 2) AS SalSum"
-            " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
-            " WHERE r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.Place=1 AND r.Bud=1"
-            " AND NOT EXISTS (SELECT 1 FROM ZpClcEmp m WHERE m.EmpCode=r.EmpCode AND m.CalcMY=r.CalcMY"
-            " AND m.ClcID=r.ClcID AND m.VedCode>0)"
-            " GROUP BY r.EmpCode HAVING COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)<>0"
-            " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0);"
-            "INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, SalSum, PaySum, DepSum)"
-            " SELECT Podr::text, DATE '2024-04-05', DATE '2024-03-01', 1, 1, 1, 0, Podr, SUM(SalSum), 0, 0"
-            " FROM fl GROUP BY fl.Podr ORDER BY fl.Podr;"
-            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT h.VedKey, fl.EmpCode, fl.SalSum FROM fl"
-            " JOIN LSHPVed h ON h.SbdCode=fl.Podr AND h.VedPer=DATE '2024-03-01' ORDER BY 1, 2;"
-            "UPDATE ZpClcEmp m SET VedCode=l.VedCode, ChgDate=localtimestamp FROM LSLPVed l"
-            " WHERE m.EmpCode=l.EmpCode AND m.CalcMY=DATE '2024-03-01' AND m.ClcID=1;"
-            "UPDATE ZpRez r SET ShzCode=8 FROM fl WHERE r.EmpCode=fl.EmpCode AND r.CalcMY=DATE '2024-03-01'"
-            " AND r.ClcID=1 AND r.ShzCode IS DISTINCT FROM 8;"
-            "COMMIT"));
-    });
+    Run(
+        state,
+        [](PgConnection& c) {
+            c.Exec(QStringLiteral(
+                "BEGIN;"
+                "CREATE TEMP TABLE fl ON COMMIT DROP AS SELECT r.EmpCode, MIN(r.Podr) AS Podr,"
+                " round(COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0), 2) AS SalSum"
+                " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+                " WHERE r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.Place=1 AND r.Bud=1"
+                " AND NOT EXISTS (SELECT 1 FROM ZpClcEmp m WHERE m.EmpCode=r.EmpCode AND m.CalcMY=r.CalcMY"
+                " AND m.ClcID=r.ClcID AND m.VedCode>0)"
+                " GROUP BY r.EmpCode HAVING COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)<>0"
+                " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0);"
+                "INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, SalSum, PaySum, "
+                "DepSum)"
+                " SELECT Podr::text, DATE '2024-04-05', DATE '2024-03-01', 1, 1, 1, 0, Podr, SUM(SalSum), 0, 0"
+                " FROM fl GROUP BY fl.Podr ORDER BY fl.Podr;"
+                "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT h.VedKey, fl.EmpCode, fl.SalSum FROM fl"
+                " JOIN LSHPVed h ON h.SbdCode=fl.Podr AND h.VedPer=DATE '2024-03-01' ORDER BY 1, 2;"
+                "UPDATE ZpClcEmp m SET VedCode=l.VedCode, ChgDate=localtimestamp FROM LSLPVed l"
+                " WHERE m.EmpCode=l.EmpCode AND m.CalcMY=DATE '2024-03-01' AND m.ClcID=1;"
+                "UPDATE ZpRez r SET ShzCode=8 FROM fl WHERE r.EmpCode=fl.EmpCode AND r.CalcMY=DATE '2024-03-01'"
+                " AND r.ClcID=1 AND r.ShzCode IS DISTINCT FROM 8;"
+                "COMMIT"));
+        },
+        TFloorRole::Floor, kGenerations);
 }
 
 // Below the floor, for comparison with earlier figures: the "to pay" sums
@@ -188,19 +205,23 @@ void ToPayInsertSelect(benchmark::State& state)
 // "По всем": a sheet per subdivision, with marks, expense items and totals.
 void GenerateEverySubdivision(benchmark::State& state)
 {
-    Run(state, [](PgConnection& c) {
-        const TSheetGenResult result = GenerateSheets(c, TheServer().params);
-        benchmark::DoNotOptimize(result.Count);
-    });
+    Run(state,
+        [](PgConnection& c) {
+            const TSheetGenResult result = GenerateSheets(c, TheServer().params);
+            benchmark::DoNotOptimize(result.Count);
+        },
+        TFloorRole::Program, {kGenerations[0]});
 }
 
 // The employee list's "По всем": the 5 000 keys go as one array parameter.
 void GenerateEmployeeList(benchmark::State& state)
 {
-    Run(state, [](PgConnection& c) {
-        const TSheetGenResult result = GenerateSheets(c, TheServer().params, &TheServer().employees);
-        benchmark::DoNotOptimize(result.Count);
-    });
+    Run(state,
+        [](PgConnection& c) {
+            const TSheetGenResult result = GenerateSheets(c, TheServer().params, &TheServer().employees);
+            benchmark::DoNotOptimize(result.Count);
+        },
+        TFloorRole::Program, {kGenerations[1]});
 }
 
 BENCHMARK(BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -211,4 +232,7 @@ BENCHMARK(GenerateEmployeeList)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithFloorCheck(argc, argv);
+}

@@ -8,6 +8,7 @@
 //   cmake --build build --target run_svod_bench
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "payroll/refs/rankrefs.h"
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -63,22 +65,28 @@ Server& TheServer()
     return server;
 }
 
+// The name under which the sheet and its floor are compared.
+const std::string kSheet = "a summary sheet of 5 000 × 12 × 30";
+
 // The same numbers by one statement: sums by top subdivision, category and
 // code over the year.
 void HandWrittenGroupBy(benchmark::State& state)
 {
     TheServer();
     for (auto _ : state) {
-        TLwQuery query;
-        // The subdivisions are named after the sums, as a clerk would write it.
-        query.SetSqlText(QStringLiteral("SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) FROM"
-                                        " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
-                                        "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
-                                        "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
-                                        "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
-                                        " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
-        query.Open();
-        benchmark::DoNotOptimize(query.RowCount());
+        TimedRun(kSheet, TFloorRole::Floor, [&] {
+            TLwQuery query;
+            // The subdivisions are named after the sums, as a clerk would write it.
+            query.SetSqlText(
+                QStringLiteral("SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) FROM"
+                               " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
+                               "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
+                               "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
+                               "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
+                               " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
+            query.Open();
+            benchmark::DoNotOptimize(query.RowCount());
+        });
     }
     state.counters["results"] = double(kEmployees) * kMonths * kCodes;
 }
@@ -88,21 +96,23 @@ void SummarySheet(benchmark::State& state)
     TheServer();
     int rows = 0;
     for (auto _ : state) {
-        const QList<TSvodLstItem> columns{{QStringLiteral("Все"), QString(), 0}};
-        TQGroups groups;
-        groups.IsGo = true;
-        groups.SpreadAllowed = true;
-        groups.SumDetailed = true;
-        groups.GrpFields.LoadSpecs(SvodGroupSpecs());
-        groups.SumFields.LoadSpecs(SvodSumSpecs(columns));
-        groups.ApplyLayout(QStringLiteral("vPodr,vKat,vNuCode:Rez0:"));
-        TSvodRunParams params;
-        params.BegPer = TDateTime::FromDate(2024, 1, 1);
-        params.EndPer = TDateTime::FromDate(2024, 12, 1);
-        TLwQuery query;
-        TSvodRun::Run(query, groups, columns, params);
-        rows = query.RowCount();
-        query.Close();
+        TimedRun(kSheet, TFloorRole::Program, [&] {
+            const QList<TSvodLstItem> columns{{QStringLiteral("Все"), QString(), 0}};
+            TQGroups groups;
+            groups.IsGo = true;
+            groups.SpreadAllowed = true;
+            groups.SumDetailed = true;
+            groups.GrpFields.LoadSpecs(SvodGroupSpecs());
+            groups.SumFields.LoadSpecs(SvodSumSpecs(columns));
+            groups.ApplyLayout(QStringLiteral("vPodr,vKat,vNuCode:Rez0:"));
+            TSvodRunParams params;
+            params.BegPer = TDateTime::FromDate(2024, 1, 1);
+            params.EndPer = TDateTime::FromDate(2024, 12, 1);
+            TLwQuery query;
+            TSvodRun::Run(query, groups, columns, params);
+            rows = query.RowCount();
+            query.Close();
+        });
     }
     state.counters["results"] = double(kEmployees) * kMonths * kCodes;
     state.counters["rows"] = rows;
@@ -116,8 +126,5 @@ BENCHMARK(SummarySheet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }

@@ -4,8 +4,10 @@
 // anchor just before and just after every window, on the same warm heap and
 // server cache (a window opened and a query run first), so that neither pays
 // page faults or cold caches the other does not. The time is the window's;
-// the counters give the anchor and the ratio.
+// the counters give the anchor and the ratio. A window that comes sooner
+// than its query (medians) fails the floor check under the name given.
 
+#include "bench/floorcheck.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // The milliseconds of the bare query on the database "A"; rowsRead, when
 // given, takes the rows it read.
@@ -73,7 +76,7 @@ inline void ShowAndPaint(QWidget& window)
 // window is then shown as the clerk sees it (shown, laid out, its first
 // screen painted) and closed.
 template <class Window>
-void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int rows,
+void MeasureWindowBesideQuery(benchmark::State& state, const std::string& name, const QString& sql, int rows,
                               const std::function<int(Window&)>& openWindow)
 {
     {
@@ -101,11 +104,13 @@ void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int r
                 state.SkipWithError("the window does not show every row");
             const double ms = timer.nsecsElapsed() / 1e6;
             state.SetIterationTime(ms / 1000);
+            TFloorCheck::Instance().Note(name, TFloorRole::Program, ms);
             windowTotal += ms;
             window.close();
         }
         const double after = BareQueryMs(sql);
         queryTotal += (before + after) / 2;
+        TFloorCheck::Instance().Note(name, TFloorRole::Floor, (before + after) / 2);
     }
     if (state.iterations() > 0) {
         state.counters["query_ms"] = queryTotal / double(state.iterations());

@@ -90,6 +90,16 @@ bool TMessageThread::Connect(PgConnection& connection)
         QStringLiteral("SELECT LwRegisterWait($1, $2, $3, $4)::text"),
         {settings_.Arm, settings_.UserCode, settings_.ParentSpid ? QVariant(settings_.ParentSpid) : QVariant(),
          settings_.ParentLoginTime.IsZero() ? QVariant() : QVariant::fromValue(settings_.ParentLoginTime)});
+    // The read of a message is prepared with one plan for every number and
+    // run once for no message before the wait counts as registered: else the
+    // first message would wait while the session loads the descriptions of
+    // the tables it reads and plans the read, and every later one while the
+    // read is planned again. Fifty programs woken at once by one message
+    // make that wait theirs fifty times over on the server's processors.
+    connection.Exec(QStringLiteral("SET plan_cache_mode = force_generic_plan;"
+                                   "PREPARE lw_read_message(int) AS SELECT RegDate, Sender, ARM, Subject, Message"
+                                   " FROM LwReadMessage($1, 0);"
+                                   "EXECUTE lw_read_message(0)"));
     spid_ = connection.BackendPid();
     const QString waitId = id.TextAt(0, 0);
     {
@@ -132,8 +142,7 @@ void TMessageThread::TakeNotifications(PgConnection& connection)
         // nothing.
         if (!isNumber || number == 0)
             continue;
-        const PgResult row = connection.ExecParams(
-            QStringLiteral("SELECT RegDate, Sender, ARM, Subject, Message FROM LwReadMessage($1, 0)"), {number});
+        const PgResult row = connection.Exec(QStringLiteral("EXECUTE lw_read_message(%1)").arg(number));
         if (row.RowCount() == 0)
             continue;
         TReceivedMessage message;

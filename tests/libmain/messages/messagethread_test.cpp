@@ -149,8 +149,15 @@ TEST_F(Listener, messages_of_two_senders_at_once_all_arrive_in_the_order_each_se
     b.join();
     ASSERT_TRUE(WaitFor([&] { return inbox.messages.size() == 2 * kEach; }));
     QStringList fromA, fromB;
-    for (const TReceivedMessage& m : inbox.messages)
-        (m.Subject == QLatin1String("A") ? fromA : fromB) << m.Message;
+    for (const TReceivedMessage& m : inbox.messages) {
+        // The listener's one read, run for every message, reads each
+        // message's own sender.
+        const bool a = m.Subject == QLatin1String("A");
+        EXPECT_EQ(m.Sender, a ? QStringLiteral("Анна Петрова") : QStringLiteral("Борис Д'Артаньян"))
+            << m.Message.toStdString();
+        EXPECT_EQ(m.Arm, QStringLiteral("adm"));
+        (a ? fromA : fromB) << m.Message;
+    }
     QStringList wantA, wantB;
     for (int i = 0; i < kEach; ++i) {
         wantA << QStringLiteral("A%1").arg(i);
