@@ -417,10 +417,5 @@ BENCHMARK(SameRowsReadAndTextEncoded)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return TFloorCheck::Instance().Report();
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }
