@@ -4,12 +4,14 @@
 // body per second of each, and the process's peak memory, which the streamed
 // blocks keep bounded. The import of the same file into the database without
 // its period stands beside COPY … FROM of the same rows (the goal: within
-// three times).
+// three times). The export and the import fail the run where they beat
+// their COPY.
 //
 //   cmake --build build --target run_exchange_bench
 // Smaller or larger: LW_BENCH_EMPLOYEES=1000.
 
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "payroll/exchange/exchangefile.h"
 #include "payroll/exchange/lzhuf.h"
 #include "payroll/exchange/periodexport.h"
@@ -35,6 +37,11 @@ long PeakKilobytes()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// The names under which the export and the import are compared with their
+// COPY of the same rows.
+const std::string kExport = "the period export of its rows";
+const std::string kImport = "the period import of its rows";
 
 struct Fixture {
     Fixture()
@@ -113,7 +120,7 @@ void PeriodExport(benchmark::State& state)
 {
     Fixture& f = Data();
     for (auto _ : state)
-        TPeriodExport().Run(f.params);
+        TimedRun(kExport, TFloorRole::Program, [&] { TPeriodExport().Run(f.params); });
     SetBytes(state, f.Body().size());
 }
 BENCHMARK(PeriodExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -124,12 +131,14 @@ void CopyToOfTheSameRows(benchmark::State& state)
     Fixture& f = Data();
     PgConnection& c = f.db.Connection();
     for (auto _ : state) {
-        for (const char* sql :
-             {"COPY (SELECT * FROM ZpRez WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31') TO '/dev/null'",
-              "COPY (SELECT * FROM ZpZdn WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31') TO '/dev/null'",
-              "COPY (SELECT * FROM ZpEmp) TO '/dev/null'", "COPY (SELECT * FROM LSLPVed) TO '/dev/null'",
-              "COPY (SELECT * FROM Flat) TO '/dev/null'"})
-            c.Exec(QString::fromLatin1(sql));
+        TimedRun(kExport, TFloorRole::Floor, [&] {
+            for (const char* sql :
+                 {"COPY (SELECT * FROM ZpRez WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31') TO '/dev/null'",
+                  "COPY (SELECT * FROM ZpZdn WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31') TO '/dev/null'",
+                  "COPY (SELECT * FROM ZpEmp) TO '/dev/null'", "COPY (SELECT * FROM LSLPVed) TO '/dev/null'",
+                  "COPY (SELECT * FROM Flat) TO '/dev/null'"})
+                c.Exec(QString::fromLatin1(sql));
+        });
     }
     SetBytes(state, f.Body().size());
 }
@@ -195,7 +204,7 @@ void PeriodImport(benchmark::State& state)
         RemoveThePeriod(f.db.Connection());
         Settle(f.db.Connection());
         state.ResumeTiming();
-        TPeriodImport().Run(params);
+        TimedRun(kImport, TFloorRole::Program, [&] { TPeriodImport().Run(params); });
     }
     Settle(f.db.Connection());
     SetBytes(state, f.Body().size());
@@ -244,16 +253,18 @@ void CopyFromOfTheSameRows(benchmark::State& state)
         auto transaction = std::make_unique<PgTransaction>(c);
         RemoveThePeriod(c);
         state.ResumeTiming();
-        for (const TRows& t : tables) {
-            if (t.Receiving) {
-                c.CopyIn(QStringLiteral("COPY ") + t.Table + QStringLiteral(" FROM STDIN"), t.Copy);
-                continue;
+        TimedRun(kImport, TFloorRole::Floor, [&] {
+            for (const TRows& t : tables) {
+                if (t.Receiving) {
+                    c.CopyIn(QStringLiteral("COPY ") + t.Table + QStringLiteral(" FROM STDIN"), t.Copy);
+                    continue;
+                }
+                c.Exec(QStringLiteral("CREATE TEMP TABLE lw_bench_copy (LIKE ") + t.Table
+                       + QStringLiteral(" INCLUDING INDEXES) ON COMMIT DROP"));
+                c.CopyIn(QStringLiteral("COPY lw_bench_copy FROM STDIN"), t.Copy);
+                c.Exec(QStringLiteral("DROP TABLE lw_bench_copy"));
             }
-            c.Exec(QStringLiteral("CREATE TEMP TABLE lw_bench_copy (LIKE ") + t.Table
-                   + QStringLiteral(" INCLUDING INDEXES) ON COMMIT DROP"));
-            c.CopyIn(QStringLiteral("COPY lw_bench_copy FROM STDIN"), t.Copy);
-            c.Exec(QStringLiteral("DROP TABLE lw_bench_copy"));
-        }
+        });
         state.PauseTiming();
         transaction.reset(); // rolled back: the period stays for the next run
         state.ResumeTiming();
@@ -267,8 +278,5 @@ BENCHMARK(CopyFromOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }

@@ -11,7 +11,8 @@
 //   LW_BENCH_ARGS="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true" \
 //       cmake --build build --target run_sheetgen_bench
 // With LW_BENCH_EXPLAIN set, every statement's plan with its times and
-// buffers (EXPLAIN ANALYZE, BUFFERS) goes to standard error as a notice:
+// buffers (EXPLAIN ANALYZE, BUFFERS) goes to standard error as a warning
+// (a generation hides notices in its transaction):
 //   LW_BENCH_EXPLAIN=1 LW_BENCH_ARGS="--benchmark_filter=EveryS" cmake --build build --target run_sheetgen_bench
 // LW_BENCH_RESULTS_FILLFACTOR=N gives the results table that fill factor
 // (the schema leaves it at 100): with room on their pages the results take
@@ -74,7 +75,7 @@ struct Server {
             db.Connection().Exec(QStringLiteral(
                 "LOAD 'auto_explain'; SET auto_explain.log_min_duration=0; SET auto_explain.log_analyze=on;"
                 " SET auto_explain.log_buffers=on; SET auto_explain.log_triggers=on;"
-                " SET auto_explain.log_level=notice"));
+                " SET auto_explain.log_level=warning"));
         }
         params.VedDate = TDateTime::FromDate(2024, 4, 5);
         params.VedPer = TDateTime::FromDate(2024, 3, 1);
@@ -160,7 +161,12 @@ void BareInsertSelect(benchmark::State& state)
 // a header per subdivision, the lines (chosen by the rules of the bare
 // INSERT … SELECT, in kopecks), the employees' marks naming their sheet and
 // the expense item in each of their results. The generation is to stay
-// within 1.5 times of it.
+// within 1.5 times of it. The results are met by their employees' keys
+// (a semi-join): the planner then reads the results in their order on disk
+// and hashes the few thousand keys, and the rows are rewritten in that
+// order; a join to the work table, which it hashes the other way round,
+// rewrites them in the keys' order, page after page at random, and costs a
+// third more.
 void SetBasedFloor(benchmark::State& state)
 {
     Run(
@@ -184,8 +190,8 @@ void SetBasedFloor(benchmark::State& state)
                 " JOIN LSHPVed h ON h.SbdCode=fl.Podr AND h.VedPer=DATE '2024-03-01' ORDER BY 1, 2;"
                 "UPDATE ZpClcEmp m SET VedCode=l.VedCode, ChgDate=localtimestamp FROM LSLPVed l"
                 " WHERE m.EmpCode=l.EmpCode AND m.CalcMY=DATE '2024-03-01' AND m.ClcID=1;"
-                "UPDATE ZpRez r SET ShzCode=8 FROM fl WHERE r.EmpCode=fl.EmpCode AND r.CalcMY=DATE '2024-03-01'"
-                " AND r.ClcID=1 AND r.ShzCode IS DISTINCT FROM 8;"
+                "UPDATE ZpRez r SET ShzCode=8 WHERE r.EmpCode IN (SELECT EmpCode FROM fl)"
+                " AND r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.ShzCode IS DISTINCT FROM 8;"
                 "COMMIT"));
         },
         TFloorRole::Floor, kGenerations);
