@@ -89,16 +89,13 @@ inline int RunAccReportBench(int argc, char** argv, const QString& name)
         else
             rest.push_back(argv[i]);
     }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
     TestDatabase db;
     run.Server = &db;
     run.Database = OpenBenchDatabase(db, name);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int failed = RunBenchmarksWithFloorCheck(int(rest.size()), rest.data());
     run.Database.reset();
     run.Server = nullptr;
-    return TFloorCheck::Instance().Report();
+    return failed;
 }
 
 // A step the benchmarks need done once (the year's data, a check of the

@@ -163,13 +163,10 @@ int main(int argc, char** argv)
         else
             rest.push_back(argv[i]);
     }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
     TestDatabase db;
     server = &db;
     database = OpenBenchDatabase(db, QStringLiteral("AcctDocsBench"));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int failed = RunBenchmarksWithFloorCheck(int(rest.size()), rest.data());
     database.reset();
-    return TFloorCheck::Instance().Report();
+    return failed;
 }

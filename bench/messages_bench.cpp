@@ -239,8 +239,5 @@ BENCHMARK(BM_FiftyIdleListenersProcessorTime)->Iterations(3)->UseRealTime()->Uni
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return TFloorCheck::Instance().Report();
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }

@@ -505,7 +505,7 @@ void InsertTaxLines(TLwQuery& query, const QList<int>& docKeys, const QList<Curr
     sql += u',';
     sql += SqlQuoteStr(EnterpriseValue(pars, kParKbk).left(20));
     sql += QLatin1StringView(",Tax\nFROM unnest(");
-    AppendArray(sql, docKeys.size(), QLatin1StringView("int"), [&](qsizetype i) { AppendNumber(sql, docKeys.at(i)); });
+    sql += SqlIntArrayText(docKeys);
     sql += u',';
     AppendArray(sql, taxes.size(), QLatin1StringView("numeric"), [&](qsizetype i) { AppendAmount(sql, taxes.at(i)); });
     sql += QLatin1StringView(") AS Lst1(Doc, Tax)");
