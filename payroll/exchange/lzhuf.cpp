@@ -824,13 +824,25 @@ private:
         return (quint32(p) * 0x9e3779b1u) >> 28 == 0;
     }
     // p, now in its list, goes into the list of every sixteenth after the
-    // nearest such string before it.
+    // nearest such string before it. That one is found by walking both ways
+    // at once: the nearest such string after p knows it as well, and the two
+    // walks are half as long and wait for their loads side by side.
     void ExpressLink(int p)
     {
         int before = prev_[p];
-        while (before < kHead && !Express(before))
+        int after = next_[p];
+        for (;;) {
+            if (before >= kHead || Express(before)) {
+                after = expressNext_[before];
+                break;
+            }
+            if (after >= kHead || Express(after)) {
+                before = expressPrev_[after];
+                break;
+            }
             before = prev_[before];
-        const int after = expressNext_[before];
+            after = next_[after];
+        }
         expressPrev_[p] = quint16(before);
         expressNext_[p] = quint16(after);
         expressNext_[before] = quint16(p);
