@@ -92,13 +92,11 @@ QByteArrayView ExactNumber(QByteArrayView raw)
     return raw.first(size);
 }
 
-// Room for size more bytes at the end of out, written in place: one call
-// into the byte array for a whole literal instead of one for each piece.
-char* Grow(QByteArray& out, qsizetype size)
+// Room for size more bytes at the end of out, written in place: one step
+// for a whole literal instead of one for each piece.
+char* Grow(TExchangeBuffer& out, qsizetype size)
 {
-    const qsizetype at = out.size();
-    out.resize(at + size);
-    return out.data() + at;
+    return out.Grow(size);
 }
 
 char* Put(char* to, QByteArrayView bytes)
@@ -120,7 +118,7 @@ bool IsDigits(QByteArrayView text, qsizetype from, qsizetype count)
 // writes it; false for any other text, which takes ExchangeLiteral's road.
 // Years before 1900 are left to it too: they hold the zero date, which is
 // NULL, and the days before it, which count their time backwards.
-bool AppendIsoDate(QByteArray& out, QByteArrayView raw)
+bool AppendIsoDate(TExchangeBuffer& out, QByteArrayView raw)
 {
     const qsizetype size = raw.size();
     if (size < 10 || raw[4] != '-' || raw[7] != '-' || !IsDigits(raw, 0, 4) || !IsDigits(raw, 5, 2)
@@ -173,7 +171,7 @@ uchar RussianLetter(uchar lead, uchar next)
 // Text of ASCII and Russian letters (the server's UTF-8), quoted with its
 // inner quotes doubled, in code page 1251; false for any other text, which
 // takes ExchangeLiteral's road.
-bool AppendPlainText(QByteArray& out, QByteArrayView raw)
+bool AppendPlainText(TExchangeBuffer& out, QByteArrayView raw)
 {
     qsizetype quotes = 0;
     qsizetype letters = 0;
@@ -401,7 +399,25 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
     return QStringLiteral("NULL");
 }
 
+void TExchangeBuffer::Reserve(qsizetype size)
+{
+    bytes_.resize(size_t(qMax(size, 2 * qsizetype(bytes_.size()))));
+}
+
+void TExchangeBuffer::Append(QByteArrayView bytes)
+{
+    if (!bytes.isEmpty())
+        std::memcpy(Grow(bytes.size()), bytes.data(), size_t(bytes.size()));
+}
+
 void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind)
+{
+    TExchangeBuffer literal;
+    AppendExchangeLiteral(literal, result, row, column, kind);
+    out.append(literal.Data(), literal.Size());
+}
+
+void AppendExchangeLiteral(TExchangeBuffer& out, const PgResult& result, int row, int column, TExchangeKind kind)
 {
     // The bytes go in by Grow and Put: QByteArray::append of a view costs
     // some hundred instructions a call, as much as framing the value.
@@ -436,5 +452,5 @@ void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int
     case TExchangeKind::Bytes:
         break;
     }
-    out.append(ToCp1251(ExchangeLiteral(result, row, column, kind)));
+    out.Append(ToCp1251(ExchangeLiteral(result, row, column, kind)));
 }

@@ -4,7 +4,10 @@
 #include "platform/exception.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <vector>
 
 class QIODevice;
 class PgResult;
@@ -82,3 +85,31 @@ QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKi
 // or a date of the usual form, so that an export's rows cost no text
 // conversion. Throws as ExchangeLiteral does.
 void AppendExchangeLiteral(QByteArray& out, const PgResult& result, int row, int column, TExchangeKind kind);
+
+// Bytes framed in place, for an export's rows: room is taken at the end and
+// written through the pointer it gives. Taking room costs a comparison while
+// the buffer holds it; a byte array's resize, a call into its library, cost
+// as much as framing a short value. The room is kept when it is emptied.
+class TExchangeBuffer {
+public:
+    char* Grow(qsizetype size)
+    {
+        if (size_ + size > qsizetype(bytes_.size()))
+            Reserve(size_ + size);
+        char* at = bytes_.data() + size_;
+        size_ += size;
+        return at;
+    }
+    void Append(QByteArrayView bytes);
+    char* Data() { return bytes_.data(); }
+    qsizetype Size() const { return size_; }
+    void Clear() { size_ = 0; }
+
+private:
+    void Reserve(qsizetype size);
+    std::vector<char> bytes_;
+    qsizetype size_ = 0;
+};
+
+// The literal appended to a buffer: the same bytes as the function above.
+void AppendExchangeLiteral(TExchangeBuffer& out, const PgResult& result, int row, int column, TExchangeKind kind);

@@ -189,7 +189,7 @@ private:
         qint64 told = 0;
         qint64 progressStep = 1;
         std::vector<TExchangeKind> kinds;
-        batch_.resize(0);
+        batch_.Clear();
         rowKeys_ = keys;
         rowKeysRead_.assign(size_t(keys.size()), TRowKeysRead());
         qint64 fetched = 0; // rows of the last FETCH
@@ -210,18 +210,18 @@ private:
                 ReadRowKeys(r, row);
                 // The row as a length-prefixed string, framed in a buffer that
                 // keeps its room and goes into the body by some rows at a time.
-                const qsizetype start = batch_.size();
-                batch_.append("\0\0\0\0", 4);
+                const qsizetype start = batch_.Size();
+                batch_.Grow(4);
                 for (int c = 0; c < columnCount; ++c) {
                     if (c > 0)
-                        batch_.append(',');
+                        *batch_.Grow(1) = ',';
                     AppendExchangeLiteral(batch_, r, row, c, kinds[size_t(c)]);
                 }
-                const quint32 size = quint32(batch_.size() - start - 4);
-                char* count = batch_.data() + start;
+                const quint32 size = quint32(batch_.Size() - start - 4);
+                char* count = batch_.Data() + start;
                 for (int i = 0; i < 4; ++i)
                     count[i] = char((size >> (8 * i)) & 0xff);
-                if (batch_.size() >= kBatchBytes)
+                if (batch_.Size() >= kBatchBytes)
                     WriteBatch();
                 ++written;
                 if (owner_.OnProgress && written - told >= progressStep) {
@@ -358,9 +358,11 @@ private:
 
     void WriteBatch()
     {
-        if (body_->write(batch_) != batch_.size())
+        if (batch_.Size() == 0)
+            return;
+        if (body_->write(batch_.Data(), batch_.Size()) != batch_.Size())
             throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + body_->errorString());
-        batch_.resize(0);
+        batch_.Clear();
     }
 
     // Keys of the records that a table's rows name: column of the table
@@ -701,7 +703,7 @@ private:
     QList<TRowKeys> rowKeys_;
     std::vector<TRowKeysRead> rowKeysRead_;
     qint64 rowKeysWritten_ = 0;
-    QByteArray batch_;
+    TExchangeBuffer batch_;
     TDateTime first_;
     TDateTime last_;
     QString inPeriod_;

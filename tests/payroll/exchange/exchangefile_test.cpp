@@ -288,6 +288,34 @@ TEST(ExchangeLiteral, is_written_in_code_page_1251_as_it_reads_for_any_character
     EXPECT_EQ(bytes, QByteArray("'\xa8\xeb\xea\xe8\xed \xce''\xcd\xe8\xeb \xb8'"));
 }
 
+// An export frames all of a block's literals into one buffer that grows
+// many times over and is emptied between batches: what it holds is every
+// literal in turn, whichever road each took (straight from the text, or
+// through ExchangeLiteral for a time of day), as ExchangeLiteral reckons them.
+TEST(ExchangeBuffer, holds_every_literal_in_turn_as_it_grows_and_after_it_is_emptied)
+{
+    TestDatabase db;
+    const PgResult r =
+        db.Connection().Exec(QStringLiteral("SELECT i, 'Имя ' || i || repeat('''', i % 3), i / 7.0 + 0.25, i % 2 = 0,"
+                                            " date '2023-01-01' + i, CASE WHEN i % 5 = 0 THEN NULL ELSE i END,"
+                                            " time '00:00' + i * interval '1 second'"
+                                            " FROM generate_series(1, 3000) i"));
+    ASSERT_EQ(r.RowCount(), 3000);
+    TExchangeBuffer buffer;
+    for (int round = 0; round < 2; ++round) {
+        buffer.Clear();
+        QByteArray expected;
+        for (int row = 0; row < r.RowCount(); ++row)
+            for (int c = 0; c < r.ColumnCount(); ++c) {
+                const TExchangeKind kind = ExchangeKindOf(r.ColumnTypeOid(c));
+                *buffer.Grow(1) = ',';
+                AppendExchangeLiteral(buffer, r, row, c, kind);
+                expected += ',' + ToCp1251(ExchangeLiteral(r, row, c, kind));
+            }
+        ASSERT_EQ(QByteArray(buffer.Data(), buffer.Size()), expected) << "round " << round;
+    }
+}
+
 TEST(ExchangeLiteral, refuses_a_number_that_has_no_literal)
 {
     TestDatabase db;
