@@ -312,7 +312,9 @@ TEST(ExchangeBuffer, holds_every_literal_in_turn_as_it_grows_and_after_it_is_emp
                 AppendExchangeLiteral(buffer, r, row, c, kind);
                 expected += ',' + ToCp1251(ExchangeLiteral(r, row, c, kind));
             }
-        ASSERT_EQ(QByteArray(buffer.Data(), buffer.Size()), expected) << "round " << round;
+        const QByteArray held(buffer.Data(), buffer.Size());
+        ASSERT_EQ(held.size(), expected.size()) << "round " << round;
+        EXPECT_TRUE(held == expected) << "round " << round;
     }
 }
 
