@@ -115,9 +115,18 @@ bool Ready(benchmark::State& state)
             Generate(server->Connection());
             const QString doc = RunDocument();
             const QString bare = RunBare();
-            std::printf("operations: document %s, bare %s\n", qPrintable(doc), qPrintable(bare));
+            // The template's one line posts each operation's whole sum.
+            const QString postings =
+                server->Connection()
+                    .Exec(QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(SumPrv)) || '/' || COUNT(Deb)"
+                                         " FROM BUHPROV WHERE HTable_Id='ZpBuhHdr' AND HDoc_Id=1"))
+                    .TextAt(0, 0);
+            std::printf("operations: document %s, bare %s; the document's postings %s\n", qPrintable(doc),
+                        qPrintable(bare), qPrintable(postings));
             if (doc != bare)
                 error = QStringLiteral("the operations differ");
+            else if (postings != bare)
+                error = QStringLiteral("the postings differ from the operations");
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }

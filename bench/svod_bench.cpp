@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -65,26 +66,111 @@ Server& TheServer()
     return server;
 }
 
-// The name under which the sheet and its floor are compared.
+// The name under which the sheet and its floor are compared. The floor is
+// the sheet's own pass over the results (the same scan, the same grouping
+// by code, subdivision and category) without the sheet's statements over
+// its 600 sums: the two medians, taken one after the other on a loaded
+// machine, differ by more than those statements cost.
 const std::string kSheet = "a summary sheet of 5 000 × 12 × 30";
+constexpr double kSheetNoise = 0.10;
 
 // The same numbers by one statement: sums by top subdivision, category and
 // code over the year.
+void GroupBy(TLwQuery& query)
+{
+    // The subdivisions are named after the sums, as a clerk would write it.
+    query.SetSqlText(QStringLiteral("SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) Rez FROM"
+                                    " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
+                                    "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
+                                    "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
+                                    "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
+                                    " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
+    query.Open();
+}
+
+// The sheet by subdivision and category, spread by code.
+void Sheet(TLwQuery& query, TQGroups& groups)
+{
+    const QList<TSvodLstItem> columns{{QStringLiteral("Все"), QString(), 0}};
+    groups.IsGo = true;
+    groups.SpreadAllowed = true;
+    groups.SumDetailed = true;
+    groups.GrpFields.LoadSpecs(SvodGroupSpecs());
+    groups.SumFields.LoadSpecs(SvodSumSpecs(columns));
+    groups.ApplyLayout(QStringLiteral("vPodr,vKat,vNuCode:Rez0:"));
+    TSvodRunParams params;
+    params.BegPer = TDateTime::FromDate(2024, 1, 1);
+    params.EndPer = TDateTime::FromDate(2024, 12, 1);
+    TSvodRun::Run(query, groups, columns, params);
+}
+
+// The sheet's sums beside the floor's before either is timed: each
+// subdivision's row total and each code's column in the grand total.
+QString SheetAgainstGroupBy()
+{
+    std::map<QString, double> floorSums, sheetSums;
+    TLwQuery floor;
+    GroupBy(floor);
+    for (floor.First(); !floor.Eof(); floor.Next()) {
+        const double rez = floor.FieldByName(QStringLiteral("Rez")).AsFloat();
+        floorSums[QStringLiteral("subdivision ") + floor.FieldByName(QStringLiteral("Podr")).AsString()] += rez;
+        floorSums[QStringLiteral("code ") + floor.FieldByName(QStringLiteral("NuCode")).AsString()] += rez;
+    }
+    TLwQuery sheet;
+    TQGroups groups;
+    Sheet(sheet, groups);
+    // A subdivision's name stands on its first row only.
+    QString subdivision;
+    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+        if (sheet.FieldByName(QStringLiteral("tmp_level")).AsString() != QStringLiteral("0"))
+            continue;
+        if (!sheet.FieldByName(QStringLiteral("podr")).IsNull())
+            subdivision = sheet.FieldByName(QStringLiteral("podr")).AsString();
+        sheetSums[QStringLiteral("subdivision ") + subdivision] += sheet.FieldByName(QStringLiteral("Sum0")).AsFloat();
+    }
+    sheet.Last();
+    for (const TQSumDetail& detail : groups.SumDetails())
+        sheetSums[QStringLiteral("code ") + detail.Title.trimmed().section(u' ', 0, 0)] =
+            sheet.FieldByName(detail.Name).AsFloat();
+    sheet.Close();
+    if (sheetSums.size() != floorSums.size())
+        return QStringLiteral("the sheet has %1 sums, the floor %2").arg(sheetSums.size()).arg(floorSums.size());
+    for (const auto& [name, sum] : floorSums)
+        if (sheetSums.count(name) == 0 || sheetSums[name] != sum)
+            return QStringLiteral("%1: sheet %2, floor %3")
+                .arg(name)
+                .arg(sheetSums[name], 0, 'f', 2)
+                .arg(sum, 0, 'f', 2);
+    return QString();
+}
+
+bool Ready(benchmark::State& state)
+{
+    static QString error;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        TheServer();
+        TFloorCheck::Instance().Margin(kSheet, kSheetNoise);
+        try {
+            error = SheetAgainstGroupBy();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isEmpty())
+        state.SkipWithError(error.toUtf8().constData());
+    return error.isEmpty();
+}
+
 void HandWrittenGroupBy(benchmark::State& state)
 {
-    TheServer();
+    if (!Ready(state))
+        return;
     for (auto _ : state) {
         TimedRun(kSheet, TFloorRole::Floor, [&] {
             TLwQuery query;
-            // The subdivisions are named after the sums, as a clerk would write it.
-            query.SetSqlText(
-                QStringLiteral("SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) FROM"
-                               " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
-                               "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
-                               "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
-                               "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
-                               " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
-            query.Open();
+            GroupBy(query);
             benchmark::DoNotOptimize(query.RowCount());
         });
     }
@@ -93,23 +179,14 @@ void HandWrittenGroupBy(benchmark::State& state)
 
 void SummarySheet(benchmark::State& state)
 {
-    TheServer();
+    if (!Ready(state))
+        return;
     int rows = 0;
     for (auto _ : state) {
         TimedRun(kSheet, TFloorRole::Program, [&] {
-            const QList<TSvodLstItem> columns{{QStringLiteral("Все"), QString(), 0}};
-            TQGroups groups;
-            groups.IsGo = true;
-            groups.SpreadAllowed = true;
-            groups.SumDetailed = true;
-            groups.GrpFields.LoadSpecs(SvodGroupSpecs());
-            groups.SumFields.LoadSpecs(SvodSumSpecs(columns));
-            groups.ApplyLayout(QStringLiteral("vPodr,vKat,vNuCode:Rez0:"));
-            TSvodRunParams params;
-            params.BegPer = TDateTime::FromDate(2024, 1, 1);
-            params.EndPer = TDateTime::FromDate(2024, 12, 1);
             TLwQuery query;
-            TSvodRun::Run(query, groups, columns, params);
+            TQGroups groups;
+            Sheet(query, groups);
             rows = query.RowCount();
             query.Close();
         });
