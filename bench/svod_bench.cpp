@@ -3,7 +3,8 @@
 // GROUP BY that gives the same numbers. The sheet's run gathers the results
 // into its base table with every name a report can group by and builds the
 // report in the query groups' work table: the goal is within twice the bare
-// query.
+// query. Both are checked to give the same sums before they are timed; the
+// time of an iteration is the two together, the check's line their medians.
 //
 //   cmake --build build --target run_svod_bench
 
@@ -163,40 +164,46 @@ bool Ready(benchmark::State& state)
     return error.isEmpty();
 }
 
-void HandWrittenGroupBy(benchmark::State& state)
-{
-    if (!Ready(state))
-        return;
-    for (auto _ : state) {
-        TimedRun(kSheet, TFloorRole::Floor, [&] {
-            TLwQuery query;
-            GroupBy(query);
-            benchmark::DoNotOptimize(query.RowCount());
-        });
-    }
-    state.counters["results"] = double(kEmployees) * kMonths * kCodes;
-}
-
-void SummarySheet(benchmark::State& state)
+// The floor and the sheet take turns, each first in every other
+// iteration: one after the other, their medians moved with the machine's
+// load by more than the sheet's own statements cost.
+void SheetBesideGroupBy(benchmark::State& state)
 {
     if (!Ready(state))
         return;
     int rows = 0;
+    bool floorFirst = true;
     for (auto _ : state) {
-        TimedRun(kSheet, TFloorRole::Program, [&] {
-            TLwQuery query;
-            TQGroups groups;
-            Sheet(query, groups);
-            rows = query.RowCount();
-            query.Close();
-        });
+        const auto floor = [] {
+            TimedRun(kSheet, TFloorRole::Floor, [] {
+                TLwQuery query;
+                GroupBy(query);
+                benchmark::DoNotOptimize(query.RowCount());
+            });
+        };
+        const auto sheet = [&rows] {
+            TimedRun(kSheet, TFloorRole::Program, [&rows] {
+                TLwQuery query;
+                TQGroups groups;
+                Sheet(query, groups);
+                rows = query.RowCount();
+                query.Close();
+            });
+        };
+        if (floorFirst) {
+            floor();
+            sheet();
+        } else {
+            sheet();
+            floor();
+        }
+        floorFirst = !floorFirst;
     }
     state.counters["results"] = double(kEmployees) * kMonths * kCodes;
     state.counters["rows"] = rows;
 }
 
-BENCHMARK(HandWrittenGroupBy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(SummarySheet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(SheetBesideGroupBy)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 } // namespace
 
