@@ -164,9 +164,7 @@ bool Ready(benchmark::State& state)
     return error.isEmpty();
 }
 
-// The floor and the sheet take turns, each first in every other
-// iteration: one after the other, their medians moved with the machine's
-// load by more than the sheet's own statements cost.
+// The floor and the sheet take turns, each first in every other iteration.
 void SheetBesideGroupBy(benchmark::State& state)
 {
     if (!Ready(state))
@@ -174,29 +172,20 @@ void SheetBesideGroupBy(benchmark::State& state)
     int rows = 0;
     bool floorFirst = true;
     for (auto _ : state) {
-        const auto floor = [] {
-            TimedRun(kSheet, TFloorRole::Floor, [] {
+        TimedTurns(
+            kSheet, floorFirst,
+            [] {
                 TLwQuery query;
                 GroupBy(query);
                 benchmark::DoNotOptimize(query.RowCount());
-            });
-        };
-        const auto sheet = [&rows] {
-            TimedRun(kSheet, TFloorRole::Program, [&rows] {
+            },
+            [&rows] {
                 TLwQuery query;
                 TQGroups groups;
                 Sheet(query, groups);
                 rows = query.RowCount();
                 query.Close();
             });
-        };
-        if (floorFirst) {
-            floor();
-            sheet();
-        } else {
-            sheet();
-            floor();
-        }
         floorFirst = !floorFirst;
     }
     state.counters["results"] = double(kEmployees) * kMonths * kCodes;
