@@ -70,10 +70,11 @@ Server& TheServer()
 // The name under which the sheet and its floor are compared. The floor is
 // the sheet's own pass over the results (the same scan, the same grouping
 // by code, subdivision and category) without the sheet's statements over
-// its 600 sums: the two medians, taken one after the other on a loaded
-// machine, differ by more than those statements cost.
+// its 600 sums: the two medians differ by more than those statements cost.
+// Taken in turns on two cores shared with a month's calculation at a load
+// of 26-33, ten runs gave the sheet 0.86-1.11 of the floor.
 const std::string kSheet = "a summary sheet of 5 000 × 12 × 30";
-constexpr double kSheetNoise = 0.10;
+constexpr double kSheetNoise = 0.15;
 
 // The same numbers by one statement: sums by top subdivision, category and
 // code over the year.
