@@ -115,9 +115,18 @@ bool Ready(benchmark::State& state)
             Generate(server->Connection());
             const QString doc = RunDocument();
             const QString bare = RunBare();
-            std::printf("operations: document %s, bare %s\n", qPrintable(doc), qPrintable(bare));
+            // The template's one line posts each operation's whole sum.
+            const QString postings =
+                server->Connection()
+                    .Exec(QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(SumPrv)) || '/' || COUNT(Deb)"
+                                         " FROM BUHPROV WHERE HTable_Id='ZpBuhHdr' AND HDoc_Id=1"))
+                    .TextAt(0, 0);
+            std::printf("operations: document %s, bare %s; the document's postings %s\n", qPrintable(doc),
+                        qPrintable(bare), qPrintable(postings));
             if (doc != bare)
                 error = QStringLiteral("the operations differ");
+            else if (postings != bare)
+                error = QStringLiteral("the postings differ from the operations");
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -130,24 +139,23 @@ bool Ready(benchmark::State& state)
 // The name under which the document and its floor are compared.
 const std::string kDocument = "a payroll accounting document filled and posted";
 
-void BM_FillAndPost(benchmark::State& state)
+// The document and its floor take turns, each first in every other
+// iteration; the time of an iteration is the two together, the floor
+// check's line their medians.
+void BM_DocumentBesideBareInsertSelect(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    for (auto _ : state)
-        TimedRun(kDocument, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunDocument()); });
+    bool floorFirst = true;
+    for (auto _ : state) {
+        TimedTurns(
+            kDocument, floorFirst, [] { benchmark::DoNotOptimize(RunBare()); },
+            [] { benchmark::DoNotOptimize(RunDocument()); });
+        floorFirst = !floorFirst;
+    }
     state.counters["results"] = double(employees) * results;
 }
-BENCHMARK(BM_FillAndPost)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_BareInsertSelect(benchmark::State& state)
-{
-    if (!Ready(state))
-        return;
-    for (auto _ : state)
-        TimedRun(kDocument, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunBare()); });
-}
-BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DocumentBesideBareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 } // namespace
 

@@ -95,6 +95,21 @@ void TimedRun(const std::string& name, TFloorRole role, Work&& work)
     TFloorCheck::Instance().Note(name, role, double(clock.nsecsElapsed()) / 1e6);
 }
 
+// One run of the floor and one of the program, noted under name, the floor
+// first when floorFirst. A benchmark that alternates the order from one
+// iteration to the next meets the machine's load in both alike: run one
+// after the other, two medians move with the load by more than a short
+// program's distance from its floor.
+template <class Floor, class Program>
+void TimedTurns(const std::string& name, bool floorFirst, Floor&& floor, Program&& program)
+{
+    if (floorFirst)
+        TimedRun(name, TFloorRole::Floor, floor);
+    TimedRun(name, TFloorRole::Program, program);
+    if (!floorFirst)
+        TimedRun(name, TFloorRole::Floor, floor);
+}
+
 // The main of a benchmark program whose programs have floors: runs the
 // benchmarks asked for, then the check; the exit is 1 where a program beat
 // its floor (or an argument was not understood).

@@ -108,6 +108,11 @@ int DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg
 {
     const QString docs = QStringLiteral("(SELECT Doc.Code FROM BuhOperDoc Doc WHERE ") + cond + QStringLiteral(")");
     connection.Exec(QStringLiteral("DELETE FROM BUHPROV WHERE OperDocCode IN ") + docs);
+    return WriteOperDocPostings(connection, cond, reg);
+}
+
+int WriteOperDocPostings(PgConnection& connection, const QString& cond, int reg)
+{
     const QString r = SqlInt(reg);
     const auto side = [](const char* column) {
         const QString c = QString::fromLatin1(column);
@@ -182,7 +187,8 @@ int MakeBuhDocOperations(PgConnection& connection, const TBuhDocPosting& args, b
         + QStringLiteral(", ") + key + QStringLiteral(", ") + SqlStr(kBuhDocTable)
         + QStringLiteral(
             " FROM tZpBuhLst Tmp LEFT OUTER JOIN ZpCfgProv Cfg ON Cfg.Id=Tmp.CfgCode ORDER BY Tmp.LstCode"));
-    DeriveOperDocPostings(connection, docCond, args.Reg);
+    // The operations are new: no posting names them yet.
+    WriteOperDocPostings(connection, docCond, args.Reg);
     transaction.Commit();
     return static_cast<int>(written.RowsAffected());
 }

@@ -73,3 +73,5 @@ int MakeBuhDocOperations(PgConnection& connection, const TBuhDocPosting& args, b
 // credit, its sum the document's by the line's sign and value. For the
 // caller's transaction; answers the number of postings written.
 int DeriveOperDocPostings(PgConnection& connection, const QString& cond, int reg);
+// The same postings added, for operation documents that have none yet.
+int WriteOperDocPostings(PgConnection& connection, const QString& cond, int reg);

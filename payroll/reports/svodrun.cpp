@@ -95,7 +95,11 @@ QStringList TSvodRun::FillStatement(int k, const TSvodLstItem& column, const TSv
         {QStringLiteral("RepMY"), QStringLiteral("Res.RepMY"), QStringLiteral("Res.RepMY"), QStringLiteral("zm")},
         {QStringLiteral("vNuCode"), QStringLiteral("CAST(Res.NuCode AS varchar)"), QStringLiteral("Res.NuCode"),
          QStringLiteral("vNuCode")},
-        {QStringLiteral("NuName"), QStringLiteral("Nu.Name"), QStringLiteral("Nu.Name"), QStringLiteral("vNuCode")},
+        // The name goes with the code, which is grouped already: read once a
+        // group, it leaves the grouping to the narrow keys (grouped by the
+        // name as well, the server sorted every result by it).
+        {QStringLiteral("NuName"), QStringLiteral("(SELECT NuN.Name FROM ZpNu NuN WHERE NuN.Code=Res.NuCode)"),
+         QString(), QStringLiteral("vNuCode")},
         {QStringLiteral("NuType"), QStringLiteral("Nu.NuType"), QStringLiteral("Nu.NuType"), QStringLiteral("vNuType")},
         {QStringLiteral("vClcID"), QStringLiteral("Calc.Name"), QStringLiteral("Calc.Name"), QStringLiteral("vClcID")},
         {QStringLiteral("LSName"),
@@ -127,7 +131,8 @@ QStringList TSvodRun::FillStatement(int k, const TSvodLstItem& column, const TSv
             continue;
         targets << c.target;
         selects << c.select;
-        groups << c.group;
+        if (!c.group.isEmpty())
+            groups << c.group;
     }
     targets << QStringLiteral("Rez") + QString::number(k);
     selects << QStringLiteral("SUM(Res.Rez)");

@@ -176,4 +176,32 @@ TEST_F(AccountBooks, a_posting_goes_neither_into_a_closed_period_nor_to_no_branc
     EXPECT_EQ(Try(*admin, insert.arg(4).arg(QStringLiteral("2024-02-01")).arg(1).arg(0)), std::nullopt);
 }
 
+// A statement of many postings is refused on the first of them, in its
+// order, that lies in a closed period (10.03 before 20.03, an open one
+// before both), and leaves every one of them as it was.
+TEST_F(AccountBooks, many_postings_at_once_are_refused_on_their_first_in_a_closed_period)
+{
+    const QString closed = QStringLiteral("42501: Дата регистрации проводки %1 в закрытом периоде бюджета (закрыт"
+                                          " по 31.03.2024)");
+    const QString rows = QStringLiteral(
+        "(%1, 'ПЛАН', '2024-04-01', '201', '401', 1, 5, 5, 5, 100), (%2, 'ПЛАН', '2024-03-10', '201', '401', 1, 5, 5,"
+        " 5, 100), (%3, 'ПЛАН', '2024-03-20', '201', '401', 1, 5, 5, 5, 100)");
+    const QString insert =
+        QStringLiteral("INSERT INTO BUHPROV (KeyProv, Plan_Id, DateReg, Deb, Cre, BudCode, Reg, DebReg, CreReg, SumPrv)"
+                       " VALUES ");
+    EXPECT_EQ(Outcome(insert + rows.arg(1).arg(2).arg(3)), closed.arg(QStringLiteral("10.03.2024")));
+    super.Exec(insert + rows.arg(1).arg(2).arg(3));
+    EXPECT_EQ(Outcome(QStringLiteral("DELETE FROM BUHPROV WHERE KeyProv IN (1, 2, 3)")),
+              closed.arg(QStringLiteral("10.03.2024")));
+    EXPECT_EQ(Outcome(QStringLiteral("DELETE FROM BUHPROV WHERE KeyProv IN (3, 1)")),
+              closed.arg(QStringLiteral("20.03.2024")));
+    EXPECT_EQ(
+        super.Exec(QStringLiteral("SELECT string_agg(KeyProv::text, ',' ORDER BY KeyProv) FROM BUHPROV")).TextAt(0, 0),
+        QStringLiteral("1,2,3"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM BUHPROV WHERE KeyProv = 1")).RowsAffected(), 1);
+    // What the administrators remove goes whatever its period.
+    EXPECT_EQ(admin->Exec(QStringLiteral("DELETE FROM BUHPROV WHERE KeyProv IN (2, 3)")).RowsAffected(), 2);
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT COUNT(*) FROM BUHPROV")).TextAt(0, 0), QStringLiteral("0"));
+}
+
 } // namespace

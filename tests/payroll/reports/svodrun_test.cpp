@@ -130,6 +130,22 @@ TEST_F(SvodRun, a_result_without_a_sheet_has_an_empty_sheet_name_and_codes_read_
               (QStringList{"101 Оклад|1500", "102 Премия|300", "201 НДФЛ|65", "500 Часы|8", "ИТОГО|1873"}));
 }
 
+TEST_F(SvodRun, codes_of_one_name_stay_apart_and_a_code_missing_from_the_book_shows_bare)
+{
+    Exec(QStringLiteral("INSERT INTO ZpNu(Code, NuType, Name) VALUES (103, 1, 'Оклад');"
+                        "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, Podr) VALUES"
+                        " (1, 103, DATE '2024-03-01', DATE '2024-03-01', 1, 40, 12),"
+                        " (2, 103, DATE '2024-03-01', DATE '2024-03-01', 1, 2, 11),"
+                        " (2, 999, DATE '2024-03-01', DATE '2024-03-01', 1, 7, 11)"));
+    EXPECT_EQ(Report({kAll}, QStringLiteral("vNuCode:Rez0:")),
+              (QStringList{"101 Оклад|1500", "102 Премия|300", "103 Оклад|42", "201 НДФЛ|65", "500 Часы|8", "999|7",
+                           "ИТОГО|1922"}));
+    // By subdivision, then code: each code under its top subdivision.
+    EXPECT_EQ(Report({kAll}, QStringLiteral("vPodr,vNuCode:Rez0:")),
+              (QStringList{"Администрация города|101 Оклад|1500", "|102 Премия|300", "|103 Оклад|42", "|201 НДФЛ|65",
+                           "|500 Часы|8", "|999|7", "Всего по Администрация города||1922", "ИТОГО||1922"}));
+}
+
 TEST_F(SvodRun, grouping_by_the_results_attributes_right_aligns_the_personnel_number)
 {
     params.GrpType = 1;
