@@ -173,24 +173,27 @@ void ReturnToMarch(benchmark::State& state)
 }
 
 // The floor of the return: what it removes, by the plainest statements, in
-// one transaction, with the employees chosen by a subquery the server plans
-// with the card table's statistics.
+// one transaction. The place's employees are listed once, with their key's
+// index, as the return lists them: each of the month's tasks, marks and
+// results then meets its employee in that short list. Met in the card table
+// instead (a subquery), each of the 93 000 rows took a look into the cards'
+// shared pages, and the floor did more than the return.
 void ReturnFloor(benchmark::State& state)
 {
     Run(
         state, CalculatedApril,
         [](PgConnection& c) {
-            c.Exec(QStringLiteral(
-                "BEGIN;"
-                "DELETE FROM ZpZdn z WHERE z.CalcMY='2024-04-01' AND z.EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE "
-                "Place=1)"
-                " AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
-                " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
-                "DELETE FROM ZpClcEmp WHERE CalcMY='2024-04-01' AND EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE "
-                "Place=1);"
-                "DELETE FROM ZpRez WHERE CalcMY='2024-04-01' AND EmpCode IN (SELECT KeyEmp FROM ZpEmp WHERE Place=1);"
-                "UPDATE ZpPlace SET CalcMY='2024-03-01' WHERE KeyPlc=1;"
-                "COMMIT"));
+            c.Exec(
+                QStringLiteral("BEGIN;"
+                               "CREATE TEMP TABLE fe ON COMMIT DROP AS SELECT KeyEmp AS Code FROM ZpEmp WHERE Place=1;"
+                               "CREATE INDEX ON fe (Code);ANALYZE fe;"
+                               "DELETE FROM ZpZdn z USING fe WHERE z.EmpCode=fe.Code AND z.CalcMY='2024-04-01'"
+                               " AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
+                               " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
+                               "DELETE FROM ZpClcEmp c USING fe WHERE c.EmpCode=fe.Code AND c.CalcMY='2024-04-01';"
+                               "DELETE FROM ZpRez r USING fe WHERE r.EmpCode=fe.Code AND r.CalcMY='2024-04-01';"
+                               "UPDATE ZpPlace SET CalcMY='2024-03-01' WHERE KeyPlc=1;"
+                               "COMMIT"));
         },
         kReturn, TFloorRole::Floor);
 }

@@ -348,6 +348,38 @@ TEST_F(ClerkOnServer, calculation_marks_change_only_with_the_rights_that_make_th
               QStringLiteral("2"));
 }
 
+// Marks removed many at once are judged together: one closed mark among
+// open ones refuses the whole statement to a clerk who may drop only open
+// marks, wherever it lies among them.
+TEST_F(ClerkOnServer, a_removal_of_many_marks_is_refused_for_any_closed_one_among_them)
+{
+    super.Exec(QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES"
+                              " (5, '2024-01-01', 1, 0), (5, '2024-02-01', 1, 9), (5, '2024-04-01', 1, 0)"));
+    struct Case {
+        const char* right;
+        const char* where;
+        bool done;
+    };
+    const Case cases[] = {
+        {"Изменение задания", "EmpCode = 5", false},
+        {"Изменение задания", "EmpCode = 5 AND CalcMY <> '2024-02-01'", true},
+        {"Изменение задания", "EmpCode = 5 AND CalcMY >= '2024-02-01'", false},
+        {"Запуск расчета", "EmpCode = 5", true},
+        {"", "EmpCode = 5 AND CalcMY <> '2024-02-01'", false},
+        {"", "EmpCode = 5 AND CalcMY > '2024-05-01'", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.right) + " / " + c.where);
+        for (const char* r : {"Изменение задания", "Запуск расчета"})
+            SetRight(QString::fromUtf8(r), QString::fromUtf8(r) == QString::fromUtf8(c.right));
+        EXPECT_EQ(Try(*clerk, QStringLiteral("DELETE FROM ZpClcEmp WHERE ") + QString::fromUtf8(c.where))
+                      .value_or(QStringLiteral("done")),
+                  c.done ? QStringLiteral("done") : QStringLiteral("42501: Нет доступа на удаление отметок расчета"));
+    }
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT count(*) FROM ZpClcEmp WHERE EmpCode = 5")).TextAt(0, 0),
+              QStringLiteral("4"));
+}
+
 // The users' list compares names without case, the server's logins do not:
 // a login that differs from a user's only in case is no second user.
 TEST_F(ClerkOnServer, a_login_name_differing_from_a_users_only_in_case_is_refused)
