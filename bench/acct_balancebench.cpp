@@ -155,25 +155,36 @@ bool Ready(benchmark::State& state)
 // The name under which the calculator and its floor are compared.
 const std::string kChart = "balances and turnovers of a whole chart";
 
-void BM_BalanceCalculator(benchmark::State& state)
+// The calculator and its floor run in turn, each first in every other
+// iteration: on a shared machine the load moves from one moment to the
+// next, and runs of one taken all before the other's would compare two
+// moments, not two roads (the floor is within a few per cent of the
+// calculator's own pass over the postings).
+void BM_CalculatorBesideFloor(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    for (auto _ : state)
-        TimedRun(kChart, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunCalculator()); });
+    bool calculatorFirst = true;
+    for (auto _ : state) {
+        const auto calculator = [] {
+            TimedRun(kChart, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunCalculator()); });
+        };
+        const auto floor = [] {
+            TimedRun(kChart, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunHandQuery()); });
+        };
+        if (calculatorFirst) {
+            calculator();
+            floor();
+        } else {
+            floor();
+            calculator();
+        }
+        calculatorFirst = !calculatorFirst;
+    }
     state.counters["accounts"] = accounts;
     state.counters["postings"] = postings;
 }
-BENCHMARK(BM_BalanceCalculator)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_HandWrittenQuery(benchmark::State& state)
-{
-    if (!Ready(state))
-        return;
-    for (auto _ : state)
-        TimedRun(kChart, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunHandQuery()); });
-}
-BENCHMARK(BM_HandWrittenQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CalculatorBesideFloor)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 } // namespace
 
