@@ -94,23 +94,29 @@ QString RunCalculator()
 // calculator it reads both sides of a posting in one pass and meets
 // accounts byte for byte (the chart has no two accounts that differ in case
 // alone, so the rows are the same): reading the postings once a side and
-// grouping them in the case-blind collation would bound nothing.
+// grouping them in the case-blind collation would bound nothing. Each side
+// sums only its own amounts, as the calculator's do: a side that added the
+// other side's zeros would add twice as many numbers. An account above
+// leaves meets them by the heads of their paths, hashed, as the
+// calculator's accounts meet their sub-accounts: comparing the beginning of
+// every leaf with every such account would do more than it.
 const QString kHandQuery =
     QStringLiteral(
         "WITH Opening AS (SELECT Path COLLATE \"C\" AS Path, SUM(ROUND(DebBeg,2)) AS Db, SUM(ROUND(CreBeg,2)) AS Cr"
         " FROM buhost WHERE Plan_Id='ПЛАН' AND DateClose=%1 AND COALESCE(BudCode,0)<>0 GROUP BY 1),"
-        " Moves AS (SELECT S.Path, SUM(S.Db) AS Db, SUM(S.Cr) AS Cr FROM BUHPROV P CROSS JOIN LATERAL"
-        "  (VALUES (P.Deb COLLATE \"C\", ROUND(P.SumPrv,2), 0), (P.Cre COLLATE \"C\", 0, ROUND(P.SumPrv,2)))"
-        "  S(Path, Db, Cr) WHERE P.Plan_Id='ПЛАН' AND P.DateReg>=%1 AND P.DateReg<%2 AND COALESCE(P.BudCode,0)<>0"
-        "  GROUP BY S.Path),"
+        " Moves AS (SELECT S.Path, SUM(ROUND(P.SumPrv,2)) FILTER (WHERE S.Side=1) AS Db,"
+        "  SUM(ROUND(P.SumPrv,2)) FILTER (WHERE S.Side=2) AS Cr FROM BUHPROV P CROSS JOIN LATERAL"
+        "  (VALUES (1, P.Deb COLLATE \"C\"), (2, P.Cre COLLATE \"C\")) S(Side, Path)"
+        "  WHERE P.Plan_Id='ПЛАН' AND P.DateReg>=%1 AND P.DateReg<%2 AND COALESCE(P.BudCode,0)<>0 GROUP BY S.Path),"
         " Leaves AS (SELECT P.Path COLLATE \"C\" AS Path, COALESCE(O.Db,0)-COALESCE(O.Cr,0) AS Beg,"
         "  COALESCE(M.Db,0) AS Db, COALESCE(M.Cr,0) AS Cr FROM buhplan P"
         "  LEFT JOIN Opening O ON O.Path=P.Path COLLATE \"C\" LEFT JOIN Moves M ON M.Path=P.Path COLLATE \"C\""
         "  WHERE P.Plan_Id='ПЛАН' AND P.TypeSub=0),"
         " Accounts AS (SELECT Path, Beg, Db, Cr FROM Leaves"
-        "  UNION ALL SELECT T.Path, SUM(L.Beg), SUM(L.Db), SUM(L.Cr) FROM buhplan T JOIN Leaves L"
-        "  ON left(L.Path, length(T.Path)+1)=T.Path COLLATE \"C\" || '.' WHERE T.Plan_Id='ПЛАН' AND T.TypeSub=1"
-        "  GROUP BY T.Path)"
+        "  UNION ALL SELECT T.Path COLLATE \"C\", SUM(L.Beg), SUM(L.Db), SUM(L.Cr) FROM buhplan T JOIN"
+        "  (SELECT L.*, U.Head FROM Leaves L CROSS JOIN LATERAL (SELECT left(L.Path, H.N-1) AS Head"
+        "   FROM generate_series(2, length(L.Path)) H(N) WHERE substr(L.Path, H.N, 1)='.') U) L"
+        "  ON L.Head=T.Path COLLATE \"C\" WHERE T.Plan_Id='ПЛАН' AND T.TypeSub=1 GROUP BY T.Path COLLATE \"C\")"
         " SELECT COUNT(*) || '/' || trim_scale(SUM(Beg)) || '/' || trim_scale(SUM(NULLIF(Db,0))) || '/' ||"
         " trim_scale(SUM(NULLIF(Cr,0))) || '/' || trim_scale(SUM(Beg+Db-Cr)) FROM Accounts")
         .arg(kFrom, kTo);
@@ -149,25 +155,36 @@ bool Ready(benchmark::State& state)
 // The name under which the calculator and its floor are compared.
 const std::string kChart = "balances and turnovers of a whole chart";
 
-void BM_BalanceCalculator(benchmark::State& state)
+// The calculator and its floor run in turn, each first in every other
+// iteration: on a shared machine the load moves from one moment to the
+// next, and runs of one taken all before the other's would compare two
+// moments, not two roads (the floor is within a few per cent of the
+// calculator's own pass over the postings).
+void BM_CalculatorBesideFloor(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    for (auto _ : state)
-        TimedRun(kChart, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunCalculator()); });
+    bool calculatorFirst = true;
+    for (auto _ : state) {
+        const auto calculator = [] {
+            TimedRun(kChart, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunCalculator()); });
+        };
+        const auto floor = [] {
+            TimedRun(kChart, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunHandQuery()); });
+        };
+        if (calculatorFirst) {
+            calculator();
+            floor();
+        } else {
+            floor();
+            calculator();
+        }
+        calculatorFirst = !calculatorFirst;
+    }
     state.counters["accounts"] = accounts;
     state.counters["postings"] = postings;
 }
-BENCHMARK(BM_BalanceCalculator)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_HandWrittenQuery(benchmark::State& state)
-{
-    if (!Ready(state))
-        return;
-    for (auto _ : state)
-        TimedRun(kChart, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunHandQuery()); });
-}
-BENCHMARK(BM_HandWrittenQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CalculatorBesideFloor)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 } // namespace
 

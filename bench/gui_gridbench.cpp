@@ -141,7 +141,10 @@ void ExcelWriterAloneSameCells(benchmark::State& state)
         for (int g = 1; g <= kRows; ++g) {
             worksheet_write_number(sheet, g - 1, 0, g, integer);
             worksheet_write_string(sheet, g - 1, 1, (name + QByteArray::number(g)).constData(), text);
-            worksheet_write_number(sheet, g - 1, 2, g * 1.37, money);
+            // The amount as the list holds it: the server's decimal in
+            // hundredths of kopecks, divided, not g times the double nearest
+            // 1.37, which may differ from it in the last bit.
+            worksheet_write_number(sheet, g - 1, 2, double(g * 13700LL) / 10000, money);
             worksheet_write_number(sheet, g - 1, 3, 43831 + g % 3000, date);
         }
         workbook_close(book);

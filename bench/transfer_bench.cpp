@@ -5,13 +5,15 @@
 // into "COPY … FROM STDIN" of a bare table in the same process, its key
 // added after the load as the transfer adds it: rows per second of both
 // (the goal: the transfer within 1.5 times the floor's time). The program
-// exits with a failure where the transfer takes less time than its floor.
+// exits with a failure where the transfer takes less time than its floor
+// (the medians of their runs, no noise margin).
 //
 //   cmake --build build --target run_transfer_bench
 // Smaller or larger: LW_BENCH_ROWS=100000.
 
 #include "admin/backuptransfer.h"
 #include "bench/benchdatabase.h"
+#include "bench/floorcheck.h"
 #include "tests/support/testdatabase.h"
 
 #include <QElapsedTimer>
@@ -19,7 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -41,8 +43,8 @@ void FillSource(TestDatabase& source)
                                    .arg(RowCount()));
 }
 
-// The times of the last run of each, compared when both have run.
-double transferSeconds = 0, floorSeconds = 0;
+// The name under which the transfer and its floor are compared.
+const std::string kTable = "a table of rows carried between databases";
 
 void Transfer(benchmark::State& state)
 {
@@ -55,11 +57,10 @@ void Transfer(benchmark::State& state)
         TTableTransfer transfer;
         transfer.Source = from.get();
         transfer.Destination = into.get();
-        QElapsedTimer timer;
-        timer.start();
-        if (!transfer.Transfer(QStringLiteral("people")))
-            state.SkipWithError("refused");
-        transferSeconds = double(timer.nsecsElapsed()) / 1e9;
+        TimedRun(kTable, TFloorRole::Program, [&] {
+            if (!transfer.Transfer(QStringLiteral("people")))
+                state.SkipWithError("refused");
+        });
     }
     const qint64 copied =
         destination.Connection().Exec(QStringLiteral("SELECT count(*) FROM people")).ValueAt(0, 0).toLongLong();
@@ -116,7 +117,7 @@ void CopyPipe(benchmark::State& state)
                 PQclear(rest);
         }
         destination.Connection().Exec(QStringLiteral("ALTER TABLE people ADD PRIMARY KEY (id)"));
-        floorSeconds = double(timer.nsecsElapsed()) / 1e9;
+        TFloorCheck::Instance().Note(kTable, TFloorRole::Floor, double(timer.nsecsElapsed()) / 1e6);
     }
     const qint64 copied =
         destination.Connection().Exec(QStringLiteral("SELECT count(*) FROM people")).ValueAt(0, 0).toLongLong();
@@ -133,16 +134,5 @@ BENCHMARK(CopyPipe)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (transferSeconds > 0 && floorSeconds > 0) {
-        std::printf("transfer %.2f s, floor %.2f s: %.2f times the floor\n", transferSeconds, floorSeconds,
-                    transferSeconds / floorSeconds);
-        if (transferSeconds < floorSeconds) {
-            std::fprintf(stderr, "FAILED: the transfer beat its floor: the floor is no floor\n");
-            return 1;
-        }
-    }
-    return 0;
+    return RunBenchmarksWithFloorCheck(argc, argv);
 }

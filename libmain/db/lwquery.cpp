@@ -11,6 +11,7 @@
 #include "platform/pg/pgerror.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -268,11 +269,13 @@ TFieldGetTextEvent TLwQuery::OnGetText(const QString& fieldName) const
 
 void TLwQuery::SetDisplayFormat(const QString& fieldName, const QString& pattern)
 {
-    SetOnGetText(fieldName, [pattern](const TLwField& field, QString& text, bool displayText) {
+    // The pattern is read once: a list shows and exports every row by it.
+    const auto read = std::make_shared<const TDisplayNumberPattern>(pattern);
+    SetOnGetText(fieldName, [read](const TLwField& field, QString& text, bool displayText) {
         if (!displayText)
             text = field.AsString();
         else
-            text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
+            text = field.IsNull() ? QString() : read->Format(field.AsFloat());
     });
     displayFormats_.insert(fieldName.toUpper(), pattern);
 }
@@ -631,7 +634,9 @@ QString TLwQuery::RowText(int row, int column) const
     const int raw = RawRowAt(row);
     if (raw < 0 || column < 0 || column >= FieldCount())
         return QString();
-    if (!OnGetText(FieldName(column)))
+    // The handler is found once and called in place, not copied.
+    const auto handler = getText_.constFind(FieldName(column).toUpper());
+    if (handler == getText_.cend() || !*handler)
         return TLwDataSet::RowText(row, column);
     // The handler reads the current row: stand on the row for the call.
     struct Restore {
@@ -640,7 +645,9 @@ QString TLwQuery::RowText(int row, int column) const
         ~Restore() { row = saved; }
     } restore{row_, row_};
     row_ = raw;
-    return Field(column).DisplayText();
+    QString text;
+    (*handler)(Field(column), text, true);
+    return text;
 }
 
 int TLwQuery::CurrentRow() const

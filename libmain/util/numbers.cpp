@@ -282,17 +282,7 @@ QString TwoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-// One section of a display pattern.
-struct DisplaySection {
-    QString prefix;
-    QString suffix;
-    bool hasNumber = false;
-    bool grouping = false;
-    int minInt = 0;
-    int minDecimals = 0;
-    int maxDecimals = 0;
-    QString Literal() const { return prefix + suffix; }
-};
+using DisplaySection = TDisplayNumberPattern::Section;
 
 QStringList SplitPatternSections(const QString& pattern)
 {
@@ -538,20 +528,35 @@ QString FormatFloatDisplay()
 
 QString FormatDisplayNumber(const QString& pattern, double x)
 {
+    return TDisplayNumberPattern(pattern).Format(x);
+}
+
+TDisplayNumberPattern::TDisplayNumberPattern(const QString& pattern)
+{
+    const QStringList sections = SplitPatternSections(pattern);
+    positive_ = ParseDisplaySection(sections.value(0));
+    hasNegative_ = sections.size() >= 2 && !sections.at(1).isEmpty();
+    if (hasNegative_)
+        negative_ = ParseDisplaySection(sections.at(1));
+    hasZero_ = sections.size() >= 3;
+    if (hasZero_) {
+        const DisplaySection zero = ParseDisplaySection(sections.at(2));
+        zero_ = zero.prefix + zero.suffix;
+    }
+}
+
+QString TDisplayNumberPattern::Format(double x) const
+{
     if (!std::isfinite(x))
         return QString();
-    const QStringList sections = SplitPatternSections(pattern);
-    DisplaySection positive = ParseDisplaySection(sections.value(0));
-    const QString number = LayOutNumber(positive, std::fabs(x));
-    if (sections.size() >= 3 && IsZeroText(number))
-        return ParseDisplaySection(sections.at(2)).Literal();
+    const QString number = LayOutNumber(positive_, std::fabs(x));
+    if (hasZero_ && IsZeroText(number))
+        return zero_;
     if (x >= 0 || IsZeroText(number))
-        return positive.prefix + number + positive.suffix;
-    if (sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        DisplaySection negative = ParseDisplaySection(sections.at(1));
-        return negative.prefix + LayOutNumber(negative, std::fabs(x)) + negative.suffix;
-    }
-    return u'-' + positive.prefix + number + positive.suffix;
+        return positive_.prefix + number + positive_.suffix;
+    if (hasNegative_)
+        return negative_.prefix + LayOutNumber(negative_, std::fabs(x)) + negative_.suffix;
+    return u'-' + positive_.prefix + number + positive_.suffix;
 }
 
 QString SumRubKop(Currency sum)

@@ -91,6 +91,36 @@ QString FormatFloatDisplay();
 // decimal and thousands separators. Empty for a non-finite x.
 QString FormatDisplayNumber(const QString& pattern, double x);
 
+// A display pattern read once for many numbers (a column of a list):
+// Format(x) is FormatDisplayNumber(pattern, x) without reading the pattern
+// again for each x.
+class TDisplayNumberPattern {
+public:
+    explicit TDisplayNumberPattern(const QString& pattern);
+    QString Format(double x) const;
+
+    // One section of the pattern: its literals around the number and the
+    // number's digits.
+    struct Section {
+        QString prefix;
+        QString suffix;
+        bool hasNumber = false;
+        bool grouping = false;
+        int minInt = 0;
+        int minDecimals = 0;
+        int maxDecimals = 0;
+    };
+
+private:
+    Section positive_;
+    // The negative section, where the pattern has a non-empty one.
+    bool hasNegative_ = false;
+    Section negative_;
+    // The zero section's text, where the pattern has one.
+    bool hasZero_ = false;
+    QString zero_;
+};
+
 // "12 руб. 34 коп. " (with the trailing blank): sum rounded to kopecks,
 // halves away from zero; a negative sum starts with "-".
 QString SumRubKop(Currency sum);

@@ -13,8 +13,8 @@
 // with a line ("LTRB" order), "h" the horizontal alignment, "wrap", "size"
 // the font size; "merged" the merged ranges; "heights" of rows set by
 // number; "landscape"; "margins" in inches (left, right, top, bottom);
-// "titles" the print-title rows; "sheets" the names of all sheets. "error" holds the reader's complaint when
-// it could not read the file.
+// "titles" the print-title rows; "sheets" the names of all sheets; "widths" of columns set, by
+// letter. "error" holds the reader's complaint when it could not read the file.
 inline QJsonObject ReadXlsx(const QString& path)
 {
     static const QString script = QStringLiteral(
@@ -38,11 +38,12 @@ inline QJsonObject ReadXlsx(const QString& path)
         "                               'h': c.alignment.horizontal or '', 'wrap': bool(c.alignment.wrap_text),\n"
         "                               'size': c.font.sz}\n"
         "heights = {str(k): d.height for k, d in ws.row_dimensions.items() if d.height}\n"
+        "widths = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}\n"
         "m = ws.page_margins\n"
         "print(json.dumps({'cells': cells, 'merged': sorted(str(r) for r in ws.merged_cells.ranges),\n"
         "                  'heights': heights, 'landscape': ws.page_setup.orientation == 'landscape',\n"
         "                  'margins': [m.left, m.right, m.top, m.bottom], 'titles': ws.print_title_rows or '',\n"
-        "                  'sheets': wb.sheetnames},\n"
+        "                  'sheets': wb.sheetnames, 'widths': widths},\n"
         "                 ensure_ascii=False))\n");
     QProcess process;
     process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});

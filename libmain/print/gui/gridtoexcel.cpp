@@ -115,6 +115,10 @@ bool TGridToExcel::PrepareData()
     widths_.clear();
     wholeFormats_.clear();
     fractionFormats_.clear();
+    valueRow_ = valueField_ = -1;
+    value_ = QVariant();
+    ownText_.clear();
+    dateLengths_.clear();
     TLwDataSet* data = GridDataSet(grid_);
     if (!grid_ || !data || !data->Active())
         return false;
@@ -123,9 +127,44 @@ bool TGridToExcel::PrepareData()
         if (grid_->GetColumnVisible(column) && grid_->GetColumnField(column) >= 0) {
             columns_ << column;
             widths_ << 1;
+            dateLengths_ << QHash<double, int>();
         }
     }
+    ownText_.fill(-1, data->FieldCount());
     return !columns_.isEmpty();
+}
+
+const QVariant& TGridToExcel::FieldValue(int row, int field)
+{
+    if (row != valueRow_ || field != valueField_) {
+        value_ = GridDataSet(grid_)->RowValue(row, field);
+        valueRow_ = row;
+        valueField_ = field;
+    }
+    return value_;
+}
+
+bool TGridToExcel::OwnText(int field)
+{
+    if (field < 0 || field >= ownText_.size())
+        return GridDataSet(grid_)->FieldHasDisplayText(field);
+    if (ownText_[field] < 0)
+        ownText_[field] = GridDataSet(grid_)->FieldHasDisplayText(field) ? 1 : 0;
+    return ownText_[field] == 1;
+}
+
+int TGridToExcel::ShownLength(int column, int row, int field)
+{
+    // Without a handler of its own a field's text is its value's, laid out
+    // by the field's kind or display pattern.
+    const QVariant& value = FieldValue(row, field);
+    if (OwnText(field) || !VarHolds<TDateTime>(value))
+        return -1;
+    QHash<double, int>& known = dateLengths_[column];
+    const double day = value.value<TDateTime>().Value();
+    if (const auto found = known.constFind(day); found != known.cend())
+        return *found;
+    return *known.insert(day, int(GridDataSet(grid_)->RowText(row, field).size()));
 }
 
 void TGridToExcel::Widen(int column, const QString& text)
@@ -139,7 +178,12 @@ void TGridToExcel::Widen(int column, const QString& text)
         start = end + 1;
     }
     longest = std::max(longest, text.size() - start);
-    widths_[column] = std::clamp(int(std::min<qsizetype>(longest, kMaxAutoWidth)), widths_[column], kMaxAutoWidth);
+    WidenTo(column, int(std::min<qsizetype>(longest, kMaxAutoWidth)));
+}
+
+void TGridToExcel::WidenTo(int column, int length)
+{
+    widths_[column] = std::clamp(std::min(length, kMaxAutoWidth), widths_[column], kMaxAutoWidth);
 }
 
 void TGridToExcel::PageSetup(TXlsxSheet& sheet)
@@ -223,11 +267,10 @@ TXlsxStyle TGridToExcel::ColumnStyle(TLwGridColumn* column) const
 
 QVariant TGridToExcel::CellValue(int row, TLwGridColumn* column)
 {
-    const TLwDataSet* data = GridDataSet(grid_);
     const int field = grid_->GetColumnField(column);
-    if (data->FieldHasDisplayText(field))
-        return data->RowText(row, field);
-    return data->RowValue(row, field);
+    if (OwnText(field))
+        return GridDataSet(grid_)->RowText(row, field);
+    return FieldValue(row, field);
 }
 
 QString TGridToExcel::CellFormat(int row, TLwGridColumn* column)
@@ -236,13 +279,12 @@ QString TGridToExcel::CellFormat(int row, TLwGridColumn* column)
     const int field = grid_->GetColumnField(column);
     const TFieldType type = data->FieldDataType(field);
     const bool byValue = IsDateFieldType(type) || IsNumericFieldType(type);
-    const QVariant value = byValue ? data->RowValue(row, field) : QVariant();
+    const QVariant value = byValue ? FieldValue(row, field) : QVariant();
     QHash<int, QString>& known = byValue && HasFraction(value) ? fractionFormats_ : wholeFormats_;
     if (const auto found = known.constFind(field); found != known.cend())
         return *found;
-    const QString format = IsDateFieldType(type) && !data->FieldHasDisplayText(field)
-                               ? DateFormat(type, value)
-                               : ExcelFieldFormat(*data, row, field, true);
+    const QString format =
+        IsDateFieldType(type) && !OwnText(field) ? DateFormat(type, value) : ExcelFieldFormat(*data, row, field, true);
     known.insert(field, format);
     return format;
 }
@@ -266,7 +308,11 @@ int TGridToExcel::WriteRows(TXlsxSheet& sheet, int row)
                 sheet.WriteBlank(row, k, style);
             } else if (number && style.NumberFormat != QStringLiteral("@")) {
                 sheet.WriteNumber(row, k, VarIsDate(value) ? VarToDateTime(value).Value() : VarToNumber(value), style);
-                Widen(k, data->RowText(r, grid_->GetColumnField(columns_[k])));
+                const int field = grid_->GetColumnField(columns_[k]);
+                if (const int length = ShownLength(k, r, field); length >= 0)
+                    WidenTo(k, length);
+                else
+                    Widen(k, data->RowText(r, field));
             } else {
                 const QString text = value.typeId() == QMetaType::QString
                                          ? value.toString()

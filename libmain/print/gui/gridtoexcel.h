@@ -95,6 +95,15 @@ private:
     int WriteRows(TXlsxSheet& sheet, int row);
     TXlsxStyle ColumnStyle(TLwGridColumn* column) const;
     void Widen(int column, const QString& text);
+    void WidenTo(int column, int length);
+    // The field's value at the row; the cell's format and its value both
+    // ask for it, and it is read once.
+    const QVariant& FieldValue(int row, int field);
+    // The field shows texts of its own handler (not a display pattern).
+    bool OwnText(int field);
+    // The length of the text the list shows for a date cell, found once
+    // for each date of a column; -1 for other cells (their text is read).
+    int ShownLength(int column, int row, int field);
 
     ILwDBGrid* grid_;
     TGridPrintParms parms_;
@@ -104,4 +113,13 @@ private:
     QHash<int, QString> wholeFormats_;
     QHash<int, QString> fractionFormats_;
     QList<int> widths_;
+    // The value FieldValue read last.
+    int valueRow_ = -1;
+    int valueField_ = -1;
+    QVariant value_;
+    // OwnText of each field asked for (-1 not yet asked).
+    QList<signed char> ownText_;
+    // A list shows a date by its value alone and a column holds few
+    // distinct dates: the length of each is found once per column.
+    QList<QHash<double, int>> dateLengths_;
 };

@@ -193,6 +193,41 @@ TEST_P(ExcelCaption, a_title_of_three_lines_is_three_row_heights_high)
 INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCaption, ::testing::Values(CaptionCase{false, 45}, CaptionCase{true, 90}),
                          PrintedCaseName());
 
+// A date column repeats its dates; one of them with a time shows 19
+// characters, the others 10: the column is as wide as the longest and two
+// more, whatever the order of the rows.
+struct DateWidthCase {
+    const char* name;
+    const char* timedId;
+    int width;
+};
+
+void PrintTo(const DateWidthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExcelDateWidths : public ExcelExport, public ::testing::WithParamInterface<DateWidthCase> {};
+
+TEST_P(ExcelDateWidths, follow_the_longest_date_the_list_shows)
+{
+    admin.Exec(QStringLiteral("ALTER TABLE doc ADD COLUMN d timestamp;"
+                              " UPDATE doc SET d = '2026-03-01'; UPDATE doc SET d = '2026-03-01 14:30:00' WHERE id = ")
+               + QString::fromLatin1(GetParam().timedId));
+    Open([](TDocTools& l) { l.ColumnDefs = {QStringLiteral("Код;id;6"), QStringLiteral("Дата;d;12")}; });
+    const QJsonObject book = Export(LandscapeParms(), QString(), false);
+    const QJsonObject widths = book.value(QStringLiteral("widths")).toObject();
+    // The reader adds the writer's padding of a few pixels to each width.
+    EXPECT_EQ(int(widths.value(QStringLiteral("A")).toDouble()), 3) << "one digit";
+    EXPECT_EQ(int(widths.value(QStringLiteral("B")).toDouble()), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExcelDateWidths,
+                         ::testing::Values(DateWidthCase{"dates_alone", "0", 12},
+                                           DateWidthCase{"the_same_day_with_a_time_first", "1", 21},
+                                           DateWidthCase{"the_same_day_with_a_time_last", "5", 21}),
+                         PrintedCaseName());
+
 TEST_F(ExcelExport, the_page_takes_the_orientation_and_margins_of_the_print_settings)
 {
     Open();
