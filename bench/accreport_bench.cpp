@@ -180,7 +180,8 @@ QString StatementHand(bool byDecade)
 const QString kStatementHand = StatementHand(false);
 const QString kStatementDecadeHand = StatementHand(true);
 
-// The sheet's total, of the select the sheet's window reads.
+// The sheet's total, of the select the sheet's window reads (on the plan
+// the session keeps, as the window's).
 QString Chess()
 {
     TShaOptions options;
@@ -190,7 +191,8 @@ QString Chess()
                        [&] {
                            return QStringList{QStringLiteral("SELECT trim_scale(SumAll)::text FROM (")}
                                   + ChessSelect(columns) + QStringList{QStringLiteral(") S WHERE no=1")};
-                       });
+                       },
+                       true);
 }
 // The week's postings of 101 by debited and credited account.
 const QString kChessHand = QStringLiteral("SELECT trim_scale(SUM(s))::text FROM (SELECT ")
@@ -200,7 +202,7 @@ const QString kChessHand = QStringLiteral("SELECT trim_scale(SUM(s))::text FROM 
                                             "COLLATE \"C\"='101' OR left(Cre COLLATE \"C\",4)='101.') GROUP BY d,c) T");
 
 // The sheet's totals and closing balance, of the select the sheet's window
-// reads.
+// reads (on the plan the session keeps, as the window's).
 QString DaySheet()
 {
     QList<TDayObKorr> korrs;
@@ -211,7 +213,8 @@ QString DaySheet()
                                                              "trim_scale(MAX(SumCre) FILTER (WHERE no=2))||'/'||"
                                                              "trim_scale(MAX(SumRest) FILTER (WHERE no=3)) FROM (")}
                                   + DayOborSelect(cond, korrs, false) + QStringList{QStringLiteral(") S")};
-                       });
+                       },
+                       true);
 }
 // The week's turnovers of 101 by day and correspondent, each side (both
 // read in one pass), and the balance before them and after, in one
@@ -303,8 +306,8 @@ const QString kJournalTotalsHand =
 const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
     {"statement by decade", [] { return Statement(5); }, &kStatementDecadeHand},
-    {"chess sheet", Chess, &kChessHand, true},
-    {"day sheet", DaySheet, &kDaySheetHand, true},
+    {"chess sheet", Chess, &kChessHand, true, 0, true},
+    {"day sheet", DaySheet, &kDaySheetHand, true, 0, true},
     {"appendix", Appendix, &kAppendixHand, false, 0.20},
     {"journal totals", JournalTotals, &kJournalTotalsHand, false, 0.20},
 };

@@ -144,14 +144,18 @@ inline TAccReportCond BenchYear(const QString& acc)
 
 // A report built in its transaction, and the first field of the totals
 // query (made once the report is built) run over its work tables in the
-// same transaction.
-inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const std::function<QStringList()>& totals)
+// same transaction; keepPlan: the totals query runs as the report's window
+// runs its select, on a plan the session keeps (TLwQuery::KeepPlan).
+inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const std::function<QStringList()>& totals,
+                           bool keepPlan = false)
 {
     auto q = NewBuhQuery();
     QString result;
     RunReportTransaction(*q, [&] {
         build(*q);
+        q->KeepPlan = keepPlan;
         RunQueryLines(q.get(), true, totals());
+        q->KeepPlan = false;
         result = q->Field(0).AsString();
         q->Close();
     });
@@ -166,20 +170,24 @@ inline QString ReportTotal(const std::function<void(TLwQuery&)>& build, const QS
 // The first field of a hand-written query, run as a report runs: in its
 // transaction, with the memory a report's grouping gets. A report that
 // writes its rows by INSERT … SELECT (which the server never shares among
-// its parallel workers) has a floor that runs in one process too.
-inline QString HandTotal(const QString& sql, bool oneProcess = false)
+// its parallel workers) has a floor that runs in one process too. A
+// report whose select runs on a plan the session keeps has a floor that
+// keeps its plan too: neither plans again from run to run.
+inline QString HandTotal(const QString& sql, bool oneProcess = false, bool keepPlan = false)
 {
     TLwQuery q(AccBenchRun().Database->DatabaseName());
+    q.KeepPlan = keepPlan;
     QString result;
-    RunReportTransaction(q, [&] {
-        // The setting goes with the query, in its round trip: a report pays
-        // no trip of its own for it.
-        RunQueryLines(&q, true,
-                      oneProcess ? QStringList{QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0;"), sql}
-                                 : QStringList{sql});
-        result = q.Field(0).AsString();
-        q.Close();
-    });
+    // The setting goes with the transaction's own, in its round trip: a
+    // report pays no trip of its own for it.
+    RunReportTransaction(
+        q,
+        [&] {
+            RunQueryLines(&q, true, {sql});
+            result = q.Field(0).AsString();
+            q.Close();
+        },
+        oneProcess ? QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0") : QString());
     return result;
 }
 
@@ -192,6 +200,7 @@ struct TReportBench {
     // The share by which the report may come under its floor by noise: only
     // for a floor that is the report's own pass (see TFloorCheck).
     double noise = 0;
+    bool keepsPlan = false; // the report's select runs on a kept plan, and so does its floor
 };
 
 // Each report's total against its query's, once, printed; the first
@@ -200,7 +209,7 @@ inline QString CompareReportTotals(const TReportBench* benches, int count)
 {
     for (int i = 0; i < count; ++i) {
         const TReportBench& b = benches[i];
-        const QString report = b.report(), hand = HandTotal(*b.hand, b.oneProcess);
+        const QString report = b.report(), hand = HandTotal(*b.hand, b.oneProcess, b.keepsPlan);
         std::printf("%s: report %s, hand-written %s\n", b.name, qPrintable(report), qPrintable(hand));
         if (report != hand)
             return QStringLiteral("the totals differ: ") + QString::fromUtf8(b.name);
@@ -225,5 +234,6 @@ inline void TimeHandWritten(benchmark::State& state, const TReportBench& b)
     if (b.noise > 0)
         TFloorCheck::Instance().Margin(b.name, b.noise);
     for (auto _ : state)
-        TimedRun(b.name, TFloorRole::Floor, [&] { benchmark::DoNotOptimize(HandTotal(*b.hand, b.oneProcess)); });
+        TimedRun(b.name, TFloorRole::Floor,
+                 [&] { benchmark::DoNotOptimize(HandTotal(*b.hand, b.oneProcess, b.keepsPlan)); });
 }

@@ -394,7 +394,7 @@ void TLwQuery::Run(bool open)
         result = PgResult();
         resultSets_.clear();
         resultSetIndex_ = -1;
-        if (!names.isEmpty() || SingleStatement) {
+        if (!names.isEmpty() || SingleStatement || KeepPlan) {
             QVariantList values;
             for (const QString& n : names) {
                 auto it = std::find_if(params_.begin(), params_.end(),
@@ -403,7 +403,7 @@ void TLwQuery::Run(bool open)
                     throw EQueryException(QStringLiteral("Параметр '%1' не задан").arg(n), 0, DatabaseName(), sql_);
                 values.append(it->value);
             }
-            result = c.ExecParams(text, values);
+            result = KeepPlan ? c.ExecPrepared(text, values) : c.ExecParams(text, values);
         } else {
             std::vector<PgResult> all = c.ExecBatch(text);
             // Rows come from the last statement that returns any; the count
@@ -444,7 +444,7 @@ void TLwQuery::Run(bool open)
     } catch (const EPgError& e) {
         ThrowQueryError(e);
     }
-    if (!names.isEmpty() || SingleStatement) {
+    if (!names.isEmpty() || SingleStatement || KeepPlan) {
         rowsAffected_ = result.RowsAffected();
         if (open && result.ColumnCount() > 0) {
             resultSets_.push_back(result);

@@ -198,6 +198,11 @@ public:
     // Runs the text as exactly one statement (the extended protocol): the
     // server refuses a text of several, so none can slip in behind another.
     bool SingleStatement = false;
+    // Runs the text as one statement that the session keeps prepared (see
+    // PgConnection::ExecPrepared): a text run again on the same session is
+    // neither parsed nor planned again. For a statement a window runs again
+    // and again with the same text.
+    bool KeepPlan = false;
 
     // The value of a column in the current row; text of char and varchar
     // columns without its trailing blanks (text columns as stored).

@@ -205,6 +205,7 @@ void PgConnection::AfterConnect()
 {
     PQsetNoticeReceiver(conn_, &PgNoticeBridge::Receive, this);
     ++sessions_;
+    prepared_.clear();
     depth_ = 0;
     rollbackOnly_ = false;
     transactionLost_ = false;
@@ -216,6 +217,7 @@ void PgConnection::Close()
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    prepared_.clear();
     depth_ = 0;
     rollbackOnly_ = false;
     transactionLost_ = false;
@@ -556,6 +558,58 @@ PgResult PgConnection::Exec(const QString& sql)
 
 PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params)
 {
+    return ExecBound(sql, params, QByteArray());
+}
+
+PgResult PgConnection::ExecPrepared(const QString& sql, const QVariantList& params)
+{
+    const QByteArray name = PreparedName(sql);
+    try {
+        return ExecBound(sql, params, name);
+    } catch (const EPgError& e) {
+        // A kept plan whose columns a changed table would change cannot run
+        // again, nor one that a text of the caller's deallocated: its text
+        // is prepared anew the next time. (The server keeps the old
+        // statement, unused, to the session's end.)
+        if (e.SqlState() == QLatin1String("0A000") || e.SqlState() == QLatin1String("26000"))
+            prepared_.remove(sql);
+        throw;
+    }
+}
+
+QByteArray PgConnection::PreparedName(const QString& sql)
+{
+    CheckUsable(sql);
+    const auto found = prepared_.find(sql);
+    if (found != prepared_.end()) {
+        found->used = ++preparedClock_;
+        return found->name;
+    }
+    if (sql.contains(QChar(0)))
+        throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
+    if (prepared_.size() >= kPreparedLimit) {
+        auto oldest = prepared_.begin();
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+            if (it->used < oldest->used)
+                oldest = it;
+        const QByteArray dropped = oldest->name;
+        prepared_.erase(oldest);
+        Exec(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(dropped));
+    }
+    // Names are never used twice in a session: one given up may still be
+    // the server's (see ExecPrepared).
+    const QByteArray name = "lw_" + QByteArray::number(++preparedClock_);
+    ++roundTrips;
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(
+        PQprepare(conn_, name.constData(), sql.toUtf8().constData(), 0, nullptr), PQclear);
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        ThrowLastError(sql, r.get());
+    prepared_.insert(sql, Prepared{name, preparedClock_});
+    return name;
+}
+
+PgResult PgConnection::ExecBound(const QString& sql, const QVariantList& params, const QByteArray& prepared)
+{
     CheckUsable(sql);
     std::vector<ParamText> texts;
     texts.reserve(params.size());
@@ -570,8 +624,10 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
         formats.push_back(p.binary ? 1 : 0);
     }
     ++roundTrips;
-    PGresult* r = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()), nullptr, values.data(),
-                               lengths.data(), formats.data(), 0);
+    PGresult* r = prepared.isEmpty() ? PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()),
+                                                    nullptr, values.data(), lengths.data(), formats.data(), 0)
+                                     : PQexecPrepared(conn_, prepared.constData(), static_cast<int>(texts.size()),
+                                                      values.data(), lengths.data(), formats.data(), 0);
     ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (IsCopy(st)) {
         PQclear(r);

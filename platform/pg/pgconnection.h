@@ -5,6 +5,7 @@
 #include "platform/pg/pgerror.h"
 #include "platform/pg/pgresult.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -121,6 +122,17 @@ public:
     // Runs one statement with $1, $2 … bound to the values (see PgResult for
     // the kinds; QByteArray goes as binary, VarNull()/empty as NULL).
     PgResult ExecParams(const QString& sql, const QVariantList& params);
+    // Runs one statement as ExecParams does, as a statement the session
+    // keeps prepared under its text: the first run of a text prepares it
+    // (one round trip more), every later run of the same text on the same
+    // session executes the server's kept plan without parsing or planning
+    // it again. The server plans again by itself where a table the plan
+    // reads has changed. The session keeps the kPreparedLimit texts used
+    // last; a new session starts with none.
+    static constexpr int kPreparedLimit = 64;
+    PgResult ExecPrepared(const QString& sql, const QVariantList& params = {});
+    // The texts the session keeps prepared now.
+    int PreparedCount() const { return int(prepared_.size()); }
     // Runs one "COPY table(columns) FROM STDIN" statement and sends it the
     // rows: the text format of COPY (columns by tab, rows by newline, see
     // PgCopyRows), in UTF-8. Answers the number of rows copied. A statement
@@ -176,6 +188,12 @@ private:
                  const std::function<void(int copy, char* row, int size)>* copyOut = nullptr);
     // Puts back a pinned setting that a statement changed.
     void KeepPinnedSettings();
+    // Runs one statement with its parameters bound: the text itself, or
+    // the session's prepared statement of that name.
+    PgResult ExecBound(const QString& sql, const QVariantList& params, const QByteArray& prepared);
+    // The name of the session's prepared statement of the text, prepared
+    // now where it is not yet (the one used longest ago given up first).
+    QByteArray PreparedName(const QString& sql);
 
     pg_conn* conn_ = nullptr;
     PgParams params_;
@@ -188,6 +206,12 @@ private:
     bool mayRunAgain_ = false; // the last lost handler's answer
     bool inLostHandler_ = false;
     int sessions_ = 0; // sessions opened so far, so that a caller sees a reconnect
+    struct Prepared {
+        QByteArray name;
+        qint64 used = 0; // when it ran last, by preparedClock_
+    };
+    QHash<QString, Prepared> prepared_; // the session's, by text
+    qint64 preparedClock_ = 0;
 };
 
 // A transaction as a scope object: rolls back unless committed. Scopes nest

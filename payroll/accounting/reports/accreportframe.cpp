@@ -251,7 +251,7 @@ QString RptInsertTotals(const QString& table, const QString& noColumn, const QSt
            + SqlStr(kRptClosingText) + QStringLiteral(",S.e,S.f)) T(no,txt,db,cr)");
 }
 
-void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
+void RunReportTransaction(TLwQuery& query, const std::function<void()>& body, const QString& settings)
 {
     PgConnection& connection = query.Database()->Connection();
     const bool own = connection.TransactionDepth() == 0;
@@ -259,7 +259,8 @@ void RunReportTransaction(TLwQuery& query, const std::function<void()>& body)
     // A report groups up to millions of postings: with the server's default
     // memory for a sort or hash the grouping spills to disk.
     connection.Exec((own ? QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ;") : QString())
-                    + QStringLiteral("SET LOCAL work_mem = '64MB'"));
+                    + QStringLiteral("SET LOCAL work_mem = '64MB'")
+                    + (settings.isEmpty() ? QString() : u';' + settings));
     body();
     tx.Commit();
 }

@@ -135,8 +135,10 @@ QString RptInsertTotals(const QString& table, const QString& noColumn, const QSt
 
 // Runs body in one REPEATABLE READ transaction of the query's connection:
 // the work tables the body makes (ON COMMIT DROP) and the rows it reads come
-// from one snapshot, and an error leaves nothing behind.
-void RunReportTransaction(TLwQuery& query, const std::function<void()>& body);
+// from one snapshot, and an error leaves nothing behind. settings: more
+// statements of the transaction's own settings ("SET LOCAL …"), sent with
+// the report's in the same round trip.
+void RunReportTransaction(TLwQuery& query, const std::function<void()>& body, const QString& settings = {});
 // Runs the lines as one batch of statements on the query (and closes it).
 void RptRunLines(TLwQuery& query, const QStringList& lines);
 // "CREATE TEMP TABLE name(columns) ON COMMIT DROP".

@@ -5,6 +5,7 @@
 #include "platform/pg/pgerror.h"
 #include "platform/variant.h"
 #include "tests/support/casenames.h"
+#include "tests/support/killsession.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
 
@@ -455,6 +456,93 @@ TEST_F(PgConnectionTest, inner_scope_joins_and_its_failure_dooms_the_outer_commi
     }
     EXPECT_FALSE(c.InTransaction());
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 0);
+}
+
+// The statements the session holds prepared, by the server's own account.
+int ServerPrepared(PgConnection& c, const QString& text = QString())
+{
+    return c
+        .ExecParams(
+            QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE $1::text IS NULL OR statement=$1"),
+            {text.isEmpty() ? QVariant() : QVariant(text)})
+        .ValueAt(0, 0)
+        .toInt();
+}
+
+TEST_F(PgConnectionTest, a_text_run_prepared_is_prepared_once_and_reads_the_rows_as_they_are_at_each_run)
+{
+    c.Exec(QStringLiteral("CREATE TEMP TABLE kept (a int); INSERT INTO kept VALUES (1),(2)"));
+    const QString sum = QStringLiteral("SELECT sum(a)::int, count(*)::int FROM kept WHERE a>$1");
+    EXPECT_EQ(c.ExecPrepared(sum, {0}).ValueAt(0, 0).toInt(), 3);
+    c.Exec(QStringLiteral("INSERT INTO kept VALUES (40)"));
+    const qint64 before = PgConnection::RoundTrips();
+    const PgResult again = c.ExecPrepared(sum, {1});
+    EXPECT_EQ(PgConnection::RoundTrips() - before, 1) << "a text prepared before runs in one round trip";
+    EXPECT_EQ(again.ValueAt(0, 0).toInt(), 42);
+    EXPECT_EQ(again.ValueAt(0, 1).toInt(), 2);
+    EXPECT_EQ(ServerPrepared(c, sum), 1);
+    EXPECT_EQ(c.PreparedCount(), 1);
+}
+
+TEST_F(PgConnectionTest, a_kept_statement_follows_its_table_made_anew_or_changed_in_its_columns)
+{
+    const QString read = QStringLiteral("SELECT a FROM kept ORDER BY a");
+    c.Exec(QStringLiteral("CREATE TEMP TABLE kept (a int); INSERT INTO kept VALUES (7)"));
+    EXPECT_EQ(c.ExecPrepared(read).ValueAt(0, 0).toInt(), 7);
+    // A table of the same name made anew, as a report's work table is.
+    c.Exec(QStringLiteral("DROP TABLE kept; CREATE TEMP TABLE kept (a int); INSERT INTO kept VALUES (8)"));
+    EXPECT_EQ(c.ExecPrepared(read).ValueAt(0, 0).toInt(), 8);
+    // The column's type changed: the kept plan's result would change, which
+    // the server refuses once; the text is prepared anew after that.
+    c.Exec(QStringLiteral("DROP TABLE kept; CREATE TEMP TABLE kept (a text); INSERT INTO kept VALUES ('девять')"));
+    QString first;
+    try {
+        first = c.ExecPrepared(read).ValueAt(0, 0).toString();
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("0A000")) << e.Message().toStdString();
+    }
+    if (first.isEmpty())
+        first = c.ExecPrepared(read).ValueAt(0, 0).toString();
+    EXPECT_EQ(first, QStringLiteral("девять"));
+    EXPECT_EQ(c.ExecPrepared(read).ValueAt(0, 0).toString(), QStringLiteral("девять"));
+}
+
+TEST_F(PgConnectionTest, kept_statements_are_the_sessions_and_bounded)
+{
+    const QString one = QStringLiteral("SELECT 1 AS one");
+    EXPECT_EQ(c.ExecPrepared(one).ValueAt(0, 0).toInt(), 1);
+    // Texts a caller deallocates are prepared again when run.
+    c.Exec(QStringLiteral("DEALLOCATE ALL"));
+    EXPECT_THROW(c.ExecPrepared(one), EPgError);
+    EXPECT_EQ(c.ExecPrepared(one).ValueAt(0, 0).toInt(), 1);
+    // A new session holds none of the old one's.
+    PgConnection admin;
+    admin.Open(db.Params());
+    ASSERT_TRUE(KillSession(admin, c.BackendPid()));
+    ASSERT_TRUE(c.Reset());
+    EXPECT_EQ(c.PreparedCount(), 0);
+    EXPECT_EQ(c.ExecPrepared(one).ValueAt(0, 0).toInt(), 1);
+    // The texts used last are kept, the server holds no more of them.
+    for (int i = 0; i < PgConnection::kPreparedLimit + 5; ++i)
+        EXPECT_EQ(c.ExecPrepared(QStringLiteral("SELECT %1").arg(i)).ValueAt(0, 0).toInt(), i);
+    EXPECT_EQ(c.PreparedCount(), PgConnection::kPreparedLimit);
+    EXPECT_EQ(ServerPrepared(c), PgConnection::kPreparedLimit);
+    EXPECT_EQ(ServerPrepared(c, one), 0);
+    EXPECT_EQ(ServerPrepared(c, QStringLiteral("SELECT %1").arg(PgConnection::kPreparedLimit + 4)), 1);
+}
+
+TEST_F(PgConnectionTest, a_kept_statement_that_fails_fails_its_transaction_and_runs_after_it)
+{
+    const QString divide = QStringLiteral("SELECT 10/$1::int");
+    EXPECT_EQ(c.ExecPrepared(divide, {2}).ValueAt(0, 0).toInt(), 5);
+    c.Begin();
+    EXPECT_THROW(c.ExecPrepared(divide, {0}), EPgError);
+    EXPECT_THROW(c.ExecPrepared(QStringLiteral("SELECT 2 AS new_text")), EPgError);
+    c.Rollback();
+    EXPECT_EQ(c.ExecPrepared(divide, {5}).ValueAt(0, 0).toInt(), 2);
+    EXPECT_EQ(c.ExecPrepared(QStringLiteral("SELECT 2 AS new_text")).ValueAt(0, 0).toInt(), 2);
+    EXPECT_THROW(c.ExecPrepared(QStringLiteral("SELECT 1; SELECT 2")), EPgError);
+    EXPECT_EQ(c.ExecPrepared(divide, {10}).ValueAt(0, 0).toInt(), 1);
 }
 
 TEST_F(PgConnectionTest, detects_a_lost_connection_and_resets)

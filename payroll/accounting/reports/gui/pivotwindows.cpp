@@ -379,6 +379,10 @@ void TFormFltSha::GetOptions(TAccReportCond& cond, TShaOptions& options) const
 TGridShaRep::TGridShaRep(QWidget* parent) : TAccReportWindow(parent)
 {
     setObjectName(QStringLiteral("GridShaRep"));
+    // The spread select of a sheet's columns takes the server longer to
+    // plan than to run: a sheet refreshed with the same columns runs the
+    // plan the session kept.
+    qSelect()->KeepPlan = true;
 }
 
 QString TGridShaRep::ReportTitle() const
@@ -434,6 +438,9 @@ TFormFltDayObor::TFormFltDayObor(QWidget* parent) : TFormFltAcc(true, parent)
 TGridDayOb::TGridDayOb(QWidget* parent) : TAccReportWindow(parent)
 {
     setObjectName(QStringLiteral("GridDayOb"));
+    // See TGridShaRep: the spread select, with its opening balance, is
+    // planned once for the columns.
+    qSelect()->KeepPlan = true;
     QMenu* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"));
     if (prints) {
         QAction* first = prints->actions().value(0);
