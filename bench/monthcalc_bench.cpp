@@ -2,9 +2,11 @@
 // database server, beside its floor: the least any program must do for the
 // same month, written against libpq alone.
 //
-//   monthcalc_bench [--employees=N] [--years=H] [--workers=W] [--explain]
+//   monthcalc_bench [--employees=N] [--years=H] [--workers=W] [--explain] [--digest]
 //
 // --explain prints the server's plan of every read of the first block.
+// --digest prints an md5 of the rows the calculation wrote (all but their
+// time stamps, in the order of their values), to compare two builds by.
 //
 // The organisation: salary by the days worked on the employee's calendar
 // (with sick leave paid from twelve months of earnings), a seniority bonus
@@ -61,6 +63,7 @@ int employees = 1000;
 int years = 1;
 int workers = 0;
 bool explain = false;
+bool digest = false;
 
 constexpr int kSteps = 300;
 constexpr int kFirstCode = 1000;
@@ -426,6 +429,20 @@ void MonthCalculation(benchmark::State& state)
         calc.CalcEmployees(keys, 1);
         server.calculation = meter.Stop(PgConnection::RoundTrips() - trips, "calculation");
     }
+    if (digest) {
+        const QString which = QStringLiteral(" WHERE CalcMY='%1' AND ClcID=1").arg(QLatin1String(kMonth));
+        const auto md5 = [&](const QString& table, const QString& columns) {
+            return server.db.Connection()
+                .Exec(QStringLiteral("SELECT md5(string_agg(r, E'\\n' ORDER BY r)) FROM (SELECT concat_ws(',', ")
+                      + columns + QStringLiteral(") AS r FROM ") + table + which + QStringLiteral(") t"))
+                .TextAt(0, 0);
+        };
+        QString columns = QLatin1String(TZpAllRes::kCopyColumns);
+        columns.remove(QStringLiteral(",ChgDate"));
+        std::printf(
+            "digest: results %s, marks %s\n", qPrintable(md5(QStringLiteral("ZpRez"), columns)),
+            qPrintable(md5(QStringLiteral("ZpClcEmp"), QStringLiteral("EmpCode,CalcMY,ClcID,VedCode,UsrCode"))));
+    }
     server.stats = calc.Stats();
     server.workers = calc.WorkersStarted();
     server.written = calc.WrittenCount();
@@ -753,6 +770,8 @@ int main(int argc, char** argv)
             workers = std::atoi(argv[i] + 10);
         else if (std::strcmp(argv[i], "--explain") == 0)
             explain = true;
+        else if (std::strcmp(argv[i], "--digest") == 0)
+            digest = true;
         else
             rest.push_back(argv[i]);
     }

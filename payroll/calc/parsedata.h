@@ -89,6 +89,12 @@ public:
     virtual int DictionaryChangeNumber() { return 0; }
     // Where the user's global variables are defined (none in the base).
     virtual TGlbVarSource* GlobalVariableSource() { return nullptr; }
+    // Whether every name a formula reads resolves here as in other: the
+    // same characteristics, summation lists and grade tables (the very
+    // objects a compiled formula points at) and the same task-parameter
+    // names, so that the formulas compiled over one run over the other.
+    // The base keeps summation lists of its own: only itself.
+    virtual bool ResolvesLike(const TParseData& other) const { return &other == this; }
 
     // Reloads the parser's global variables and lets compiled formulas be
     // read again when the definitions changed (or were never read).

@@ -18,6 +18,7 @@ TResultCodeIndex::Entry& TResultCodeIndex::Get(int code)
     for (std::size_t i = Home(code);; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
         if (slot.Generation != generation_) {
+            sieve_[SieveWord(code)] |= SieveBit(code);
             slot.Code = code;
             slot.Generation = generation_;
             slot.Value = Entry();
@@ -31,7 +32,7 @@ TResultCodeIndex::Entry& TResultCodeIndex::Get(int code)
 
 const TResultCodeIndex::Entry* TResultCodeIndex::Find(int code) const
 {
-    if (count_ == 0)
+    if (!(sieve_[SieveWord(code)] & SieveBit(code)))
         return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = Home(code);; i = (i + 1) & mask) {
@@ -46,6 +47,7 @@ const TResultCodeIndex::Entry* TResultCodeIndex::Find(int code) const
 void TResultCodeIndex::Clear()
 {
     count_ = 0;
+    sieve_[0] = sieve_[1] = 0;
     if (++generation_ == 0) {
         // After four thousand million employees: the stamps start anew.
         for (Slot& slot : slots_)

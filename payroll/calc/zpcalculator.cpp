@@ -440,6 +440,9 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, THistory
     workers.front()->LearnReach(reach);
     for (auto& worker : workers)
         worker->Prepare(&reach);
+    // The formulas are read once a run, not once a worker.
+    for (size_t w = 1; w < workers.size(); ++w)
+        workers[w]->AdoptFormulas(*workers.front());
     stats_.PrepareMs += double(t.nsecsElapsed()) / 1e6;
 
     std::mutex lock;

@@ -158,6 +158,11 @@ void TZpCalcWorker::LearnReach(THistoryReach& reach)
     }
 }
 
+void TZpCalcWorker::AdoptFormulas(const TZpCalcWorker& first)
+{
+    parser_->AdoptCompiled(*first.parser_);
+}
+
 void TZpCalcWorker::Prepare(const THistoryReach* reach)
 {
     TakeRunData();
@@ -313,7 +318,7 @@ bool TZpCalcWorker::EvaluateOrder()
             TZdnMemItem& task = *table_->Current();
             if (task.KeyZdn && !task.Calced && task.NuCode == item.RzCode)
                 TmpValues.MarkTask(task.KeyZdn);
-            EvaluateTask(item, task);
+            EvaluateTask(item, task, StepCodeText(i));
         }
         context_->CurNuCode.clear();
         if (owner_.Interrupted)
@@ -322,7 +327,17 @@ bool TZpCalcWorker::EvaluateOrder()
     return true;
 }
 
-void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
+const QString& TZpCalcWorker::StepCodeText(int step)
+{
+    if (size_t(step) >= stepCodeTexts_.size())
+        stepCodeTexts_.resize(std::max(size_t(step) + 1, size_t(owner_.rngFrms_.Range.Count())));
+    QString& text = stepCodeTexts_[size_t(step)];
+    if (text.isNull())
+        text = QString::number(owner_.rngFrms_.Range.Items(step)->RzCode);
+    return text;
+}
+
+void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task, const QString& codeText)
 {
     task_ = &task;
     const int code = item.RzCode;
@@ -334,7 +349,7 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
     }
     if (task.RepMY.IsZero())
         task.RepMY = owner_.calcMonth_;
-    context_->CurNuCode = QString::number(code);
+    context_->CurNuCode = codeText;
     const bool ownCode = task.NuCode == code;
     const bool hand = task.Calced != 0 && ownCode;
     double v = 0;

@@ -76,6 +76,10 @@ public:
     // reads back to reach; before Prepare. The formulas are read once for
     // the run's reach and its first worker's evaluation alike.
     void LearnReach(THistoryReach& reach);
+    // Takes the formulas the first worker read while it learnt the reach,
+    // where they serve this worker's names too (else they are read again
+    // as its employees need them); after Prepare, before Run.
+    void AdoptFormulas(const TZpCalcWorker& first);
     // Calculates the keys (ascending); never throws: an error is kept.
     void Run(const std::vector<int>& keys);
 
@@ -165,7 +169,11 @@ private:
     void CalcOne();
     // False when the run was interrupted inside the employee.
     bool EvaluateOrder();
-    void EvaluateTask(const TZpRangeItem& item, struct TZdnMemItem& task);
+    // codeText: the step's code as the messages name it.
+    void EvaluateTask(const TZpRangeItem& item, struct TZdnMemItem& task, const QString& codeText);
+    // The code of the order's step as text, made once a run: the messages'
+    // context names it at every task, most of which add no message.
+    const QString& StepCodeText(int step);
     void ReportMissingFormula(const struct TZdnMemItem& task);
     // Runs a formula on the parser: true with its value; false with its
     // error text and the value 0. A cancel passes on.
@@ -245,6 +253,7 @@ private:
     // task's code gets no result.
     bool nestingFailed_ = false;
     std::map<QString, TRunNote> runNotes_;
+    std::vector<QString> stepCodeTexts_; // by order step; null until needed
     std::unique_ptr<class TClndrDays> days_;
     // The values of the organisation and of the subdivisions, read once a run.
     TValPrzList orgValues_{1};

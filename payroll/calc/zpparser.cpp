@@ -44,6 +44,27 @@ void TZpParser::ClearCompiled()
     }
 }
 
+bool TZpParser::AdoptCompiled(const TZpParser& other)
+{
+    const TParseData& data = parseData_ ? *parseData_ : *ownData_;
+    const TParseData& source = other.parseData_ ? *other.parseData_ : *other.ownData_;
+    if (other.compiledData_ != &source || other.compiledNames_ != source.NamesVersion()
+        || other.compiledGlobals_ != other.globals_.Generation() || !data.ResolvesLike(source))
+        return false;
+    if (globals_.Count() != other.globals_.Count())
+        return false;
+    for (int i = 0; i < globals_.Count(); ++i)
+        if (globals_.Items(i).Name != other.globals_.Items(i).Name)
+            return false;
+    ClearCompiled();
+    for (int mode : {0, 1})
+        compiled_[mode] = other.compiled_[mode];
+    compiledNames_ = data.NamesVersion();
+    compiledGlobals_ = globals_.Generation();
+    compiledData_ = &data;
+    return true;
+}
+
 std::shared_ptr<const TCompiledFormula> TZpParser::Compile(const QString& text)
 {
     TParseData& data = parseData_ ? *parseData_ : *ownData_;

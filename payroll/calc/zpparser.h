@@ -74,6 +74,14 @@ public:
     bool Run(const TCompiledFormula& formula, double& value);
     // Forgets every compiled formula (names of the dictionaries changed).
     void ClearCompiled();
+    // Takes the formulas the other parser has compiled, instead of reading
+    // them again: a compiled formula is never changed once read, and refers
+    // to the globals by their place in the list and to the dictionaries'
+    // items themselves. So only when both parse data resolve names alike,
+    // the globals have the same names in the same order and the other's
+    // formulas are of its names as they are now; false (nothing taken)
+    // otherwise. Neither parser may be running a formula meanwhile.
+    bool AdoptCompiled(const TZpParser& other);
 
     // Adds a calculation message, prefixed with the employee and code being
     // calculated; dropped when no message list is set.

@@ -3,6 +3,8 @@
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/core/nuparamlist.h"
 
+#include <algorithm>
+
 TZpSysParseData::TZpSysParseData() : sysData_(&EnsureZpSysData())
 {}
 
@@ -19,6 +21,20 @@ const TNuList* TZpSysParseData::FindSumList(QStringView name)
 const TGradeTable* TZpSysParseData::FindGradeTable(QStringView name)
 {
     return sysData_->GradeTables().FindTable(name);
+}
+
+bool TZpSysParseData::ResolvesLike(const TParseData& other) const
+{
+    if (&other == this)
+        return true;
+    const auto* o = dynamic_cast<const TZpSysParseData*>(&other);
+    if (!o || o->sysData_ != sysData_ || o->lastGeneration_ != lastGeneration_ || o->lastGeneration_ < 0
+        || o->lastParamsMark_ != lastParamsMark_ || o->ListDate.Value() != ListDate.Value())
+        return false;
+    const auto& mine = TaskParamNames.Names();
+    const auto& theirs = o->TaskParamNames.Names();
+    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                      [](const auto& a, const auto& b) { return a.Slot == b.Slot && a.Name == b.Name; });
 }
 
 int TZpSysParseData::DictionaryChangeNumber()

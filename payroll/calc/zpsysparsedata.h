@@ -22,6 +22,10 @@ public:
     // number grows whenever either re-read anything.
     int DictionaryChangeNumber() override;
     TGlbVarSource* GlobalVariableSource() override { return &globals_; }
+    // Both over the same dictionaries in the same generation, at the same
+    // list date, with the same task-parameter names. A derived class that
+    // resolves any name its own way must override this.
+    bool ResolvesLike(const TParseData& other) const override;
 
     TZpSysData& SysData() const { return *sysData_; }
     // The calculation month: summation lists are taken in their version in

@@ -12,8 +12,10 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -800,10 +802,19 @@ QString PgQuoteLiteral(const QString& text)
     return u'\'' + s + u'\'';
 }
 
+void PgCopyRows::Put(const char* text, qsizetype size)
+{
+    const qsizetype at = data_.size();
+    if (data_.capacity() - at < size)
+        data_.reserve(std::max(at + size, 2 * data_.capacity()));
+    data_.resize(at + size);
+    std::memcpy(data_.data() + at, text, size_t(size));
+}
+
 void PgCopyRows::Separate()
 {
     if (rowOpen_)
-        data_.append('\t');
+        Put("\t", 1);
     rowOpen_ = true;
 }
 
@@ -848,7 +859,7 @@ PgCopyRows& PgCopyRows::Add(qint64 value)
     // dozen numbers a result.
     char text[1 + 24];
     const char* const end = std::to_chars(Separate(text), text + sizeof text, value).ptr;
-    data_.append(text, end - text);
+    Put(text, end - text);
     return *this;
 }
 
@@ -856,7 +867,7 @@ PgCopyRows& PgCopyRows::Add(Currency amount)
 {
     char text[1 + Currency::kMaxText];
     const char* const end = amount.WriteText(Separate(text), true);
-    data_.append(text, end - text);
+    Put(text, end - text);
     return *this;
 }
 
@@ -868,32 +879,32 @@ PgCopyRows& PgCopyRows::Add(TDateTime date)
     // wall-clock QDateTime costs a time-zone look-up each.
     const QDate day = date.ToQDate();
     const QTime time = date.ToQTime();
-    Separate();
-    auto digits = [this](int value, int width) {
-        char text[8];
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            text[i] = char('0' + value % 10);
-        data_.append(text, width);
-    };
     if (day.year() < 1 || day.year() > 9999) {
+        Separate();
         data_.append(QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
         return *this;
     }
-    digits(day.year(), 4);
-    data_.append('-');
-    digits(day.month(), 2);
-    data_.append('-');
-    digits(day.day(), 2);
-    if (time.msecsSinceStartOfDay() != 0) {
-        data_.append(' ');
-        digits(time.hour(), 2);
-        data_.append(':');
-        digits(time.minute(), 2);
-        data_.append(':');
-        digits(time.second(), 2);
-        data_.append('.');
-        digits(time.msec(), 3);
+    // "\tyyyy-MM-dd HH:mm:ss.zzz" at most, into the rows at once.
+    char text[1 + 23];
+    char* at = Separate(text);
+    const auto digits = [&at](int value, int width, char after) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            at[i] = char('0' + value % 10);
+        at += width;
+        if (after)
+            *at++ = after;
+    };
+    const bool withTime = time.msecsSinceStartOfDay() != 0;
+    digits(day.year(), 4, '-');
+    digits(day.month(), 2, '-');
+    digits(day.day(), 2, withTime ? ' ' : 0);
+    if (withTime) {
+        digits(time.hour(), 2, ':');
+        digits(time.minute(), 2, ':');
+        digits(time.second(), 2, '.');
+        digits(time.msec(), 3, 0);
     }
+    Put(text, at - text);
     return *this;
 }
 
@@ -907,13 +918,13 @@ PgCopyRows& PgCopyRows::AddRaw(const QByteArray& literal)
 PgCopyRows& PgCopyRows::AddNull()
 {
     Separate();
-    data_.append("\\N");
+    Put("\\N", 2);
     return *this;
 }
 
 void PgCopyRows::EndRow()
 {
-    data_.append('\n');
+    Put("\n", 1);
     rowOpen_ = false;
     ++rows_;
 }

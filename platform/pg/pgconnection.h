@@ -260,6 +260,11 @@ private:
     // Writes the tab before a column into text unless the column is its
     // row's first; answers where the column's text goes.
     char* Separate(char* text);
+    // Appends size bytes by growing the rows in place: QByteArray's own
+    // append goes the general way of an insert, several times the copy of
+    // a column's few bytes, and a calculation writes a dozen columns a
+    // result. The room doubles when it runs out.
+    void Put(const char* text, qsizetype size);
     QByteArray data_;
     int rows_ = 0;
     bool rowOpen_ = false;

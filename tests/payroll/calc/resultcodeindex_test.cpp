@@ -74,4 +74,25 @@ TEST(TResultCodeIndex, forgets_every_code_at_clear_and_serves_the_next_employee)
     }
 }
 
+// A month holds a few codes and is asked for hundreds: codes that share a
+// held code's last seven bits (its place in the quick sieve) must still be
+// told from it, and a code whose place no held code shares is never found.
+TEST(TResultCodeIndex, a_few_codes_are_found_and_no_code_that_merely_shares_their_place_in_the_sieve)
+{
+    const std::vector<int> held{5, 64, -1, 1000, 1 << 20};
+    TResultCodeIndex index;
+    for (int employee = 0; employee < 2; ++employee) {
+        index.Clear();
+        for (int c : held)
+            index.Get(c).Total = c;
+        const std::set<int> present(held.begin(), held.end());
+        for (int c : {5 + 128, 5 - 128, 64 + 128 * 7, -1 - 128, 127, 1000 + 128, (1 << 20) + 128, 6, 0, 63, 65})
+            EXPECT_EQ(index.Find(c), nullptr) << c;
+        for (int c = -2000; c < 2000; ++c)
+            EXPECT_EQ(index.Find(c) != nullptr, present.count(c) == 1) << c;
+        for (int c : held)
+            ASSERT_EQ(index.Find(c)->Total, c);
+    }
+}
+
 } // namespace

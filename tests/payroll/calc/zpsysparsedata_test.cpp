@@ -1,9 +1,12 @@
 #include "payroll/calc/zpsysparsedata.h"
 
 #include "libmain/db/lwquery.h"
+#include "payroll/calc/formulaprogram.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpsysdata.h"
 #include "tests/payroll/paydatabase.h"
+
+#include <functional>
 
 namespace {
 
@@ -105,6 +108,62 @@ TEST_F(ZpSysParseDataTest, the_main_calculation_is_0_until_a_row_names_it)
     Exec(QStringLiteral(
         "INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES ('НастройкаКалькулятора','ОсновнойРасчет',7)"));
     EXPECT_EQ(ReadMainCalculation(query), 7);
+}
+
+// A compiled formula points at the summation list of its list date and reads
+// the globals by their place: another parser may run it only where both are
+// the same, or it would sum the wrong codes or read another variable.
+TEST_F(ZpSysParseDataTest, a_parser_takes_the_compiled_formulas_of_another_only_where_names_resolve_alike)
+{
+    const QString formula = QStringLiteral("НАЧАЛО РЕЗ = СумТек(ОСН) + Бонус; КОНЕЦ");
+    struct Case {
+        const char* name;
+        // Done to the other parser's data after both were refreshed.
+        std::function<void(TZpSysParseData& mine, TZpParser& myParser, TZpSysParseData& source)> change;
+        bool taken;
+        std::vector<int> codes; // of ОСН in the formula the parser runs
+    };
+    const Case cases[] = {
+        {"the same dictionaries, date and globals", [](auto&, auto&, auto&) {}, true, {1}},
+        {"another list date",
+         [](auto& mine, auto&, auto&) { mine.ListDate = TDateTime::FromDate(2024, 7, 1); },
+         false,
+         {1, 540}},
+        {"a global more",
+         [](auto&, auto& parser, auto&) { parser.Globals().AddIfAbsent(QStringLiteral("Лишняя")); },
+         false,
+         {1}},
+        {"the source's formulas read before its names changed",
+         [](auto&, auto&, auto& source) { source.NamesChanged(); },
+         false,
+         {1}},
+        {"other task-parameter names",
+         [](auto& mine, auto&, auto&) {
+             mine.TaskParamNames.SetCatalogue({{QStringLiteral("Оклад"), 2}});
+         },
+         false,
+         {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZpSysParseData source, mine;
+        TZpParser sourceParser, myParser;
+        sourceParser.SetParseData(&source);
+        myParser.SetParseData(&mine);
+        for (TZpSysParseData* data : {&source, &mine}) {
+            data->ListDate = TDateTime::FromDate(2024, 3, 1);
+            data->Refresh();
+        }
+        const auto read = sourceParser.Compile(formula);
+        ASSERT_EQ(read->calls.size(), 1u);
+        c.change(mine, myParser, source);
+        EXPECT_EQ(myParser.AdoptCompiled(sourceParser), c.taken);
+        const auto runs = myParser.Compile(formula);
+        EXPECT_EQ(runs == read, c.taken) << "the very program, not one read again";
+        ASSERT_EQ(runs->calls.size(), 1u);
+        ASSERT_NE(runs->calls[0].args[0].list, nullptr);
+        EXPECT_EQ(runs->calls[0].args[0].list->Codes, c.codes);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -884,6 +885,42 @@ TEST_F(PgConnectionTest, numbers_and_amounts_copied_in_arrive_exactly)
     for (int i = 0; i < r.RowCount(); ++i) {
         EXPECT_EQ(r.TextAt(i, 0), QString::number(cases[i].number));
         EXPECT_EQ(r.TextAt(i, 1), QLatin1String(cases[i].text));
+    }
+}
+
+// The rows grow in place as columns are added, far past their first room,
+// and again after a clear from the room kept: every byte must be where a
+// plain concatenation of the columns' texts puts it.
+TEST_F(PgConnectionTest, rows_grown_far_past_their_room_hold_every_column_in_order)
+{
+    PgCopyRows rows;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        rows.Clear();
+        QByteArray expected;
+        const int count = round == 0 ? 5000 : 7000;
+        for (int i = 0; i < count; ++i) {
+            const qint64 number = (i % 2 ? -1 : 1) * qint64(i) * 1000003;
+            rows.Add(number).Add(Currency::FromRaw(i * 125)).Add(TDateTime::FromDate(2000 + i % 30, 1 + i % 12, 28));
+            if (i % 5 == 0)
+                rows.AddNull();
+            rows.EndRow();
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d-%02d-28", 2000 + i % 30, 1 + i % 12);
+            QByteArray amount =
+                QByteArray::number(i * 125 / 10000) + '.' + QByteArray::number(i * 125 % 10000).rightJustified(4, '0');
+            while (amount.endsWith('0'))
+                amount.chop(1);
+            if (amount.endsWith('.'))
+                amount.chop(1);
+            expected += QByteArray::number(number) + '\t' + amount + '\t' + day;
+            if (i % 5 == 0)
+                expected += "\t\\N";
+            expected += '\n';
+        }
+        EXPECT_EQ(rows.RowCount(), count);
+        ASSERT_EQ(rows.Data().size(), expected.size());
+        EXPECT_TRUE(rows.Data() == expected);
     }
 }
 
