@@ -191,7 +191,8 @@ void ReturnFloor(benchmark::State& state)
                                " AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
                                " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
                                "DELETE FROM ZpClcEmp c USING fe WHERE c.EmpCode=fe.Code AND c.CalcMY='2024-04-01';"
-                               "DELETE FROM ZpRez r USING fe WHERE r.EmpCode=fe.Code AND r.CalcMY='2024-04-01';"
+                               "DELETE FROM ZpRez r WHERE r.EmpCode=ANY(ARRAY(SELECT Code FROM fe))"
+                               " AND r.CalcMY='2024-04-01';"
                                "UPDATE ZpPlace SET CalcMY='2024-03-01' WHERE KeyPlc=1;"
                                "COMMIT"));
         },

@@ -303,12 +303,19 @@ TMonthMoveResult ReturnToPriorMonth(PgConnection& connection, const TMonthScope&
     if (connection.Exec(moves).TextAt(0, 0).toInt() != 0)
         return TMonthMoveResult::HasTransfers;
     FillEmployees(connection, EmployeesWhere(scope, place));
-    QString sql = QStringLiteral("DELETE FROM ZpZdn z USING mtEmpl e WHERE z.EmpCode=e.Code AND z.CalcMY=") + M
-                  + QStringLiteral(" AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
-                                   " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
-                                   "DELETE FROM ZpClcEmp c USING mtEmpl e WHERE c.EmpCode=e.Code AND c.CalcMY=")
-                  + M + QStringLiteral(";DELETE FROM ZpRez r USING mtEmpl e WHERE r.EmpCode=e.Code AND r.CalcMY=") + M
-                  + u';';
+    QString sql =
+        QStringLiteral("DELETE FROM ZpZdn z USING mtEmpl e WHERE z.EmpCode=e.Code AND z.CalcMY=") + M
+        + QStringLiteral(" AND ((COALESCE(z.ZdPrz,0) & 8)<>0 OR COALESCE(z.GrpZdn,0)<>0"
+                         " OR z.NuCode IN (SELECT Code FROM ZpNu WHERE (Prz & 4)<>0));"
+                         "DELETE FROM ZpClcEmp c USING mtEmpl e WHERE c.EmpCode=e.Code AND c.CalcMY=")
+        + M
+        // The month's results are new to the statistics, which take
+        // them for a row: joined with the employees, the server may
+        // meet each of them with every employee. Named by their
+        // employees, they are found by the employee-and-month index
+        // whatever the statistics say.
+        + QStringLiteral(";DELETE FROM ZpRez r WHERE r.EmpCode=ANY(ARRAY(SELECT Code FROM mtEmpl)) AND r.CalcMY=") + M
+        + u';';
     if (scope.EmpKey <= 0)
         sql += QStringLiteral("UPDATE ZpPlace SET CalcMY=") + Day(p) + QStringLiteral(" WHERE KeyPlc=") + SqlInt(place)
                + u';';
