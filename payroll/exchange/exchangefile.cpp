@@ -92,13 +92,6 @@ QByteArrayView ExactNumber(QByteArrayView raw)
     return raw.first(size);
 }
 
-// Room for size more bytes at the end of out, written in place: one step
-// for a whole literal instead of one for each piece.
-char* Grow(TExchangeBuffer& out, qsizetype size)
-{
-    return out.Grow(size);
-}
-
 char* Put(char* to, QByteArrayView bytes)
 {
     std::memcpy(to, bytes.data(), size_t(bytes.size()));
@@ -138,7 +131,7 @@ bool AppendIsoDate(TExchangeBuffer& out, QByteArrayView raw)
     }
     const bool time = size > 10 && (raw.sliced(11, 8) != "00:00:00" || raw.sliced(19).count('0') != fraction);
     // 'MM/DD/YYYY' and " HH:NN:SS.ZZZ" before the closing quote.
-    char* to = Grow(out, time ? 25 : 12);
+    char* to = out.Grow(time ? 25 : 12);
     const char date[] = {'\'', raw[5], raw[6], '/', raw[8], raw[9], '/', raw[0], raw[1], raw[2], raw[3]};
     to = Put(to, QByteArrayView(date, sizeof date));
     if (time) {
@@ -190,7 +183,7 @@ bool AppendPlainText(TExchangeBuffer& out, QByteArrayView raw)
             quotes += ch == '\'';
         }
     }
-    char* to = Grow(out, size - letters + quotes + 2);
+    char* to = out.Grow(size - letters + quotes + 2);
     *to++ = '\'';
     if (quotes == 0 && letters == 0) {
         to = Put(to, raw);
@@ -423,19 +416,19 @@ void AppendExchangeLiteral(TExchangeBuffer& out, const PgResult& result, int row
     // some hundred instructions a call, as much as framing the value.
     QByteArrayView raw;
     if (!result.RawUnlessNullAt(row, column, raw)) {
-        Put(Grow(out, 4), "NULL");
+        Put(out.Grow(4), "NULL");
         return;
     }
     switch (kind) {
     case TExchangeKind::Integer:
-        Put(Grow(out, raw.size()), raw);
+        Put(out.Grow(raw.size()), raw);
         return;
     case TExchangeKind::Boolean:
-        *Grow(out, 1) = raw == "t" ? '1' : '0';
+        *out.Grow(1) = raw == "t" ? '1' : '0';
         return;
     case TExchangeKind::Number: {
         const QByteArrayView number = ExactNumber(raw);
-        Put(Grow(out, number.size()), number);
+        Put(out.Grow(number.size()), number);
         return;
     }
     case TExchangeKind::Text:
