@@ -164,22 +164,12 @@ void BM_CalculatorBesideFloor(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    bool calculatorFirst = true;
+    bool floorFirst = false;
     for (auto _ : state) {
-        const auto calculator = [] {
-            TimedRun(kChart, TFloorRole::Program, [] { benchmark::DoNotOptimize(RunCalculator()); });
-        };
-        const auto floor = [] {
-            TimedRun(kChart, TFloorRole::Floor, [] { benchmark::DoNotOptimize(RunHandQuery()); });
-        };
-        if (calculatorFirst) {
-            calculator();
-            floor();
-        } else {
-            floor();
-            calculator();
-        }
-        calculatorFirst = !calculatorFirst;
+        TimedTurns(
+            kChart, floorFirst, [] { benchmark::DoNotOptimize(RunHandQuery()); },
+            [] { benchmark::DoNotOptimize(RunCalculator()); });
+        floorFirst = !floorFirst;
     }
     state.counters["accounts"] = accounts;
     state.counters["postings"] = postings;
