@@ -5,6 +5,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "platform/pg/pgresult.h"
 
 namespace {
 
@@ -13,10 +14,24 @@ int CompareKeys(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive);
 }
 
+// "%.10d": at least ten digits, the sign before them. Written by hand: every
+// item of a dictionary takes a key as it is read, and the formatted print
+// cost more than the rest of the item.
 QString IntKey(int N)
 {
-    // "%.10d": at least ten digits, the sign before them.
-    return QString::asprintf("%.10d", N);
+    char16_t digits[11];
+    int at = 11;
+    // Through the magnitude as unsigned, so that the least int has one too.
+    unsigned magnitude = N < 0 ? 0u - unsigned(N) : unsigned(N);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (at > 1)
+        digits[--at] = u'0';
+    if (N < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(digits + at), 11 - at);
 }
 
 } // namespace
@@ -55,11 +70,27 @@ bool TDataCollection::Load()
         if (!name.trimmed().isEmpty())
             columns << q.FieldByName(name.trimmed()).Index();
     }
+    // Codes, flags and keys are most of what a dictionary holds: a smallint
+    // or integer is read straight from the server's text into the int the
+    // query would give, without building its text first.
+    const PgResult& rows = q.Result();
+    std::vector<bool> small(size_t(columns.size()));
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const unsigned type = rows.ColumnTypeOid(columns[i]);
+        small[size_t(i)] = type == PgOid::kInt2 || type == PgOid::kInt4;
+    }
     Clear();
     for (q.First(); !q.Eof(); q.Next()) {
         FieldList.clear();
-        for (int column : columns)
-            FieldList << q.ValueAt(column);
+        const int row = q.RecNo() - 1;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            qint64 value = 0;
+            if (small[size_t(i)] && !rows.IsNullAt(row, columns[i])
+                && rows.IntegerAt(row, columns[i], PgResult::Kind::Integer, value))
+                FieldList << QVariant(int(value));
+            else
+                FieldList << q.ValueAt(columns[i]);
+        }
         AddItem();
     }
     return true;

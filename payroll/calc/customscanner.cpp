@@ -1,5 +1,7 @@
 #include "payroll/calc/customscanner.h"
 
+#include "payroll/calc/zpvariables.h"
+
 namespace {
 
 bool IsLetter(char16_t c)
@@ -48,7 +50,7 @@ int KeywordCode(QStringView word)
     if (word.size() > 15)
         return ZpToken::Identifier;
     for (const Keyword& k : kKeywords) {
-        if (word.compare(QStringView(k.name), Qt::CaseInsensitive) == 0)
+        if (SameFormulaName(word, QStringView(k.name)))
             return k.code;
     }
     return ZpToken::Identifier;

@@ -45,7 +45,7 @@ void TTaskParamNames::SetCatalogue(const std::vector<Entry>& names)
 int TTaskParamNames::FindName(QStringView name) const
 {
     for (const Entry& e : names_) {
-        if (name.compare(e.Name, Qt::CaseInsensitive) == 0)
+        if (SameFormulaName(name, e.Name))
             return e.Slot;
     }
     return -1;

@@ -45,38 +45,50 @@ double TZdnMemItem::Value(int index) const
 
 int TZdnMemTab::Add(const TZdnMemItem& task, bool fromCalculator)
 {
-    TZdnMemItem item = task;
+    int bud = task.Bud;
     if (fromCalculator) {
         if (budget_ != 0)
-            item.Bud = budget_;
-    } else if (item.ClcID > 0) {
+            bud = budget_;
+    } else if (task.ClcID > 0) {
         if (budget_ == 0) {
-            budget_ = item.Bud;
-            for (TZdnMemItem& other : items_)
-                other.Bud = budget_;
-        } else if (item.Bud != budget_) {
+            budget_ = bud;
+            for (const std::unique_ptr<TZdnMemItem>& other : items_)
+                other->Bud = budget_;
+        } else if (bud != budget_) {
             throw EZdnBudgetError();
         }
     }
-    items_.push_back(item);
+    if (spare_.empty()) {
+        items_.push_back(std::make_unique<TZdnMemItem>(task));
+    } else {
+        items_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+        *items_.back() = task;
+    }
+    items_.back()->Bud = bud;
+    codeFilter_[Slot(task.NuCode) / 64] |= quint64(1) << (Slot(task.NuCode) % 64);
     return static_cast<int>(items_.size()) - 1;
 }
 
 void TZdnMemTab::Delete(int index)
 {
+    spare_.push_back(std::move(items_[size_t(index)]));
     items_.erase(items_.begin() + index);
 }
 
 void TZdnMemTab::Clear()
 {
+    for (std::unique_ptr<TZdnMemItem>& item : items_)
+        spare_.push_back(std::move(item));
     items_.clear();
     budget_ = 0;
+    codeFilter_.fill(0);
 }
 
 int TZdnMemTab::FindByCode(int code, int& start) const
 {
     for (int i = std::max(start, 0); i < Count(); ++i)
-        if (items_[i].NuCode == code) {
+        if (At(i).NuCode == code) {
             start = i;
             return i;
         }
@@ -86,7 +98,7 @@ int TZdnMemTab::FindByCode(int code, int& start) const
 int TZdnMemTab::FindByCodeAndMonth(int code, int& start, TDateTime month) const
 {
     for (int i = std::max(start, 0); i < Count(); ++i)
-        if (items_[i].NuCode == code && items_[i].RepMY == month) {
+        if (At(i).NuCode == code && At(i).RepMY == month) {
             start = i;
             return i;
         }
@@ -96,8 +108,8 @@ int TZdnMemTab::FindByCodeAndMonth(int code, int& start, TDateTime month) const
 int TZdnMemTab::CountNonZero(const std::vector<int>& codes, int index) const
 {
     int n = 0;
-    for (const TZdnMemItem& t : items_)
-        if (std::find(codes.begin(), codes.end(), t.NuCode) != codes.end() && t.Value(index) != 0)
+    for (const std::unique_ptr<TZdnMemItem>& t : items_)
+        if (std::find(codes.begin(), codes.end(), t->NuCode) != codes.end() && t->Value(index) != 0)
             ++n;
     return n;
 }
@@ -105,9 +117,9 @@ int TZdnMemTab::CountNonZero(const std::vector<int>& codes, int index) const
 double TZdnMemTab::SumValues(const std::vector<int>& codes, int index) const
 {
     double sum = 0;
-    for (const TZdnMemItem& t : items_)
-        if (std::find(codes.begin(), codes.end(), t.NuCode) != codes.end())
-            sum += t.Value(index);
+    for (const std::unique_ptr<TZdnMemItem>& t : items_)
+        if (std::find(codes.begin(), codes.end(), t->NuCode) != codes.end())
+            sum += t->Value(index);
     return sum;
 }
 
@@ -208,26 +220,31 @@ bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
         tasks_.Delete(i);
     selected_.clear();
 
-    // Walked in order rather than by index: every step of the order walks
-    // the employee's tasks once per code it takes. The first walk, for the
-    // step's own code, also clears what the step before took; most steps
-    // list their own code among their task codes, which that walk took whole.
+    // Every step of the order walks the employee's tasks once per code it
+    // takes. The first walk, for the step's own code, also clears what the
+    // step before took; most steps list their own code among their task
+    // codes, which that walk took whole. Taken matters only within a step's
+    // walks, so a step none of whose codes has a task (most steps, for most
+    // employees) takes nothing without walking.
     const auto take = [this](int code, bool clearTaken) {
-        int at = 0;
-        for (TZdnMemItem& t : tasks_) {
+        const int count = tasks_.Count();
+        for (int at = 0; at < count; ++at) {
+            TZdnMemItem& t = tasks_.At(at);
             if (clearTaken)
                 t.Taken = false;
             if (t.NuCode == code && !t.Taken && !t.Temporary) {
                 t.Taken = true;
                 selected_.push_back(at);
             }
-            ++at;
         }
     };
-    take(rzCode, true);
-    for (int code : zdCodes)
-        if (code != rzCode)
-            take(code, false);
+    if (tasks_.MayHold(rzCode)
+        || std::any_of(zdCodes.begin(), zdCodes.end(), [this](int c) { return tasks_.MayHold(c); })) {
+        take(rzCode, true);
+        for (int code : zdCodes)
+            if (code != rzCode)
+                take(code, false);
+    }
 
     if (zdCodes.empty()) {
         const TDateTime month = reader_.Params.CalcMonth;

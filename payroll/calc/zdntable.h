@@ -6,8 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TLwQuery;
@@ -67,10 +68,8 @@ public:
     void Delete(int index);
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
-    TZdnMemItem& At(int i) { return items_[i]; }
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    const TZdnMemItem& At(int i) const { return items_[i]; }
+    TZdnMemItem& At(int i) { return *items_[size_t(i)]; }
+    const TZdnMemItem& At(int i) const { return *items_[size_t(i)]; }
     int Budget() const { return budget_; }
 
     // The first task with the code from start on (start moves to it), -1 when none.
@@ -80,9 +79,22 @@ public:
     int CountNonZero(const std::vector<int>& codes, int index) const;
     double SumValues(const std::vector<int>& codes, int index) const;
 
+    // False only when no task has the code: a filter over the codes added
+    // since Clear, so that an order step none of whose codes has a task
+    // need not walk the tasks.
+    bool MayHold(int code) const { return (codeFilter_[Slot(code) / 64] >> (Slot(code) % 64)) & 1u; }
+
 private:
-    std::deque<TZdnMemItem> items_;
+    static constexpr unsigned kFilterBits = 4096;
+    static unsigned Slot(int code) { return unsigned(code) % kFilterBits; }
+
+    // Each task in a place of its own, so that adding one moves none. A
+    // task deleted or cleared leaves its place for the next: a step without
+    // task codes adds and drops a task for every employee.
+    std::vector<std::unique_ptr<TZdnMemItem>> items_;
+    std::vector<std::unique_ptr<TZdnMemItem>> spare_;
     int budget_ = 0;
+    std::array<quint64, kFilterBits / 64> codeFilter_{};
 };
 
 // What task selection needs of one step of the calculation order.

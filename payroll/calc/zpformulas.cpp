@@ -3,14 +3,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "payroll/calc/zpreftbl.h"
-#include "platform/variant.h"
 
 namespace {
-
-TDateTime DateOf(const QVariant& v)
-{
-    return VarIsEmptyOrNull(v) ? TDateTime() : VarToDateTime(v);
-}
 
 bool InTree(const TZpRefTbl* tree, int code, int selector)
 {
@@ -71,19 +65,22 @@ bool TZpFrmsList::Load()
     try {
         query_->SetSql(SelectSql());
         RunQuery(query_.get(), true);
+        // Each value straight from the server's text to its kind: a run
+        // reads every formula of the order before its first employee.
+        const TLwQuery& q = *query_;
         for (query_->First(); !query_->Eof(); query_->Next()) {
             TFormula f;
-            f.NuCode = VarToIntOrZero(query_->ValueAt(0));
-            f.Kat = VarToIntOrZero(query_->ValueAt(1));
-            f.ClcID = VarToIntOrZero(query_->ValueAt(2));
-            f.Podr = VarToIntOrZero(query_->ValueAt(3));
-            f.GrpCode = VarToIntOrZero(query_->ValueAt(4));
-            f.VidOpl = VarToIntOrZero(query_->ValueAt(5));
-            f.BegDate = DateOf(query_->ValueAt(6));
-            f.EndDate = DateOf(query_->ValueAt(7));
+            f.NuCode = q.Field(0).AsInteger();
+            f.Kat = q.Field(1).AsInteger();
+            f.ClcID = q.Field(2).AsInteger();
+            f.Podr = q.Field(3).AsInteger();
+            f.GrpCode = q.Field(4).AsInteger();
+            f.VidOpl = q.Field(5).AsInteger();
+            f.BegDate = q.Field(6).AsDateTime();
+            f.EndDate = q.Field(7).AsDateTime();
             if (f.EndDate.Value() <= 0)
                 f.EndDate = TDateTime(TFormula::kOpenEnd);
-            f.Body = query_->ValueAt(8).toString();
+            f.Body = q.Field(8).AsString();
             items_.push_back(std::move(f));
         }
         query_->Close();

@@ -41,7 +41,7 @@ TLocVariable& TLocVarList::Add(const QString& name)
 int TLocVarList::IndexOf(QStringView name) const
 {
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (name.compare(items_[i].Name, Qt::CaseInsensitive) == 0)
+        if (SameFormulaName(name, items_[i].Name))
             return int(i);
     }
     return -1;
@@ -108,7 +108,7 @@ TGlbVariable* TGlbVarList::AddIfAbsent(const QString& name)
 int TGlbVarList::IndexOf(QStringView name) const
 {
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (name.compare(items_[i]->Name, Qt::CaseInsensitive) == 0)
+        if (SameFormulaName(name, items_[i]->Name))
             return int(i);
     }
     return -1;

@@ -2,10 +2,19 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Whether two names of a formula are one in any letter case. Folding keeps
+// a name's length, so names of different lengths are told apart before any
+// letter is folded: reading the formulas looks names up by the thousand.
+inline bool SameFormulaName(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // A variable of a formula. It has a value once assigned, or once read
 // without one (the reader is told so once and reads 0).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class NamedItem : public TDataItem {
@@ -98,6 +100,24 @@ TEST(TDataCollection, finds_integer_keys_in_number_order)
     EXPECT_EQ(index, 2);
     EXPECT_FALSE(coll.FindInt(3, index));
     EXPECT_EQ(coll.GetItem(3)->GetKeyInt(), 4000);
+}
+
+TEST(TDataItem, integer_keys_have_ten_digits_after_the_sign)
+{
+    const struct {
+        int n;
+        const char* key;
+    } cases[] = {
+        {0, "0000000000"},          {7, "0000000007"},           {-5, "-0000000005"},
+        {1234567890, "1234567890"}, {INT_MAX, "2147483647"},     {-1000000000, "-1000000000"},
+        {INT_MIN, "-2147483648"},   {-999999999, "-0999999999"},
+    };
+    for (const auto& c : cases) {
+        TDataItem item;
+        item.SetKeyInt(c.n);
+        EXPECT_EQ(item.Key, QString::fromLatin1(c.key)) << c.n;
+        EXPECT_EQ(item.GetKeyInt(), c.n);
+    }
 }
 
 TEST(TDataItem, integer_key_of_a_non_number_raises)

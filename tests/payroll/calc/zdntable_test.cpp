@@ -32,6 +32,19 @@ protected:
         return out;
     }
 
+    // Takes the step of code 500 and makes from the task it took, as a
+    // formula does, a task of code 700 for March.
+    void MakeTaskFromTheTakenOne(TZdnTable& table)
+    {
+        ASSERT_TRUE(table.Select({500, {500}, 0}));
+        ASSERT_TRUE(table.Next());
+        TZdnMemItem made = *table.Current();
+        made.NuCode = 700;
+        made.KeyZdn = 0;
+        made.RepMY = D(2024, 3, 1);
+        table.AddCalculatorTask(made);
+    }
+
     // The first user writes firstSql and holds its transaction open while a
     // second user writes secondSql on a connection of its own: the second
     // must wait for the first. Answers the second's error (empty: none).
@@ -162,16 +175,32 @@ TEST_F(TZdnTableTest, a_task_made_from_one_a_step_took_is_free_for_the_steps_aft
     TZdnTable table(reader);
     table.Load(*qa, {1});
     ASSERT_TRUE(table.NextEmployee(*qa));
-    ASSERT_TRUE(table.Select({500, {500}, 0}));
-    ASSERT_TRUE(table.Next());
-    TZdnMemItem made = *table.Current();
-    made.NuCode = 700;
-    made.KeyZdn = 0;
-    made.RepMY = D(2024, 3, 1);
-    table.AddCalculatorTask(made);
+    MakeTaskFromTheTakenOne(table);
     EXPECT_FALSE(table.Next());
     EXPECT_EQ(Evaluations(table, {700, {700}, 0}), QStringList{"implicit/3/computed"});
     EXPECT_EQ(Evaluations(table, {600, {500, 700}, 0}), (QStringList{"task/2/computed", "implicit/3/computed"}));
+}
+
+TEST_F(TZdnTableTest, steps_with_no_task_of_their_codes_between_leave_every_task_free_for_the_steps_after)
+{
+    // A task made from a taken one comes taken; the steps after it that
+    // have no task of their codes must not keep it from its own step, nor
+    // keep the step's own tasks from the steps after.
+    AddEmployee(1);
+    AddTask({.emp = 1, .code = 600, .rep = D(2024, 1, 1)});
+    AddTask({.emp = 1, .code = 500, .rep = D(2024, 2, 1)});
+    TZdnTable table(reader);
+    table.Load(*qa, {1});
+    ASSERT_TRUE(table.NextEmployee(*qa));
+    MakeTaskFromTheTakenOne(table);
+    EXPECT_EQ(Evaluations(table, {800, {801}, 0}), QStringList{});
+    EXPECT_EQ(Evaluations(table, {801, {802, 803}, 0}), QStringList{});
+    // A code 4096 away from a task's: no task of its own all the same.
+    EXPECT_EQ(Evaluations(table, {4796, {4596}, 0}), QStringList{});
+    EXPECT_EQ(Evaluations(table, {700, {700}, 0}), QStringList{"implicit/3/computed"});
+    EXPECT_EQ(Evaluations(table, {802, {803}, 0}), QStringList{});
+    EXPECT_EQ(Evaluations(table, {600, {500, 700}, 0}),
+              (QStringList{"task/1/computed", "task/2/computed", "implicit/3/computed"}));
 }
 
 TEST_F(TZdnTableTest, an_implicit_task_goes_with_the_next_step_unless_its_code_is_an_accumulator)
