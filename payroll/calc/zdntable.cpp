@@ -15,30 +15,26 @@
 #include <algorithm>
 #include <climits>
 
+void TZdnMemItem::Values(double (&values)[kValueCount]) const
+{
+    values[0] = pPrc;
+    values[1] = pDays;
+    values[2] = pSum;
+    values[3] = PrcPost;
+    values[4] = EndDate.Value();
+    values[5] = (ZdPrz & 1) ? 1 : 0;
+    values[6] = Calced;
+    values[7] = cSum;
+    values[8] = FixSum;
+}
+
 double TZdnMemItem::Value(int index) const
 {
-    switch (index) {
-    case 0:
-        return pPrc;
-    case 1:
-        return pDays;
-    case 2:
-        return pSum;
-    case 3:
-        return PrcPost;
-    case 4:
-        return EndDate.Value();
-    case 5:
-        return (ZdPrz & 1) ? 1 : 0;
-    case 6:
-        return Calced;
-    case 7:
-        return cSum;
-    case 8:
-        return FixSum;
-    default:
+    if (index < 0 || index >= kValueCount)
         return 0;
-    }
+    double values[kValueCount];
+    Values(values);
+    return values[index];
 }
 
 // --- TZdnMemTab --------------------------------------------------------------
@@ -296,9 +292,12 @@ TZdnMemItem* TZdnTable::Current()
 
 bool TZdnTable::PublishValues(TParseData& data)
 {
+    static_assert(TZdnMemItem::kValueCount == kTaskValueCount);
     const TZdnMemItem* task = Current();
-    for (int i = 0; i < kTaskValueCount; ++i)
-        data.TaskValues[i] = task ? task->Value(i) : 0;
+    if (task)
+        task->Values(data.TaskValues);
+    else
+        std::fill(std::begin(data.TaskValues), std::end(data.TaskValues), 0.0);
     if (!data.Parser())
         return false;
     // Found once per list of variables: a list keeps its variables until

@@ -45,7 +45,10 @@ struct TZdnMemItem {
     // The formulas' task values: 0 pPrc, 1 pDays, 2 pSum, 3 PrcPost,
     // 4 EndDate, 5 postal-fee flag (0/1), 6 Calced, 7 cSum, 8 FixSum; any
     // other index 0.
+    static constexpr int kValueCount = 9;
     double Value(int index) const;
+    // All of them at once, as every evaluation of a task gives them.
+    void Values(double (&values)[kValueCount]) const;
 };
 
 // The tasks of one employee differ in budget.

@@ -8,12 +8,35 @@
 #include <memory>
 #include <vector>
 
-// Whether two names of a formula are one in any letter case. Folding keeps
-// a name's length, so names of different lengths are told apart before any
-// letter is folded: reading the formulas looks names up by the thousand.
+// Whether two names of a formula are one in any letter case. Reading the
+// formulas looks names up by the thousand, so the common cases are told
+// apart cheaply: folding keeps a name's length, and a character of printable
+// ASCII or the basic Cyrillic letters folds to none but its own pair; any
+// other character is left to the full folding of the whole names.
 inline bool SameFormulaName(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char16_t c) -> char16_t {
+        if (c >= u'A' && c <= u'Z')
+            return char16_t(c + (u'a' - u'A'));
+        if (c >= u' ' && c <= u'~')
+            return c;
+        if (c >= u'А' && c <= u'Я')
+            return char16_t(c + (u'а' - u'А'));
+        return c >= u'а' && c <= u'я' ? c : 0;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t fx = fold(x), fy = fold(y);
+        if (fx == 0 || fy == 0)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (fx != fy)
+            return false;
+    }
+    return true;
 }
 
 // A variable of a formula. It has a value once assigned, or once read

@@ -13,6 +13,28 @@ public:
     QList<TGlbVarDef> rows;
 };
 
+TEST(FormulaNames, are_one_in_any_letter_case_by_the_full_folding)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        bool same;
+    } cases[] = {
+        {u"ПС", u"пс", true},        {u"ПС", u"ПБ", false},       {u"ТипОтпуска", u"ТИПОТПУСКА", true},
+        {u"Var_1", u"vAR_1", true},  {u"Var_1", u"Var_2", false}, {u"ёлка", u"ЁЛКА", true},
+        {u"Ъ", u"ъ", true},          {u"Я", u"а", false},         {u"_", u"\u007f", false},
+        {u"Kb", u"\u212Ab", true},   // the Kelvin sign folds to k
+        {u"s", u"\u017F", true},     // the long s folds to s
+        {u"\u1C80ес", u"вес", true}, // the rounded ve folds to ve
+        {u"Ω", u"ω", true},          {u"ПС", u"ПСС", false},      {u"", u"", true},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        EXPECT_EQ(SameFormulaName(a, b), c.same) << a.toStdString() << " / " << b.toStdString();
+        EXPECT_EQ(SameFormulaName(b, a), c.same) << b.toStdString() << " / " << a.toStdString();
+    }
+}
+
 TEST(GlobalVariables, start_with_the_four_system_variables)
 {
     TGlbVarList globals;
