@@ -122,13 +122,13 @@ public:
     void Body(QIODevice& body, bool ownTransaction)
     {
         body_ = &body;
-        if (ownTransaction)
-            Statement(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-        ReadCatalogue();
-        CreateKeyTable(KeyTable(kCard));
-        if (!params_.FullRefs)
-            for (int k = kEmp; k < kKeyCount; ++k)
-                CreateKeyTable(KeyTable(TKey(k)));
+        ReadCatalogue(ownTransaction);
+        // The key tables in one text: each would cost a round trip of its own.
+        QStringList keyTables;
+        for (int k = kCard; k < (params_.FullRefs ? kEmp : kKeyCount); ++k)
+            keyTables << QStringLiteral("CREATE TEMP TABLE ") + KeyTable(TKey(k))
+                             + QStringLiteral(" (NN smallint NULL, Id int NULL) ON COMMIT DROP;");
+        Statement(keyTables.join(u'\n'));
         PeriodBlocks();
         TaxCardBlocks();
         IncomeReportBlocks();
@@ -160,11 +160,17 @@ private:
         return {QStringLiteral("CLOSE ") + kCursor + u';'};
     }
 
-    void ReadCatalogue()
+    // The tables and their columns, read first: in a transaction of the
+    // export's own, after the level that gives every block one snapshot.
+    void ReadCatalogue(bool ownTransaction)
     {
-        query_.SetSql({QStringLiteral("SELECT lower(c.relname), lower(a.attname) FROM pg_class c"),
-                       QStringLiteral("JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped"),
-                       QStringLiteral("WHERE c.relkind IN ('r','p','v') AND pg_table_is_visible(c.oid)")});
+        QStringList lines;
+        if (ownTransaction)
+            lines << QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ;");
+        lines << QStringLiteral("SELECT lower(c.relname), lower(a.attname) FROM pg_class c")
+              << QStringLiteral("JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped")
+              << QStringLiteral("WHERE c.relkind IN ('r','p','v') AND pg_table_is_visible(c.oid)");
+        query_.SetSql(lines);
         RunQuery(&query_, true);
         const PgResult& r = query_.Result();
         for (int row = 0; row < r.RowCount(); ++row)
@@ -177,12 +183,6 @@ private:
     {
         const auto it = columns_.constFind(table.toLower());
         return it != columns_.cend() && it->contains(column.toLower());
-    }
-
-    void CreateKeyTable(const QString& name)
-    {
-        Statement(QStringLiteral("CREATE TEMP TABLE ") + name
-                  + QStringLiteral(" (NN smallint NULL, Id int NULL) ON COMMIT DROP"));
     }
 
     void Step(const QString& text)
