@@ -1,11 +1,11 @@
 // The export of a period of 5 000 employees × 3 months (results, tasks, pay
 // sheets and their lines) beside COPY … TO of the same rows on the server,
 // zlib level 1 and the LZHUF coder alone over the same body: megabytes of
-// body per second of each, and the process's peak memory, which the streamed
-// blocks keep bounded. The import of the same file into the database without
-// its period stands beside COPY … FROM of the same rows (the goal: within
-// three times). The export and the import fail the run where they beat
-// their COPY.
+// body per second of each, the process's peak memory, which the streamed
+// blocks keep bounded, and the export's round trips to the server. The import
+// of the same file into the database without its period stands beside
+// COPY … FROM of the same rows (the goal: within three times). The export and
+// the import fail the run where they beat their COPY.
 //
 //   cmake --build build --target run_exchange_bench
 // Smaller or larger: LW_BENCH_EMPLOYEES=1000.
@@ -119,8 +119,12 @@ void SetBytes(benchmark::State& state, qint64 bytes)
 void PeriodExport(benchmark::State& state)
 {
     Fixture& f = Data();
+    const qint64 trips = PgConnection::RoundTrips();
     for (auto _ : state)
         TimedRun(kExport, TFloorRole::Program, [&] { TPeriodExport().Run(f.params); });
+    // The texts an export sends: on a busy machine each costs a wait for the
+    // server's turn and then the client's, beside its own work.
+    state.counters["round_trips"] = double(PgConnection::RoundTrips() - trips) / double(state.iterations());
     SetBytes(state, f.Body().size());
 }
 BENCHMARK(PeriodExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -73,6 +73,22 @@ bool IntegerOf(const PgResult& r, int row, int column, qint64& value)
     QByteArrayView raw;
     if (!r.RawUnlessNullAt(row, column, raw))
         return false;
+    // The server writes an integer as digits after an optional minus: read
+    // here, such a key costs a few instructions a digit, where the general
+    // conversion costs some fifty nanoseconds, and a long block has hundreds
+    // of thousands of keys. Any other text takes the general way.
+    const bool negative = raw.startsWith('-');
+    const QByteArrayView digits = raw.sliced(negative ? 1 : 0);
+    if (!digits.isEmpty() && digits.size() <= 18) {
+        qint64 number = 0;
+        qsizetype i = 0;
+        for (unsigned digit = 0; i < digits.size() && (digit = unsigned(digits[i]) - '0') < 10u; ++i)
+            number = number * 10 + qint64(digit);
+        if (i == digits.size()) {
+            value = negative ? -number : number;
+            return true;
+        }
+    }
     bool ok = false;
     value = raw.toLongLong(&ok);
     return ok;
@@ -106,33 +122,55 @@ public:
     void Body(QIODevice& body, bool ownTransaction)
     {
         body_ = &body;
-        if (ownTransaction)
-            Statement(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-        ReadCatalogue();
-        CreateKeyTable(KeyTable(kCard));
-        if (!params_.FullRefs)
-            for (int k = kEmp; k < kKeyCount; ++k)
-                CreateKeyTable(KeyTable(TKey(k)));
+        ReadCatalogue(ownTransaction);
+        // The key tables in one text: each would cost a round trip of its own.
+        QStringList keyTables;
+        for (int k = kCard; k < (params_.FullRefs ? kEmp : kKeyCount); ++k)
+            keyTables << QStringLiteral("CREATE TEMP TABLE ") + KeyTable(TKey(k))
+                             + QStringLiteral(" (NN smallint NULL, Id int NULL) ON COMMIT DROP;");
+        Statement(keyTables.join(u'\n'));
         PeriodBlocks();
         TaxCardBlocks();
         IncomeReportBlocks();
         WholeTables();
         ReferenceBooks();
+        if (rowsOpen_)
+            Statement({});
     }
 
 private:
+    // A statement, after the CLOSE of the last block's cursor where that is
+    // still open: a table that an open cursor reads cannot be dropped.
     void Statement(const QString& sql)
     {
         QueryRec().Kind = QStringLiteral("Экспорт");
         QueryRec().Action = step_;
-        RunQueryLines(&query_, false, {sql});
+        QStringList lines = ClosingRows();
+        if (!sql.isEmpty())
+            lines << sql;
+        RunQueryLines(&query_, false, lines);
     }
 
-    void ReadCatalogue()
+    // The CLOSE of the rows' cursor left open by the last block, if it is.
+    QStringList ClosingRows()
     {
-        query_.SetSql({QStringLiteral("SELECT lower(c.relname), lower(a.attname) FROM pg_class c"),
-                       QStringLiteral("JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped"),
-                       QStringLiteral("WHERE c.relkind IN ('r','p','v') AND pg_table_is_visible(c.oid)")});
+        if (!rowsOpen_)
+            return {};
+        rowsOpen_ = false;
+        return {QStringLiteral("CLOSE ") + kCursor + u';'};
+    }
+
+    // The tables and their columns, read first: in a transaction of the
+    // export's own, after the level that gives every block one snapshot.
+    void ReadCatalogue(bool ownTransaction)
+    {
+        QStringList lines;
+        if (ownTransaction)
+            lines << QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ;");
+        lines << QStringLiteral("SELECT lower(c.relname), lower(a.attname) FROM pg_class c")
+              << QStringLiteral("JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped")
+              << QStringLiteral("WHERE c.relkind IN ('r','p','v') AND pg_table_is_visible(c.oid)");
+        query_.SetSql(lines);
         RunQuery(&query_, true);
         const PgResult& r = query_.Result();
         for (int row = 0; row < r.RowCount(); ++row)
@@ -145,12 +183,6 @@ private:
     {
         const auto it = columns_.constFind(table.toLower());
         return it != columns_.cend() && it->contains(column.toLower());
-    }
-
-    void CreateKeyTable(const QString& name)
-    {
-        Statement(QStringLiteral("CREATE TEMP TABLE ") + name
-                  + QStringLiteral(" (NN smallint NULL, Id int NULL) ON COMMIT DROP"));
     }
 
     void Step(const QString& text)
@@ -177,7 +209,10 @@ private:
     // that is left, in case the count was taken at another moment than the
     // rows (in a caller's transaction that reads what others committed).
     // The block's name and columns go into the body with its first row: a
-    // block without rows is not written.
+    // block without rows is not written. A block that the first FETCH reads
+    // whole (most blocks: a book, a setting, an empty table) leaves its
+    // cursor to be closed by the next block's first text, or at the end:
+    // a CLOSE of its own would cost such a block a second round trip.
     void ExportQuery(const QString& table, const QString& select, const QList<TRowKeys>& keys = {})
     {
         Status(QStringLiteral("Зачитываем ") + table);
@@ -234,14 +269,16 @@ private:
         // cursor's query in parallel, and the parallel workers it would
         // start for a plain count of a long block cost more to start, on a
         // busy machine, than the count itself. The first rows come in the
-        // same text: a short block takes one round trip and its CLOSE.
+        // same text: a short block takes one round trip.
         const QString fetch = QStringLiteral("FETCH %1 FROM ") + kCursor + u';';
-        rows_.SetSql({QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select + u';',
-                      QStringLiteral("DECLARE ") + kCountCursor
-                          + QStringLiteral(" NO SCROLL CURSOR FOR SELECT count(*) FROM (") + select
-                          + QStringLiteral(") lw_rows;"),
-                      QStringLiteral("FETCH ALL FROM ") + kCountCursor + u';',
-                      QStringLiteral("CLOSE ") + kCountCursor + u';', fetch.arg(kFetchRows)});
+        QStringList first = ClosingRows();
+        first << QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + select + u';'
+              << QStringLiteral("DECLARE ") + kCountCursor
+                     + QStringLiteral(" NO SCROLL CURSOR FOR SELECT count(*) FROM (") + select
+                     + QStringLiteral(") lw_rows;")
+              << QStringLiteral("FETCH ALL FROM ") + kCountCursor + u';'
+              << QStringLiteral("CLOSE ") + kCountCursor + u';' << fetch.arg(kFetchRows);
+        rows_.SetSql(first);
         QueryRec().Kind = QStringLiteral("Экспорт");
         QueryRec().Action = step_;
         rows_.ReadResultByResult([&](int set, const PgResult& r) {
@@ -257,18 +294,19 @@ private:
                 Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ")
                        + table);
         });
-        QStringList rest;
+        rowsOpen_ = true;
         if (fetched == kFetchRows) {
             // Some thousand FETCHes at most, however long the block.
+            QStringList rest;
             const qint64 left = qMax<qint64>(0, rows - written);
             const qint64 each = qMax<qint64>(kFetchRows, left / kMaxFetches + 1);
             for (qint64 n = each; n < left; n += each)
                 rest << fetch.arg(each);
-            rest << QStringLiteral("FETCH ALL FROM ") + kCursor + u';';
+            rest << QStringLiteral("FETCH ALL FROM ") + kCursor + u';' << QStringLiteral("CLOSE ") + kCursor;
+            rows_.SetSql(rest);
+            rows_.ReadResultByResult([&](int, const PgResult& r) { frame(r); });
+            rowsOpen_ = false;
         }
-        rest << QStringLiteral("CLOSE ") + kCursor;
-        rows_.SetSql(rest);
-        rows_.ReadResultByResult([&](int, const PgResult& r) { frame(r); });
         WriteBatch();
         if (owner_.OnProgress && told != written)
             owner_.OnProgress(written, qMax(rows, written));
@@ -703,6 +741,8 @@ private:
     QList<TRowKeys> rowKeys_;
     std::vector<TRowKeysRead> rowKeysRead_;
     qint64 rowKeysWritten_ = 0;
+    // The rows' cursor of the last block is still open.
+    bool rowsOpen_ = false;
     TExchangeBuffer batch_;
     TDateTime first_;
     TDateTime last_;

@@ -131,6 +131,38 @@ INSTANTIATE_TEST_SUITE_P(Columns, PeriodExportNamedReferences,
                                                        "ALTER TABLE ZpAlimToBank ALTER COLUMN PayRec TYPE numeric(9,0);"
                                                        "ALTER TABLE ZpEmp ALTER COLUMN Podr TYPE numeric(9,0)"));
 
+// A key of the period's rows at the edges of its column's numbers (the key
+// tables hold integers): the book carries the record it names, read from the
+// row's text as the server wrote it, its sign and every digit.
+class PeriodExportEdgeKeys : public PeriodExport, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PeriodExportEdgeKeys, the_book_carries_the_record_of_an_edge_key)
+{
+    const QString key = QString::fromLatin1(GetParam());
+    Exec(QStringLiteral("INSERT INTO subdivision (KeySbd, Shifr, Name) VALUES (%1, 'E', 'Край');"
+                        "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, RepMY, Rez)"
+                        " VALUES (1, 1, %1, 102, '2023-03-01', '2023-03-01', 1)")
+             .arg(key));
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    // The book comes in the order of its keys.
+    const QStringList keys = key.toLongLong() < 10 ? QStringList({key, "10"}) : QStringList({"10", key});
+    EXPECT_EQ(Keys(read, "#subdivision", "KeySbd"), keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PeriodExportEdgeKeys, ::testing::Values("-12", "2147483647", "-2147483648"));
+
+// An export inside a caller's transaction leaves no cursor of its own open
+// there, whatever length its last block had.
+TEST_F(PeriodExport, in_a_callers_transaction_leaves_no_cursor_behind)
+{
+    PgConnection& c = database_.Connection();
+    PgTransaction transaction(c);
+    TPeriodExport().Run(Params());
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM pg_cursors")).TextAt(0, 0), QStringLiteral("0"));
+}
+
 TEST_F(PeriodExport, with_full_reference_books_carries_every_reference_row)
 {
     TPeriodExport().Run(Params(true));
