@@ -688,7 +688,8 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
             if (message == PgCopyBinaryReader::TMessage::NoRow)
                 return;
             int owner = 0, key = 0;
-            if (message == PgCopyBinaryReader::TMessage::Row && ReadHistoryFields(fields, owner, result, key)) {
+            if (message == PgCopyBinaryReader::TMessage::Row && ReadHistoryFields(fields, owner, result, key)
+                && fields.AtEnd()) {
                 take(set, owner, result, key);
                 return;
             }

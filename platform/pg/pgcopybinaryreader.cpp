@@ -162,6 +162,8 @@ bool PgCopyBinaryReader::TextLine(const char* data, int size, const std::vector<
             return false;
         }
     }
+    if (!row.AtEnd())
+        return false;
     line += '\n';
     return true;
 }

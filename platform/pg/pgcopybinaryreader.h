@@ -24,7 +24,8 @@
 // Each reader answers false for a field it does not read as the text
 // reader would read the same value (a numeric beyond money or with more
 // than four decimals, a day outside the years 1 to 9999, a field of another
-// width, a row of fewer fields): the caller then takes the row's text
+// width, a row of fewer fields; AtEnd tells a row of more): the caller
+// then takes the row's text
 // (TextLine) and reads that as it reads a copy in the text format, which
 // gives the same value for every field read here. After a false answer the
 // reader's place is undefined.
@@ -54,7 +55,7 @@ public:
         }
         if (end_ - at_ < 2)
             return TMessage::Malformed;
-        const qint16 count = qint16(qFromBigEndian<quint16>(at_));
+        const qint16 count = qint16(Load<quint16>(at_));
         at_ += 2;
         if (count == -1)
             return TMessage::NoRow;
@@ -63,6 +64,10 @@ public:
         fields_ = count;
         return TMessage::Row;
     }
+
+    // Whether every byte of the row was read: its last field was, and no
+    // other row shares its message.
+    bool AtEnd() const { return at_ == end_; }
 
     // An integer of two, four or eight bytes (the last below 10^18 in
     // magnitude, as the text reader reads at most 18 digits).
@@ -74,13 +79,13 @@ public:
         const char* const p = at_;
         switch (size) {
         case 2:
-            out = qint16(qFromBigEndian<quint16>(p));
+            out = qint16(Load<quint16>(p));
             break;
         case 4:
-            out = qint32(qFromBigEndian<quint32>(p));
+            out = qint32(Load<quint32>(p));
             break;
         case 8:
-            out = qint64(qFromBigEndian<quint64>(p));
+            out = qint64(Load<quint64>(p));
             if (out >= kIntegerBound || out <= -kIntegerBound)
                 return false;
             break;
@@ -100,10 +105,10 @@ public:
         if (size < 8)
             return false;
         const char* p = at_;
-        const int digits = qint16(qFromBigEndian<quint16>(p));
-        const int weight = qint16(qFromBigEndian<quint16>(p + 2));
-        const quint16 sign = qFromBigEndian<quint16>(p + 4);
-        const int scale = qFromBigEndian<quint16>(p + 6);
+        const int digits = qint16(Load<quint16>(p));
+        const int weight = qint16(Load<quint16>(p + 2));
+        const quint16 sign = Load<quint16>(p + 4);
+        const int scale = Load<quint16>(p + 6);
         p += 8;
         // A group of four digits stands at weight, weight - 1 …; money's
         // last is the group of the first four decimals (weight -1).
@@ -112,7 +117,7 @@ public:
             return false;
         qint64 raw = 0;
         for (int place = digits > 0 ? weight : -1, i = 0; place >= -1; --place, ++i) {
-            const unsigned group = i < digits ? qFromBigEndian<quint16>(p + 2 * i) : 0u;
+            const unsigned group = i < digits ? Load<quint16>(p + 2 * i) : 0u;
             // Past 14 whole digits before the last group: beyond money.
             if (group >= 10000u || raw >= kMoneyBound / 10000)
                 return false;
@@ -131,7 +136,7 @@ public:
             return size == kNull;
         if (size != 4)
             return false;
-        const qint32 days = qint32(qFromBigEndian<quint32>(at_));
+        const qint32 days = qint32(Load<quint32>(at_));
         if (days < kFirstDay || days > kLastDay)
             return false;
         at_ += 4;
@@ -156,20 +161,22 @@ private:
     static constexpr double kDaysBefore2000 = 36526;
     static constexpr qint32 kFirstDay = -730119, kLastDay = 2921939;
 
-    // Steps to the next field: false for NULL (out set to zero, size kNull)
-    // and for a missing or cut field (size 0).
+    // Steps to the next field: false for NULL (out set to zero, size
+    // kNull) and for a field past the row's end or cut short (size 0).
     template <typename T>
     Q_ALWAYS_INLINE bool Begin(qint32& size, T& out)
     {
-        if (fields_ == 0 || end_ - at_ < 4)
+        if (end_ - at_ < 4) {
+            size = 0;
             return false;
-        --fields_;
+        }
         size = ReadInt32();
         if (size == kNull) {
             out = T();
             return false;
         }
-        if (size < 0 || end_ - at_ < size) {
+        // A length below -1 reads as one beyond the row, as does a cut field.
+        if (quint32(size) > quint64(end_ - at_)) {
             size = 0;
             return false;
         }
@@ -177,9 +184,25 @@ private:
     }
     Q_ALWAYS_INLINE qint32 ReadInt32()
     {
-        const qint32 value = qint32(qFromBigEndian<quint32>(at_));
+        const qint32 value = qint32(Load<quint32>(at_));
         at_ += 4;
         return value;
+    }
+    // A big-endian value of the bytes at p. The compiler's own swaps: the
+    // library's were left as calls in the reading of a row.
+    template <typename T>
+    static Q_ALWAYS_INLINE T Load(const char* p)
+    {
+        T value;
+        std::memcpy(&value, p, sizeof value);
+        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
+            return value;
+        else if constexpr (sizeof value == 2)
+            return T(__builtin_bswap16(value));
+        else if constexpr (sizeof value == 4)
+            return T(__builtin_bswap32(value));
+        else
+            return T(__builtin_bswap64(value));
     }
 
     const char* at_ = nullptr;

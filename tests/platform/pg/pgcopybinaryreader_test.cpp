@@ -165,23 +165,26 @@ TEST_F(PgCopyBinaryReaderTest, reads_a_rows_fields_in_turn_past_the_copys_header
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(reader.Start(none[0].constData(), int(none[0].size())), TMessage::NoRow);
 
-    // A row cut short, or a field of another width than its kind's, is
-    // declined; so is its text for kinds it does not have.
+    // A row cut short is declined at the field cut, and a row with bytes
+    // past its last field does not end there; neither has a text.
+    const std::vector<Kind> kinds{Kind::Integer, Kind::Integer, Kind::Numeric, Kind::Date, Kind::Integer};
     QByteArray cut = rows[1];
-    cut.chop(3);
-    ASSERT_EQ(reader.Start(cut.constData(), int(cut.size())), TMessage::Row);
+    cut.chop(1);
+    const QByteArray longer = rows[1] + rows[2];
+    QByteArray line;
     qint64 i = 0;
     Currency m;
     TDateTime d;
-    EXPECT_TRUE(reader.Integer(i));
-    EXPECT_TRUE(reader.Integer(i));
-    EXPECT_TRUE(reader.Money(m));
-    EXPECT_TRUE(reader.Date(d));
-    EXPECT_FALSE(reader.Integer(i));
-    QByteArray line;
-    EXPECT_FALSE(PgCopyBinaryReader::TextLine(cut.constData(), int(cut.size()),
-                                              {Kind::Integer, Kind::Integer, Kind::Numeric, Kind::Date, Kind::Integer},
-                                              line));
+    for (const QByteArray& bad : {cut, longer}) {
+        ASSERT_EQ(reader.Start(bad.constData(), int(bad.size())), TMessage::Row);
+        EXPECT_TRUE(reader.Integer(i) && reader.Integer(i) && reader.Money(m) && reader.Date(d));
+        EXPECT_FALSE(reader.Integer(i) && reader.AtEnd());
+        EXPECT_FALSE(PgCopyBinaryReader::TextLine(bad.constData(), int(bad.size()), kinds, line));
+    }
+    ASSERT_EQ(reader.Start(rows[1].constData(), int(rows[1].size())), TMessage::Row);
+    EXPECT_TRUE(reader.Integer(i) && reader.Integer(i) && reader.Money(m) && reader.Date(d) && reader.Integer(i));
+    EXPECT_TRUE(reader.AtEnd());
+    // A field of another width than its kind's is declined.
     ASSERT_EQ(reader.Start(rows[1].constData(), int(rows[1].size())), TMessage::Row);
     ASSERT_TRUE(reader.Integer(i));
     ASSERT_TRUE(reader.Integer(i));
