@@ -562,7 +562,22 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     query.SetSqlText(InputsSql(keys));
     RunQuery(&query, true);
 
+    // The entry of a key. The history's rows come a month of every
+    // employee at a time, so nearly every row looks its entry up: where the
+    // block's keys lie close together (as an organisation's mostly do), a
+    // table by the key's distance from the first answers at once.
+    std::vector<int> byDistance;
+    const qint64 span = qint64(keys.back()) - keys.front() + 1;
+    if (span <= qint64(keys.size()) * 8) {
+        byDistance.assign(size_t(span), -1);
+        for (size_t i = 0; i < keys.size(); ++i)
+            byDistance[size_t(keys[i] - keys.front())] = int(i);
+    }
     auto entry = [&](int key) -> TEmpInputs* {
+        if (!byDistance.empty()) {
+            const quint64 at = quint64(qint64(key) - keys.front());
+            return at < byDistance.size() && byDistance[at] >= 0 ? &out[size_t(byDistance[at])] : nullptr;
+        }
         const auto it = std::lower_bound(keys.begin(), keys.end(), key);
         return it != keys.end() && *it == key ? &out[it - keys.begin()] : nullptr;
     };
