@@ -73,6 +73,12 @@ public:
     // magnitude, as the text reader reads at most 18 digits).
     Q_ALWAYS_INLINE bool Integer(qint64& out)
     {
+        // Most fields are keys of four bytes: one look at the length.
+        if (end_ - at_ >= 8 && Load<quint32>(at_) == 4u) {
+            out = qint32(Load<quint32>(at_ + 4));
+            at_ += 8;
+            return true;
+        }
         qint32 size = 0;
         if (!Begin(size, out))
             return size == kNull;
@@ -132,10 +138,14 @@ public:
     Q_ALWAYS_INLINE bool Date(TDateTime& out)
     {
         qint32 size = 0;
-        if (!Begin(size, out))
-            return size == kNull;
-        if (size != 4)
-            return false;
+        if (end_ - at_ >= 8 && Load<quint32>(at_) == 4u) {
+            at_ += 4;
+        } else {
+            if (!Begin(size, out))
+                return size == kNull;
+            if (size != 4)
+                return false;
+        }
         const qint32 days = qint32(Load<quint32>(at_));
         if (days < kFirstDay || days > kLastDay)
             return false;
