@@ -4,6 +4,8 @@
 #include "libmain/db/querycopyout.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "platform/exception.h"
+#include "platform/pg/pgcopybinaryreader.h"
 #include "platform/pg/pgcopylinereader.h"
 #include "platform/pg/pgcopyoutrow.h"
 #include "platform/pg/pgresult.h"
@@ -216,14 +218,15 @@ TZpResult ReadResult(TBlockRows& q, int row, int first)
     return r;
 }
 
-// Reads a history row's line as the copy sends it (HistoryKinds: the
-// owner's key, kResultColumns, the result's key) in one pass, as
+// Reads a history row (HistoryKinds: the owner's key, kResultColumns, the
+// result's key) in one pass from a reader started on it, the text line's
+// (PgCopyLineReader) or the binary row's (PgCopyBinaryReader), as
 // ReadResult reads the row split. False when a field is in a form the
-// line's reader leaves to the split row's (an amount beyond money, a day
-// before Christ); then what was read is to be read again.
-bool ReadHistoryLine(PgCopyLineReader& q, const char* line, int size, int& owner, TZpResult& r, int& key)
+// reader leaves to a slower one (an amount beyond money, a day before
+// Christ); then what was read is to be read again.
+template <typename Reader>
+bool ReadHistoryFields(Reader& q, int& owner, TZpResult& r, int& key)
 {
-    q.Start(line, size);
     qint64 ints[10];
     Currency rez;
     for (int i = 0; i < 8; ++i)
@@ -248,6 +251,13 @@ bool ReadHistoryLine(PgCopyLineReader& q, const char* line, int size, int& owner
     r.Rez = rez.ToDouble();
     key = int(rezKey);
     return true;
+}
+
+// The same of a line of the history's copy in the text format.
+bool ReadHistoryLine(PgCopyLineReader& q, const char* line, int size, int& owner, TZpResult& r, int& key)
+{
+    q.Start(line, size);
+    return ReadHistoryFields(q, owner, r, key);
 }
 
 // A result's place in its employee's history: its month and key, and its
@@ -431,7 +441,7 @@ QString TCalcInputReader::HistoryCopySql(const std::vector<int>& keys) const
 {
     QStringList copies;
     for (const QString& select : BlockParts(keys, true))
-        copies << QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT");
+        copies << QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT (FORMAT binary)");
     return copies.join(QStringLiteral(";\n"));
 }
 
@@ -552,7 +562,22 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     query.SetSqlText(InputsSql(keys));
     RunQuery(&query, true);
 
+    // The entry of a key. The history's rows come a month of every
+    // employee at a time, so nearly every row looks its entry up: where the
+    // block's keys lie close together (as an organisation's mostly do), a
+    // table by the key's distance from the first answers at once.
+    std::vector<int> byDistance;
+    const qint64 span = qint64(keys.back()) - keys.front() + 1;
+    if (span <= qint64(keys.size()) * 8) {
+        byDistance.assign(size_t(span), -1);
+        for (size_t i = 0; i < keys.size(); ++i)
+            byDistance[size_t(keys[i] - keys.front())] = int(i);
+    }
     auto entry = [&](int key) -> TEmpInputs* {
+        if (!byDistance.empty()) {
+            const quint64 at = quint64(qint64(key) - keys.front());
+            return at < byDistance.size() && byDistance[at] >= 0 ? &out[size_t(byDistance[at])] : nullptr;
+        }
         const auto it = std::lower_bound(keys.begin(), keys.end(), key);
         return it != keys.end() && *it == key ? &out[it - keys.begin()] : nullptr;
     };
@@ -662,17 +687,35 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     };
     if (HistoryRowByRow) {
         query.SetSqlText(HistoryCopySql(keys));
-        TBlockRows rows[2] = {TBlockRows(HistoryKinds()), TBlockRows(HistoryKinds())};
+        const std::vector<PgResult::Kind> kinds = HistoryKinds();
+        TBlockRows rows[2] = {TBlockRows(kinds), TBlockRows(kinds)};
         PgCopyLineReader lines;
         PgCopyOutRow split;
+        QByteArray text;
         TZpResult result;
-        ReadCopyOutLines(query, [&](int set, char* line, int size) {
+        ReadCopyOutLines(query, [&](int set, char* row, int size) {
             if (set > kOtherClosed)
                 return;
+            // The reader's place stays in registers, its object being the
+            // row's own.
+            PgCopyBinaryReader fields;
+            const PgCopyBinaryReader::TMessage message = fields.Start(row, size);
+            if (message == PgCopyBinaryReader::TMessage::NoRow)
+                return;
             int owner = 0, key = 0;
-            if (!ReadHistoryLine(lines, line, size, owner, result, key)) {
+            if (message == PgCopyBinaryReader::TMessage::Row && ReadHistoryFields(fields, owner, result, key)
+                && fields.AtEnd()) {
+                take(set, owner, result, key);
+                return;
+            }
+            // A field the binary reader leaves to the text's: the row is
+            // read from the text the server would have sent for it.
+            if (!PgCopyBinaryReader::TextLine(row, size, kinds, text))
+                throw Exception(
+                    QStringLiteral("Строка истории расчёта не прочитана: сервер прислал неизвестные данные"));
+            if (!ReadHistoryLine(lines, text.constData(), int(text.size()), owner, result, key)) {
                 // A field in a form the line's reader leaves to the row's.
-                split.Split(line, size);
+                split.Split(text.data(), int(text.size()));
                 rows[set].Bind(split);
                 owner = rows[set].Int(0, 0);
                 result = ReadResult(rows[set], 0, 1);

@@ -88,11 +88,13 @@ public:
     // history is some 6 MB, which the first block of a worker touches for
     // the first time: a page costs some 40 microseconds of processor on a
     // virtual machine, and a share of a few blocks pays that in nearly every
-    // employee. The rows come as the text of a copy (HistoryCopySql): a row
-    // alone in a result of its own would cost the client a result and its
-    // columns' descriptions for every row, which was the most of a small
-    // run's reading; a copy's line costs less than its row in a result held
-    // whole too, so every share reads so (false: one result, held whole).
+    // employee. The rows come as a copy in the binary format
+    // (HistoryCopySql): a row alone in a result of its own would cost the
+    // client a result and its columns' descriptions for every row, which
+    // was the most of a small run's reading; a copy's row costs less than
+    // its row in a result held whole too, so every share reads so (false:
+    // one result, held whole). Its keys, days and amounts are the server's
+    // bytes, read with no text to parse.
     bool HistoryRowByRow = true;
     // How far back the run's formulas read; when set, choosing the
     // employees sets Params.HistoryFrom from it. Not owned.
@@ -113,8 +115,8 @@ public:
     // rows are taken as they come.
     QString InputsSql(const std::vector<int>& keys) const;
     QString HistorySql(const std::vector<int>& keys) const;
-    // The history's selects as copies to the client, which HistoryRowByRow
-    // reads: the same rows in the same columns.
+    // The history's selects as copies to the client in the binary format,
+    // which HistoryRowByRow reads: the same rows in the same columns.
     QString HistoryCopySql(const std::vector<int>& keys) const;
     // Both texts in one, the history as ReadBlock sends it.
     QString BlockSql(const std::vector<int>& keys) const;

@@ -419,3 +419,32 @@ TEST_F(CalcInputs, a_block_read_over_the_block_before_holds_only_its_own_employe
     for (size_t i = 0; i < 3; ++i)
         same(in[i], again[i]);
 }
+
+TEST_F(CalcInputs, each_employee_of_a_block_gets_its_own_history_whether_its_keys_lie_close_or_far_apart)
+{
+    // The history's rows come a month of every employee at a time; each
+    // must land at its own employee's entry, whatever gaps lie between the
+    // block's keys (a card between them that is not in the block, a key
+    // far beyond the rest, the largest key a card can have).
+    const std::vector<std::vector<int>> blocks{{2, 3, 5, 9}, {2, 5, 400}, {3, 9, 2147483647}, {5}};
+    for (int key : {2, 3, 4, 5, 9, 400, 2147483647}) {
+        AddEmployee(key, QStringLiteral("Работник %1").arg(key));
+        // Three months, each amount telling its card and month.
+        for (int m = 1; m <= 3; ++m)
+            AddClosedResult(key, 100, D(2023, m, 1), D(2023, m, 1), double(key % 1000) * 10 + m);
+    }
+    for (const std::vector<int>& keys : blocks) {
+        SCOPED_TRACE(::testing::PrintToString(keys));
+        std::vector<TEmpInputs> in;
+        reader.ReadBlock(*qa, keys, in);
+        ASSERT_EQ(in.size(), keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_TRUE(in[i].Found);
+            std::vector<double> amounts;
+            for (const TZpResult& r : in[i].Closed)
+                amounts.push_back(r.Rez);
+            const double base = double(keys[i] % 1000) * 10;
+            EXPECT_EQ(amounts, (std::vector<double>{base + 3, base + 2, base + 1})) << keys[i];
+        }
+    }
+}
