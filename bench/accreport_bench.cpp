@@ -303,11 +303,17 @@ const QString kJournalTotalsHand =
     + kYearWhere + NotLeftOut(QStringLiteral("Deb")) + NotLeftOut(QStringLiteral("Cre"))
     + QStringLiteral(" GROUP BY m,z) T");
 
+// The two sheets' floors are their own pass over the week's postings (the
+// same grouping, in one process, on a kept plan); what a sheet adds is a few
+// short statements on its work table, a few milliseconds of some hundreds
+// at 1 000 000 postings, where two medians of the same pass moved by up to
+// 8 % between runs at a load of 15-20 with the month calculation beside:
+// a sheet may come up to 10 % under its floor before it counts as beaten.
 const TReportBench kPivotBenches[] = {
     {"statement by account", [] { return Statement(0); }, &kStatementHand},
     {"statement by decade", [] { return Statement(5); }, &kStatementDecadeHand},
-    {"chess sheet", Chess, &kChessHand, true, 0, true},
-    {"day sheet", DaySheet, &kDaySheetHand, true, 0, true},
+    {"chess sheet", Chess, &kChessHand, true, 0.10, true},
+    {"day sheet", DaySheet, &kDaySheetHand, true, 0.10, true},
     {"appendix", Appendix, &kAppendixHand, false, 0.20},
     {"journal totals", JournalTotals, &kJournalTotalsHand, false, 0.20},
 };

@@ -7,6 +7,7 @@
 #include "libmain/db/querywatch.h"
 #include "libmain/db/resultfield.h"
 #include "libmain/util/numbers.h"
+#include "libmain/util/sqlbatches.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
 
@@ -390,11 +391,17 @@ void TLwQuery::Run(bool open)
         text = TranslateNamedParams(text, names);
     PgResult result;
     PgConnection& c = database_->Connection();
+    // A text of several statements to run on kept plans goes in one trip,
+    // each statement on its own plan.
+    const QStringList kept = KeepPlan && names.isEmpty() && !SingleStatement && !c.KeepsPrepared(text)
+                                 ? SplitSqlStatements(text)
+                                 : QStringList();
+    const bool single = kept.size() < 2 && (!names.isEmpty() || SingleStatement || KeepPlan);
     const auto run = [&] {
         result = PgResult();
         resultSets_.clear();
         resultSetIndex_ = -1;
-        if (!names.isEmpty() || SingleStatement || KeepPlan) {
+        if (single) {
             QVariantList values;
             for (const QString& n : names) {
                 auto it = std::find_if(params_.begin(), params_.end(),
@@ -405,7 +412,7 @@ void TLwQuery::Run(bool open)
             }
             result = KeepPlan ? c.ExecPrepared(text, values) : c.ExecParams(text, values);
         } else {
-            std::vector<PgResult> all = c.ExecBatch(text);
+            std::vector<PgResult> all = kept.size() < 2 ? c.ExecBatch(text) : c.ExecPreparedBatch(kept);
             // Rows come from the last statement that returns any; the count
             // of changed rows from the last statement.
             for (const PgResult& r : all)
@@ -444,7 +451,7 @@ void TLwQuery::Run(bool open)
     } catch (const EPgError& e) {
         ThrowQueryError(e);
     }
-    if (!names.isEmpty() || SingleStatement || KeepPlan) {
+    if (single) {
         rowsAffected_ = result.RowsAffected();
         if (open && result.ColumnCount() > 0) {
             resultSets_.push_back(result);

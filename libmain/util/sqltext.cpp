@@ -44,16 +44,25 @@ QString SqlQuoteStr(const QString& s)
 {
     QString result;
     result.reserve(s.size() + 2);
-    result += u'\'';
-    for (QChar ch : s) {
-        if (ch.isNull())
-            continue;
-        if (ch == u'\'')
-            result += u'\'';
-        result += ch;
-    }
-    result += u'\'';
+    AppendSqlStr(result, s);
     return result;
+}
+
+void AppendSqlStr(QString& out, const QString& s)
+{
+    out.append(u'\'');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar ch = s.at(i);
+        if (ch.isNull() || ch == u'\'') {
+            out.append(s.constData() + from, i - from);
+            if (!ch.isNull())
+                out.append(QLatin1String("''"));
+            from = i + 1;
+        }
+    }
+    out.append(s.constData() + from, s.size() - from);
+    out.append(u'\'');
 }
 
 namespace {

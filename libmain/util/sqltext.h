@@ -47,6 +47,9 @@ void AddSqlSetOptions(QStringList& lines);
 // the NUL character: NULs are dropped from the literal.
 QString SqlQuoteStr(const QString& s);
 QString SqlStr(const QString& s); // SqlQuoteStr
+// SqlQuoteStr(s) appended to out: a long text of many literals is written
+// into its one string, without a string made for each literal.
+void AppendSqlStr(QString& out, const QString& s);
 // s as a literal of a script that stays on its one line: SqlQuoteStr when s
 // holds no character that breaks or controls a line; otherwise E'…' with
 // backslashes doubled, quotes doubled, line feeds and carriage returns as

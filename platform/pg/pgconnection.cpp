@@ -569,24 +569,32 @@ PgResult PgConnection::ExecPrepared(const QString& sql, const QVariantList& para
     try {
         return ExecBound(sql, params, name);
     } catch (const EPgError& e) {
-        // A kept plan whose columns a changed table would change cannot run
-        // again, nor one that a text of the caller's deallocated: its text
-        // is prepared anew the next time. (The server keeps the old
-        // statement, unused, to the session's end.)
-        if (e.SqlState() == QLatin1String("0A000") || e.SqlState() == QLatin1String("26000"))
-            prepared_.remove(sql);
+        ForgetPreparedAfter(e, sql);
         throw;
     }
 }
 
-QByteArray PgConnection::PreparedName(const QString& sql)
+void PgConnection::ForgetPreparedAfter(const EPgError& e, const QString& sql)
 {
-    CheckUsable(sql);
+    // A kept plan whose columns a changed table would change cannot run
+    // again, nor one that a text of the caller's deallocated: its text is
+    // prepared anew the next time. (The server keeps the old statement,
+    // unused, to the session's end.)
+    if (e.SqlState() == QLatin1String("0A000") || e.SqlState() == QLatin1String("26000"))
+        prepared_.remove(sql);
+}
+
+QByteArray PgConnection::KeptName(const QString& sql)
+{
     const auto found = prepared_.find(sql);
-    if (found != prepared_.end()) {
-        found->used = ++preparedClock_;
-        return found->name;
-    }
+    if (found == prepared_.end())
+        return QByteArray();
+    found->used = ++preparedClock_;
+    return found->name;
+}
+
+QByteArray PgConnection::NewPreparedName(const QString& sql)
+{
     if (sql.contains(QChar(0)))
         throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
     if (prepared_.size() >= kPreparedLimit) {
@@ -600,7 +608,16 @@ QByteArray PgConnection::PreparedName(const QString& sql)
     }
     // Names are never used twice in a session: one given up may still be
     // the server's (see ExecPrepared).
-    const QByteArray name = "lw_" + QByteArray::number(++preparedClock_);
+    return "lw_" + QByteArray::number(++preparedClock_);
+}
+
+QByteArray PgConnection::PreparedName(const QString& sql)
+{
+    CheckUsable(sql);
+    const QByteArray kept = KeptName(sql);
+    if (!kept.isEmpty())
+        return kept;
+    const QByteArray name = NewPreparedName(sql);
     ++roundTrips;
     std::unique_ptr<PGresult, void (*)(PGresult*)> r(
         PQprepare(conn_, name.constData(), sql.toUtf8().constData(), 0, nullptr), PQclear);
@@ -608,6 +625,113 @@ QByteArray PgConnection::PreparedName(const QString& sql)
         ThrowLastError(sql, r.get());
     prepared_.insert(sql, Prepared{name, preparedClock_});
     return name;
+}
+
+std::vector<PgResult> PgConnection::ExecPreparedBatch(const QStringList& statements)
+{
+    const QString all = statements.join(u';');
+    CheckUsable(all);
+    // What was sent, in order: a statement's preparing (fresh) or its run.
+    struct Step {
+        int statement;
+        QByteArray name;
+        bool prepare;
+    };
+    std::vector<Step> steps;
+    // Room is made before the trip: giving a kept statement up runs a
+    // statement of its own. The batch's kept ones were just used, so none of
+    // them is the one given up.
+    std::vector<QByteArray> names(statements.size());
+    for (int i = 0; i < statements.size(); ++i)
+        names[i] = KeptName(statements.at(i));
+    for (int i = 0; i < statements.size(); ++i) {
+        // A text twice in the batch is prepared for its first place only.
+        if (names[i].isEmpty())
+            names[i] = KeptName(statements.at(i));
+        if (!names[i].isEmpty())
+            continue;
+        names[i] = NewPreparedName(statements.at(i));
+        prepared_.insert(statements.at(i), Prepared{names[i], preparedClock_});
+        steps.push_back(Step{i, names[i], true});
+    }
+    // A fresh text is kept only once the server has prepared it.
+    const auto forgetFresh = [&] {
+        for (const Step& s : steps)
+            if (s.prepare)
+                prepared_.remove(statements.at(s.statement));
+    };
+    std::vector<Step> sent;
+    ++roundTrips;
+    bool ok = PQenterPipelineMode(conn_) == 1;
+    for (int i = 0; ok && i < statements.size(); ++i) {
+        const auto fresh = std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.statement == i; });
+        if (fresh != steps.end()) {
+            ok = PQsendPrepare(conn_, names[i].constData(), statements.at(i).toUtf8().constData(), 0, nullptr) == 1;
+            if (ok)
+                sent.push_back(*fresh);
+        }
+        if (ok)
+            ok = PQsendQueryPrepared(conn_, names[i].constData(), 0, nullptr, nullptr, nullptr, 0) == 1;
+        if (ok)
+            sent.push_back(Step{i, names[i], false});
+    }
+    if (ok)
+        ok = PQpipelineSync(conn_) == 1;
+    std::vector<PgResult> results;
+    std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
+    int failedStatement = -1;
+    bool failedPreparing = false;
+    // Every step answers with its result and then none; the trip ends with
+    // the sync's mark.
+    // A trip not sent whole is not read: the connection is lost.
+    for (const Step& s : ok ? sent : std::vector<Step>()) {
+        while (PGresult* r = PQgetResult(conn_)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
+                if (s.prepare)
+                    PQclear(r);
+                else
+                    results.emplace_back(r);
+            } else if (!failed && st != PGRES_PIPELINE_ABORTED) {
+                failed.reset(r);
+                failedStatement = s.statement;
+                failedPreparing = s.prepare;
+            } else {
+                PQclear(r);
+            }
+        }
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            break;
+    }
+    if (ok && PQstatus(conn_) != CONNECTION_BAD)
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (synced)
+                break;
+        }
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
+        PQexitPipelineMode(conn_);
+    if (!ok || PQstatus(conn_) == CONNECTION_BAD) {
+        forgetFresh();
+        ThrowLastError(all, failed.get());
+    }
+    if (failed) {
+        const QString& statement = statements.at(failedStatement);
+        // The texts prepared fresh after the failing one were never prepared.
+        for (const Step& s : steps)
+            if (s.statement > failedStatement || (failedPreparing && s.statement == failedStatement))
+                prepared_.remove(statements.at(s.statement));
+        try {
+            ThrowLastError(statement, failed.get());
+        } catch (const EPgError& e) {
+            ForgetPreparedAfter(e, statement);
+            throw;
+        }
+    }
+    if (rollbackOnly_ == false && depth_ > 0 && PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        depth_ = 0; // the statements ended the transaction themselves
+    return results;
 }
 
 PgResult PgConnection::ExecBound(const QString& sql, const QVariantList& params, const QByteArray& prepared)

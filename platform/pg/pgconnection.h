@@ -131,8 +131,18 @@ public:
     // last; a new session starts with none.
     static constexpr int kPreparedLimit = 64;
     PgResult ExecPrepared(const QString& sql, const QVariantList& params = {});
+    // Runs the statements in turn, each as ExecPrepared runs one without
+    // parameters, all in one round trip (the statements that the session
+    // does not keep yet are prepared in the same trip); returns the result
+    // of each in order. The first failing statement throws with its text
+    // attached, and the server runs none after it. For the few statements
+    // of a report run again and again with the same texts; a batch holds
+    // fewer than kPreparedLimit statements.
+    std::vector<PgResult> ExecPreparedBatch(const QStringList& statements);
     // The texts the session keeps prepared now.
     int PreparedCount() const { return int(prepared_.size()); }
+    // True when the session keeps the text prepared (see ExecPrepared).
+    bool KeepsPrepared(const QString& sql) const { return prepared_.contains(sql); }
     // Runs one "COPY table(columns) FROM STDIN" statement and sends it the
     // rows: the text format of COPY (columns by tab, rows by newline, see
     // PgCopyRows), in UTF-8. Answers the number of rows copied. A statement
@@ -194,6 +204,15 @@ private:
     // The name of the session's prepared statement of the text, prepared
     // now where it is not yet (the one used longest ago given up first).
     QByteArray PreparedName(const QString& sql);
+    // The name of the text's prepared statement, its use noted; empty when
+    // the session keeps no such statement.
+    QByteArray KeptName(const QString& sql);
+    // A name for the text to be prepared under, never used before in the
+    // session, with room made for it among the kept ones.
+    QByteArray NewPreparedName(const QString& sql);
+    // Forgets a kept text that the server can no longer run as kept (see
+    // ExecPrepared).
+    void ForgetPreparedAfter(const EPgError& e, const QString& sql);
 
     pg_conn* conn_ = nullptr;
     PgParams params_;

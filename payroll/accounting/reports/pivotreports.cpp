@@ -8,6 +8,7 @@
 #include "payroll/refs/coubranches.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -107,19 +108,22 @@ QString EitherSideGroups(const TAccReportCond& cond, const QStringList& groups)
 // --- the pivot engine ---
 
 QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr,
-                      const QString& where, const QStringList& before)
+                      const QString& where, const QStringList& before, bool keepPlans)
 {
     const QString order = orderExpr.isEmpty() ? QStringLiteral("1") : orderExpr;
+    // Made once: a pattern compiled for every report cost more of the
+    // client than the rest of the keys' statement.
+    static const QRegularExpression direction(QStringLiteral(" (DESC|ASC)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const bool keptBefore = query.KeepPlan;
+    query.KeepPlan = keepPlans;
+    const auto restore = qScopeGuard([&] { query.KeepPlan = keptBefore; });
     RunQueryLines(&query, true,
                   before
                       + QStringList{QStringLiteral("SELECT ") + keyExpr + QStringLiteral(" FROM ") + table
                                     + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
                                     + QStringLiteral(" GROUP BY ") + keyExpr
-                                    + (orderExpr.isEmpty() ? QString()
-                                                           : u','
-                                                                 + QString(orderExpr).remove(QRegularExpression(
-                                                                     QStringLiteral(" (DESC|ASC)\\b"),
-                                                                     QRegularExpression::CaseInsensitiveOption)))
+                                    + (orderExpr.isEmpty() ? QString() : u',' + QString(orderExpr).remove(direction))
                                     + QStringLiteral(" ORDER BY ") + order});
     QStringList keys;
     for (query.First(); !query.Eof(); query.Next())
@@ -139,12 +143,20 @@ QString PivotKeyJoin(const QStringList& keys, const QString& keyExpr)
     if (keys.isEmpty())
         return QString();
     // Each row finds its key once, by a hash of the keys: a filter per
-    // column would compare every row with every key in the collation.
-    QStringList values;
-    for (int i = 0; i < keys.size(); ++i)
-        values << u'(' + SqlInt(i) + u',' + SqlStr(keys.at(i)) + u')';
-    return QStringLiteral(" LEFT JOIN (VALUES ") + values.join(u',')
-           + QStringLiteral(") PivotCol(PivotNo,PivotKey) ON PivotCol.PivotKey=") + keyExpr;
+    // column would compare every row with every key in the collation. The
+    // keys are written into the one string, made large enough at once.
+    qsizetype size = 0;
+    for (const QString& key : keys)
+        size += key.size() + 16;
+    QString sql;
+    sql.reserve(size + keyExpr.size() + 64);
+    sql.append(QLatin1String(" LEFT JOIN (VALUES "));
+    for (int i = 0; i < keys.size(); ++i) {
+        sql.append(i == 0 ? QLatin1String("(") : QLatin1String(",(")).append(QString::number(i)).append(u',');
+        AppendSqlStr(sql, keys.at(i));
+        sql.append(u')');
+    }
+    return sql.append(QLatin1String(") PivotCol(PivotNo,PivotKey) ON PivotCol.PivotKey=")).append(keyExpr);
 }
 
 QString PivotSums(int count, const QString& amount, const QString& prefix, int first, const QString& cast)
@@ -404,7 +416,7 @@ QStringList BuildChessSheet(TLwQuery& query, const TAccReportCond& cond, const T
                                + RptBudgetCond(cond, QStringLiteral("Prv.BudCode")) + NeitherSideLeftOut(cond)
                                + EitherSideRegCond(false, options.RegCode),
                            QStringLiteral("GROUP BY 1,2;")};
-    return PivotKeys(query, kShaRows, QStringLiteral("cre"), {}, {}, rows);
+    return PivotKeys(query, kShaRows, QStringLiteral("cre"), {}, {}, rows, true);
 }
 
 QStringList ChessSelect(const QStringList& columns)
@@ -464,11 +476,13 @@ QList<TDayObKorr> BuildDayObor(TLwQuery& query, const TAccReportCond& cond)
 
     // The columns: the debit turnover's correspondents, then the credit's.
     QList<TDayObKorr> korrs;
-    const QStringList keys = PivotKeys(query, kDayRows, kDayKey, QStringLiteral("IsCre DESC,Korr"), {}, rows);
+    const QStringList keys = PivotKeys(query, kDayRows, kDayKey, QStringLiteral("IsCre DESC,Korr"), {}, rows, true);
     for (const QString& k : keys) {
+        // The side is a number, so the key's first ";" ends it.
+        const qsizetype cut = k.indexOf(u';');
         TDayObKorr korr;
-        korr.IsCre = k.section(u';', 0, 0) == QStringLiteral("1");
-        korr.Korr = k.section(u';', 1);
+        korr.IsCre = QStringView(k).left(cut) == u"1";
+        korr.Korr = k.mid(cut + 1);
         korr.Field = (korr.IsCre ? QStringLiteral("DSUM") : QStringLiteral("CSUM")) + QString::number(korrs.size());
         korrs << korr;
     }

@@ -21,9 +21,11 @@ inline constexpr int kPivotColumnLimit = 1500;
 // key itself when empty): the columns of the report, in their order. More
 // than kPivotColumnLimit of them are refused with a message. The statements
 // before (each ending in ";"), which fill the table, run first in the same
-// round trip.
+// round trip; keepPlans: each of them and the keys' select on a plan the
+// session keeps (TLwQuery::KeepPlan), for a table the session keeps (see
+// RptSessionTable), whose statements are the same texts from run to run.
 QStringList PivotKeys(TLwQuery& query, const QString& table, const QString& keyExpr, const QString& orderExpr = {},
-                      const QString& where = {}, const QStringList& before = {});
+                      const QString& where = {}, const QStringList& before = {}, bool keepPlans = false);
 // The rows' place among the keys: " LEFT JOIN (VALUES (0,'key0'),...)
 // PivotCol(PivotNo,PivotKey) ON PivotCol.PivotKey=keyExpr", to follow the
 // table the rows come from; PivotCol.PivotNo is the key's index, NULL for

@@ -192,6 +192,32 @@ TEST_F(QueryResultSets, a_text_of_several_statements_offers_each_set_of_rows)
     EXPECT_THROW(qa->SelectResultSet(0), Exception);
 }
 
+TEST_F(QueryResultSets, a_kept_text_of_several_statements_runs_each_on_its_kept_plan_in_one_trip)
+{
+    PgConnection& c = a->Connection();
+    // A literal with a semicolon in it is no end of a statement.
+    qa->SetSqlText(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS w (x text);DELETE FROM w;\n"
+                                  "INSERT INTO w VALUES ('a;b'),('c');\n"
+                                  "SELECT x FROM w ORDER BY x"));
+    qa->KeepPlan = true;
+    for (int run = 0; run < 2; ++run) {
+        qa->Close();
+        const qint64 before = PgConnection::RoundTrips();
+        RunQuery(qa.get(), true);
+        EXPECT_EQ(PgConnection::RoundTrips() - before, 1) << "run " << run;
+        // The rows of the last statement, each set as a batch offers it.
+        ASSERT_EQ(qa->ResultSetCount(), 1);
+        EXPECT_EQ(qa->RecordCount(), 2);
+        EXPECT_EQ(qa->Field(0).AsString(), QStringLiteral("a;b"));
+        EXPECT_EQ(c.PreparedCount(), 4);
+    }
+    // One statement alone stays kept under its whole text.
+    qa->SetSqlText(QStringLiteral("SELECT 'x;y' AS k"));
+    RunQuery(qa.get(), true);
+    EXPECT_EQ(qa->Field(0).AsString(), QStringLiteral("x;y"));
+    EXPECT_TRUE(c.KeepsPrepared(QStringLiteral("SELECT 'x;y' AS k")));
+}
+
 TEST_F(QueryResultSets, a_statement_without_rows_opens_with_no_set)
 {
     admin.Exec(QStringLiteral("CREATE TABLE t (x int)"));

@@ -546,6 +546,74 @@ TEST_F(PgConnectionTest, a_kept_statement_that_fails_fails_its_transaction_and_r
     EXPECT_EQ(c.ExecPrepared(divide, {10}).ValueAt(0, 0).toInt(), 1);
 }
 
+// A report's work: its session table made where missing, emptied, filled,
+// and its keys read, each statement on its kept plan.
+QStringList WorkStatements(int above)
+{
+    return {QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS work (a int) ON COMMIT DELETE ROWS"),
+            QStringLiteral("DELETE FROM work"),
+            QStringLiteral("INSERT INTO work SELECT g FROM generate_series(1,5) g WHERE g>%1").arg(above),
+            QStringLiteral("SELECT sum(a)::int AS s, count(*)::int AS n FROM work")};
+}
+
+TEST_F(PgConnectionTest, a_kept_batch_runs_its_statements_in_turn_in_one_trip_and_prepares_each_once)
+{
+    // The table the later statements read is made by the first one in the
+    // same trip: each is prepared only once those before it have run.
+    for (int run = 0; run < 3; ++run) {
+        PgTransaction tx(c);
+        const qint64 before = PgConnection::RoundTrips();
+        const std::vector<PgResult> results = c.ExecPreparedBatch(WorkStatements(run));
+        EXPECT_EQ(PgConnection::RoundTrips() - before, 1) << "run " << run;
+        ASSERT_EQ(results.size(), 4u);
+        EXPECT_EQ(results[2].RowsAffected(), 5 - run);
+        // 1+…+5 less what the run leaves out.
+        const int sums[] = {15, 14, 12};
+        EXPECT_EQ(results[3].Value(0, QStringLiteral("s")).toInt(), sums[run]);
+        EXPECT_EQ(results[3].Value(0, QStringLiteral("n")).toInt(), 5 - run);
+        tx.Commit();
+    }
+    // The same texts again are kept once: the three that stayed and the
+    // fillings of the three runs, by the server's own account.
+    EXPECT_EQ(c.PreparedCount(), 6);
+    EXPECT_EQ(ServerPrepared(c), 6);
+    for (const QString& text : WorkStatements(0))
+        EXPECT_EQ(ServerPrepared(c, text), 1) << text.toStdString();
+}
+
+TEST_F(PgConnectionTest, a_failing_statement_of_a_kept_batch_stops_it_and_only_what_the_server_prepared_is_kept)
+{
+    c.Exec(QStringLiteral("CREATE TEMP TABLE work (a int)"));
+    const QString fill = QStringLiteral("INSERT INTO work VALUES (1)");
+    const QString divide = QStringLiteral("SELECT 10/(SELECT count(*)::int-1 FROM work)");
+    const QString after = QStringLiteral("INSERT INTO work VALUES (2)");
+    const QString wrong = QStringLiteral("SELECT * FROM no_such_table");
+    {
+        PgTransaction tx(c);
+        try {
+            c.ExecPreparedBatch({fill, divide, after});
+            ADD_FAILURE() << "the division by zero was not told";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), QStringLiteral("22012"));
+            EXPECT_EQ(e.Statement(), divide);
+        }
+    }
+    // The statement after the failing one never ran nor was prepared; the
+    // one refused in its preparing is not kept either.
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM work")).ValueAt(0, 0).toInt(), 0);
+    EXPECT_EQ(ServerPrepared(c, after), 0);
+    EXPECT_THROW(c.ExecPreparedBatch({fill, wrong, after}), EPgError);
+    EXPECT_EQ(ServerPrepared(c, wrong), 0);
+    EXPECT_EQ(c.PreparedCount(), ServerPrepared(c));
+    // The connection goes on, out of its pipeline, with the kept texts.
+    const std::vector<PgResult> again = c.ExecPreparedBatch({fill, fill, divide, after});
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[2].ValueAt(0, 0).toInt(), 10);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT sum(a) FROM work")).ValueAt(0, 0).toInt(), 4);
+    EXPECT_EQ(c.PreparedCount(), 3);
+    EXPECT_EQ(c.PreparedCount(), ServerPrepared(c));
+}
+
 TEST_F(PgConnectionTest, detects_a_lost_connection_and_resets)
 {
     int pid = c.BackendPid();
