@@ -168,6 +168,7 @@ qint64 TZdnTable::StampOf(int empKey) const
 
 bool TZdnTable::NextEmployee(TLwQuery& query, const std::function<void(const QString&)>& onSkip)
 {
+    implicitReady_ = false;
     tasks_.Clear();
     selected_.clear();
     cursor_ = -1;
@@ -247,20 +248,23 @@ bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
         const bool ofMonth =
             std::any_of(selected_.begin(), selected_.end(), [&](int i) { return tasks_.At(i).RepMY == month; });
         if (!ofMonth) {
-            const TCalcEmp& emp = Inputs().Emp;
-            TZdnMemItem implicit;
-            implicit.NuCode = rzCode;
-            implicit.RepMY = month;
-            implicit.Podr = emp.Podr;
-            implicit.Kat = emp.Kat;
-            implicit.GrpCode = emp.GrpCode;
-            implicit.VidOpl = emp.VidOpl;
-            implicit.Bud = emp.Bud;
-            implicit.ClcID = reader_.Params.ClcID;
-            implicit.NotTransfer = !reader_.Params.NuType || reader_.Params.NuType(rzCode) != 3;
-            implicit.Temporary = (prz & 4) == 0;
-            implicit.Taken = true;
-            selected_.push_back(AddCalculatorTask(implicit));
+            if (!implicitReady_) {
+                const TCalcEmp& emp = Inputs().Emp;
+                implicit_ = TZdnMemItem();
+                implicit_.RepMY = month;
+                implicit_.Podr = emp.Podr;
+                implicit_.Kat = emp.Kat;
+                implicit_.GrpCode = emp.GrpCode;
+                implicit_.VidOpl = emp.VidOpl;
+                implicit_.Bud = emp.Bud;
+                implicit_.ClcID = reader_.Params.ClcID;
+                implicit_.Taken = true;
+                implicitReady_ = true;
+            }
+            implicit_.NuCode = rzCode;
+            implicit_.NotTransfer = !reader_.Params.NuType || reader_.Params.NuType(rzCode) != 3;
+            implicit_.Temporary = (prz & 4) == 0;
+            selected_.push_back(AddCalculatorTask(implicit_));
         }
     }
     cursor_ = -1;
@@ -389,6 +393,7 @@ void TZdnTable::Close()
     block_.clear();
     blockStart_ = 0;
     index_ = -1;
+    implicitReady_ = false;
     tasks_.Clear();
     selected_.clear();
     cursor_ = -1;

@@ -202,6 +202,11 @@ private:
     TZdnMemTab tasks_;
     std::vector<int> selected_;
     std::vector<int> temporary_; // kept to spare an allocation per step
+    // The current employee's implicit task but for its step's own fields,
+    // made once an employee: a step without task codes adds one to nearly
+    // every employee.
+    TZdnMemItem implicit_;
+    bool implicitReady_ = false;
     int cursor_ = -1;
     std::vector<int> newVirtualKeys_;
     QStringList newVirtualSql_;

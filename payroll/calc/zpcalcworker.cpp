@@ -318,7 +318,7 @@ bool TZpCalcWorker::EvaluateOrder()
             TZdnMemItem& task = *table_->Current();
             if (task.KeyZdn && !task.Calced && task.NuCode == item.RzCode)
                 TmpValues.MarkTask(task.KeyZdn);
-            EvaluateTask(item, task, StepCodeText(i));
+            EvaluateTask(item, task, Step(i));
         }
         context_->CurNuCode.clear();
         if (owner_.Interrupted)
@@ -327,17 +327,27 @@ bool TZpCalcWorker::EvaluateOrder()
     return true;
 }
 
-const QString& TZpCalcWorker::StepCodeText(int step)
+TZpCalcWorker::TStepMemo& TZpCalcWorker::Step(int step)
 {
-    if (size_t(step) >= stepCodeTexts_.size())
-        stepCodeTexts_.resize(std::max(size_t(step) + 1, size_t(owner_.rngFrms_.Range.Count())));
-    QString& text = stepCodeTexts_[size_t(step)];
-    if (text.isNull())
-        text = QString::number(owner_.rngFrms_.Range.Items(step)->RzCode);
-    return text;
+    if (size_t(step) >= steps_.size())
+        steps_.resize(std::max(size_t(step) + 1, size_t(owner_.rngFrms_.Range.Count())));
+    TStepMemo& memo = steps_[size_t(step)];
+    if (memo.CodeText.isNull())
+        memo.CodeText = QString::number(owner_.rngFrms_.Range.Items(step)->RzCode);
+    return memo;
 }
 
-void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task, const QString& codeText)
+const QString& TZpCalcWorker::StepFormula(const TZpRangeItem& item, TStepMemo& step, const TFormulaSelectors& selectors)
+{
+    if (!step.FormulaKnown || !(step.Selectors == selectors)) {
+        step.Formula = item.FindFormula(selectors);
+        step.Selectors = selectors;
+        step.FormulaKnown = true;
+    }
+    return step.Formula;
+}
+
+void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task, TStepMemo& step)
 {
     task_ = &task;
     const int code = item.RzCode;
@@ -349,15 +359,15 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task, co
     }
     if (task.RepMY.IsZero())
         task.RepMY = owner_.calcMonth_;
-    context_->CurNuCode = codeText;
+    context_->CurNuCode = step.CodeText;
     const bool ownCode = task.NuCode == code;
     const bool hand = task.Calced != 0 && ownCode;
     double v = 0;
     if ((hand || (item.Prz & NuFlag::NoFormulas)) && ownCode) {
         v = hand ? task.cSum : (item.NuType == 2 ? task.pPrc : task.pSum);
     } else {
-        const QString formula =
-            item.FindFormula({owner_.clcID_, task.Kat, task.Podr, task.GrpCode, task.VidOpl, task.RepMY});
+        const QString& formula =
+            StepFormula(item, step, {owner_.clcID_, task.Kat, task.Podr, task.GrpCode, task.VidOpl, task.RepMY});
         if (formula.isEmpty()) {
             ReportMissingFormula(task);
             return;
@@ -383,7 +393,9 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task, co
         if (nestingFailed_)
             return;
     }
-    v = RoundDigits(v, item.cRound, item.BrkOkr != 0);
+    // Most tasks come to nothing; nothing rounds to nothing.
+    if (v != 0)
+        v = RoundDigits(v, item.cRound, item.BrkOkr != 0);
     if (!hand && (item.Prz & NuFlag::CountCurrentMonth)) {
         const TDateTime month = Period.Results.Month();
         v = RoundDigits(v - Period.Results.MonthOrEmpty(month).Calculated.CodeSum(code), item.cRound, item.BrkOkr != 0);

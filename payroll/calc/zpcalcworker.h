@@ -5,6 +5,7 @@
 #include "payroll/calc/datefunctions.h"
 #include "payroll/calc/resultsums.h"
 #include "payroll/calc/workerfunctions.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpsysparsedata.h"
 #include "platform/pg/pgconnection.h"
 
@@ -169,11 +170,22 @@ private:
     void CalcOne();
     // False when the run was interrupted inside the employee.
     bool EvaluateOrder();
-    // codeText: the step's code as the messages name it.
-    void EvaluateTask(const TZpRangeItem& item, struct TZdnMemItem& task, const QString& codeText);
-    // The code of the order's step as text, made once a run: the messages'
-    // context names it at every task, most of which add no message.
-    const QString& StepCodeText(int step);
+    // What the worker keeps of an order step for the rest of the run.
+    struct TStepMemo {
+        // The step's code as the messages name it, made once a run: the
+        // messages' context names it at every task, most of which add no
+        // message.
+        QString CodeText;
+        // The formula chosen for the last selectors asked: the tasks of a
+        // step mostly ask with the same ones, employee after employee.
+        bool FormulaKnown = false;
+        TFormulaSelectors Selectors;
+        QString Formula;
+    };
+    void EvaluateTask(const TZpRangeItem& item, struct TZdnMemItem& task, TStepMemo& step);
+    TStepMemo& Step(int step);
+    // The step's formula for the selectors (empty when none fits).
+    const QString& StepFormula(const TZpRangeItem& item, TStepMemo& step, const TFormulaSelectors& selectors);
     void ReportMissingFormula(const struct TZdnMemItem& task);
     // Runs a formula on the parser: true with its value; false with its
     // error text and the value 0. A cancel passes on.
@@ -253,7 +265,7 @@ private:
     // task's code gets no result.
     bool nestingFailed_ = false;
     std::map<QString, TRunNote> runNotes_;
-    std::vector<QString> stepCodeTexts_; // by order step; null until needed
+    std::vector<TStepMemo> steps_; // by order step
     std::unique_ptr<class TClndrDays> days_;
     // The values of the organisation and of the subdivisions, read once a run.
     TValPrzList orgValues_{1};

@@ -39,6 +39,8 @@ struct TFormulaSelectors {
     int VidOpl = 0;
     // The task's reference month.
     TDateTime Date;
+
+    bool operator==(const TFormulaSelectors&) const = default;
 };
 
 // The formulas of one kind (and of one code, or of all), ordered by code,

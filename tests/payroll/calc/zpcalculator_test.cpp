@@ -584,3 +584,50 @@ TEST_F(ZpCalculatorTest, a_sum_beyond_the_money_range_costs_only_its_code_and_th
     EXPECT_EQ(Results(9), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
     EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 3"));
 }
+
+TEST_F(ZpCalculatorTest, every_task_gets_the_formula_of_its_own_category_and_month_employee_after_employee)
+{
+    // The tax has a formula for each category and the employees alternate
+    // between them on one worker; the salary's formula changes in March, and
+    // the employees have tasks of February and of March in either order.
+    admin.ExecBatch(QStringLiteral(
+        "DELETE FROM ZpFrms WHERE NuCode IN (100,200);"
+        "INSERT INTO ZpFrms(NuCode,Kat,Body) VALUES(200,20,'НАЧАЛО РЕЗ = 1; КОНЕЦ'),(200,21,'НАЧАЛО РЕЗ = 2; КОНЕЦ');"
+        "INSERT INTO ZpFrms(NuCode,BegDate,EndDate,Body) VALUES(100,NULL,'2024-02-29','НАЧАЛО РЕЗ = ПС; КОНЕЦ'),"
+        " (100,'2024-03-01',NULL,'НАЧАЛО РЕЗ = ПС * 2; КОНЕЦ');"));
+    const TDateTime february = D(2024, 2, 1);
+    struct Case {
+        int emp;
+        int kat;
+        std::vector<Task> tasks;
+        QStringList expected; // results of codes 100 and 200
+    };
+    const Case cases[] = {
+        {7,
+         20,
+         {{.emp = 7, .code = 100, .rep = february, .pSum = 10}, {.emp = 7, .code = 100, .pSum = 10, .ord = 2}},
+         {"100=10.00", "100=20.00", "200=1.00"}},
+        {8,
+         21,
+         {{.emp = 8, .code = 100, .pSum = 5}, {.emp = 8, .code = 100, .rep = february, .pSum = 5, .ord = 2}},
+         {"100=5.00", "100=10.00", "200=2.00"}},
+        {9, 20, {{.emp = 9, .code = 100, .pSum = 7}}, {"100=14.00", "200=1.00"}},
+        {10, 21, {{.emp = 10, .code = 100, .rep = february, .pSum = 7}}, {"100=7.00", "200=2.00"}},
+    };
+    for (const Case& c : cases) {
+        AddEmployee(c.emp);
+        admin.Exec(QStringLiteral("UPDATE ZpEmp SET Kat=%1 WHERE KeyEmp=%2").arg(c.kat).arg(c.emp));
+        for (const Task& t : c.tasks)
+            AddTask(t);
+    }
+    calc->Workers = 1;
+    EXPECT_EQ(calc->CalcEmployees({7, 8, 9, 10}, 1), 4) << Listing().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emp);
+        QStringList own;
+        for (const QString& r : Results(c.emp))
+            if (!r.startsWith(u"300="))
+                own << r;
+        EXPECT_EQ(own, c.expected) << Listing().toStdString();
+    }
+}
