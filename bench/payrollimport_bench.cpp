@@ -59,6 +59,17 @@ ImportServer& TheImportServer()
 // The name under which the import and its floor are compared.
 const std::string kImport = "a year of results into 5 000 tax cards";
 
+// Every run removes the 1 200 000 lines the run before it wrote, and the
+// test server has no autovacuum: the lines are vacuumed before each run,
+// the import's and the floor's alike, so that no run walks past the dead
+// lines of the runs before it (the floor's, run last, would pay the most).
+void VacuumLines(benchmark::State& state, ImportServer& s)
+{
+    state.PauseTiming();
+    s.db.Connection().Exec(QStringLiteral("VACUUM IncLst"));
+    state.ResumeTiming();
+}
+
 void ImportOfAYearOf5000Employees(benchmark::State& state)
 {
     ImportServer& s = TheImportServer();
@@ -69,6 +80,7 @@ void ImportOfAYearOf5000Employees(benchmark::State& state)
             ++statements;
     });
     for (auto _ : state) {
+        VacuumLines(state, s);
         statements = 0;
         TimedRun(kImport, TFloorRole::Program, [&] {
             TLwQuery query;
@@ -90,6 +102,7 @@ void BareInsertSelectOfTheSameLines(benchmark::State& state)
     ImportServer& s = TheImportServer();
     int lines = 0;
     for (auto _ : state) {
+        VacuumLines(state, s);
         TimedRun(kImport, TFloorRole::Floor, [&] {
             PgTransaction transaction(s.db.Connection());
             s.db.Connection().Exec(QStringLiteral("DELETE FROM IncLst"));
