@@ -239,23 +239,26 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
 
 void TBuhOstCalc_::CalcCosgu(bool openingOnly)
 {
-    CosguStatements = 2;
+    // The closing date's statement, and the marks' where they are put.
+    CosguStatements = cosguMarked_ ? 1 : 2;
     Progress(QStringLiteral("Ищем счета по КОСГУ"));
     // The book's account rows are the same for the opening and for the
     // period: the chart's КОСГУ marks are put on them once (a case-blind
-    // comparison of every row with every marked account).
-    QStringList lines;
-    if (!cosguMarked_)
-        lines << QStringLiteral("UPDATE ") + BookTable
-                     + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=") + BuhCurrentPlanSql()
-                     + QStringLiteral(" AND ") + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
-                     + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;");
+    // comparison of every row with every marked account). The rows were
+    // analyzed when the book made them and only their marks change here, so
+    // only the marks' figures are gathered again: the rest would sort every
+    // case-blind text of the table anew.
+    if (!cosguMarked_) {
+        RunQueryLines(&Query(), false,
+                      {QStringLiteral("UPDATE ") + BookTable
+                           + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=")
+                           + BuhCurrentPlanSql() + QStringLiteral(" AND ")
+                           + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
+                           + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;"),
+                       QStringLiteral("ANALYZE ") + BookTable + QStringLiteral(" (ByCosgu)")});
+        Query().Close();
+    }
     cosguMarked_ = true;
-    // The book's rows are known now: the postings' sums are joined to them
-    // by what they hold, not by a guess of one row.
-    lines << QStringLiteral("ANALYZE ") + BookTable;
-    RunQueryLines(&Query(), false, lines);
-    Query().Close();
     FindOstDate();
     TAccReportCond budget;
     budget.BudCode = BudCode;
@@ -322,8 +325,10 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
     calc.CosguTable = kMbCosgu;
 
     run.Progress(QStringLiteral("Считываем счета по фильтру"));
+    // The balances' table has no index: its few thousand rows are joined
+    // by hash, and an index of its case-blind paths would cost a comparison
+    // in the collation for every row each statement writes.
     run.Run({RptTempTable(t, EndColumns()) + u';', RptTempTable(kMbBalances, BuhOstColumns()) + u';',
-             QStringLiteral("CREATE INDEX ON ") + kMbBalances + QStringLiteral("(Path);"),
              FillAccounts(cond, options)});
 
     // The balances at the year start, then of the period; each kept as one
@@ -349,20 +354,23 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
     // the postings.
     calc.KeepCosguSums = byCosgu;
     calcFor(cond.DateBeg, cond.DateEnd, 7);
-    run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
-                 + QStringLiteral(
-                     "IsCBC,CBC,DbBegMonth,DebSum,CreSum,DbEndMonth) SELECT 2,Path,Shifr,TypeSub,"
-                     "COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC,"
-                     "SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0)),COALESCE(SUM(DbObor),0),COALESCE(SUM(CrObor),0),"
-                     "SUM(COALESCE(DbEnd,0)-COALESCE(CrEnd,0)) FROM ")
-                 + kMbBalances
-                 + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC;"),
-             // The two merged per row.
+    // The period's balances and the year's opening rows merged per row in
+    // one grouping. It sorts: hashed, every group holds the states of five
+    // numeric sums at once, megabytes the server takes from the system and
+    // gives back every run, for groups of one or two rows.
+    run.Run({QStringLiteral("SET LOCAL enable_hashagg=off;"),
              QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
                  + QStringLiteral("IsCBC,CBC,DbBegYear,DbBegMonth,DebSum,CreSum,DbEndMonth) SELECT 0,Path,Shifr,"
                                   "TypeSub,IsReg,Reg,IsCBC,CBC,SUM(DbBegYear),SUM(DbBegMonth),SUM(DebSum),"
-                                  "SUM(CreSum),SUM(DbEndMonth) FROM ")
-                 + t + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
+                                  "SUM(CreSum),SUM(DbEndMonth) FROM (SELECT Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC,"
+                                  "DbBegYear,NULL::numeric AS DbBegMonth,NULL::numeric AS DebSum,"
+                                  "NULL::numeric AS CreSum,NULL::numeric AS DbEndMonth FROM ")
+                 + t
+                 + QStringLiteral(" WHERE NN=1 UNION ALL SELECT Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,"
+                                  "COALESCE(IsCBC,0),CBC,NULL,COALESCE(DbBeg,0)-COALESCE(CrBeg,0),"
+                                  "COALESCE(DbObor,0),COALESCE(CrObor,0),COALESCE(DbEnd,0)-COALESCE(CrEnd,0) FROM ")
+                 + kMbBalances + QStringLiteral(") R GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
+             QStringLiteral("RESET enable_hashagg;"),
              QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
              // An account row without figures and without КБК rows goes.
              QStringLiteral("DELETE FROM ") + t + QStringLiteral(" Dst WHERE COALESCE(Dst.IsCBC,0)=0")
