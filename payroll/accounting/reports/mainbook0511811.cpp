@@ -340,15 +340,26 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
         calc.Calc();
         run.count += calc.StatementCount();
     };
-    run.Progress(QStringLiteral("Рассчитываем остаток на начало года"));
-    calcFor(options.YearStart, options.YearStart, 1);
-    run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
-                 + QStringLiteral("IsCBC,CBC,DbBegYear) SELECT 1,Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,"
-                                  "COALESCE(IsCBC,0),CBC,SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0)) FROM ")
-                 + kMbBalances
-                 + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC"
-                                  " HAVING SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0))<>0 OR COALESCE(IsCBC,0)=0;"),
-             QStringLiteral("TRUNCATE TABLE ") + kMbBalances + u';', FillAccounts(cond, options)});
+    // Where the period starts the year, the year's opening is the period's
+    // own: both are the same reading of the same postings, and the
+    // period's rows hold every row the year's opening would list (an
+    // account's, and a КБК's that has an opening), so that reading is made
+    // once. Rows by RUZ are listed by their turnovers too, and there the
+    // year's own reading stays.
+    const bool periodOpensYear = options.YearStart == cond.DateBeg && !byReg;
+    const QString net = QStringLiteral("COALESCE(DbBeg,0)-COALESCE(CrBeg,0)");
+    if (!periodOpensYear) {
+        run.Progress(QStringLiteral("Рассчитываем остаток на начало года"));
+        calcFor(options.YearStart, options.YearStart, 1);
+        run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
+                     + QStringLiteral("IsCBC,CBC,DbBegYear) SELECT 1,Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,"
+                                      "COALESCE(IsCBC,0),CBC,SUM(")
+                     + net + QStringLiteral(") FROM ") + kMbBalances
+                     + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC"
+                                      " HAVING SUM(")
+                     + net + QStringLiteral(")<>0 OR COALESCE(IsCBC,0)=0;"),
+                 QStringLiteral("TRUNCATE TABLE ") + kMbBalances + u';', FillAccounts(cond, options)});
+    }
     run.Progress(QStringLiteral("Рассчитываем месяц"));
     // The КОСГУ rows of the period take their sums from this reading of
     // the postings.
@@ -358,18 +369,24 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
     // one grouping. It sorts: hashed, every group holds the states of five
     // numeric sums at once, megabytes the server takes from the system and
     // gives back every run, for groups of one or two rows.
+    const QString period = QStringLiteral("SELECT Path,Shifr,TypeSub,COALESCE(IsReg,0) AS IsReg,Reg,"
+                                          "COALESCE(IsCBC,0) AS IsCBC,CBC,NULL::numeric AS DbBegYear,")
+                           + net
+                           + QStringLiteral(" AS DbBegMonth,COALESCE(DbObor,0) AS DebSum,COALESCE(CrObor,0) AS CreSum,"
+                                            "COALESCE(DbEnd,0)-COALESCE(CrEnd,0) AS DbEndMonth FROM ")
+                           + kMbBalances;
+    const QString yearRows = QStringLiteral(" UNION ALL SELECT Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC,DbBegYear,NULL,"
+                                            "NULL,NULL,NULL FROM ")
+                             + t + QStringLiteral(" WHERE NN=1");
     run.Run({QStringLiteral("SET LOCAL enable_hashagg=off;"),
              QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
                  + QStringLiteral("IsCBC,CBC,DbBegYear,DbBegMonth,DebSum,CreSum,DbEndMonth) SELECT 0,Path,Shifr,"
-                                  "TypeSub,IsReg,Reg,IsCBC,CBC,SUM(DbBegYear),SUM(DbBegMonth),SUM(DebSum),"
-                                  "SUM(CreSum),SUM(DbEndMonth) FROM (SELECT Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC,"
-                                  "DbBegYear,NULL::numeric AS DbBegMonth,NULL::numeric AS DebSum,"
-                                  "NULL::numeric AS CreSum,NULL::numeric AS DbEndMonth FROM ")
-                 + t
-                 + QStringLiteral(" WHERE NN=1 UNION ALL SELECT Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,"
-                                  "COALESCE(IsCBC,0),CBC,NULL,COALESCE(DbBeg,0)-COALESCE(CrBeg,0),"
-                                  "COALESCE(DbObor,0),COALESCE(CrObor,0),COALESCE(DbEnd,0)-COALESCE(CrEnd,0) FROM ")
-                 + kMbBalances + QStringLiteral(") R GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
+                                  "TypeSub,IsReg,Reg,IsCBC,CBC,")
+                 + (periodOpensYear ? QStringLiteral("CASE WHEN SUM(DbBegMonth)<>0 OR IsCBC=0 THEN SUM(DbBegMonth) END")
+                                    : QStringLiteral("SUM(DbBegYear)"))
+                 + QStringLiteral(",SUM(DbBegMonth),SUM(DebSum),SUM(CreSum),SUM(DbEndMonth) FROM (") + period
+                 + (periodOpensYear ? QString() : yearRows)
+                 + QStringLiteral(") R GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
              QStringLiteral("RESET enable_hashagg;"),
              QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
              // An account row without figures and without КБК rows goes.
@@ -521,12 +538,18 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
     run.Run(
         {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET Cnt=0;"),
          // The accounts above a row with figures, and those of a КБК row
-         // with figures, each found by equality (see AccHeadsLateral).
-         QStringLiteral("UPDATE ") + t + QStringLiteral(" D SET Cnt=1 FROM (SELECT SH.Head FROM ") + t
-             + QStringLiteral(" S") + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
-             + QStringLiteral(" WHERE ") + figures + QStringLiteral(" UNION SELECT S.Path FROM ") + t
+         // with figures, each found by equality (see AccHeadsLateral). The
+         // paths are told apart byte for byte first, and their heads made
+         // once a path, not once a row: only the few heads left meet the
+         // accounts in the collation.
+         QStringLiteral("UPDATE ") + t
+             + QStringLiteral(
+                 " D SET Cnt=1 FROM (SELECT SH.Head FROM (SELECT DISTINCT S.Path COLLATE \"C\" AS Path FROM ")
+             + t + QStringLiteral(" S WHERE ") + figures + QStringLiteral(") S")
+             + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
+             + QStringLiteral(" UNION SELECT S.Path COLLATE \"C\" FROM ") + t
              + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
-             + QStringLiteral(") X WHERE X.Head=D.Path AND COALESCE(D.IsCBC,0)=0;"),
+             + QStringLiteral(") X WHERE (X.Head COLLATE ci)=D.Path AND COALESCE(D.IsCBC,0)=0;"),
          // Split by the account's kind.
          NormalisedPairs(t),
          QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path") + RptPlanCond(cond, QStringLiteral("Src.Plan_Id"))
