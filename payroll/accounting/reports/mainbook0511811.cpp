@@ -168,10 +168,10 @@ QString TBuhOstCalc_::RuzStateCond(const QString& column) const
 QString TBuhOstCalc_::KeptSideSums(const QString& debAmount, const QString& creAmount) const
 {
     const TKeptSums& kept = KeptSums();
-    return QStringLiteral("SELECT S.IsDeb,K.Acc,K.CBC COLLATE ci AS CBC,K.COSGU COLLATE ci AS COSGU,")
-           + RegPart(QStringLiteral("COALESCE(K.Reg,0) AS Reg,")) + QStringLiteral("SUM(S.Amount) AS Amount FROM ")
-           + kept.Table + QStringLiteral(" K CROSS JOIN LATERAL (VALUES (1,K.") + debAmount + QStringLiteral("),(0,K.")
-           + creAmount + QStringLiteral(")) S(IsDeb,Amount) WHERE K.COSGU<>'' AND S.Amount IS NOT NULL")
+    return QStringLiteral("SELECT S.IsDeb,K.Acc,K.CBC,K.COSGU,") + RegPart(QStringLiteral("COALESCE(K.Reg,0) AS Reg,"))
+           + QStringLiteral("SUM(S.Amount) AS Amount FROM ") + kept.Table
+           + QStringLiteral(" K CROSS JOIN LATERAL (VALUES (1,K.") + debAmount + QStringLiteral("),(0,K.") + creAmount
+           + QStringLiteral(")) S(IsDeb,Amount) WHERE K.COSGU<>'' AND S.Amount IS NOT NULL")
            + (BudCode != 0 ? QStringLiteral(" AND K.BudCode=") + SqlInt(BudCode) : QString())
            + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
 }
@@ -199,7 +199,11 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
     // summed per side, account, КБК, КОСГУ (and RUZ) into a table of their
     // own (see RptTempTableAs), or those sums are taken from the balances'
     // reading of the same postings; the sums then go to the book's КБК rows
-    // of the accounts that hold them.
+    // of the accounts that hold them. The kept sums stay byte for byte up
+    // to the book's rows: only where they meet those rows, and in the
+    // grouping that follows, are their texts compared in the collation. The
+    // groupings sort, as hashed they would hold every group's numeric sums
+    // at once.
     const QString read =
         SumsKeptForThisRun()
             ? KeptSideSums(period ? kept.PeriodDeb : kept.OpeningDeb, period ? kept.PeriodCre : kept.OpeningCre)
@@ -215,11 +219,11 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
                   + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
     RunQueryLines(
         &Query(), false,
-        {RptTempTableAs(sums), read + u';',
+        {RptTempTableAs(sums), read + u';', QStringLiteral("SET LOCAL enable_hashagg=off;"),
          QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
              + QStringLiteral("ByCosgu,CBC,COSGU,") + debColumn + u',' + creColumn + u')',
          QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
-             + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
+             + QStringLiteral("Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
                               "SUM(P.Amount) FILTER (WHERE P.IsDeb=0)"),
          QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN ")
              + MbSumsPerHead(QStringLiteral("(SELECT Acc,CBC,COSGU,") + RegPart(QStringLiteral("Reg,"))
@@ -228,12 +232,13 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
                                  ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg"),
                                                QStringLiteral("IsDeb")}
                                  : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("IsDeb")})
-             + QStringLiteral("Tmp.Path AND P.CBC=Tmp.CBC")
+             + QStringLiteral("Tmp.Path AND (P.CBC COLLATE ci)=Tmp.CBC")
              + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
          QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
              + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
-         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg")) + u';',
-         QStringLiteral("DROP TABLE ") + sums});
+         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci")
+             + RegPart(QStringLiteral(",P.Reg")) + u';',
+         QStringLiteral("RESET enable_hashagg;"), QStringLiteral("DROP TABLE ") + sums});
     Query().Close();
 }
 
@@ -471,17 +476,22 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                    + QStringLiteral(" GROUP BY Path,") + (byReg ? QStringLiteral("COALESCE(Reg,0),") : QString())
                    + QStringLiteral("CBC,COSGU;");
         };
+        // The КОСГУ rows are grouped by sorting, as the balances' rows are.
+        const QString sorted = QStringLiteral("SET LOCAL enable_hashagg=off;");
+        const QString hashed = QStringLiteral("RESET enable_hashagg;");
         calc.DateFrom = options.YearStart;
         calc.DateTo = options.YearStart;
         calc.CalcCosgu(true);
         run.count += calc.CosguStatements;
-        run.Run({cosguInsert(QStringLiteral("DbBegYear"), QStringLiteral("SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0))")),
-                 QStringLiteral("TRUNCATE TABLE ") + kMbCosgu});
+        run.Run({sorted,
+                 cosguInsert(QStringLiteral("DbBegYear"), QStringLiteral("SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0))")),
+                 hashed, QStringLiteral("TRUNCATE TABLE ") + kMbCosgu});
         calc.DateFrom = cond.DateBeg;
         calc.DateTo = cond.DateEnd;
         calc.CalcCosgu(false);
         run.count += calc.CosguStatements;
-        run.Run({cosguInsert(
+        run.Run({sorted,
+                 cosguInsert(
                      QStringLiteral("DbBegMonth,DebSum,CreSum,DbEndMonth"),
                      QStringLiteral(
                          "SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0)),COALESCE(SUM(DebSum),0),COALESCE(SUM(CreSum),0),"
@@ -492,11 +502,13 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                                       "DbEndMonth) SELECT 0,Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU,SUM(DbBegYear),"
                                       "SUM(DbBegMonth),SUM(DebSum),SUM(CreSum),SUM(DbEndMonth) FROM ")
                      + t + QStringLiteral(" WHERE NN<>0 GROUP BY Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU;"),
-                 QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
-                 // The КОСГУ rows take the account's code and kind.
+                 hashed, QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
+                 // The КОСГУ rows take the account's code and kind. The
+                 // book's paths are the chart's own texts: they meet it
+                 // byte for byte.
                  QStringLiteral("UPDATE ") + t
                      + QStringLiteral(" Dst SET Shifr=A.Shifr, TypeSub=A.TypeSub FROM buhplan A"
-                                      " WHERE A.Path=Dst.Path AND Dst.Shifr IS NULL")
+                                      " WHERE (A.Path COLLATE \"C\")=(Dst.Path COLLATE \"C\") AND Dst.Shifr IS NULL")
                      + RptPlanCond(cond, QStringLiteral("A.Plan_Id"))});
     }
 
@@ -550,10 +562,10 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
              + QStringLiteral(" UNION SELECT S.Path COLLATE \"C\" FROM ") + t
              + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
              + QStringLiteral(") X WHERE (X.Head COLLATE ci)=D.Path AND COALESCE(D.IsCBC,0)=0;"),
-         // Split by the account's kind.
+         // Split by the account's kind (of the chart's row of the same text).
          NormalisedPairs(t),
-         QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path") + RptPlanCond(cond, QStringLiteral("Src.Plan_Id"))
-             + u';',
+         QStringLiteral("FROM buhplan Src WHERE (Dst.Path COLLATE \"C\")=(Src.Path COLLATE \"C\")")
+             + RptPlanCond(cond, QStringLiteral("Src.Plan_Id")) + u';',
          QStringLiteral("INSERT INTO ") + t
              + QStringLiteral("(NN,Path,DbBegYear,CrBegYear,DbBegMonth,CrBegMonth,DebSum,CreSum,DbEndMonth,CrEndMonth)"
                               " SELECT 4,")
