@@ -73,7 +73,7 @@ QString EndColumns()
                           " DbBegYear numeric(19,4), CrBegYear numeric(19,4), DbBegMonth numeric(19,4),"
                           " CrBegMonth numeric(19,4), DebSum numeric(19,4), CreSum numeric(19,4),"
                           " DbEndMonth numeric(19,4), CrEndMonth numeric(19,4), ZhoShifr varchar(10) COLLATE ci,"
-                          " CntCOSGU int, Cnt int")
+                          " CntCOSGU int, Cnt int DEFAULT 0")
         .arg(PathWidth());
 }
 
@@ -541,38 +541,37 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                      QString()));
     }
 
-    // Cnt 1: an account with a sub-account or КБК row that has figures.
+    // Cnt 1: an account with a sub-account or КБК row that has figures;
+    // every other row is made with 0, and the total without.
     const QString figures = QStringLiteral("(COALESCE(S.DbBegYear,0)<>0 OR COALESCE(S.DbBegMonth,0)<>0"
                                            " OR COALESCE(S.DebSum,0)<>0 OR COALESCE(S.CreSum,0)<>0)");
     const QString rule = options.SumByAcc ? u' ' + QStringLiteral("AND ")
                                                 + MainBook0511811AccountRule(cond.BaseAcc.trimmed(), false, QString())
                                           : QString();
-    run.Run(
-        {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET Cnt=0;"),
-         // The accounts above a row with figures, and those of a КБК row
-         // with figures, each found by equality (see AccHeadsLateral). The
-         // paths are told apart byte for byte first, and their heads made
-         // once a path, not once a row: only the few heads left meet the
-         // accounts in the collation.
-         QStringLiteral("UPDATE ") + t
-             + QStringLiteral(
-                 " D SET Cnt=1 FROM (SELECT SH.Head FROM (SELECT DISTINCT S.Path COLLATE \"C\" AS Path FROM ")
-             + t + QStringLiteral(" S WHERE ") + figures + QStringLiteral(") S")
-             + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
-             + QStringLiteral(" UNION SELECT S.Path COLLATE \"C\" FROM ") + t
-             + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
-             + QStringLiteral(") X WHERE (X.Head COLLATE ci)=D.Path AND COALESCE(D.IsCBC,0)=0;"),
-         // Split by the account's kind (of the chart's row of the same text).
-         NormalisedPairs(t),
-         QStringLiteral("FROM buhplan Src WHERE (Dst.Path COLLATE \"C\")=(Src.Path COLLATE \"C\")")
-             + RptPlanCond(cond, QStringLiteral("Src.Plan_Id")) + u';',
-         QStringLiteral("INSERT INTO ") + t
-             + QStringLiteral("(NN,Path,DbBegYear,CrBegYear,DbBegMonth,CrBegMonth,DebSum,CreSum,DbEndMonth,CrEndMonth)"
-                              " SELECT 4,")
-             + SqlStr(kMainBook0511811TotalName)
-             + QStringLiteral(",SUM(DbBegYear),SUM(CrBegYear),SUM(DbBegMonth),SUM(CrBegMonth),SUM(DebSum),"
-                              "SUM(CreSum),SUM(DbEndMonth),SUM(CrEndMonth) FROM ")
-             + t + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0 AND COALESCE(IsCBC,0)=0") + rule});
+    run.Run({// The accounts above a row with figures, and those of a КБК row
+             // with figures, each found by equality (see AccHeadsLateral). The
+             // paths are told apart byte for byte first, and their heads made
+             // once a path, not once a row: only the few heads left meet the
+             // accounts in the collation.
+             QStringLiteral("UPDATE ") + t
+                 + QStringLiteral(
+                     " D SET Cnt=1 FROM (SELECT SH.Head FROM (SELECT DISTINCT S.Path COLLATE \"C\" AS Path FROM ")
+                 + t + QStringLiteral(" S WHERE ") + figures + QStringLiteral(") S")
+                 + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
+                 + QStringLiteral(" UNION SELECT S.Path COLLATE \"C\" FROM ") + t
+                 + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
+                 + QStringLiteral(") X WHERE (X.Head COLLATE ci)=D.Path AND COALESCE(D.IsCBC,0)=0;"),
+             // Split by the account's kind (of the chart's row of the same text).
+             NormalisedPairs(t),
+             QStringLiteral("FROM buhplan Src WHERE (Dst.Path COLLATE \"C\")=(Src.Path COLLATE \"C\")")
+                 + RptPlanCond(cond, QStringLiteral("Src.Plan_Id")) + u';',
+             QStringLiteral("INSERT INTO ") + t
+                 + QStringLiteral("(NN,Path,Cnt,DbBegYear,CrBegYear,DbBegMonth,CrBegMonth,DebSum,CreSum,DbEndMonth,"
+                                  "CrEndMonth) SELECT 4,")
+                 + SqlStr(kMainBook0511811TotalName)
+                 + QStringLiteral(",NULL,SUM(DbBegYear),SUM(CrBegYear),SUM(DbBegMonth),SUM(CrBegMonth),SUM(DebSum),"
+                                  "SUM(CreSum),SUM(DbEndMonth),SUM(CrEndMonth) FROM ")
+                 + t + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0 AND COALESCE(IsCBC,0)=0") + rule});
     run.Progress(QStringLiteral("Расчет закончен"));
     if (statements)
         *statements = run.count;
