@@ -403,8 +403,13 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                  + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND COALESCE(Src.IsCBC,0)<>0"
                                   " AND COALESCE(Src.IsReg,0)=COALESCE(Dst.IsReg,0)"
                                   " AND COALESCE(Src.Reg,0)=COALESCE(Dst.Reg,0));"),
-             // The book's rows are known now, for the joins that follow.
-             QStringLiteral("ANALYZE ") + t});
+             // The book's rows are known now, for the joins that follow: their
+             // flags' and sums' figures, which the conditions test. The
+             // case-blind texts are left out (gathering theirs sorts them in the
+             // collation); the joins on them are hashed whatever their figures.
+             QStringLiteral("ANALYZE ") + t
+                 + QStringLiteral(" (NN,TypeSub,IsReg,Reg,IsCBC,ByZho,IsCOSGU,ByCosgu,DbBegYear,CrBegYear,DbBegMonth,"
+                                  "CrBegMonth,DebSum,CreSum,DbEndMonth,CrEndMonth)")});
 
     // The journals' turnovers per side, КБК and КОСГУ.
     if (options.ByZho) {
