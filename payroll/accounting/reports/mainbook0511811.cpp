@@ -73,7 +73,7 @@ QString EndColumns()
                           " DbBegYear numeric(19,4), CrBegYear numeric(19,4), DbBegMonth numeric(19,4),"
                           " CrBegMonth numeric(19,4), DebSum numeric(19,4), CreSum numeric(19,4),"
                           " DbEndMonth numeric(19,4), CrEndMonth numeric(19,4), ZhoShifr varchar(10) COLLATE ci,"
-                          " CntCOSGU int, Cnt int")
+                          " CntCOSGU int, Cnt int DEFAULT 0")
         .arg(PathWidth());
 }
 
@@ -168,10 +168,10 @@ QString TBuhOstCalc_::RuzStateCond(const QString& column) const
 QString TBuhOstCalc_::KeptSideSums(const QString& debAmount, const QString& creAmount) const
 {
     const TKeptSums& kept = KeptSums();
-    return QStringLiteral("SELECT S.IsDeb,K.Acc,K.CBC COLLATE ci AS CBC,K.COSGU COLLATE ci AS COSGU,")
-           + RegPart(QStringLiteral("COALESCE(K.Reg,0) AS Reg,")) + QStringLiteral("SUM(S.Amount) AS Amount FROM ")
-           + kept.Table + QStringLiteral(" K CROSS JOIN LATERAL (VALUES (1,K.") + debAmount + QStringLiteral("),(0,K.")
-           + creAmount + QStringLiteral(")) S(IsDeb,Amount) WHERE K.COSGU<>'' AND S.Amount IS NOT NULL")
+    return QStringLiteral("SELECT S.IsDeb,K.Acc,K.CBC,K.COSGU,") + RegPart(QStringLiteral("COALESCE(K.Reg,0) AS Reg,"))
+           + QStringLiteral("SUM(S.Amount) AS Amount FROM ") + kept.Table
+           + QStringLiteral(" K CROSS JOIN LATERAL (VALUES (1,K.") + debAmount + QStringLiteral("),(0,K.") + creAmount
+           + QStringLiteral(")) S(IsDeb,Amount) WHERE K.COSGU<>'' AND S.Amount IS NOT NULL")
            + (BudCode != 0 ? QStringLiteral(" AND K.BudCode=") + SqlInt(BudCode) : QString())
            + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
 }
@@ -199,7 +199,11 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
     // summed per side, account, КБК, КОСГУ (and RUZ) into a table of their
     // own (see RptTempTableAs), or those sums are taken from the balances'
     // reading of the same postings; the sums then go to the book's КБК rows
-    // of the accounts that hold them.
+    // of the accounts that hold them. The kept sums stay byte for byte up
+    // to the book's rows: only where they meet those rows, and in the
+    // grouping that follows, are their texts compared in the collation. The
+    // groupings sort, as hashed they would hold every group's numeric sums
+    // at once.
     const QString read =
         SumsKeptForThisRun()
             ? KeptSideSums(period ? kept.PeriodDeb : kept.OpeningDeb, period ? kept.PeriodCre : kept.OpeningCre)
@@ -215,11 +219,11 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
                   + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
     RunQueryLines(
         &Query(), false,
-        {RptTempTableAs(sums), read + u';',
+        {RptTempTableAs(sums), read + u';', QStringLiteral("SET LOCAL enable_hashagg=off;"),
          QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
              + QStringLiteral("ByCosgu,CBC,COSGU,") + debColumn + u',' + creColumn + u')',
          QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
-             + QStringLiteral("Tmp.ByCosgu,P.CBC,P.COSGU,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
+             + QStringLiteral("Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
                               "SUM(P.Amount) FILTER (WHERE P.IsDeb=0)"),
          QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN ")
              + MbSumsPerHead(QStringLiteral("(SELECT Acc,CBC,COSGU,") + RegPart(QStringLiteral("Reg,"))
@@ -228,34 +232,38 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
                                  ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg"),
                                                QStringLiteral("IsDeb")}
                                  : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("IsDeb")})
-             + QStringLiteral("Tmp.Path AND P.CBC=Tmp.CBC")
+             + QStringLiteral("Tmp.Path AND (P.CBC COLLATE ci)=Tmp.CBC")
              + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
          QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
              + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
-         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC,P.COSGU") + RegPart(QStringLiteral(",P.Reg")) + u';',
-         QStringLiteral("DROP TABLE ") + sums});
+         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci")
+             + RegPart(QStringLiteral(",P.Reg")) + u';',
+         QStringLiteral("RESET enable_hashagg;"), QStringLiteral("DROP TABLE ") + sums});
     Query().Close();
 }
 
 void TBuhOstCalc_::CalcCosgu(bool openingOnly)
 {
-    CosguStatements = 2;
+    // The closing date's statement, and the marks' where they are put.
+    CosguStatements = cosguMarked_ ? 1 : 2;
     Progress(QStringLiteral("Ищем счета по КОСГУ"));
     // The book's account rows are the same for the opening and for the
     // period: the chart's КОСГУ marks are put on them once (a case-blind
-    // comparison of every row with every marked account).
-    QStringList lines;
-    if (!cosguMarked_)
-        lines << QStringLiteral("UPDATE ") + BookTable
-                     + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=") + BuhCurrentPlanSql()
-                     + QStringLiteral(" AND ") + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
-                     + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;");
+    // comparison of every row with every marked account). The rows were
+    // analyzed when the book made them and only their marks change here, so
+    // only the marks' figures are gathered again: the rest would sort every
+    // case-blind text of the table anew.
+    if (!cosguMarked_) {
+        RunQueryLines(&Query(), false,
+                      {QStringLiteral("UPDATE ") + BookTable
+                           + QStringLiteral(" Dst SET ByCosgu=1 FROM buhplan Src WHERE Src.Plan_Id=")
+                           + BuhCurrentPlanSql() + QStringLiteral(" AND ")
+                           + AccTreeColCond(QStringLiteral("Dst.Path"), QStringLiteral("Src.Path"))
+                           + QStringLiteral(" AND COALESCE(Src.ByCosgu,0)<>0;"),
+                       QStringLiteral("ANALYZE ") + BookTable + QStringLiteral(" (ByCosgu)")});
+        Query().Close();
+    }
     cosguMarked_ = true;
-    // The book's rows are known now: the postings' sums are joined to them
-    // by what they hold, not by a guess of one row.
-    lines << QStringLiteral("ANALYZE ") + BookTable;
-    RunQueryLines(&Query(), false, lines);
-    Query().Close();
     FindOstDate();
     TAccReportCond budget;
     budget.BudCode = BudCode;
@@ -322,8 +330,10 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
     calc.CosguTable = kMbCosgu;
 
     run.Progress(QStringLiteral("Считываем счета по фильтру"));
+    // The balances' table has no index: its few thousand rows are joined
+    // by hash, and an index of its case-blind paths would cost a comparison
+    // in the collation for every row each statement writes.
     run.Run({RptTempTable(t, EndColumns()) + u';', RptTempTable(kMbBalances, BuhOstColumns()) + u';',
-             QStringLiteral("CREATE INDEX ON ") + kMbBalances + QStringLiteral("(Path);"),
              FillAccounts(cond, options)});
 
     // The balances at the year start, then of the period; each kept as one
@@ -335,34 +345,54 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
         calc.Calc();
         run.count += calc.StatementCount();
     };
-    run.Progress(QStringLiteral("Рассчитываем остаток на начало года"));
-    calcFor(options.YearStart, options.YearStart, 1);
-    run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
-                 + QStringLiteral("IsCBC,CBC,DbBegYear) SELECT 1,Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,"
-                                  "COALESCE(IsCBC,0),CBC,SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0)) FROM ")
-                 + kMbBalances
-                 + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC"
-                                  " HAVING SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0))<>0 OR COALESCE(IsCBC,0)=0;"),
-             QStringLiteral("TRUNCATE TABLE ") + kMbBalances + u';', FillAccounts(cond, options)});
+    // Where the period starts the year, the year's opening is the period's
+    // own: both are the same reading of the same postings, and the
+    // period's rows hold every row the year's opening would list (an
+    // account's, and a КБК's that has an opening), so that reading is made
+    // once. Rows by RUZ are listed by their turnovers too, and there the
+    // year's own reading stays.
+    const bool periodOpensYear = options.YearStart == cond.DateBeg && !byReg;
+    const QString net = QStringLiteral("COALESCE(DbBeg,0)-COALESCE(CrBeg,0)");
+    if (!periodOpensYear) {
+        run.Progress(QStringLiteral("Рассчитываем остаток на начало года"));
+        calcFor(options.YearStart, options.YearStart, 1);
+        run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
+                     + QStringLiteral("IsCBC,CBC,DbBegYear) SELECT 1,Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,"
+                                      "COALESCE(IsCBC,0),CBC,SUM(")
+                     + net + QStringLiteral(") FROM ") + kMbBalances
+                     + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC"
+                                      " HAVING SUM(")
+                     + net + QStringLiteral(")<>0 OR COALESCE(IsCBC,0)=0;"),
+                 QStringLiteral("TRUNCATE TABLE ") + kMbBalances + u';', FillAccounts(cond, options)});
+    }
     run.Progress(QStringLiteral("Рассчитываем месяц"));
     // The КОСГУ rows of the period take their sums from this reading of
     // the postings.
     calc.KeepCosguSums = byCosgu;
     calcFor(cond.DateBeg, cond.DateEnd, 7);
-    run.Run({QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
-                 + QStringLiteral(
-                     "IsCBC,CBC,DbBegMonth,DebSum,CreSum,DbEndMonth) SELECT 2,Path,Shifr,TypeSub,"
-                     "COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC,"
-                     "SUM(COALESCE(DbBeg,0)-COALESCE(CrBeg,0)),COALESCE(SUM(DbObor),0),COALESCE(SUM(CrObor),0),"
-                     "SUM(COALESCE(DbEnd,0)-COALESCE(CrEnd,0)) FROM ")
-                 + kMbBalances
-                 + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,COALESCE(IsReg,0),Reg,COALESCE(IsCBC,0),CBC;"),
-             // The two merged per row.
+    // The period's balances and the year's opening rows merged per row in
+    // one grouping. It sorts: hashed, every group holds the states of five
+    // numeric sums at once, megabytes the server takes from the system and
+    // gives back every run, for groups of one or two rows.
+    const QString period = QStringLiteral("SELECT Path,Shifr,TypeSub,COALESCE(IsReg,0) AS IsReg,Reg,"
+                                          "COALESCE(IsCBC,0) AS IsCBC,CBC,NULL::numeric AS DbBegYear,")
+                           + net
+                           + QStringLiteral(" AS DbBegMonth,COALESCE(DbObor,0) AS DebSum,COALESCE(CrObor,0) AS CreSum,"
+                                            "COALESCE(DbEnd,0)-COALESCE(CrEnd,0) AS DbEndMonth FROM ")
+                           + kMbBalances;
+    const QString yearRows = QStringLiteral(" UNION ALL SELECT Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC,DbBegYear,NULL,"
+                                            "NULL,NULL,NULL FROM ")
+                             + t + QStringLiteral(" WHERE NN=1");
+    run.Run({QStringLiteral("SET LOCAL enable_hashagg=off;"),
              QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
                  + QStringLiteral("IsCBC,CBC,DbBegYear,DbBegMonth,DebSum,CreSum,DbEndMonth) SELECT 0,Path,Shifr,"
-                                  "TypeSub,IsReg,Reg,IsCBC,CBC,SUM(DbBegYear),SUM(DbBegMonth),SUM(DebSum),"
-                                  "SUM(CreSum),SUM(DbEndMonth) FROM ")
-                 + t + QStringLiteral(" GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
+                                  "TypeSub,IsReg,Reg,IsCBC,CBC,")
+                 + (periodOpensYear ? QStringLiteral("CASE WHEN SUM(DbBegMonth)<>0 OR IsCBC=0 THEN SUM(DbBegMonth) END")
+                                    : QStringLiteral("SUM(DbBegYear)"))
+                 + QStringLiteral(",SUM(DbBegMonth),SUM(DebSum),SUM(CreSum),SUM(DbEndMonth) FROM (") + period
+                 + (periodOpensYear ? QString() : yearRows)
+                 + QStringLiteral(") R GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
+             QStringLiteral("RESET enable_hashagg;"),
              QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
              // An account row without figures and without КБК rows goes.
              QStringLiteral("DELETE FROM ") + t + QStringLiteral(" Dst WHERE COALESCE(Dst.IsCBC,0)=0")
@@ -373,8 +403,13 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                  + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND COALESCE(Src.IsCBC,0)<>0"
                                   " AND COALESCE(Src.IsReg,0)=COALESCE(Dst.IsReg,0)"
                                   " AND COALESCE(Src.Reg,0)=COALESCE(Dst.Reg,0));"),
-             // The book's rows are known now, for the joins that follow.
-             QStringLiteral("ANALYZE ") + t});
+             // The book's rows are known now, for the joins that follow: their
+             // flags' and sums' figures, which the conditions test. The
+             // case-blind texts are left out (gathering theirs sorts them in the
+             // collation); the joins on them are hashed whatever their figures.
+             QStringLiteral("ANALYZE ") + t
+                 + QStringLiteral(" (NN,TypeSub,IsReg,Reg,IsCBC,ByZho,IsCOSGU,ByCosgu,DbBegYear,CrBegYear,DbBegMonth,"
+                                  "CrBegMonth,DebSum,CreSum,DbEndMonth,CrEndMonth)")});
 
     // The journals' turnovers per side, КБК and КОСГУ.
     if (options.ByZho) {
@@ -446,17 +481,22 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                    + QStringLiteral(" GROUP BY Path,") + (byReg ? QStringLiteral("COALESCE(Reg,0),") : QString())
                    + QStringLiteral("CBC,COSGU;");
         };
+        // The КОСГУ rows are grouped by sorting, as the balances' rows are.
+        const QString sorted = QStringLiteral("SET LOCAL enable_hashagg=off;");
+        const QString hashed = QStringLiteral("RESET enable_hashagg;");
         calc.DateFrom = options.YearStart;
         calc.DateTo = options.YearStart;
         calc.CalcCosgu(true);
         run.count += calc.CosguStatements;
-        run.Run({cosguInsert(QStringLiteral("DbBegYear"), QStringLiteral("SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0))")),
-                 QStringLiteral("TRUNCATE TABLE ") + kMbCosgu});
+        run.Run({sorted,
+                 cosguInsert(QStringLiteral("DbBegYear"), QStringLiteral("SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0))")),
+                 hashed, QStringLiteral("TRUNCATE TABLE ") + kMbCosgu});
         calc.DateFrom = cond.DateBeg;
         calc.DateTo = cond.DateEnd;
         calc.CalcCosgu(false);
         run.count += calc.CosguStatements;
-        run.Run({cosguInsert(
+        run.Run({sorted,
+                 cosguInsert(
                      QStringLiteral("DbBegMonth,DebSum,CreSum,DbEndMonth"),
                      QStringLiteral(
                          "SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0)),COALESCE(SUM(DebSum),0),COALESCE(SUM(CreSum),0),"
@@ -467,11 +507,13 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                                       "DbEndMonth) SELECT 0,Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU,SUM(DbBegYear),"
                                       "SUM(DbBegMonth),SUM(DebSum),SUM(CreSum),SUM(DbEndMonth) FROM ")
                      + t + QStringLiteral(" WHERE NN<>0 GROUP BY Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU;"),
-                 QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
-                 // The КОСГУ rows take the account's code and kind.
+                 hashed, QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
+                 // The КОСГУ rows take the account's code and kind. The
+                 // book's paths are the chart's own texts: they meet it
+                 // byte for byte.
                  QStringLiteral("UPDATE ") + t
                      + QStringLiteral(" Dst SET Shifr=A.Shifr, TypeSub=A.TypeSub FROM buhplan A"
-                                      " WHERE A.Path=Dst.Path AND Dst.Shifr IS NULL")
+                                      " WHERE (A.Path COLLATE \"C\")=(Dst.Path COLLATE \"C\") AND Dst.Shifr IS NULL")
                      + RptPlanCond(cond, QStringLiteral("A.Plan_Id"))});
     }
 
@@ -504,32 +546,37 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                      QString()));
     }
 
-    // Cnt 1: an account with a sub-account or КБК row that has figures.
+    // Cnt 1: an account with a sub-account or КБК row that has figures;
+    // every other row is made with 0, and the total without.
     const QString figures = QStringLiteral("(COALESCE(S.DbBegYear,0)<>0 OR COALESCE(S.DbBegMonth,0)<>0"
                                            " OR COALESCE(S.DebSum,0)<>0 OR COALESCE(S.CreSum,0)<>0)");
     const QString rule = options.SumByAcc ? u' ' + QStringLiteral("AND ")
                                                 + MainBook0511811AccountRule(cond.BaseAcc.trimmed(), false, QString())
                                           : QString();
-    run.Run(
-        {QStringLiteral("UPDATE ") + t + QStringLiteral(" SET Cnt=0;"),
-         // The accounts above a row with figures, and those of a КБК row
-         // with figures, each found by equality (see AccHeadsLateral).
-         QStringLiteral("UPDATE ") + t + QStringLiteral(" D SET Cnt=1 FROM (SELECT SH.Head FROM ") + t
-             + QStringLiteral(" S") + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
-             + QStringLiteral(" WHERE ") + figures + QStringLiteral(" UNION SELECT S.Path FROM ") + t
-             + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
-             + QStringLiteral(") X WHERE X.Head=D.Path AND COALESCE(D.IsCBC,0)=0;"),
-         // Split by the account's kind.
-         NormalisedPairs(t),
-         QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path") + RptPlanCond(cond, QStringLiteral("Src.Plan_Id"))
-             + u';',
-         QStringLiteral("INSERT INTO ") + t
-             + QStringLiteral("(NN,Path,DbBegYear,CrBegYear,DbBegMonth,CrBegMonth,DebSum,CreSum,DbEndMonth,CrEndMonth)"
-                              " SELECT 4,")
-             + SqlStr(kMainBook0511811TotalName)
-             + QStringLiteral(",SUM(DbBegYear),SUM(CrBegYear),SUM(DbBegMonth),SUM(CrBegMonth),SUM(DebSum),"
-                              "SUM(CreSum),SUM(DbEndMonth),SUM(CrEndMonth) FROM ")
-             + t + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0 AND COALESCE(IsCBC,0)=0") + rule});
+    run.Run({// The accounts above a row with figures, and those of a КБК row
+             // with figures, each found by equality (see AccHeadsLateral). The
+             // paths are told apart byte for byte first, and their heads made
+             // once a path, not once a row: only the few heads left meet the
+             // accounts in the collation.
+             QStringLiteral("UPDATE ") + t
+                 + QStringLiteral(
+                     " D SET Cnt=1 FROM (SELECT SH.Head FROM (SELECT DISTINCT S.Path COLLATE \"C\" AS Path FROM ")
+                 + t + QStringLiteral(" S WHERE ") + figures + QStringLiteral(") S")
+                 + AccHeadsLateral(QStringLiteral("S.Path"), QStringLiteral("SH"), false)
+                 + QStringLiteral(" UNION SELECT S.Path COLLATE \"C\" FROM ") + t
+                 + QStringLiteral(" S WHERE COALESCE(S.IsCBC,0)<>0 AND ") + figures
+                 + QStringLiteral(") X WHERE (X.Head COLLATE ci)=D.Path AND COALESCE(D.IsCBC,0)=0;"),
+             // Split by the account's kind (of the chart's row of the same text).
+             NormalisedPairs(t),
+             QStringLiteral("FROM buhplan Src WHERE (Dst.Path COLLATE \"C\")=(Src.Path COLLATE \"C\")")
+                 + RptPlanCond(cond, QStringLiteral("Src.Plan_Id")) + u';',
+             QStringLiteral("INSERT INTO ") + t
+                 + QStringLiteral("(NN,Path,Cnt,DbBegYear,CrBegYear,DbBegMonth,CrBegMonth,DebSum,CreSum,DbEndMonth,"
+                                  "CrEndMonth) SELECT 4,")
+                 + SqlStr(kMainBook0511811TotalName)
+                 + QStringLiteral(",NULL,SUM(DbBegYear),SUM(CrBegYear),SUM(DbBegMonth),SUM(CrBegMonth),SUM(DebSum),"
+                                  "SUM(CreSum),SUM(DbEndMonth),SUM(CrEndMonth) FROM ")
+                 + t + QStringLiteral(" WHERE NN=0 AND COALESCE(IsReg,0)=0 AND COALESCE(IsCBC,0)=0") + rule});
     run.Progress(QStringLiteral("Расчет закончен"));
     if (statements)
         *statements = run.count;

@@ -211,6 +211,40 @@ TEST_F(MainBook0511811Test, KosguRowsTakeTheOpeningAndBothSidesTurnovers)
     }
 }
 
+// A period that starts the year opens the year with its own opening: on
+// every row the year's pair is the period's, whether the balances read the
+// year once for both or not; the КБК and КОСГУ rows of 303.1 carry
+// January's 40 into both.
+TEST_F(MainBook0511811Test, APeriodThatStartsTheYearOpensTheYearWithItsOwnOpening)
+{
+    Exec(QStringLiteral(
+        "UPDATE buhplan SET ByCosgu=1 WHERE Path='303';"
+        "INSERT INTO BUHPROV (Plan_Id, DateReg, NumDoc, Deb, DebCBC, DebCOSGU, Cre, CreCBC, CreCOSGU, SumPrv, BudCode)"
+        " VALUES ('ПЛАН','2024-01-15','41','303.1','К3','226','205.1',NULL,NULL,40,1),"
+        " ('ПЛАН','2024-02-06','42','303.1','К3','226','205.1',NULL,NULL,25,1),"
+        " ('ПЛАН','2024-02-08','44','303.1','К3','226','303.2','К3','226',5,1)"));
+    TMainBook0511811Options options = Options();
+    options.YearStart = TDateTime::FromDate(2024, 2, 1);
+    for (const bool byCosgu : {false, true}) {
+        CbcSwitched(options, byCosgu);
+        CosguSwitched(options, byCosgu);
+        const QStringList rows = Book(February(QStringLiteral("303")), options);
+        ASSERT_GE(rows.size(), 3) << rows.join(u'\n').toStdString();
+        for (const QString& row : rows)
+            EXPECT_EQ(row.section(u'|', 2, 2), row.section(u'|', 3, 3)) << byCosgu << " " << row.toStdString();
+        EXPECT_EQ(RowOf(rows, QStringLiteral("303.1")).section(u'|', 2, 3), QStringLiteral("40.00 0.00|40.00 0.00"))
+            << rows.join(u'\n').toStdString();
+        if (!byCosgu)
+            continue;
+        for (const QString& head : {QStringLiteral("303.1/К3/"), QStringLiteral("303.1/К3/226")}) {
+            EXPECT_EQ(RowOf(rows, head).section(u'|', 2, 5),
+                      QStringLiteral("40.00 0.00|40.00 0.00|30.00 0.00|70.00 0.00"))
+                << head.toStdString() << "\n"
+                << rows.join(u'\n').toStdString();
+        }
+    }
+}
+
 TEST_F(MainBook0511811Test, AKbkRowWithOneJournalTakesItsCode)
 {
     Exec(QStringLiteral("INSERT INTO BUHZHO (Id, Plan_Id, Shifr, Name) VALUES (11,'ПЛАН','Ж1','Касса');"
