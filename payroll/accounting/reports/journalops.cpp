@@ -193,43 +193,6 @@ TJoAccountTexts AccountTexts(const TJournalOpsOptions& options)
     return texts;
 }
 
-// The sides' conditions and groups over a line's table aliased Dst.
-struct TJoGroupTexts {
-    QString Debit;
-    QString Credit;
-    QString DebitGroup;
-    QString CreditGroup;
-
-    bool IsEmpty() const { return Debit.isEmpty() && Credit.isEmpty(); }
-    // What the two updates of a line's group leave, in one expression: the
-    // debit's group where the debit matches and gives one, else the
-    // credit's where the credit matches, else the debit's (empty) one.
-    QString Copied(const QString& debitValue, const QString& creditValue) const
-    {
-        QString expr = QStringLiteral("CASE");
-        if (!Debit.isEmpty())
-            expr += QStringLiteral(" WHEN (") + Debit + QStringLiteral(") AND COALESCE(") + DebitGroup
-                    + QStringLiteral(",'')<>'' THEN ") + debitValue;
-        if (!Credit.isEmpty())
-            expr += QStringLiteral(" WHEN (") + Credit + QStringLiteral(") THEN ") + creditValue;
-        if (!Debit.isEmpty())
-            expr += QStringLiteral(" WHEN (") + Debit + QStringLiteral(") THEN ") + debitValue;
-        return expr + QStringLiteral(" END");
-    }
-    QString CopiedAcc() const { return Copied(DebitGroup, CreditGroup); }
-    QString CopiedCbc() const { return Copied(QStringLiteral("Dst.DebCBC"), QStringLiteral("Dst.CreCBC")); }
-};
-
-TJoGroupTexts GroupTexts(const TJoAccountTexts& texts, const QStringList& asked)
-{
-    TJoGroupTexts groups;
-    groups.Debit = QString(texts.Debit).replace(QStringLiteral("Prv."), QStringLiteral("Dst."));
-    groups.Credit = QString(texts.Credit).replace(QStringLiteral("Prv."), QStringLiteral("Dst."));
-    groups.DebitGroup = GroupExpr(QStringLiteral("Dst.Deb"), asked);
-    groups.CreditGroup = GroupExpr(QStringLiteral("Dst.Cre"), asked);
-    return groups;
-}
-
 QString JoWhere(const TAccReportCond& cond, const TJournalOpsOptions& options, const TJoAccountTexts& texts)
 {
     QString where = RptPeriodCond(cond, QStringLiteral("Prv.DateReg")).mid(5);
@@ -328,36 +291,24 @@ void BuildJournalOps(TLwQuery& query, const TAccReportCond& cond, const TJournal
                       QStringLiteral("WHERE ") + where,
                       QStringLiteral("GROUP BY Prv.HTable_Id,Prv.HDoc_Id,Prv.DateDoc,Prv.NumDoc,Prv.DateReg,Prv.Deb,"
                                      "Prv.DebCBC,Prv.DebCOSGU,Prv.Cre,Prv.CreCBC,Prv.CreCOSGU,Prv.Comm;"),
-                      RptTempTable(t, TableColumns()) + u';'};
+                      RptTempTable(t, TableColumns()) + u';',
+                      QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,nn1,KeyProv,") + lineKeys
+                          + QStringLiteral(",SumPrv) SELECT 1,1,KeyProv,") + lineKeys + QStringLiteral(",SumPrv FROM ")
+                          + kJoLinesTable + u';'};
 
-    // Which documents' tables this database has: their content, their
-    // payees, the fixed-asset movements.
+    // The content of the lines from their documents, where this database
+    // has the documents' tables.
     QStringList names;
     for (const TJoContent& content : JoContents())
         names << content.Columns;
     names << kJoPayeeColumns << kJoMoveColumns;
     names.removeDuplicates();
+    RunJoLines(query, lines);
     const QSet<QString> present = ExistingColumns(query, names);
     const auto have = [&present](const QStringList& columns) {
         return std::all_of(columns.begin(), columns.end(),
                            [&present](const QString& n) { return present.contains(n); });
     };
-
-    // The group of every line: its debit account when the debit matches,
-    // else its credit account. Where no line is collapsed or merged later
-    // the group comes with the line as it is copied; else it is set once
-    // the lines are final.
-    const QStringList asked = options.ByJournalAccounts ? options.JournalAccounts : options.Accounts;
-    const bool linesMergedLater = !options.Collapse.isEmpty() || have(kJoMoveColumns);
-    const TJoGroupTexts groups = GroupTexts(texts, asked);
-    const bool groupOnCopy = !linesMergedLater && !groups.IsEmpty();
-    lines << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,nn1,KeyProv,") + lineKeys
-                 + (groupOnCopy ? QStringLiteral(",SumPrv,Acc,Cbc) SELECT 1,1,KeyProv,")
-                                : QStringLiteral(",SumPrv) SELECT 1,1,KeyProv,"))
-                 + lineKeys + QStringLiteral(",SumPrv")
-                 + (groupOnCopy ? u',' + groups.CopiedAcc() + u',' + groups.CopiedCbc() : QString())
-                 + QStringLiteral(" FROM ") + kJoLinesTable + QStringLiteral(" Dst;");
-    RunJoLines(query, lines);
     lines.clear();
     for (const TJoContent& content : JoContents())
         if (have(content.Columns))
@@ -409,15 +360,19 @@ void BuildJournalOps(TLwQuery& query, const TAccReportCond& cond, const TJournal
         lines << MergeMarked(true);
     }
 
-    if (!groupOnCopy) {
-        if (!groups.Debit.isEmpty())
-            lines << QStringLiteral("UPDATE ") + t + QStringLiteral(" Dst SET Acc=") + groups.DebitGroup
-                         + QStringLiteral(", Cbc=Dst.DebCBC WHERE NN=1 AND (") + groups.Debit + QStringLiteral(");");
-        if (!groups.Credit.isEmpty())
-            lines << QStringLiteral("UPDATE ") + t + QStringLiteral(" Dst SET Acc=") + groups.CreditGroup
-                         + QStringLiteral(", Cbc=Dst.CreCBC WHERE NN=1 AND (") + groups.Credit
-                         + QStringLiteral(") AND COALESCE(Dst.Acc,'')='';");
-    }
+    // The group of every line: its debit account when the debit matches,
+    // else its credit account.
+    const QStringList asked = options.ByJournalAccounts ? options.JournalAccounts : options.Accounts;
+    const QString debText = QString(texts.Debit).replace(QStringLiteral("Prv."), QStringLiteral("Dst."));
+    const QString creText = QString(texts.Credit).replace(QStringLiteral("Prv."), QStringLiteral("Dst."));
+    if (!debText.isEmpty())
+        lines << QStringLiteral("UPDATE ") + t + QStringLiteral(" Dst SET Acc=")
+                     + GroupExpr(QStringLiteral("Dst.Deb"), asked) + QStringLiteral(", Cbc=Dst.DebCBC WHERE NN=1 AND (")
+                     + debText + QStringLiteral(");");
+    if (!creText.isEmpty())
+        lines << QStringLiteral("UPDATE ") + t + QStringLiteral(" Dst SET Acc=")
+                     + GroupExpr(QStringLiteral("Dst.Cre"), asked) + QStringLiteral(", Cbc=Dst.CreCBC WHERE NN=1 AND (")
+                     + creText + QStringLiteral(") AND COALESCE(Dst.Acc,'')='';");
 
     if (options.PairTotals)
         lines << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Ind,") + kLineColumns
