@@ -212,6 +212,19 @@ TEST_F(JournalOpsTest, DocumentsOfOtherModulesGiveTheContentAndTheCorrespondent)
     EXPECT_EQ(line, QStringLiteral("Выдача под отчет|Иванов И. И."));
 }
 
+// A movement's lines are merged into one per movement document after they
+// are read: the merged line keeps the group of its debit account.
+TEST_F(JournalOpsTest, AMergedMovementLineKeepsItsGroup)
+{
+    Exec(QStringLiteral("CREATE TABLE MfMove (i_key int, DocCode int); INSERT INTO MfMove VALUES (1, 5);"
+                        "UPDATE BUHPROV SET HTable_Id='MfMove', HDoc_Id=1 WHERE SumPrv=500"));
+    const QStringList rows = Journal(February(QString()), Accounts({QStringLiteral("101")}));
+    EXPECT_EQ(rows.filter(QStringLiteral("|101.2|")),
+              (QStringList{"1/0|101.2||||600.50|0.00 |399.50 ", "1/1|101.2||101.2|101.1|500.00| | ",
+                           "1/1|101.2||401.20|101.2|100.50| | "}))
+        << rows.join(u'\n').toStdString();
+}
+
 TEST_F(JournalOpsTest, HostileAccountTextsStayValues)
 {
     TJournalOpsOptions options = Accounts({QStringLiteral("1'\\;--Ж")});
