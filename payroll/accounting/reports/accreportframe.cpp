@@ -287,6 +287,12 @@ QString RptTempTableAs(const QString& name)
     return QStringLiteral("CREATE TEMP TABLE ") + name + QStringLiteral(" ON COMMIT DROP AS");
 }
 
+QStringList RptGroupedBySorting(const QStringList& lines)
+{
+    return QStringList{QStringLiteral("SET LOCAL enable_hashagg=off;")} + lines
+           + QStringList{QStringLiteral("RESET enable_hashagg;")};
+}
+
 QStringList PostingUsers(const QString& plan, TDateTime to, TDateTime from)
 {
     return DistinctPostingColumn(QStringLiteral("shuser"), plan, to, from);

@@ -154,6 +154,11 @@ QString RptSessionTable(const QString& name, const QString& columns);
 // the server shares the reading of the postings among its workers only
 // where a statement makes a table, not where it inserts into one.
 QString RptTempTableAs(const QString& name);
+// The lines of statements whose groupings sort instead of hashing, the
+// setting put back after them. Hashed, a grouping holds every group's sums
+// at once, or makes a sort key in the case-blind collation of each text
+// for each grouping set; the planner sees neither cost.
+QStringList RptGroupedBySorting(const QStringList& lines);
 
 // The distinct users and places of the postings of the chart registered
 // between from and to (a zero date leaves that bound open), in order.

@@ -110,37 +110,39 @@ void BuildJoPril(TLwQuery& query, const TAccReportCond& cond, const TJoPrilOptio
         kept += QStringLiteral(" AND G.NN<>3");
     RptRunLines(
         query,
-        {// Grouped once here byte for byte, into a table of its own (see
-         // RptTempTableAs), so the grouping sets below run over one row per
-         // account, correspondent, analytics, journal and day.
-         RptTempTableAs(kJoPrilSums), JoPrilPostings(cond, options) + u';',
-         RptTempTable(kJoPril, QStringLiteral("LevelAll smallint NULL,LevelZho smallint NULL,LevelDate smallint NULL,"
-                                              "LevelAcc smallint NULL,NN smallint NULL,")
-                                   + columns)
-             + u';',
-         // Every set is a head of the longest, so one sort of the sides'
-         // rows in the case-blind collation gives them all. Hashing them
-         // instead makes a sort key of each text in that collation for each
-         // set: four times the work, which the planner does not see.
-         QStringLiteral("SET LOCAL enable_hashagg=off;"),
-         QStringLiteral("INSERT INTO ") + kJoPril + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,") + names
-             + u')',
-         QStringLiteral("SELECT CASE WHEN G.NN=7 THEN 2 ELSE 1 END,CASE WHEN G.NN=6 THEN 2 ELSE 1 END,"
-                        "CASE WHEN G.NN=5 THEN 2 ELSE 1 END,CASE WHEN G.NN=4 THEN 2 ELSE 1 END,G.* FROM (SELECT ")
-             + nn
-             + QStringLiteral(",Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,SUM(DebSum),SUM(CreSum)"
-                              " FROM ("),
-         JoPrilSide(cond, true), QStringLiteral("UNION ALL"), JoPrilSide(cond, false),
-         QStringLiteral(") R(") + names + QStringLiteral(") GROUP BY GROUPING SETS (") + sets.join(u',')
-             + QStringLiteral(")) G(NN,") + names + u')' + kept + u';',
-         QStringLiteral("RESET enable_hashagg;"),
-         QStringLiteral("INSERT INTO ") + kJoPril
-             + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,ZhoCode,DateReg) SELECT 1,1,0,1,1,ZhoCode,"
-                              "DateReg FROM ")
-             + kJoPril + QStringLiteral(" WHERE NN=5;"),
-         QStringLiteral("INSERT INTO ") + kJoPril
-             + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,ZhoCode) SELECT 1,1,1,1,0,ZhoCode FROM ")
-             + kJoPril + QStringLiteral(" WHERE NN=6")});
+        QStringList{// Grouped once here byte for byte, into a table of its own (see
+                    // RptTempTableAs), so the grouping sets below run over one row per
+                    // account, correspondent, analytics, journal and day.
+                    RptTempTableAs(kJoPrilSums), JoPrilPostings(cond, options) + u';',
+                    RptTempTable(kJoPril,
+                                 QStringLiteral("LevelAll smallint NULL,LevelZho smallint NULL,LevelDate smallint NULL,"
+                                                "LevelAcc smallint NULL,NN smallint NULL,")
+                                     + columns)
+                        + u';'} // Every set is a head of the longest, so one sort of the sides'
+            // rows in the case-blind collation gives them all. Hashing them
+            // instead makes a sort key of each text in that collation for
+            // each set: four times the work.
+            + RptGroupedBySorting(
+                {QStringLiteral("INSERT INTO ") + kJoPril + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,")
+                     + names + u')',
+                 QStringLiteral(
+                     "SELECT CASE WHEN G.NN=7 THEN 2 ELSE 1 END,CASE WHEN G.NN=6 THEN 2 ELSE 1 END,"
+                     "CASE WHEN G.NN=5 THEN 2 ELSE 1 END,CASE WHEN G.NN=4 THEN 2 ELSE 1 END,G.* FROM (SELECT ")
+                     + nn
+                     + QStringLiteral(",Acc,AccCBC,AccCOSGU,Cor,CorCBC,CorCOSGU,ZhoCode,DateReg,SUM(DebSum),SUM(CreSum)"
+                                      " FROM ("),
+                 JoPrilSide(cond, true), QStringLiteral("UNION ALL"), JoPrilSide(cond, false),
+                 QStringLiteral(") R(") + names + QStringLiteral(") GROUP BY GROUPING SETS (") + sets.join(u',')
+                     + QStringLiteral(")) G(NN,") + names + u')' + kept + u';'})
+            + QStringList{
+                QStringLiteral("INSERT INTO ") + kJoPril
+                    + QStringLiteral(
+                        "(LevelAll,LevelZho,LevelDate,LevelAcc,NN,ZhoCode,DateReg) SELECT 1,1,0,1,1,ZhoCode,"
+                        "DateReg FROM ")
+                    + kJoPril + QStringLiteral(" WHERE NN=5;"),
+                QStringLiteral("INSERT INTO ") + kJoPril
+                    + QStringLiteral("(LevelAll,LevelZho,LevelDate,LevelAcc,NN,ZhoCode) SELECT 1,1,1,1,0,ZhoCode FROM ")
+                    + kJoPril + QStringLiteral(" WHERE NN=6")});
 }
 
 QStringList JoPrilSelect()

@@ -219,26 +219,29 @@ void TBuhOstCalc_::CalcCosguSides(bool period, const QString& dateCond)
                   + QStringLiteral(" GROUP BY 1,2,3,4") + RegPart(QStringLiteral(",5"));
     RunQueryLines(
         &Query(), false,
-        {RptTempTableAs(sums), read + u';', QStringLiteral("SET LOCAL enable_hashagg=off;"),
-         QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,") + RegPart(QStringLiteral("Reg,"))
-             + QStringLiteral("ByCosgu,CBC,COSGU,") + debColumn + u',' + creColumn + u')',
-         QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
-             + QStringLiteral("Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
-                              "SUM(P.Amount) FILTER (WHERE P.IsDeb=0)"),
-         QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN ")
-             + MbSumsPerHead(QStringLiteral("(SELECT Acc,CBC,COSGU,") + RegPart(QStringLiteral("Reg,"))
-                                 + QStringLiteral("IsDeb,Amount FROM ") + sums,
-                             ByReg
-                                 ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg"),
-                                               QStringLiteral("IsDeb")}
-                                 : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("IsDeb")})
-             + QStringLiteral("Tmp.Path AND (P.CBC COLLATE ci)=Tmp.CBC")
-             + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
-         QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
-             + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
-         QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci")
-             + RegPart(QStringLiteral(",P.Reg")) + u';',
-         QStringLiteral("RESET enable_hashagg;"), QStringLiteral("DROP TABLE ") + sums});
+        QStringList{RptTempTableAs(sums), read + u';'}
+            + RptGroupedBySorting(
+                {QStringLiteral("INSERT INTO ") + CosguTable + QStringLiteral("(NN,Path,")
+                     + RegPart(QStringLiteral("Reg,")) + QStringLiteral("ByCosgu,CBC,COSGU,") + debColumn + u','
+                     + creColumn + u')',
+                 QStringLiteral("SELECT 1,Tmp.Path,") + RegPart(QStringLiteral("P.Reg,"))
+                     + QStringLiteral(
+                         "Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci,SUM(P.Amount) FILTER (WHERE P.IsDeb=1),"
+                         "SUM(P.Amount) FILTER (WHERE P.IsDeb=0)"),
+                 QStringLiteral("FROM ") + BookTable + QStringLiteral(" Tmp JOIN ")
+                     + MbSumsPerHead(
+                         QStringLiteral("(SELECT Acc,CBC,COSGU,") + RegPart(QStringLiteral("Reg,"))
+                             + QStringLiteral("IsDeb,Amount FROM ") + sums,
+                         ByReg ? QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("Reg"),
+                                             QStringLiteral("IsDeb")}
+                               : QStringList{QStringLiteral("CBC"), QStringLiteral("COSGU"), QStringLiteral("IsDeb")})
+                     + QStringLiteral("Tmp.Path AND (P.CBC COLLATE ci)=Tmp.CBC")
+                     + (ByReg ? QStringLiteral(" AND P.Reg=COALESCE(Tmp.Reg,0)") : QString()),
+                 QStringLiteral("WHERE Tmp.NN=0") + (onlyCosgu ? QStringLiteral(" AND Tmp.ByCosgu<>0") : QString())
+                     + QStringLiteral(" AND Tmp.IsCBC<>0 AND Tmp.IsCOSGU=0 AND COALESCE(Tmp.ByZho,0)=0"),
+                 QStringLiteral("GROUP BY Tmp.Path,Tmp.ByCosgu,P.CBC COLLATE ci,P.COSGU COLLATE ci")
+                     + RegPart(QStringLiteral(",P.Reg")) + u';'})
+            + QStringList{QStringLiteral("DROP TABLE ") + sums});
     Query().Close();
 }
 
@@ -383,32 +386,32 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
     const QString yearRows = QStringLiteral(" UNION ALL SELECT Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC,DbBegYear,NULL,"
                                             "NULL,NULL,NULL FROM ")
                              + t + QStringLiteral(" WHERE NN=1");
-    run.Run({QStringLiteral("SET LOCAL enable_hashagg=off;"),
-             QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
+    run.Run(RptGroupedBySorting(
+                {QStringLiteral("INSERT INTO ") + t + QStringLiteral("(NN,Path,Shifr,TypeSub,") + reg
                  + QStringLiteral("IsCBC,CBC,DbBegYear,DbBegMonth,DebSum,CreSum,DbEndMonth) SELECT 0,Path,Shifr,"
                                   "TypeSub,IsReg,Reg,IsCBC,CBC,")
                  + (periodOpensYear ? QStringLiteral("CASE WHEN SUM(DbBegMonth)<>0 OR IsCBC=0 THEN SUM(DbBegMonth) END")
                                     : QStringLiteral("SUM(DbBegYear)"))
                  + QStringLiteral(",SUM(DbBegMonth),SUM(DebSum),SUM(CreSum),SUM(DbEndMonth) FROM (") + period
                  + (periodOpensYear ? QString() : yearRows)
-                 + QStringLiteral(") R GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;"),
-             QStringLiteral("RESET enable_hashagg;"),
-             QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
-             // An account row without figures and without КБК rows goes.
-             QStringLiteral("DELETE FROM ") + t + QStringLiteral(" Dst WHERE COALESCE(Dst.IsCBC,0)=0")
-                 + QStringLiteral(" AND COALESCE(Dst.DbBegYear,0)=0 AND COALESCE(Dst.DbBegMonth,0)=0"
-                                  " AND COALESCE(Dst.DebSum,0)=0 AND COALESCE(Dst.CreSum,0)=0"
-                                  " AND COALESCE(Dst.DbEndMonth,0)=0 AND NOT EXISTS (SELECT 1 FROM ")
-                 + t
-                 + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND COALESCE(Src.IsCBC,0)<>0"
-                                  " AND COALESCE(Src.IsReg,0)=COALESCE(Dst.IsReg,0)"
-                                  " AND COALESCE(Src.Reg,0)=COALESCE(Dst.Reg,0));"),
-             // The book's rows are known now, for the joins that follow: their
-             // flags' and sums' figures, which the conditions test. The
-             // case-blind texts are left out (gathering theirs sorts them in the
-             // collation); the joins on them are hashed whatever their figures.
-             QStringLiteral("ANALYZE ") + t
-                 + QStringLiteral(" (NN,TypeSub,IsReg,Reg,IsCBC,ByZho,IsCOSGU,ByCosgu,DbBegYear,CrBegYear,DbBegMonth,"
+                 + QStringLiteral(") R GROUP BY Path,Shifr,TypeSub,IsReg,Reg,IsCBC,CBC;")})
+            + QStringList{QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
+                          // An account row without figures and without КБК rows goes.
+                          QStringLiteral("DELETE FROM ") + t + QStringLiteral(" Dst WHERE COALESCE(Dst.IsCBC,0)=0")
+                              + QStringLiteral(" AND COALESCE(Dst.DbBegYear,0)=0 AND COALESCE(Dst.DbBegMonth,0)=0"
+                                               " AND COALESCE(Dst.DebSum,0)=0 AND COALESCE(Dst.CreSum,0)=0"
+                                               " AND COALESCE(Dst.DbEndMonth,0)=0 AND NOT EXISTS (SELECT 1 FROM ")
+                              + t
+                              + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND COALESCE(Src.IsCBC,0)<>0"
+                                               " AND COALESCE(Src.IsReg,0)=COALESCE(Dst.IsReg,0)"
+                                               " AND COALESCE(Src.Reg,0)=COALESCE(Dst.Reg,0));"),
+                          // The book's rows are known now, for the joins that follow: their
+                          // flags' and sums' figures, which the conditions test. The
+                          // case-blind texts are left out (gathering theirs sorts them in the
+                          // collation); the joins on them are hashed whatever their figures.
+                          QStringLiteral("ANALYZE ") + t
+                              + QStringLiteral(
+                                  " (NN,TypeSub,IsReg,Reg,IsCBC,ByZho,IsCOSGU,ByCosgu,DbBegYear,CrBegYear,DbBegMonth,"
                                   "CrBegMonth,DebSum,CreSum,DbEndMonth,CrEndMonth)")});
 
     // The journals' turnovers per side, КБК and КОСГУ.
@@ -482,21 +485,20 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                    + QStringLiteral("CBC,COSGU;");
         };
         // The КОСГУ rows are grouped by sorting, as the balances' rows are.
-        const QString sorted = QStringLiteral("SET LOCAL enable_hashagg=off;");
-        const QString hashed = QStringLiteral("RESET enable_hashagg;");
         calc.DateFrom = options.YearStart;
         calc.DateTo = options.YearStart;
         calc.CalcCosgu(true);
         run.count += calc.CosguStatements;
-        run.Run({sorted,
-                 cosguInsert(QStringLiteral("DbBegYear"), QStringLiteral("SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0))")),
-                 hashed, QStringLiteral("TRUNCATE TABLE ") + kMbCosgu});
+        run.Run(RptGroupedBySorting({cosguInsert(QStringLiteral("DbBegYear"),
+                                                 QStringLiteral("SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0))"))})
+                + QStringList{QStringLiteral("TRUNCATE TABLE ") + kMbCosgu});
         calc.DateFrom = cond.DateBeg;
         calc.DateTo = cond.DateEnd;
         calc.CalcCosgu(false);
         run.count += calc.CosguStatements;
-        run.Run({sorted,
-                 cosguInsert(
+        run.Run(
+            RptGroupedBySorting(
+                {cosguInsert(
                      QStringLiteral("DbBegMonth,DebSum,CreSum,DbEndMonth"),
                      QStringLiteral(
                          "SUM(COALESCE(DebBeg,0)-COALESCE(CreBeg,0)),COALESCE(SUM(DebSum),0),COALESCE(SUM(CreSum),0),"
@@ -506,15 +508,16 @@ void BuildMainBook0511811(TLwQuery& query, const TAccReportCond& cond, const TMa
                      + QStringLiteral("(NN,Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU,DbBegYear,DbBegMonth,DebSum,CreSum,"
                                       "DbEndMonth) SELECT 0,Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU,SUM(DbBegYear),"
                                       "SUM(DbBegMonth),SUM(DebSum),SUM(CreSum),SUM(DbEndMonth) FROM ")
-                     + t + QStringLiteral(" WHERE NN<>0 GROUP BY Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU;"),
-                 hashed, QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
-                 // The КОСГУ rows take the account's code and kind. The
-                 // book's paths are the chart's own texts: they meet it
-                 // byte for byte.
-                 QStringLiteral("UPDATE ") + t
-                     + QStringLiteral(" Dst SET Shifr=A.Shifr, TypeSub=A.TypeSub FROM buhplan A"
-                                      " WHERE (A.Path COLLATE \"C\")=(Dst.Path COLLATE \"C\") AND Dst.Shifr IS NULL")
-                     + RptPlanCond(cond, QStringLiteral("A.Plan_Id"))});
+                     + t + QStringLiteral(" WHERE NN<>0 GROUP BY Path,IsReg,Reg,IsCBC,CBC,IsCOSGU,COSGU;")})
+            + QStringList{
+                QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE NN<>0;"),
+                // The КОСГУ rows take the account's code and kind. The
+                // book's paths are the chart's own texts: they meet it
+                // byte for byte.
+                QStringLiteral("UPDATE ") + t
+                    + QStringLiteral(" Dst SET Shifr=A.Shifr, TypeSub=A.TypeSub FROM buhplan A"
+                                     " WHERE (A.Path COLLATE \"C\")=(Dst.Path COLLATE \"C\") AND Dst.Shifr IS NULL")
+                    + RptPlanCond(cond, QStringLiteral("A.Plan_Id"))});
     }
 
     // A КОСГУ or КБК row with exactly one journal takes its code, and the
